@@ -1,0 +1,58 @@
+# Helpers that keep every module's build description to one line.
+
+# One precompiled header shared by every target (same flags everywhere).
+add_library(velutra_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
+# Every target shares these flags, so the precompiled header fits them all.
+target_link_libraries(velutra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Threads::Threads PkgConfig::CANBERRA)
+target_precompile_headers(velutra_pch PUBLIC
+  <QtCore/QtCore>
+  <QtGui/QtGui>
+  <QtWidgets/QtWidgets>
+  <string>
+  <vector>
+  <functional>
+  <memory>)
+
+# Everything the executable and the tests link: grows as modules are added.
+add_library(velutra_all INTERFACE)
+
+# velutra_module(<folder> [DEPS <module>...] [LIBS <target>...])
+# Builds every .cpp of src/<folder> into the static library velutra_<folder>.
+function(velutra_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(NOT _src MATCHES "\\.cpp")
+    return()  # nothing written yet
+  endif()
+  add_library(velutra_${name} STATIC ${_src})
+  target_include_directories(velutra_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(velutra_${name} PUBLIC velutra_pch)
+  foreach(d IN LISTS ARG_DEPS)
+    target_link_libraries(velutra_${name} PUBLIC velutra_${d})
+  endforeach()
+  if(ARG_LIBS)
+    target_link_libraries(velutra_${name} PUBLIC ${ARG_LIBS})
+  endif()
+  target_precompile_headers(velutra_${name} REUSE_FROM velutra_pch)
+  target_link_libraries(velutra_all INTERFACE velutra_${name})
+endfunction()
+
+# velutra_tests(<folder> [DEPS <module>...])
+# Builds every .cpp of tests/<folder> into one GoogleTest executable test_<folder>.
+function(velutra_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(NOT _src MATCHES "\\.cpp")
+    return()
+  endif()
+  add_executable(test_${name} ${_src})
+  target_link_libraries(test_${name} PRIVATE velutra_test_main velutra_${name} GTest::gtest GTest::gmock)
+  foreach(d IN LISTS ARG_DEPS)
+    target_link_libraries(test_${name} PRIVATE velutra_${d})
+  endforeach()
+  target_include_directories(test_${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  target_precompile_headers(test_${name} REUSE_FROM velutra_pch)
+  gtest_discover_tests(test_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+endfunction()

@@ -1,0 +1,49 @@
+#include "framework/DesktopUIControl.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+constexpr const char* kControlProperty = "_velutraControl";
+}
+
+DesktopUIControl::DesktopUIControl(QWidget* self) : self_(self) {
+    self_->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+
+DesktopUIControl::~DesktopUIControl() = default;
+
+DesktopUIControl* DesktopUIControl::FromWidget(const QWidget* w) {
+    if (!w) return nullptr;
+    const QVariant v = w->property(kControlProperty);
+    return v.isValid() ? static_cast<DesktopUIControl*>(v.value<void*>()) : nullptr;
+}
+
+QString DesktopUIControl::Name() const { return self_->objectName(); }
+void DesktopUIControl::SetName(const QString& name) { self_->setObjectName(name); }
+
+int DesktopUIControl::Left() const { return self_->x(); }
+int DesktopUIControl::Top() const { return self_->y(); }
+int DesktopUIControl::Width() const { return self_->width(); }
+int DesktopUIControl::Height() const { return self_->height(); }
+void DesktopUIControl::SetLeft(int v) { self_->move(v, self_->y()); }
+void DesktopUIControl::SetTop(int v) { self_->move(self_->x(), v); }
+void DesktopUIControl::SetWidth(int v) { self_->resize(v, self_->height()); }
+void DesktopUIControl::SetHeight(int v) { self_->resize(self_->width(), v); }
+void DesktopUIControl::SetBounds(int left, int top, int width, int height) { self_->setGeometry(left, top, width, height); }
+
+void DesktopUIControl::SetLocks(bool left, bool top, bool right, bool bottom) {
+    lockLeft_ = left;
+    lockTop_ = top;
+    lockRight_ = right;
+    lockBottom_ = bottom;
+}
+
+// Visible is the control's own flag, not whether its window is on screen.
+bool DesktopUIControl::Visible() const { return !self_->isHidden(); }
+void DesktopUIControl::SetVisible(bool v) { self_->setVisible(v); }
+bool DesktopUIControl::Enabled() const { return self_->isEnabled(); }
+void DesktopUIControl::SetEnabled(bool v) { self_->setEnabled(v); }
+QString DesktopUIControl::Tooltip() const { return self_->toolTip(); }
+void DesktopUIControl::SetTooltip(const QString& text) { self_->setToolTip(text); }
+void DesktopUIControl::SetFocus() { self_->setFocus(Qt::OtherFocusReason); }

@@ -1,0 +1,64 @@
+#include "common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/velutra-test-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    // Tests may leave read-only folders behind: open them up before removing.
+    nftw(path_.c_str(), [](const char* p, const struct stat* sb, int type, struct FTW*) {
+        if (type == FTW_D || type == FTW_DNR) chmod(p, (sb->st_mode & 07777) | S_IRWXU);
+        return 0;
+    }, 64, FTW_PHYS);
+    nftw(path_.c_str(), [](const char* p, const struct stat*, int type, struct FTW*) {
+        if (type == FTW_DP) rmdir(p); else unlink(p);
+        return 0;
+    }, 64, FTW_PHYS | FTW_DEPTH);
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
+        mkdir(path.substr(0, pos).c_str(), 0755);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out << content;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > deadline.count()) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The localised-string lookup: translations shipped as one text file per language
+// in <resources>/translations/<language>.txt, read once per language on first use.
+//
+// File format (UTF-8): one entry per line, "key<TAB>text". Inside the text the escapes
+// "\n", "\r", "\t" and "\\" stand for LF, CR, tab and one backslash. Lines starting with
+// "#" and empty lines are ignored; a CR before the LF is dropped. A line that is not valid
+// UTF-8, has no tab, an empty key, an empty text or an unknown escape is skipped; the first
+// entry of a key counts. A missing or damaged file never fails: the defaults are used.
+class LocalizedStrings {
+public:
+    // The translation of key for language, else defaultText. An empty language means the
+    // user's language (the locale's name, e.g. "en_GB", then its language alone, "en").
+    // Equal arguments give equal results for the whole life of the process.
+    static QString GetLocalizedString(const QString& key, const QString& defaultText,
+                                      const QString& language = QString());
+
+    // The folder of the installed resources: the test override when set, else
+    // <executable dir>/share/velutra when it exists, else <executable dir>/../share/velutra.
+    static QString ResourcesFolder();
+
+    // For tests: use this resources folder (empty = back to the executable's) and forget
+    // every translation read so far and the resolved user language.
+    static void SetResourcesFolderOverride(const QString& folder);
+
+    // The file names tried for a language, best first ("en_GB" gives "en_GB", "en");
+    // empty when the language code holds characters a file name must not.
+    static QStringList LanguageCandidates(const QString& language);
+
+    // Parses the content of a translation file; bad lines are skipped.
+    static QHash<QString, QString> ParseTranslations(const QByteArray& data);
+};

@@ -1,0 +1,229 @@
+#pragma once
+
+// The table of every visible text: name and French default, in one place.
+//
+// Each X(name, default) entry gives the accessor Localisation::name() and the
+// lookup key "Localisation.name". The defaults are UTF-8 and must stay byte-exact:
+// they begin with the mark "‡", "¿%" marks an insertion point, and "\r", "\n",
+// "\t" are the line breaks and field separators the users of a text cut at.
+// Included only by Localisation.h and Localisation.cpp.
+
+// clang-format off
+#define LOCALISATION_TEXTS(X) \
+    /* Button captions */ \
+    X(Btn_Sync, "‡Synchroniser") \
+    X(Btn_ChoisirDoss, "‡Choisir dossier…") \
+    X(Btn_Ok, "‡Ok") \
+    X(Btn_ReglDef, "‡Réglages par défaut") \
+    X(Btn_Fermer, "‡Fermer") \
+    X(Btn_Cont, "‡Continuer") \
+    X(Btn_Arreter, "‡Arrêter") \
+    X(Btn_Remplacer, "‡Remplacer") \
+    X(Btn_Recommencer, "‡Recommencer") \
+    X(Btn_Supp, "‡Supprimer") \
+    X(Btn_SiteWeb, "‡Site Web") \
+    X(Btn_LireAbout, "‡Lire À propos") \
+    X(Btn_EnregSs, "‡Enregistrer sous…") \
+    X(Btn_Enreg, "‡Enregistrer") \
+    X(Btn_Historic, "‡Historique") \
+    X(Btn_Annuler, "‡Annuler") \
+    X(Btn_FAQ, "‡FAQ") \
+    X(Btn_BatchSync, "‡Batch Sync") \
+    X(Btn_Simu, "‡Simuler") \
+    X(Btn_LogSync, "‡Sync journal") \
+    X(Btn_Ajouter, "‡Ajouter") \
+    X(Btn_J_Lu, "‡L") \
+    X(Btn_J_Ma, "‡M") \
+    X(Btn_J_Me, "‡M") \
+    X(Btn_J_Je, "‡J") \
+    X(Btn_J_Ve, "‡V") \
+    X(Btn_J_Sa, "‡S") \
+    X(Btn_J_Di, "‡D") \
+    X(Btn_Quit, "‡Quitter") \
+    X(Btn_Refresh, "‡Rafraîchir") \
+    /* Menu captions */ \
+    X(Menu_Fichier, "‡Fichier") \
+    X(Menu_FichierChDossS, "‡Choisir dossier Source…") \
+    X(Menu_FichierChDossC, "‡Choisir dossier Cible…") \
+    X(Menu_Edit, "‡Édition") \
+    X(Menu_EditCut, "‡Couper") \
+    X(Menu_EditCopy, "‡Copier") \
+    X(Menu_EditPaste, "‡Coller") \
+    X(Menu_EditClear, "‡Effacer") \
+    X(Menu_EditSelectAll, "‡Tout sélectionner") \
+    X(Menu_Preferences, "‡Préférences…") \
+    X(Menu_Window, "‡Fenêtre") \
+    X(Menu_WinTteFenPplan, "‡Tout ramener au premier plan") \
+    X(Menu_Close, "‡Fermer") \
+    X(Menu_Aide, "‡Aide") \
+    X(Menu_AideAide, "‡Aide Velutra") \
+    X(Menu_AppleApropos, "‡À propos de Velutra") \
+    X(Menu_AppleVMaJ, "‡Vérifier les mises à jour…") \
+    /* Window titles */ \
+    X(WinLog_Title, "‡Journal") \
+    X(WinConfig_Title, "‡Nom de ces réglages") \
+    X(WinRegl_Title, "‡Réglages supplémentaires.") \
+    X(WinPref_Title, "‡Préférences") \
+    /* Messages */ \
+    X(Txt_ErrActiverEff, "‡Vous n'avez pas activé l'effacement des éléments commençant par …") \
+    X(Txt_Arret, "‡Non Terminé") \
+    X(Txt_PasMemeDoss, "‡C'est deux fois le même dossier. Veuillez recommencer avec deux dossiers différents.") \
+    X(Txt_NomExiste, "‡Un fichier nommé “¿%” existe déjà.") \
+    X(Txt_Fin, "‡Terminé") \
+    X(Txt_AdejaTextTrash, "‡Le fichier nommé “¿%” est déjà préfixé avec “¿%”.\rSupprimer préfixe ?") \
+    X(Txt_DropQueDoss, "‡Vous ne pouvez glisser déposer qu'un dossier ici.") \
+    X(Txt_Attente, "‡…") \
+    X(Txt_PasUnDsAutre, "‡Vous ne pouvez pas sélectionner deux dossiers avec l'un inclus dans l'autre.") \
+    X(Txt_SyncEnCours, "‡Vous ne pouvez pas quitter car une synchronisation est en cours, souhaitez-vous l'arrêter ?") \
+    X(Txt_SelectDossSauv, "‡Sélectionner le dossier de sauvegarde :") \
+    X(Txt_Select2Doss, "‡Vous devez d'abord sélectionner deux dossiers.") \
+    X(Txt_LastConfig, "‡Derniers réglages") \
+    X(Txt_ReglageExiste, "‡Des réglages nommés “¿%” existent déjà.") \
+    X(Txt_SuppReglage, "‡Êtes vous sûr de vouloir supprimer les réglages “¿%” ?") \
+    X(Txt_AideNonDispo, "‡L'aide n'est pas disponible pour ¿%.\nVeuillez lire “¿%”.\n \nCette version a été compilée pour ¿% avec ¿% le ¿%.") \
+    X(Txt_ChoisirUnDoss, "‡Choisir un dossier :") \
+    X(Txt_Ver_a_jour, "‡Cette version est à jour.") \
+    X(Txt_Ver_MaJ_impo, "‡Impossible de vérifier les mises à jour pour le moment, veuillez vérifier votre connexion internet ou réessayer plus tard.") \
+    X(Txt_Ver_Nouv, "‡Une nouvelle mise à jour est disponible.") \
+    X(Txt_Attention, "‡*** Attention ! ***") \
+    X(Txt_CarAccept, "‡Vous ne pouvez entrer que ¿% caractères maximums et seulement les caractères suivants : ") \
+    X(Txt_DefDossTrash_impo, "‡Impossible de définir le dossier corbeille de ¿%.") \
+    X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
+    X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \
+    X(Txt_SelectQueDoss, "‡Vous pouvez seulement sélectionner un dossier.") \
+    X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
+    X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche ⌥ pour éviter l'alerte.") \
+    X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
+    X(Txt_ErrSurDoss, "‡Erreur avec le dossier : “¿%”") \
+    X(Txt_DossXXX, "‡Dossier “¿%”") \
+    X(Txt_DefDossTrash_impB, "‡D'autres choix vous seront proposés lors du lancement de la synchronisation.") \
+    X(Txt_CertainsDropPasTraites, "‡Certains fichiers n'ont pas été traités car non conformes.") \
+    X(Txt_PasVolume, "‡Vous ne pouvez pas sélectionner un volume.") \
+    /* Labels, check boxes, radio-group and popup rows, texts of special form */ \
+    X(ChBoxSimu, "‡Simulation") \
+    X(GrBoxSource, "‡Source") \
+    X(GrBoxCible, "‡Cible") \
+    X(SyncMode, "‡Mode de Synchronisation") \
+    X(RdButtSyncMode0, "‡Réciproque") \
+    X(RdButtSyncMode1, "‡Source complète Cible") \
+    X(RdButtSyncMode2, "‡Source remplace Cible") \
+    X(ChBoxTrash, "‡Effacer éléments commençant par :") \
+    X(ChBoxSyncIc, "‡Synchroniser les icônes") \
+    X(ChBoxRemplRecent, "‡Remplacer plus récent") \
+    X(ChBoxGererDate, "‡Gérer dates") \
+    X(ChBoxLierNav, "‡Lier la navigation dans les dossiers") \
+    X(ChBoxIgnorElt, "‡Noms ou extensions à ignorer :") \
+    X(ChBoxPremNiv, "‡/") \
+    X(ChBoxPasIgnor, "‡Noms des éléments spéciaux à gérer :") \
+    X(ChBoxMngInv, "‡.") \
+    X(RdButtAmovTrash2, "‡Effacer directement les éléments") \
+    X(RdButtAmovTrash0, "‡Ce dossier :") \
+    X(RdButtAmovTrash1, "‡Corbeille utilisateur") \
+    X(RdButtAmovTrash3, "‡Corbeille disque (défaut)") \
+    X(StaticTextCasDiskAmov, "‡Pour les disques amovibles, utiliser :") \
+    X(PopupMenuDelTrash, "‡Déplacer les éléments dans ce dossier\nDéplacer les éléments dans la corbeille\nEffacer directement les éléments") \
+    X(StTextFontListBox, "‡Zone liste :") \
+    X(StaticTextTimeOutCopy, "‡Copie erreur de TimeOut en secondes :") \
+    X(StText_VolSfx, "‡Effets sonores :") \
+    X(ChBoxAutoUpdt, "‡Vérifier automatiquement les mises à jour") \
+    X(ChBoxCoulListLog, "‡Colorier les symboles dans le journal") \
+    X(ChBoxRelPathLog, "‡Utiliser des chemins relatifs dans le journal") \
+    X(ChBoxOuvLogLch, "‡Ouvrir la fenêtre journal au lancement") \
+    X(ChBoxOuvLogApS, "‡Ouvrir la fenêtre journal après une synchronisation") \
+    X(ChBoxAlertReglDef, "‡Alerte si réglages supplémentaires non par défaut") \
+    X(ChBoxAffHlpTg, "‡Afficher les bulles d'aide") \
+    X(ChBoxSfCopiDel, "‡Son quand fichier copié ou effacé") \
+    X(ChBoxExtAliasLnk, "‡Gérer extension “.lnk” comme un Alias") \
+    X(ChBoxHighCpu, "‡Mode haute énergie") \
+    X(RdButtUseKorvel, "‡Utiliser Korvel pour copier") \
+    X(RdButtUseShell, "‡Utiliser commande shell pour copier") \
+    X(RdButtUseFinder, "‡Utiliser AppleScript-Finder pour copier") \
+    X(StaticTextMargeTps, "‡Deux dates sont considérées comme identiques si leur différence est inférieure à … secondes :") \
+    X(StaticTextDecHor, "‡Décalage horaire fichiers Cibles :") \
+    X(StaticTextDossPackExt, "‡Traiter ces dossiers comme des fichiers :") \
+    X(ChBoxDossExt, "‡Avec extension") \
+    X(ChBoxDossPack, "‡Paquet") \
+    X(ChBoxRenomCass, "‡Renommer si casse différente") \
+    X(ChBoxDittoNoRsrc, "‡Sans Rsrc") \
+    X(ChBoxBatchTtes, "‡Lancer toutes les") \
+    X(StaticTextMn, "‡mn") \
+    X(StaticTextSec, "‡sec") \
+    X(ListLog_TitreCol, "‡✓\tNo\t•\tExt\tSource\t⟨―⟩\tCible\t7") \
+    X(EditFieldPath_Note, "‡⌃ clic un chemin de la liste pour le copier dans le presse-papiers (+ ⌥ clic pour ShellPath), ⌥ clic pour afficher l'élément dans le Finder") \
+    X(DefNomFichLog, "‡Journal Sync.txt") \
+    X(StText_AttFinCopy, "‡Arrêt en cours ….\nLa synchronisation s'arrêtera dès que la copie courante sera terminée.") \
+    X(Infos_Texte, \
+      "‡Ce programme synchronise deux dossiers. Les fichiers les plus anciens seront remplacés par les plus récents, dans certains cas, des fichiers seront effacés.\n" \
+      " \n" \
+      "Utilisez les help tags pour vous familiariser avec les options.\n" \
+      " \n" \
+      "Soyez sûrs de ce que vous faites quand vous lancez une synchronisation. Dans le doute, faites une Simulation, aucun fichier ne sera ni remplacé ni effacé, seules les icônes seront placées si l'option a été choisie. Les alias seront traités eux-mêmes, si un alias pointe vers un dossier, son contenu ne sera pas synchronisé. Les éléments invisibles et/ou précédés d'un “.” (point) ne seront pas traités.\n" \
+      " \n" \
+      "Maintenir pressée la touche ⌥ tout en déplaçant les fenêtres additionnelles afin de rétablir leur position par défaut.\n" \
+      " \n" \
+      " \n" \
+      "Cordialement,\n" \
+      "L'équipe Velutra.\n" \
+      " \n" \
+      "Toutes les suggestions sont les bienvenues.\n" \
+      "Si vous remarquez des dysfonctionnements, merci de nous le faire savoir. \n" \
+      " \n" \
+      "Ce programme crée un dossier nommé “fr.Parvane.Velutra Datas” dans le dossier “Application Support”.\n" \
+      "Les auteurs déclinent toute responsabilité quant à l'utilisation de ce logiciel et à toute perte de données.\n" \
+      " \n" \
+      " \n" \
+      "Un grand merci aux personnes suivantes pour les tests et les localisations.\n" \
+      "Localisation Anglaise : l'équipe Velutra\n" \
+      "Localisation Espagnole : à venir\n" \
+      "Localisation Allemande : à venir\n" \
+      "Localisation Italienne : à venir\n" \
+      "Localisation Néerlandaise : à venir\n" \
+      "Localisation Portugaise Brésilienne : à venir\n" \
+      "Localisation Polonaise : à venir") \
+    X(Infos_StTextCopRight, "‡. Tous droits réservés.") \
+    /* Help tags */ \
+    X(GrBox_HT, "‡Glisser déposer un dossier ici (⇧ clic sur le bouton pour révéler ce dossier dans le Finder, ⇧ et ⌘ clic pour révéler le dossier utilisé pour la corbeille)") \
+    X(Synchro_HT, "‡Démarre ou Arrête la Synchronisation (touche Esc)") \
+    X(SyncMode_HT, "‡ • Les dossiers Source et Cible se complètent réciproquement, si un fichier est présent dans les deux dossiers, le plus récent remplacera le plus ancien\n • Le dossier Source complète le dossier Cible, les fichiers du dossier Source non présents dans le dossier Cible seront copiés, les anciens fichiers du dossier Cible seront remplacés par ceux du dossier Source\n • Le dossier Source remplace le dossier Cible, les fichiers du dossier Source non présents dans le dossier Cible seront copiés, les anciens fichiers du dossier Cible seront remplacés par ceux du dossier Source, les fichiers du dossier Cible non présents dans le dossier Source seront effacés") \
+    X(Simul_HT, "‡Aucun élément ne sera copié ou effacé, toutefois les icônes seront placées si l'option a été choisie") \
+    X(SyncIc_HT, "‡Les icônes (position) du dossier Cible seront placées comme celles du dossier Source (même si en mode Simulation)") \
+    X(PopupBarreOutils_HT, "‡Barre d'outils fenêtre:\rLaisser\rMasquer\rAfficher") \
+    X(RemplRecent_HT, "‡Si un fichier est plus récent dans le dossier Cible que dans le dossier Source il sera tout de même remplacé") \
+    X(GererDate_HT, "‡Si des fichiers ont des dates de modification différentes, le plus récent remplacera le plus ancien. Si cette option n'est pas cochée, seuls les fichiers non présents dans l'autre dossier seront copiés") \
+    X(TrashIfBegin_HT, "‡Les éléments préfixés avec ce texte seront effacés, leurs homologues du deuxième dossier également (même s'ils ne sont pas préfixés avec ce texte),\rlâchez des éléments ici ou sur l'icône de l'application pour les préfixer automatiquement") \
+    X(ChBoxEffDirectElts_HT, "‡Supplante les réglages des préférences") \
+    X(IgnorElt_HT, "‡Lâcher des éléments ici pour les ajouter automatiquement (séparés par “:”), ⌥ pour ajouter l'extension") \
+    X(PremNiv_HT, "‡Ignorer ces éléments dans le premier dossier uniquement, les éléments portant ces noms contenus dans les sous dossiers seront traités. Ceci n'a aucun effet sur les extensions, les extensions seront ignorées dans tous les sous dossiers") \
+    X(PasIgnor_HT, "‡Tous les éléments invisibles sont ignorés (commençant par un point “.” ou non), mais tous les éléments spéciaux entrés ci-dessous seront gérés (séparez les par par “:”)") \
+    X(MngInv_HT, "‡Gérer les éléments invisibles, excepté ") \
+    X(InvDoss_HT, "‡Inverse les dossiers Source et Cible") \
+    X(AddConfig_HT, "‡Sauvegarder les réglages actuels") \
+    X(DelConfig_HT, "‡Effacer ces réglages du PopupMenu") \
+    X(PtitRond_HT, "‡Indique si les noms des dossiers Source et Cible sont identiques") \
+    X(Btn_AffLog_HT, "‡Afficher/Masquer journal") \
+    X(Btn_AffRegl_HT, "‡Réglages supplémentaires. Attention, soyez sûr de ce que vous faîtes !") \
+    X(ChBoxDossExt_HT, "‡Attention aux dossiers dont le nom contient un point “.”") \
+    X(ChBoxRenomCass_HT, "‡Ce sera effectué même si en mode simulation") \
+    X(ChBoxDittoNoRsrc_HT, "‡Copie sans les ressources (spécifiques à Mac OS), cocher cette case peut être utile en cas de problème avec des volumes réseau (NAS ou ordinateur Windows)") \
+    X(SyncBatch_HT, "‡Synchronise toutes les réglages cochés") \
+    X(ChBoxBatchT_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront au lancement de Velutra puis toutes les … minutes") \
+    X(ChBoxBatchP_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront les jours et heures définis") \
+    X(Btn_Check_HT, "‡Cocher toutes les lignes sélectionnées (⌥ clic pour tout décocher), s'applique à toute la liste si aucune ligne n'est sélectionnée (presser ⇧)") \
+    X(TextAreaLog_HT, "‡(⌘ et ⌥ clic pour remettre les largeurs de colonnes par défaut)") \
+    X(Txt_VoirFAQ_HT, "‡Voir FAQ") \
+    X(ChBoxOuvLogLch_HT, "‡Si elle était ouverte en quittant") \
+    X(ChBoxSfCopiDel_HT, "‡Si “Utiliser AppleScript-Finder pour copier” est sélectionné, le Finder émettra un son que cette case soit cochée ou non") \
+    X(ChBoxHighCpu_HT, "‡Désactiver AppNap pour cette application (le mode cpu faible ne sera pas activé lorsque l'application est cachée)") \
+    X(ChBoxExtAliasLnk_HT, "‡Les dates de modification ne seront pas prises en compte (même si “Gérer dates” est coché)") \
+    X(Infos_StTextVersion, "‡\n(⌥ clic pour copier dans le presse-papiers)") \
+    /* Lines of the log-symbol legend, in legend order */ \
+    X(SymbOpOui_HT, "‡: Opération réalisée") \
+    X(SymbOpNon_HT, "‡: Opération non réalisée") \
+    X(SymbOpErrDiv_HT, "‡: Erreur pendant l'opération (disque plein, fichier verrouillé ou invisible, problème d'autorisation, etc.)") \
+    X(SymbEff_HT, "‡: Élément effacé") \
+    X(SymbCopy_HT, "‡: Élément copié (n'existait pas dans l'autre dossier)") \
+    X(SymbRempl_HT, "‡: Fichier copié avec remplacement (existait dans l'autre dossier)") \
+    X(SymbAncien_HT, "‡: Fichier Source plus ancien que fichier Cible (en mode non Réciproque)") \
+    X(SymbRename_HT, "‡: Élément renommé (casse différente)") \
+    /* end of table */
+// clang-format on

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+// The file manager's scripted copy: copies an item (file, folder or link) into a folder under its
+// own name on a helper thread, with a deadline. The result is one of
+//   "Realise"              the copy is complete,
+//   "Err n° N"             it failed with errno N (nothing is left behind),
+//   a text beginning "Annule"  the deadline passed or stop was set (nothing is left behind).
+class DeadlineCopy {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static QString Run(const QString& sourceNativePath, const QString& destinationFolderNativePath,
+                       double timeoutSeconds);
+    // stop (may be null) ends the copy early; clock replaces the steady clock for the deadline.
+    static QString Run(const QString& sourceNativePath, const QString& destinationFolderNativePath,
+                       double timeoutSeconds, const std::atomic<bool>* stop, const Clock& clock);
+
+    static QString Done();
+    static QString Stopped();
+    static QString TimedOut();
+};

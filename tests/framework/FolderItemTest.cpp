@@ -1,0 +1,439 @@
+#include "framework/Exceptions.h"
+#include "framework/FolderItem.h"
+#include "framework/NativeName.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+struct stat Lstat(const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+bool OnDisk(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Every name in a folder, hidden ones included.
+std::set<std::string> RawNames(const std::string& dir) {
+    std::set<std::string> out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
+    ::closedir(d);
+    return out;
+}
+
+void SetTimes(const std::string& p, time_t atime, time_t mtime, long nsec = 0) {
+    const struct timespec t[2] = {{atime, nsec}, {mtime, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+FolderItem Item(const std::string& p) { return FolderItem::FromNativeBytes(QByteArray::fromStdString(p)); }
+
+int ErrnoOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const IOException& e) {
+        return e.ErrorNumber();
+    }
+    return 0;
+}
+
+// Permission checks hold even for root: on this thread, file access runs as "nobody" over a tree
+// handed to it, with one entry made inaccessible.
+class Unprivileged {
+public:
+    Unprivileged(const std::string& tree, const std::string& locked) : locked_(locked) {
+        if (::geteuid() == 0) {
+            ChownTree(tree);
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+        ::chmod(locked_.c_str(), 0);
+    }
+    ~Unprivileged() {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        ::chmod(locked_.c_str(), 0700);
+    }
+
+private:
+    static void ChownTree(const std::string& p) {
+        ::lchown(p.c_str(), 65534, 65534);
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            for (const auto& n : RawNames(p)) ChownTree(p + "/" + n);
+    }
+    std::string locked_;
+};
+
+// Same kind, mode, dates, content and link targets, all the way down.
+void ExpectSameTree(const std::string& a, const std::string& b) {
+    const struct stat sa = Lstat(a), sb = Lstat(b);
+    ASSERT_EQ(sa.st_mode, sb.st_mode) << b;
+    EXPECT_EQ(sa.st_mtim.tv_sec, sb.st_mtim.tv_sec) << b;
+    EXPECT_EQ(sa.st_mtim.tv_nsec, sb.st_mtim.tv_nsec) << b;
+    if (S_ISREG(sa.st_mode)) {
+        EXPECT_EQ(readFile(a), readFile(b)) << b;
+    } else if (S_ISLNK(sa.st_mode)) {
+        char ta[4096] = {}, tb[4096] = {};
+        ASSERT_GT(::readlink(a.c_str(), ta, sizeof ta - 1), 0);
+        ASSERT_GT(::readlink(b.c_str(), tb, sizeof tb - 1), 0);
+        EXPECT_STREQ(ta, tb) << b;
+    } else if (S_ISDIR(sa.st_mode)) {
+        const auto na = RawNames(a);
+        ASSERT_EQ(na, RawNames(b)) << b;
+        for (const auto& n : na) ExpectSameTree(a + "/" + n, b + "/" + n);
+    }
+}
+
+class FolderItemTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string P(const std::string& rel) { return tmp / rel; }
+    void Mkdir(const std::string& rel, mode_t mode = 0755) { ASSERT_EQ(::mkdir(P(rel).c_str(), mode), 0) << rel; }
+    void Link(const std::string& target, const std::string& rel) {
+        ASSERT_EQ(::symlink(target.c_str(), P(rel).c_str()), 0) << rel;
+    }
+};
+
+}  // namespace
+
+TEST_F(FolderItemTest, NilRaisesAndKeepsNoPath) {
+    FolderItem nil;
+    EXPECT_TRUE(nil.IsNil());
+    EXPECT_FALSE(nil);
+    EXPECT_THROW(nil.Exists(), NilObjectException);
+    EXPECT_THROW(nil.Name(), NilObjectException);
+    EXPECT_THROW(nil.Count(), NilObjectException);
+    EXPECT_THROW(Item(P("")).CopyTo(nil), NilObjectException);
+    EXPECT_TRUE(FolderItem("http://example.org/x", FolderItem::PathModes::URL).IsNil());
+    EXPECT_TRUE(FolderItem("file://otherhost/x", FolderItem::PathModes::URL).IsNil());
+}
+
+TEST_F(FolderItemTest, LinksAreNeverFollowed) {
+    Mkdir("sub");
+    writeFile(P("sub/inner"), "keep");
+    writeFile(P("target"), "data");
+    SetTimes(P("target"), 1000000000, 1000000000);
+    ::chmod(P("target").c_str(), 0644);
+    Link("target", "link");
+    Link("sub", "linkToFolder");
+    Link("missing", "dangling");
+
+    const FolderItem link = Item(P("link")), toFolder = Item(P("linkToFolder")), dangling = Item(P("dangling"));
+    EXPECT_TRUE(dangling.Exists());
+    EXPECT_TRUE(dangling.IsAlias());
+    EXPECT_TRUE(link.IsAlias());
+    EXPECT_FALSE(toFolder.IsFolder());
+    EXPECT_EQ(toFolder.Count(), 0);  // the folder behind it is not listed
+    EXPECT_FALSE(Item(P("target")).IsAlias());
+
+    // Dating and modes touch the link only.
+    FolderItem l = link;
+    l.SetModificationDateTime(DateTime::FromSecondsFrom1970(1500000000));
+    EXPECT_EQ(Lstat(P("link")).st_mtim.tv_sec, 1500000000);
+    EXPECT_EQ(Lstat(P("target")).st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(l.ModificationDateTime().SecondsFrom1970(), 1500000000.0);
+    EXPECT_NE(ErrnoOf([&] { l.SetPermissions(0600); }), 0);
+    EXPECT_EQ(Lstat(P("target")).st_mode & 07777, 0644u);
+
+    // Resolution is asked for explicitly; a dangling link resolves to itself.
+    const FolderItem dir = Item(tmp.path());
+    char* real = ::realpath(P("target").c_str(), nullptr);
+    EXPECT_EQ(dir.Child("link", true), Item(real));
+    std::free(real);
+    EXPECT_TRUE(dir.Child("linkToFolder", true).IsFolder());
+    EXPECT_EQ(dir.Child("dangling", true), dangling);
+
+    // Removing a link removes it alone.
+    toFolder.Remove();
+    dangling.Remove();
+    EXPECT_FALSE(OnDisk(P("linkToFolder")));
+    EXPECT_FALSE(OnDisk(P("dangling")));
+    EXPECT_EQ(readFile(P("sub/inner")), "keep");
+    EXPECT_EQ(ErrnoOf([&] { Item(P("sub")).Remove(); }), ENOTEMPTY);
+}
+
+TEST_F(FolderItemTest, ListingIsSortedZeroBasedAndHidesTemporaryItems) {
+    for (const char* n : {"b", "a", "C", ".hidden"}) writeFile(P(std::string("d/") + n), "x");
+    writeFile(P(std::string("d/") + FolderItem::TemporaryMarker + "123~0"), "partial");
+
+    const FolderItem d = Item(P("d"));
+    ASSERT_EQ(d.Count(), 4);
+    QStringList names;
+    for (int i = 0; i < 4; ++i) names << d.ChildAt(i).Name();
+    EXPECT_EQ(names, QStringList({".hidden", "C", "a", "b"}));
+    EXPECT_FALSE(d.ChildAt(0).Visible());
+    EXPECT_TRUE(d.ChildAt(1).Visible());
+    EXPECT_THROW(d.ChildAt(4), OutOfBoundsException);
+    EXPECT_THROW(d.ChildAt(-1), OutOfBoundsException);
+    EXPECT_EQ(d.ChildAt(3).Parent(), d);
+
+    // The listing read by Count is the one ChildAt serves, until Count is asked again.
+    writeFile(P("d/0first"), "x");
+    EXPECT_EQ(d.ChildAt(1).Name(), "C");
+    EXPECT_EQ(d.Count(), 5);
+    EXPECT_EQ(d.ChildAt(1).Name(), "0first");
+
+    EXPECT_EQ(Item(P("d/a")).Count(), 0);
+    EXPECT_EQ(ErrnoOf([&] { Item(P("nowhere")).Count(); }), ENOENT);
+}
+
+TEST_F(FolderItemTest, UnlistableFolderRaises) {
+    writeFile(P("locked/x"), "x");
+    Unprivileged as(tmp.path(), P("locked"));
+    EXPECT_EQ(ErrnoOf([&] { Item(P("locked")).Count(); }), EACCES);
+}
+
+TEST_F(FolderItemTest, RenameNeverReplaces) {
+    writeFile(P("a"), "A-content");
+    writeFile(P("b"), "B-content");
+    Mkdir("folder");
+    writeFile(P("folder/in"), "x");
+
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    for (const Case c : {Case{"a", "b"}, Case{"a", "folder"}, Case{"folder", "b"}}) {
+        FolderItem f = Item(P(c.from));
+        EXPECT_EQ(ErrnoOf([&] { f.SetName(c.to); }), EEXIST) << c.from << " -> " << c.to;
+        EXPECT_EQ(f.Name(), c.from);
+    }
+    EXPECT_EQ(readFile(P("a")), "A-content");
+    EXPECT_EQ(readFile(P("b")), "B-content");
+    EXPECT_EQ(readFile(P("folder/in")), "x");
+
+    FolderItem f = Item(P("a"));
+    for (const char* bad : {"", "x/y", ".."}) EXPECT_EQ(ErrnoOf([&] { f.SetName(bad); }), EINVAL) << bad;
+
+    f.SetName("c");
+    EXPECT_EQ(f.Name(), "c");
+    EXPECT_EQ(readFile(P("c")), "A-content");
+    EXPECT_FALSE(OnDisk(P("a")));
+}
+
+TEST_F(FolderItemTest, CaseOnlyRename) {
+    writeFile(P("name.txt"), "n");
+    Mkdir("Folder");
+    FolderItem file = Item(P("name.txt")), folder = Item(P("Folder"));
+    file.SetName("NAME.txt");
+    folder.SetName("folder");
+    EXPECT_EQ(RawNames(tmp.path()), (std::set<std::string>{"NAME.txt", "folder"}));
+    EXPECT_EQ(file.Name(), "NAME.txt");
+
+    // Two items that differ only by case are two items: the rename is refused.
+    writeFile(P("x"), "lower");
+    writeFile(P("X"), "upper");
+    FolderItem x = Item(P("x"));
+    EXPECT_EQ(ErrnoOf([&] { x.SetName("X"); }), EEXIST);
+    EXPECT_EQ(readFile(P("X")), "upper");
+    EXPECT_EQ(readFile(P("x")), "lower");
+
+    // Two names of one file (hard links) look like a case-insensitive clash: still refused, both kept.
+    writeFile(P("h"), "shared");
+    ASSERT_EQ(::link(P("h").c_str(), P("H").c_str()), 0);
+    FolderItem h = Item(P("h"));
+    EXPECT_EQ(ErrnoOf([&] { h.SetName("H"); }), EEXIST);
+    EXPECT_TRUE(OnDisk(P("h")));
+    EXPECT_TRUE(OnDisk(P("H")));
+    EXPECT_EQ(RawNames(tmp.path()).size(), 6u);  // no temporary name left
+}
+
+TEST_F(FolderItemTest, CopyFileKeepsContentModeAndDates) {
+    writeFile(P("src/f.bin"), std::string("bytes\0with\xff zero", 16));
+    ::chmod(P("src/f.bin").c_str(), 0640);
+    SetTimes(P("src/f.bin"), 1200000000, 1100000000, 123456789);
+    Mkdir("dst");
+    Item(P("src/f.bin")).CopyTo(Item(P("dst")));
+    EXPECT_EQ(Lstat(P("dst/f.bin")).st_atim.tv_sec, 1200000000);  // as it was before the copy read it
+    ExpectSameTree(P("src/f.bin"), P("dst/f.bin"));
+    EXPECT_EQ(RawNames(P("dst")), std::set<std::string>{"f.bin"});
+
+    // Onto an existing name: refused, the existing item untouched.
+    writeFile(P("other/f.bin"), "mine");
+    EXPECT_EQ(ErrnoOf([&] { Item(P("src/f.bin")).CopyTo(Item(P("other"))); }), EEXIST);
+    EXPECT_EQ(readFile(P("other/f.bin")), "mine");
+    EXPECT_EQ(RawNames(P("other")), std::set<std::string>{"f.bin"});
+}
+
+TEST_F(FolderItemTest, CopyTreeKeepsLinksModesAndDates) {
+    writeFile(P("tree/a.txt"), "alpha");
+    writeFile(P("tree/deep/er/b.txt"), "beta");
+    writeFile(P("tree/.hidden"), "h");
+    ::chmod(P("tree/deep/er/b.txt").c_str(), 0600);
+    Link("a.txt", "tree/rel-link");
+    Link("/nonexistent/target", "tree/deep/dangling");
+    Link("../../a.txt", "tree/deep/er/up-link");
+    ::chmod(P("tree/deep/er").c_str(), 0555);  // read-only folder: its copy still gets its children
+    for (const char* p : {"tree/rel-link", "tree/deep/dangling", "tree/a.txt", "tree/deep/er/b.txt", "tree/deep/er",
+                          "tree/deep", "tree"})
+        SetTimes(P(p), 900000000, 950000000);
+    Mkdir("dst");
+    Item(P("tree")).CopyTo(Item(P("dst")));
+    ExpectSameTree(P("tree"), P("dst/tree"));
+    EXPECT_EQ(RawNames(P("dst")), std::set<std::string>{"tree"});
+
+    // A link at the top is copied as a link with its own date.
+    Item(P("tree/rel-link")).CopyTo(Item(P("dst")));
+    ExpectSameTree(P("tree/rel-link"), P("dst/rel-link"));
+
+    // Copying onto an existing folder name never merges into it.
+    EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyTo(Item(P("dst"))); }), EEXIST);
+    ::chmod(P("tree/deep/er").c_str(), 0755);
+    ::chmod(P("dst/tree/deep/er").c_str(), 0755);
+}
+
+TEST_F(FolderItemTest, FailedCopyLeavesNothing) {
+    writeFile(P("tree/a/1"), "one");
+    writeFile(P("tree/b/unreadable"), "secret");
+    writeFile(P("tree/c/3"), "three");
+    Mkdir("dst");
+    {
+        Unprivileged as(tmp.path(), P("tree/b/unreadable"));
+        EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyTo(Item(P("dst"))); }), EACCES);
+        EXPECT_TRUE(RawNames(P("dst")).empty());
+    }
+
+    // Stopped midway: the same.
+    int asked = 0;
+    const auto stopLate = [&] { return ++asked > 4; };
+    EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyTo(Item(P("dst")), stopLate); }), ECANCELED);
+    EXPECT_GT(asked, 4);
+    EXPECT_TRUE(RawNames(P("dst")).empty());
+}
+
+TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
+    writeFile(P("m/x.txt"), "x");
+    Mkdir("into");
+    writeFile(P("into/taken"), "keep");
+    writeFile(P("taken"), "other");
+    EXPECT_EQ(ErrnoOf([&] { Item(P("taken")).MoveTo(Item(P("into"))); }), EEXIST);
+    EXPECT_EQ(readFile(P("into/taken")), "keep");
+    const FolderItem m = Item(P("m"));
+    m.MoveTo(Item(P("into")));
+    EXPECT_FALSE(m.Exists());  // the item names the former place
+    EXPECT_EQ(readFile(P("into/m/x.txt")), "x");
+
+    struct stat shm;
+    if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == Lstat(tmp.path()).st_dev)
+        GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's device: no second file system to move to";
+    char tmpl[] = "/dev/shm/velutra-move-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string other = tmpl;
+    writeFile(other + "/tree/f", "far");
+    ::chmod((other + "/tree/f").c_str(), 0604);
+    ASSERT_EQ(::symlink("f", (other + "/tree/l").c_str()), 0);
+    SetTimes(other + "/tree/f", 800000000, 800000000);
+    SetTimes(other + "/tree", 810000000, 810000000);
+    Mkdir("away");
+    Item(other + "/tree").MoveTo(Item(P("away")));
+    EXPECT_FALSE(OnDisk(other + "/tree"));
+    EXPECT_EQ(readFile(P("away/tree/f")), "far");
+    EXPECT_EQ(Lstat(P("away/tree/f")).st_mode & 07777, 0604u);
+    EXPECT_EQ(Lstat(P("away/tree")).st_mtim.tv_sec, 810000000);
+    EXPECT_TRUE(S_ISLNK(Lstat(P("away/tree/l")).st_mode));
+    ::rmdir(other.c_str());
+}
+
+TEST_F(FolderItemTest, AwkwardNamesWorkThroughTheItem) {
+    const std::vector<QByteArray> names = {"with space", "it's \"quoted\"", "$(touch pwned)", "new\nline", "a:b",
+                                           QByteArray("bad\xff\xfe", 5), "caf\xc3\xa9"};
+    Mkdir("in");
+    Mkdir("out");
+    const FolderItem in = Item(P("in")), out = Item(P("out"));
+    for (const QByteArray& raw : names) {
+        writeFile(P("in/") + raw.toStdString(), "c");
+        const FolderItem byName = in.Child(FromNative(raw));
+        ASSERT_TRUE(byName.Exists()) << raw.toStdString();
+        EXPECT_EQ(ToNative(byName.Name()), raw);
+        EXPECT_EQ(FolderItem(byName.URLPath(), FolderItem::PathModes::URL), byName);
+        EXPECT_EQ(FolderItem(byName.NativePath()), byName);
+        byName.CopyTo(out);
+        EXPECT_EQ(readFile(P("out/") + raw.toStdString()), "c");
+        if (IsValidUtf8(raw.constData(), raw.size())) {
+            QProcess sh;
+            sh.start("/bin/sh", {"-c", "test -f " + byName.ShellPath()});
+            ASSERT_TRUE(sh.waitForFinished());
+            EXPECT_EQ(sh.exitCode(), 0) << byName.ShellPath().toStdString();
+        }
+        FolderItem renamed = byName;
+        renamed.SetName(FromNative(raw + "2"));
+        EXPECT_TRUE(OnDisk(P("in/") + (raw + "2").toStdString()));
+    }
+    EXPECT_FALSE(OnDisk(P("pwned")));
+    ASSERT_EQ(in.Count(), int(names.size()));
+    for (int i = 0; i < in.Count(); ++i) EXPECT_TRUE(in.ChildAt(i).Exists());
+}
+
+TEST_F(FolderItemTest, PathsAndUrls) {
+    Mkdir("my folder");
+    const FolderItem f = Item(P("my folder"));
+    EXPECT_TRUE(f.URLPath().endsWith("/my%20folder/"));
+    EXPECT_TRUE(f.URLPath().startsWith("file:///"));
+    EXPECT_EQ(FolderItem("file://localhost" + f.NativePath(), FolderItem::PathModes::URL), f);
+    EXPECT_EQ(FolderItem(f.NativePath() + "//"), f);
+    EXPECT_EQ(FolderItem("/").URLPath(), "file:///");
+    EXPECT_EQ(FolderItem("/tmp/it's").ShellPath(), "'/tmp/it'\\''s'");
+    EXPECT_EQ(FolderItem("/x/archive.tar.gz").Extension(), "gz");
+    EXPECT_EQ(FolderItem("/x/noext").Extension(), "");
+
+    EXPECT_TRUE(FolderItem("/").Parent().IsNil());
+    struct stat shm, root;
+    if (::stat("/dev/shm", &shm) == 0 && ::stat("/dev", &root) == 0 && shm.st_dev != root.st_dev) {
+        EXPECT_TRUE(FolderItem("/dev/shm").Parent().IsNil());
+    }
+    // A chain of parents ends.
+    int steps = 0;
+    for (FolderItem p = f; p && steps < 100; p = p.Parent()) ++steps;
+    EXPECT_LT(steps, 100);
+}
+
+TEST_F(FolderItemTest, DatesModesAndCreation) {
+    const FolderItem folder = Item(P("new"));
+    folder.CreateFolder();
+    EXPECT_TRUE(folder.IsFolder());
+    EXPECT_EQ(ErrnoOf([&] { folder.CreateFolder(); }), EEXIST);
+    FolderItem f = folder;
+    f.SetPermissions(0700);
+    EXPECT_EQ(f.Permissions(), 0700);
+    const DateTime when(2001, 2, 3, 4, 5, 6);
+    f.SetModificationDateTime(when);
+    EXPECT_EQ(f.ModificationDateTime(), when);
+    EXPECT_TRUE(f.IsReadable());
+    f.Remove();
+    EXPECT_FALSE(f.Exists());
+    EXPECT_EQ(ErrnoOf([&] { f.ModificationDateTime(); }), ENOENT);
+}
+
+TEST_F(FolderItemTest, LnkFilesAreAliasesOnlyWhenAsked) {
+    writeFile(P("shortcut.LNK"), "x");
+    const FolderItem f = Item(P("shortcut.LNK"));
+    EXPECT_FALSE(f.IsAlias());
+    FolderItem::SetLnkFilesAreAliases(true);
+    EXPECT_TRUE(f.IsAlias());
+    FolderItem::SetLnkFilesAreAliases(false);
+}

@@ -1,5 +1,7 @@
 #include "framework/TextOutputStream.h"
 
+#include "framework/FolderItem.h"
+
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
@@ -37,10 +39,10 @@ TextOutputStream TextOutputStream::Create(const QString& nativePath) {
     const bool hadFile = ::lstat(out.target_.constData(), &old) == 0;
     if (hadFile && S_ISDIR(old.st_mode)) throw IOErrorFromErrno(EISDIR, QStringLiteral("create ") + nativePath);
 
-    const QByteArray marker(kTemporaryMarker);
+    const QByteArray marker(FolderItem::TemporaryMarker);
     const qsizetype room = kNameMax - 1 - marker.size() - 8;
     if (name.size() > room) name.truncate(room);
-    const QByteArray prefix = (folder == "/" ? folder : folder + "/") + "." + name + marker;
+    const QByteArray prefix = (folder == "/" ? folder : folder + "/") + marker + name + ".";
     for (int attempt = 0; out.fd_ < 0; ++attempt) {
         out.temporary_ = prefix + RandomSuffix();
         // O_EXCL: never write through a link or into someone else's file; 0666 minus the umask.

@@ -13,8 +13,8 @@
 // callers resolve links first. Move-only; errors raise IOException.
 class TextOutputStream {
 public:
-    // Marks the temporary file's name: ".<name>" + marker + random suffix.
-    static constexpr const char* kTemporaryMarker = ".velutra-tmp-";
+    // The temporary file is FolderItem::TemporaryMarker + "<name>." + random suffix, so every
+    // listing ignores it.
 
     // Starts a new, empty file in place of any file at the path (ToNative gives its bytes).
     static TextOutputStream Create(const QString& nativePath);

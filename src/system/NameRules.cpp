@@ -16,6 +16,33 @@ constexpr std::array<const char*, 18> kPackageExtensions = {
     "kext", "prefpane", "appex",   "xpc",         "qlgenerator", "mdimporter",
     "saver", "rtfd",  "photoslibrary", "fcpbundle", "xcodeproj", "xcworkspace"};
 
+// Applies a text transformation to the runs between escaped raw bytes (lone
+// surrogates), which Qt's case folding would otherwise turn into U+FFFD.
+template <typename F>
+QString OutsideEscapes(const QString& name, F transform) {
+    const qsizetype n = name.size();
+    const QChar* s = name.constData();
+    auto isLone = [&](qsizetype i) {
+        const char16_t u = s[i].unicode();
+        if (QChar::isHighSurrogate(u)) return !(i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode()));
+        if (QChar::isLowSurrogate(u)) return !(i > 0 && QChar::isHighSurrogate(s[i - 1].unicode()));
+        return false;
+    };
+    bool any = false;
+    for (qsizetype i = 0; i < n && !any; ++i) any = isLone(i);
+    if (!any) return transform(name);
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isLone(i)) continue;
+        out += transform(name.mid(start, i - start));
+        out += s[i];
+        start = i + 1;
+    }
+    out += transform(name.mid(start));
+    return out;
+}
+
 }  // namespace
 
 namespace NameRules {
@@ -46,8 +73,12 @@ QString Extension(const QString& name, bool isFolder) {
     return name.mid(dot);
 }
 
-QString NameKey(const QString& name) { return name.normalized(QString::NormalizationForm_C); }
+QString NameKey(const QString& name) {
+    return OutsideEscapes(name, [](const QString& s) { return s.normalized(QString::NormalizationForm_C); });
+}
 
-QString NameKeyCaseless(const QString& name) { return NameKey(name).toCaseFolded(); }
+QString NameKeyCaseless(const QString& name) {
+    return OutsideEscapes(name, [](const QString& s) { return s.normalized(QString::NormalizationForm_C).toCaseFolded(); });
+}
 
 }  // namespace NameRules

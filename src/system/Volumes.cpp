@@ -1,0 +1,211 @@
+#include "system/Volumes.h"
+
+#include "system/NameRules.h"
+
+#include "framework/NativeName.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::mutex gLabelMutex;
+QString gLabelFolder = QStringLiteral("/dev/disk/by-label");
+
+QString LabelFolder() {
+    std::lock_guard<std::mutex> lock(gLabelMutex);
+    return gLabelFolder;
+}
+
+const QStringList& LocalTypes() {
+    static const QStringList types = {
+        QStringLiteral("ext2"),    QStringLiteral("ext3"),     QStringLiteral("ext4"),    QStringLiteral("xfs"),
+        QStringLiteral("btrfs"),   QStringLiteral("vfat"),     QStringLiteral("msdos"),   QStringLiteral("exfat"),
+        QStringLiteral("ntfs"),    QStringLiteral("ntfs3"),    QStringLiteral("fuseblk"), QStringLiteral("iso9660"),
+        QStringLiteral("udf"),     QStringLiteral("f2fs"),     QStringLiteral("hfs"),     QStringLiteral("hfsplus"),
+        QStringLiteral("apfs"),    QStringLiteral("jfs"),      QStringLiteral("reiserfs"), QStringLiteral("zfs"),
+        QStringLiteral("bcachefs"), QStringLiteral("nilfs2")};
+    return types;
+}
+
+const QStringList& NetworkTypes() {
+    static const QStringList types = {
+        QStringLiteral("nfs"),        QStringLiteral("nfs4"),         QStringLiteral("cifs"),
+        QStringLiteral("smb3"),       QStringLiteral("smbfs"),        QStringLiteral("sshfs"),
+        QStringLiteral("fuse.sshfs"), QStringLiteral("9p"),           QStringLiteral("davfs"),
+        QStringLiteral("fuse.davfs"), QStringLiteral("afpfs"),        QStringLiteral("fuse.afpfs"),
+        QStringLiteral("ceph"),       QStringLiteral("glusterfs"),    QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("fuse.rclone")};
+    return types;
+}
+
+// udev writes unsafe label bytes as \xHH.
+QString DecodeLabel(const QByteArray& raw) {
+    QByteArray out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+            bool ok = false;
+            const int v = raw.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(raw[i]);
+    }
+    return FromNative(out);
+}
+
+QString RealOrClean(const QString& path) {
+    if (char* real = ::realpath(ToNative(path).constData(), nullptr)) {
+        const QString r = FromNative(QByteArray(real));
+        std::free(real);
+        return r;
+    }
+    return QDir::cleanPath(path);
+}
+
+// Device path (resolved) → label.
+QHash<QString, QString> ReadLabels() {
+    QHash<QString, QString> labels;
+    const QString folder = LabelFolder();
+    const QByteArray nativeFolder = ToNative(folder);
+    DIR* dir = ::opendir(nativeFolder.constData());
+    if (!dir) return labels;
+    while (dirent* d = ::readdir(dir)) {
+        const QByteArray entry(d->d_name);
+        if (entry == "." || entry == "..") continue;
+        char target[PATH_MAX];
+        const QByteArray link = nativeFolder + '/' + entry;
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        QString t = FromNative(target, n);
+        if (!t.startsWith(u'/')) t = folder + u'/' + t;
+        labels.insert(RealOrClean(t), DecodeLabel(entry));
+    }
+    ::closedir(dir);
+    return labels;
+}
+
+bool IsVolumeType(const QString& fsType) {
+    return LocalTypes().contains(fsType) || Volumes::IsNetworkType(fsType);
+}
+
+QString LastComponent(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    return clean.mid(clean.lastIndexOf(u'/') + 1);
+}
+
+Volume MakeVolume(const MountEntry& e, const QHash<QString, QString>& labels, bool listed) {
+    Volume v;
+    v.path = e.mountPoint;
+    v.device = e.device;
+    v.fsType = e.fsType;
+    v.source = e.source;
+    v.network = Volumes::IsNetworkType(e.fsType);
+    v.listed = listed;
+    v.options = e.mountOptions + e.superOptions;
+    if (e.source.startsWith(u'/')) v.name = labels.value(RealOrClean(e.source));
+    if (v.name.isEmpty()) v.name = LastComponent(e.mountPoint);
+    if (v.name.isEmpty()) v.name = Volumes::RootFallbackName();
+    return v;
+}
+
+}  // namespace
+
+bool Volumes::IsNetworkType(const QString& fsType) { return NetworkTypes().contains(fsType); }
+
+QString Volumes::RootFallbackName() { return QStringLiteral("Computer"); }
+
+void Volumes::SetLabelFolder(const QString& folder) {
+    std::lock_guard<std::mutex> lock(gLabelMutex);
+    gLabelFolder = folder;
+}
+
+std::vector<Volume> Volumes::List() { return List(MountTable::Current()); }
+
+std::vector<Volume> Volumes::List(const MountTable& table) {
+    const QHash<QString, QString> labels = ReadLabels();
+    std::vector<Volume> out;
+    // The root: the topmost mount on "/", whatever its type (overlay in containers).
+    const MountEntry* root = nullptr;
+    for (const MountEntry& e : table.Entries()) {
+        if (e.mountPoint == QLatin1String("/")) root = &e;
+    }
+    if (root) out.push_back(MakeVolume(*root, labels, true));
+    for (const MountEntry& e : table.Entries()) {
+        if (&e == root || !IsVolumeType(e.fsType)) continue;
+        bool seen = false;
+        for (const Volume& v : out) seen = seen || v.device == e.device;
+        if (!seen) out.push_back(MakeVolume(e, labels, true));
+    }
+    return out;
+}
+
+Volume Volumes::DriveAt(int index) {
+    const std::vector<Volume> list = List();
+    if (index < 0 || index >= int(list.size())) return Volume();
+    return list[size_t(index)];
+}
+
+int Volumes::LastDriveIndex() { return int(List().size()) - 1; }
+
+Volume Volumes::ByName(const QString& name) {
+    if (name.isEmpty()) return Volume();
+    const std::vector<Volume> list = List();
+    for (const Volume& v : list) {
+        if (v.name == name) return v;
+    }
+    const QString key = NameRules::NameKey(name);
+    for (const Volume& v : list) {
+        if (NameRules::NameKey(v.name) == key) return v;
+    }
+    const QString caseless = NameRules::NameKeyCaseless(name);
+    const Volume* found = nullptr;
+    for (const Volume& v : list) {
+        if (NameRules::NameKeyCaseless(v.name) != caseless) continue;
+        if (found) return Volume();  // ambiguous
+        found = &v;
+    }
+    return found ? *found : Volume();
+}
+
+Volume Volumes::ForDevice(dev_t device) {
+    for (const Volume& v : List()) {
+        if (v.device == device) return v;
+    }
+    return Volume();
+}
+
+Volume Volumes::ForPath(const QString& path) {
+    const MountTable table = MountTable::Current();
+    const MountEntry* mount = table.ForPath(path);
+    if (!mount) return Volume();
+    for (const Volume& v : List(table)) {
+        if (v.device == mount->device) return v;
+    }
+    return MakeVolume(*mount, ReadLabels(), false);
+}
+
+QStringList Volumes::MountParents() {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid())) user = FromNative(QByteArray(pw->pw_name));
+    }
+    QStringList parents;
+    if (!user.isEmpty()) {
+        parents << QStringLiteral("/media/") + user << QStringLiteral("/run/media/") + user;
+    }
+    parents << QStringLiteral("/media") << QStringLiteral("/mnt");
+    return parents;
+}

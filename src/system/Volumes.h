@@ -1,0 +1,62 @@
+#pragma once
+
+#include "system/MountTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
+
+// A mounted volume: a real file system or a network share. A default-made Volume is
+// Nil (no such volume); it never stands for an empty mount folder.
+struct Volume {
+    QString name;        // label, else the last component of the mount point; never empty
+    QString path;        // the mount point
+    dev_t device = 0;
+    QString fsType;
+    QString source;
+    bool network = false;
+    bool listed = false;  // false for a mount that is no volume (tmpfs…), found by ForPath
+    QStringList options;  // mount and file-system options together
+
+    bool IsNil() const { return path.isEmpty(); }
+    bool ReadOnly() const { return options.contains(QStringLiteral("ro")); }
+};
+
+// The volume list and look-ups over the mount table (MountTable::Current()).
+class Volumes {
+public:
+    // Real file systems and network shares, the root file system first, then in
+    // mount order; a device already listed (a bind mount) is not listed again.
+    static std::vector<Volume> List();
+    static std::vector<Volume> List(const MountTable& table);
+
+    // Index 0 is the start-up volume; LastDriveIndex() is the last valid index.
+    static Volume DriveAt(int index);
+    static int LastDriveIndex();
+
+    // The volume of that name: exact name first, then the NFC key, then the
+    // case-folded key when only one volume has it. Nil when absent.
+    static Volume ByName(const QString& name);
+
+    // The volume holding a path: the mount holding it (longest mount point, device
+    // of lstat(path)), reported as the listed volume of that device when there is
+    // one. A mount that is no volume (tmpfs) still gives a Volume with listed false.
+    static Volume ForPath(const QString& path);
+    static Volume ForDevice(dev_t device);
+
+    // Whether a file-system type is a network share.
+    static bool IsNetworkType(const QString& fsType);
+
+    // The folders that take the place of a common volumes folder:
+    // /media/$USER, /run/media/$USER, /media, /mnt.
+    static QStringList MountParents();
+
+    // The root file system's name when it has no label.
+    static QString RootFallbackName();
+
+    // Where file-system labels are found (/dev/disk/by-label); tests point it elsewhere.
+    static void SetLabelFolder(const QString& folder);
+};

@@ -1,0 +1,190 @@
+#include "system/MountTable.h"
+#include "system/PathIdentity.h"
+#include "system/Volumes.h"
+
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Sample() {
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/mountinfo-sample.txt"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// Installs a mount table and a label folder for the whole process, and undoes both.
+class MountTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string labels = tmp / "by-label";
+        ::mkdir(labels.c_str(), 0755);
+        ::symlink("/dev/sdb1", (labels + "/KEY\\x20ONE").c_str());
+        ::symlink("../sda2", (labels + "/SYSTEM").c_str());  // relative, like udev's
+        Volumes::SetLabelFolder(QString::fromStdString(labels));
+    }
+    void TearDown() override {
+        MountTable::SetOverride(std::nullopt);
+        Volumes::SetLabelFolder(QStringLiteral("/dev/disk/by-label"));
+    }
+    testsupport::TempDir tmp;
+};
+
+TEST_F(MountTableTest, ParsesFieldsAndDecodesEscapes) {
+    const MountTable table = MountTable::Parse(Sample());
+    ASSERT_EQ(table.Entries().size(), 15u);  // the damaged line is skipped
+
+    const MountEntry& disk = table.Entries()[8];
+    EXPECT_EQ(disk.mountId, 30);
+    EXPECT_EQ(disk.parentId, 27);
+    EXPECT_EQ(disk.device, makedev(8, 17));
+    EXPECT_EQ(disk.mountPoint, QStringLiteral("/run/media/ann/My Disk"));
+    EXPECT_EQ(disk.fsType, QStringLiteral("vfat"));
+    EXPECT_TRUE(disk.HasOption(QStringLiteral("uid=1000")));
+    EXPECT_FALSE(disk.ReadOnly());
+
+    const MountEntry& bind = table.Entries()[9];
+    EXPECT_EQ(bind.root, QStringLiteral("/ann/shared"));
+
+    const MountEntry& nas = table.Entries()[10];
+    EXPECT_EQ(nas.mountPoint, QStringLiteral("/mnt/nas\ttab\\back"));
+    EXPECT_EQ(nas.source, QStringLiteral("//nas/backup share"));
+    EXPECT_TRUE(nas.ReadOnly());
+
+    EXPECT_EQ(MountTable::Unescape("a\\012b\\134\\04"), QStringLiteral("a\nb\\\\04"));
+}
+
+TEST_F(MountTableTest, VolumesAreRealAndNetworkFileSystemsRootFirst) {
+    // The root is listed last in the text here, as a container's overlay may be.
+    QByteArray text = Sample();
+    const qsizetype firstLineEnd = text.indexOf('\n') + 1;
+    text = text.mid(firstLineEnd) + text.left(firstLineEnd);
+    const std::vector<Volume> list = Volumes::List(MountTable::Parse(text));
+
+    struct Expected {
+        const char* name;
+        const char* path;
+        bool network;
+    };
+    const Expected expected[] = {
+        {"Computer", "/", false},                  // overlay root, no label
+        {"home", "/home", false},                  // no label: last component
+        {"KEY ONE", "/run/media/ann/My Disk", false},  // label, \x20 decoded
+        {"nas\ttab\\back", "/mnt/nas\ttab\\back", true},
+        {"pi", "/mnt/pi", true},
+    };
+    ASSERT_EQ(list.size(), std::size(expected));  // no proc, tmpfs, cgroup, gvfs, squashfs, nor the bind mount
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].name, QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(list[i].path, QString::fromUtf8(expected[i].path));
+        EXPECT_EQ(list[i].network, expected[i].network);
+        EXPECT_TRUE(list[i].listed);
+    }
+    EXPECT_TRUE(list[3].ReadOnly());
+}
+
+TEST_F(MountTableTest, RootTakesItsLabel) {
+    const std::string dev = tmp / "sda2";
+    const MountTable table =
+        MountTable::Parse(QByteArray("1 0 8:2 / / rw - ext4 ") + QByteArray::fromStdString(dev) + " rw\n");
+    const std::vector<Volume> list = Volumes::List(table);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, QStringLiteral("SYSTEM"));
+}
+
+TEST_F(MountTableTest, LookUpsByIndexNameAndPath) {
+    MountTable::SetOverride(MountTable::Parse(Sample()));
+
+    EXPECT_EQ(Volumes::LastDriveIndex(), 4);
+    EXPECT_EQ(Volumes::DriveAt(0).path, QStringLiteral("/"));
+    EXPECT_TRUE(Volumes::DriveAt(5).IsNil());
+    EXPECT_TRUE(Volumes::DriveAt(-1).IsNil());
+
+    EXPECT_EQ(Volumes::ByName(QStringLiteral("KEY ONE")).path, QStringLiteral("/run/media/ann/My Disk"));
+    EXPECT_EQ(Volumes::ByName(QStringLiteral("key one")).path, QStringLiteral("/run/media/ann/My Disk"));
+    // An absent volume is Nil, never the folder it would be mounted on.
+    EXPECT_TRUE(Volumes::ByName(QStringLiteral("My Disk")).IsNil());
+    EXPECT_TRUE(Volumes::ByName(QStringLiteral("Backup")).IsNil());
+    EXPECT_TRUE(Volumes::ByName(QString()).IsNil());
+
+    struct Case {
+        const char* path;
+        const char* volume;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"/home/ann/file", "/home", true},
+        {"/srv/bind/x", "/home", true},  // a bind mount is its device's volume
+        {"/run/media/ann/My Disk/a b", "/run/media/ann/My Disk", true},
+        {"/run/media/ann/My Diskette", "/run", false},  // a name prefix is no mount prefix
+        {"/tmp/x", "/tmp", false},                      // tmpfs: a mount, not a volume
+        {"/usr/bin", "/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Volume v = Volumes::ForPath(QString::fromUtf8(c.path));
+        EXPECT_EQ(v.path, QString::fromUtf8(c.volume));
+        EXPECT_EQ(v.listed, c.listed);
+        EXPECT_FALSE(v.name.isEmpty());
+    }
+}
+
+TEST_F(MountTableTest, LiveTableHasANamedRootFirst) {
+    const std::vector<Volume> list = Volumes::List();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0].path, QStringLiteral("/"));
+    EXPECT_FALSE(list[0].name.isEmpty());
+    EXPECT_FALSE(Volumes::ForPath(tmp.qpath()).IsNil());
+    EXPECT_FALSE(Volumes::MountParents().isEmpty());
+}
+
+TEST_F(MountTableTest, NestingFollowsLinksAndBindMounts) {
+    const QString root = tmp.qpath();
+    ::mkdir((tmp / "a").c_str(), 0755);
+    ::mkdir((tmp / "a/b").c_str(), 0755);
+    ::mkdir((tmp / "a2").c_str(), 0755);
+    ::mkdir((tmp / "data").c_str(), 0755);
+    ::mkdir((tmp / "data/sub").c_str(), 0755);
+    ::mkdir((tmp / "src").c_str(), 0755);
+    ::mkdir((tmp / "src/bind").c_str(), 0755);
+    ::symlink((tmp / "a").c_str(), (tmp / "link").c_str());
+
+    struct Case {
+        const char* child;
+        const char* parent;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a/b", "a", true},     {"a", "a", true},       {"a", "a/b", false},
+        {"a2", "a", false},     {"link/b", "a", true},  {"a/b", "link", true},
+        {"link", "a/b", false}, {"data/sub", "src", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.child) + " in " + c.parent);
+        EXPECT_EQ(PathIdentity::IsInside(root + u'/' + QLatin1String(c.child), root + u'/' + QLatin1String(c.parent)),
+                  c.inside);
+    }
+    EXPECT_TRUE(PathIdentity::SameItem(root + QStringLiteral("/link"), root + QStringLiteral("/a")));
+
+    // The file system of data/ bound at src/bind: data/sub is then inside src.
+    struct stat st;
+    ASSERT_EQ(::stat(tmp.path().c_str(), &st), 0);
+    const QString real = QFileInfo(root).canonicalFilePath();
+    const QByteArray dev = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    MountTable::SetOverride(MountTable::Parse("1 0 " + dev + " / / rw - ext4 /dev/x rw\n2 1 " + dev + " " +
+                                              real.toUtf8() + "/data " + real.toUtf8() +
+                                              "/src/bind rw - ext4 /dev/x rw\n"));
+    EXPECT_TRUE(PathIdentity::IsInside(root + QStringLiteral("/data/sub"), root + QStringLiteral("/src")));
+    EXPECT_FALSE(PathIdentity::IsInside(root + QStringLiteral("/a/b"), root + QStringLiteral("/src")));
+}
+
+}  // namespace

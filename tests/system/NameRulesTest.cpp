@@ -1,0 +1,64 @@
+#include "system/NameRules.h"
+
+#include "common/TestSupport.h"
+#include "framework/NativeName.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace NameRules;
+
+TEST(NameRulesTest, PackageNames) {
+    struct Case {
+        const char* name;
+        bool package;
+    };
+    const Case cases[] = {
+        {"Tool.app", true},   {"TOOL.APP", true},        {"Lib.framework", true}, {"Notes.rtfd", true},
+        {"Photos Library.photoslibrary", true},          {"x.pkg", true},         {"app", false},
+        {".app", false},      {"Tool.app.bak", false},   {"Tool.", false},        {"en.lproj", false},
+        {"archive.zip", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPackageName(QString::fromUtf8(c.name)), c.package) << c.name;
+}
+
+TEST(NameRulesTest, PackageNeedsARealFolder) {
+    testsupport::TempDir tmp;
+    ::mkdir((tmp / "A.app").c_str(), 0755);
+    testsupport::writeFile(tmp / "B.app", "file");
+    ::symlink((tmp / "A.app").c_str(), (tmp / "C.app").c_str());
+    EXPECT_TRUE(IsPackage(QString::fromStdString(tmp / "A.app")));
+    EXPECT_FALSE(IsPackage(QString::fromStdString(tmp / "B.app")));
+    EXPECT_FALSE(IsPackage(QString::fromStdString(tmp / "C.app")));
+}
+
+TEST(NameRulesTest, InvisibleAndExtension) {
+    EXPECT_TRUE(IsInvisible(QStringLiteral(".DS_Store")));
+    EXPECT_FALSE(IsInvisible(QStringLiteral("a.b")));
+    EXPECT_EQ(Extension(QStringLiteral("report.txt"), false), QStringLiteral(".txt"));
+    EXPECT_EQ(Extension(QStringLiteral(".htaccess"), false), QString());
+    EXPECT_EQ(Extension(QStringLiteral("Photos.2024"), true), QString());
+    EXPECT_EQ(Extension(QStringLiteral("Tool.app"), true), QStringLiteral(".app"));
+    EXPECT_EQ(Extension(QStringLiteral("trailing."), false), QString());
+}
+
+TEST(NameRulesTest, KeysNormaliseWithoutTouchingRawBytes) {
+    const QString nfd = QString::fromUtf8("Cafe\xcc\x81");  // e + combining acute
+    const QString nfc = QString::fromUtf8("Caf\xc3\xa9");
+    EXPECT_NE(nfd, nfc);
+    EXPECT_EQ(NameKey(nfd), nfc);
+    EXPECT_EQ(NameKeyCaseless(nfd), NameKeyCaseless(QString::fromUtf8("CAF\xc3\x89")));
+    EXPECT_NE(NameKey(QStringLiteral("Readme")), NameKey(QStringLiteral("README")));
+
+    // A name that is not UTF-8 keeps its bytes through both keys.
+    const QByteArray raw("X\xff\xfe" "e\xcc\x81");
+    const QString escaped = FromNative(raw);
+    EXPECT_EQ(ToNative(NameKey(escaped)), QByteArray("X\xff\xfe\xc3\xa9"));
+    EXPECT_EQ(ToNative(NameKeyCaseless(escaped)), QByteArray("x\xff\xfe\xc3\xa9"));
+}
+
+}  // namespace

@@ -666,18 +666,24 @@ void DesktopListBox::startDrag(Qt::DropActions) {
     drag->exec(Qt::MoveAction);  // the drop moves the row itself; nothing is removed here
 }
 
+// Only this list's own rows are accepted, whatever the drag's source reports.
 void DesktopListBox::dragEnterEvent(QDragEnterEvent* e) {
-    if (allowRowReordering_ && model_->DraggedRow(e->mimeData()) >= 0)
-        QTableView::dragEnterEvent(e);
-    else
+    if (allowRowReordering_ && model_->DraggedRow(e->mimeData()) >= 0) {
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    } else {
         e->ignore();
+    }
 }
 
 void DesktopListBox::dragMoveEvent(QDragMoveEvent* e) {
-    if (allowRowReordering_ && model_->DraggedRow(e->mimeData()) >= 0)
-        QTableView::dragMoveEvent(e);
-    else
+    if (allowRowReordering_ && model_->DraggedRow(e->mimeData()) >= 0) {
+        QTableView::dragMoveEvent(e);  // places the drop indicator
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    } else {
         e->ignore();
+    }
 }
 
 void DesktopListBox::dropEvent(QDropEvent* e) {

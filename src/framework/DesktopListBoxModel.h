@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// The rows of a DesktopListBox. A row costs a vector of its non-empty leading cell texts plus one 64-bit word of
+// cell types and check states; tags live in an extra block only when set. Appended rows are stored at once and
+// announced to the views in one insertion on the next event-loop turn (or at the next Flush), so adding many rows
+// costs one view update.
+class DesktopListBoxModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Values match DesktopListBox::CellTypes.
+    enum CellType : quint8 { TypeDefault = 0, TypeNormal = 1, TypeCheckBox = 2 };
+
+    explicit DesktopListBoxModel(QObject* parent = nullptr);
+    ~DesktopListBoxModel() override;
+
+    int StoredRowCount() const { return static_cast<int>(rows_.size()); }
+    int Columns() const { return columns_; }
+    void SetColumns(int count);
+
+    void AppendRow(std::vector<QString>&& cells);
+    // Announces the rows appended since the last announcement.
+    void Flush();
+    void Clear();
+
+    const QString& Text(int row, int column) const;
+    void SetText(int row, int column, const QString& text);
+    quint8 CellTypeOf(int row, int column) const;
+    void SetCellType(int row, int column, quint8 type);
+    quint8 ColumnType(int column) const { return columnTypes_[static_cast<size_t>(column)]; }
+    void SetColumnType(int column, quint8 type);
+    bool IsCheckBox(int row, int column) const;
+    Qt::CheckState Check(int row, int column) const;
+    void SetCheck(int row, int column, Qt::CheckState state);
+    QVariant RowTag(int row) const;
+    void SetRowTag(int row, const QVariant& tag);
+    QVariant CellTag(int row, int column) const;
+    void SetCellTag(int row, int column, const QVariant& tag);
+
+    Qt::Alignment ColumnAlignment(int column) const { return alignments_[static_cast<size_t>(column)]; }
+    void SetColumnAlignment(int column, Qt::Alignment a);
+    QString Header(int column) const { return headers_[static_cast<size_t>(column)]; }
+    void SetHeader(int column, const QString& text);
+
+    // Puts the rows in a new order: order[newIndex] = oldIndex. Persistent indexes (selection) follow their rows.
+    void ApplyOrder(const std::vector<int>& order);
+    void SetReorderable(bool on) { reorderable_ = on; }
+
+    static QString RowMimeType();
+    // The row a drag from this model carries, or -1 when the data comes from elsewhere.
+    int DraggedRow(const QMimeData* data) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
+                  int destinationChild) override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+
+private:
+    struct Extras {
+        QVariant tag;
+        std::vector<QVariant> cellTags;
+        std::vector<quint8> moreStates;  // cell states of columns past the packed ones
+    };
+    struct Row {
+        std::vector<QString> cells;  // trailing empty cells are not stored
+        quint64 states = 0;          // 4 bits per column: type (2 bits), check state (2 bits)
+        std::unique_ptr<Extras> extras;
+    };
+    static constexpr int kPackedColumns = 16;
+
+    quint8 State(const Row& r, int column) const;
+    void SetState(Row& r, int column, quint8 state);
+    Extras& ExtrasOf(Row& r);
+    void CellChanged(int row, int column, const QList<int>& roles);
+
+    std::vector<Row> rows_;
+    int shown_ = 0;  // rows the views know of
+    bool flushQueued_ = false;
+    int columns_ = 1;
+    std::vector<quint8> columnTypes_;
+    std::vector<Qt::Alignment> alignments_;
+    std::vector<QString> headers_;
+    bool reorderable_ = false;
+};

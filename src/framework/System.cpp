@@ -1,0 +1,9 @@
+#include "framework/System.h"
+
+#include <chrono>
+
+std::int64_t System::Ticks() {
+    // steady_clock is CLOCK_MONOTONIC on Linux, whose epoch is the boot.
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 60 / 1000000;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// Process-wide services of the framework that have no object of their own.
+class System {
+public:
+    // Sixtieths of a second on the monotonic clock, counted from the computer's start.
+    // Never goes back when the wall clock is changed.
+    static std::int64_t Ticks();
+};

@@ -1,0 +1,142 @@
+#include "framework/Thread.h"
+
+#include "framework/Exceptions.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+thread_local Thread* t_current = nullptr;
+}
+
+Thread::Thread() = default;
+
+Thread::~Thread() {
+    {
+        std::lock_guard lock(gateMutex_);
+        closing_ = true;
+    }
+    gate_.notify_all();
+    if (Current() == this) {
+        // A body that destroys its own thread object cannot join itself.
+        if (joinable_) pthread_detach(handle_);
+        return;
+    }
+    std::lock_guard lock(startMutex_);
+    if (joinable_) pthread_join(handle_, nullptr);
+}
+
+Thread* Thread::Current() { return t_current; }
+
+void Thread::YieldToNext() { std::this_thread::yield(); }
+
+void Thread::Start() {
+    std::lock_guard lock(startMutex_);
+    if (joinable_) {
+        if (ThreadState() != ThreadStates::NotRunning)
+            throw RuntimeException(QStringLiteral("The thread is already running."));
+        pthread_join(handle_, nullptr);
+        joinable_ = false;
+    }
+    {
+        std::lock_guard gate(gateMutex_);
+        resumeGranted_ = false;
+        releasable_ = false;
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize_ > 0) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::size_t size = (stackSize_ + page - 1) / page * page;
+        if (size < static_cast<std::size_t>(PTHREAD_STACK_MIN)) size = PTHREAD_STACK_MIN;
+        pthread_attr_setstacksize(&attr, size);
+    }
+    // Running is published before the body can run, so a caller that looks right after
+    // Start never sees NotRunning.
+    state_.store(ThreadStates::Running, std::memory_order_release);
+    const int err = pthread_create(&handle_, &attr, &Thread::Entry, this);
+    pthread_attr_destroy(&attr);
+    if (err != 0) {
+        state_.store(ThreadStates::NotRunning, std::memory_order_release);
+        throw IOErrorFromErrno(err, QStringLiteral("start thread"));
+    }
+    joinable_ = true;
+}
+
+void Thread::Join() {
+    if (Current() == this) throw RuntimeException(QStringLiteral("A thread cannot wait for its own end."));
+    std::lock_guard lock(startMutex_);
+    if (!joinable_) return;
+    pthread_join(handle_, nullptr);
+    joinable_ = false;
+}
+
+void* Thread::Entry(void* self) {
+    static_cast<Thread*>(self)->Body();
+    return nullptr;
+}
+
+void Thread::Body() {
+    t_current = this;
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        ReportUnhandledException("thread", &e);
+    } catch (...) {
+        ReportUnhandledException("thread", nullptr);
+    }
+    t_current = nullptr;
+    state_.store(ThreadStates::NotRunning, std::memory_order_release);
+}
+
+void Thread::Pause() {
+    if (Current() != this) return;  // only a thread can park itself
+    std::unique_lock lock(gateMutex_);
+    if (closing_) return;
+    resumeGranted_ = false;
+    releasable_ = true;
+    state_.store(ThreadStates::Paused, std::memory_order_release);
+    gate_.wait(lock, [this] { return resumeGranted_ || closing_; });
+    resumeGranted_ = false;
+    releasable_ = false;
+    state_.store(ThreadStates::Running, std::memory_order_release);
+}
+
+bool Thread::Resume() {
+    {
+        std::lock_guard lock(gateMutex_);
+        if (!releasable_ || resumeGranted_) return false;
+        resumeGranted_ = true;
+    }
+    gate_.notify_all();
+    return true;
+}
+
+void Thread::Sleep(int milliseconds, bool wakeEarly) {
+    const auto duration = std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
+    if (Current() != this) {
+        std::this_thread::sleep_for(duration);
+        return;
+    }
+    std::unique_lock lock(gateMutex_);
+    if (closing_) return;
+    resumeGranted_ = false;
+    releasable_ = wakeEarly;
+    state_.store(ThreadStates::Sleeping, std::memory_order_release);
+    gate_.wait_for(lock, duration, [this] { return closing_ || resumeGranted_; });
+    resumeGranted_ = false;
+    releasable_ = false;
+    state_.store(ThreadStates::Running, std::memory_order_release);
+}
+
+Thread::StateScope::StateScope(ThreadStates state) : thread_(Thread::Current()) {
+    if (!thread_) return;
+    previous_ = thread_->state_.exchange(state, std::memory_order_acq_rel);
+}
+
+Thread::StateScope::~StateScope() {
+    if (thread_) thread_->state_.store(previous_, std::memory_order_release);
+}

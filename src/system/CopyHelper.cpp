@@ -1,0 +1,126 @@
+#include "system/CopyHelper.h"
+
+#include "framework/NativeName.h"
+#include "framework/Shell.h"
+
+#include <QRandomGenerator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+const QString CopyHelper::TemporaryMarker = QStringLiteral(".velutra-copy-");
+
+namespace {
+
+QString ErrCode(int code) { return QStringLiteral("Err n° ") + QString::number(code); }
+
+bool Exists(const QByteArray& path) {
+    struct stat st;
+    return lstat(path.constData(), &st) == 0 || errno != ENOENT;
+}
+
+// Removes name in the folder dirFd and everything under it, never following a link.
+// Folders copied read-only are opened up first so their entries can go.
+void RemoveEntry(int dirFd, const char* name) {
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlinkat(dirFd, name, 0);
+        return;
+    }
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = fdopendir(fd)) {
+            while (dirent* e = readdir(dir)) {
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+                RemoveEntry(dirfd(dir), e->d_name);
+            }
+            closedir(dir);
+        } else {
+            close(fd);
+        }
+    }
+    unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+void RemoveTree(const QByteArray& path) { RemoveEntry(AT_FDCWD, path.constData()); }
+
+// Gives the copy its final name without ever replacing an item. Returns 0 or an errno value.
+int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // File systems without the flag: a link cannot replace, a folder is checked just before.
+    struct stat st;
+    if (lstat(from.constData(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (link(from.constData(), to.constData()) != 0) return errno;
+        unlink(from.constData());
+        return 0;
+    }
+    if (Exists(to)) return EEXIST;
+    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+CopyHelper::CopyHelper(Shell& shell, QString program) : shell_(shell), program_(std::move(program)) {}
+
+QStringList CopyHelper::Arguments(const QString& source, const QString& target, bool noResourceForks) {
+    QStringList args{QStringLiteral("-a")};
+    if (noResourceForks) args << QStringLiteral("--no-preserve=xattr");
+    // -T: a folder copied onto an existing folder is never merged into it.
+    args << QStringLiteral("-T") << QStringLiteral("--") << source << target;
+    return args;
+}
+
+QString CopyHelper::Start(const QString& sourcePath, const QString& destinationFolder, const QString& name,
+                          bool noResourceForks) {
+    if (inProgress_) return QStringLiteral("Annule");
+    try {
+        QString folder = destinationFolder;
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+        const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
+        targetPath_ = prefix + name;
+        if (Exists(ToNative(targetPath_))) return ErrCode(EEXIST);
+        do {
+            temporaryPath_ = prefix + TemporaryMarker +
+                             QString::number(QRandomGenerator::global()->generate64(), 16);
+        } while (Exists(ToNative(temporaryPath_)));
+        inProgress_ = true;
+        shell_.Execute(program_, Arguments(sourcePath, temporaryPath_, noResourceForks));
+    } catch (...) {
+        if (inProgress_) {
+            inProgress_ = false;
+            RemoveTree(ToNative(temporaryPath_));
+        }
+        return QStringLiteral("Annule");
+    }
+    if (shell_.ExecuteMode() == Shell::ExecuteModes::Asynchronous) return QString();
+    return Finish(shell_.ExitCode());
+}
+
+QString CopyHelper::Finish(int exitCode) {
+    if (!inProgress_) return ErrCode(-1);
+    // A stop may come while the process still writes: end it before touching its output.
+    if (shell_.IsRunning()) shell_.Close();
+    inProgress_ = false;
+    const QByteArray temporary = ToNative(temporaryPath_);
+    if (exitCode != 0) {
+        RemoveTree(temporary);
+        return ErrCode(exitCode);
+    }
+    if (!Exists(temporary)) return ErrCode(ENOENT);
+    const int err = RenameNoReplace(temporary, ToNative(targetPath_));
+    if (err != 0) {
+        RemoveTree(temporary);
+        return ErrCode(err);
+    }
+    return QStringLiteral("Realise");
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Shell;
+
+// The external copy command of copy methods 1 and 4: `cp -a` copying one item (file,
+// folder or symbolic link, the link copied as a link) to a temporary name in the destination
+// folder, which takes the item's final name only once the copy has ended well.
+//
+// Use: Start(); for a synchronous shell the copy is finished when Start returns its code.
+// For an asynchronous shell Start returns "" and the caller, once the shell's Completed has
+// fired (or to stop the copy), calls Finish with the shell's exit code (or -1 for a stop):
+// Finish stops a process still running, renames the copy into place without ever replacing
+// an item, or removes every trace of a failed copy, and gives the result code.
+//
+// Result codes: "Realise" (done), "Err n° N" (exit code or error number; -1 for a stop),
+// "Annule" (the copy could not even be started).
+class CopyHelper {
+public:
+    // Prefix of the temporary name; listings must ignore names that begin with it.
+    static const QString TemporaryMarker;
+
+    // program is the cp to run (tests substitute another one).
+    explicit CopyHelper(Shell& shell, QString program = QStringLiteral("/bin/cp"));
+    CopyHelper(const CopyHelper&) = delete;
+    CopyHelper& operator=(const CopyHelper&) = delete;
+
+    // The arguments copying source to exactly target (never into it), with or without the
+    // extended attributes (the "no resource forks" choice).
+    static QStringList Arguments(const QString& source, const QString& target, bool noResourceForks);
+
+    QString Start(const QString& sourcePath, const QString& destinationFolder, const QString& name,
+                  bool noResourceForks);
+    QString Finish(int exitCode);
+
+    // A copy has been started and not finished yet.
+    bool InProgress() const { return inProgress_; }
+    QString TemporaryPath() const { return temporaryPath_; }
+    QString TargetPath() const { return targetPath_; }
+
+private:
+    Shell& shell_;
+    QString program_;
+    QString temporaryPath_;
+    QString targetPath_;
+    bool inProgress_ = false;
+};

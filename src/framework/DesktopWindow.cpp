@@ -92,8 +92,8 @@ void DesktopWindow::ApplyFlags() {
 
 int DesktopWindow::Left() const { return content_->mapToGlobal(QPoint(0, 0)).x(); }
 int DesktopWindow::Top() const { return content_->mapToGlobal(QPoint(0, 0)).y(); }
-int DesktopWindow::Width() const { return content_->width(); }
-int DesktopWindow::Height() const { return content_->height(); }
+int DesktopWindow::Width() const { return contentSize_.width(); }
+int DesktopWindow::Height() const { return contentSize_.height(); }
 
 void DesktopWindow::SetBounds(int left, int top, int width, int height) {
     SetWidth(width);
@@ -106,37 +106,28 @@ void DesktopWindow::SetBounds(int left, int top, int width, int height) {
 void DesktopWindow::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
 void DesktopWindow::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
 
-void DesktopWindow::SetWidth(int v) {
-    const QSize old = content_->size();
-    if (resizeable_) {
-        content_->resize(v, content_->height());
-        resize(width() + v - old.width(), height());
-    } else {
-        content_->setFixedWidth(v);
-    }
-    RelayoutForResize(old, QSize(v, old.height()));
-}
+void DesktopWindow::SetWidth(int v) { SetContentSize(QSize(v, contentSize_.height())); }
+void DesktopWindow::SetHeight(int v) { SetContentSize(QSize(contentSize_.width(), v)); }
 
-void DesktopWindow::SetHeight(int v) {
-    const QSize old = content_->size();
+void DesktopWindow::SetContentSize(QSize s) {
+    RelayoutTo(s);
     if (resizeable_) {
-        content_->resize(content_->width(), v);
-        resize(width(), height() + v - old.height());
+        content_->resize(s);
+        resize(s.width(), s.height() + (qtMenuBar_ ? qtMenuBar_->sizeHint().height() : 0));
     } else {
-        content_->setFixedHeight(v);
+        content_->setFixedSize(s);
     }
-    RelayoutForResize(old, QSize(old.width(), v));
 }
 
 void DesktopWindow::SetResizeable(bool v) {
     if (v == resizeable_) return;
     resizeable_ = v;
-    const QSize s = content_->size();
+    const QSize s = contentSize_;
     if (v) {
         content_->setMinimumSize(0, 0);
         content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-        content_->resize(s);
+        SetContentSize(s);
     } else {
         layout()->setSizeConstraint(QLayout::SetFixedSize);
         content_->setFixedSize(s);
@@ -164,10 +155,11 @@ void DesktopWindow::SetHasMaximizeButton(bool v) {
 }
 
 // Only direct children of the content area follow the window's size, by their locks.
-void DesktopWindow::RelayoutForResize(QSize oldSize, QSize newSize) {
-    const int dx = newSize.width() - oldSize.width();
-    const int dy = newSize.height() - oldSize.height();
-    if (dx == 0 && dy == 0) return;
+bool DesktopWindow::RelayoutTo(QSize newSize) {
+    const int dx = newSize.width() - contentSize_.width();
+    const int dy = newSize.height() - contentSize_.height();
+    contentSize_ = newSize;
+    if (dx == 0 && dy == 0) return false;
     for (DesktopUIControl* c : Controls()) {
         QRect g = c->Widget()->geometry();
         if (c->LockRight()) {
@@ -180,10 +172,12 @@ void DesktopWindow::RelayoutForResize(QSize oldSize, QSize newSize) {
         }
         c->Widget()->setGeometry(g);
     }
+    return true;
 }
 
 void DesktopWindow::setVisible(bool visible) {
     if (visible && !opened_) {
+        if (resizeable_) SetContentSize(contentSize_);
         opened_ = true;
         // Controls open before their window, in creation order.
         for (DesktopUIControl* c : Controls()) {
@@ -205,7 +199,7 @@ void DesktopWindow::SetVisible(bool v) {
 void DesktopWindow::Show() {
     if (closed_) return;
     setVisible(true);
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();
     DesktopApplication::BringToFront(this);
 }
@@ -402,9 +396,7 @@ DesktopDropTarget* dropTargetAt(QWidget* content, QPoint pos) {
 bool DesktopWindow::HandleContentEvent(QEvent* e) {
     switch (e->type()) {
     case QEvent::Resize: {
-        auto* re = static_cast<QResizeEvent*>(e);
-        if (re->oldSize().isValid() && resizeable_) RelayoutForResize(re->oldSize(), re->size());
-        if (opened_ && isVisible()) Resized();
+        if (RelayoutTo(static_cast<QResizeEvent*>(e)->size()) && opened_ && isVisible()) Resized();
         return false;
     }
     case QEvent::DragEnter:

@@ -120,7 +120,8 @@ protected:
     void moveEvent(QMoveEvent* e) override;
 
 private:
-    void RelayoutForResize(QSize oldSize, QSize newSize);
+    bool RelayoutTo(QSize newSize);
+    void SetContentSize(QSize s);
     void FinishClose();
     void ApplyFlags();
 
@@ -138,4 +139,5 @@ private:
     bool hasBackground_ = false;
     bool hasClose_ = true, hasMinimize_ = true, hasMaximize_ = false;
     QColor background_ = Qt::white;
+    QSize contentSize_{300, 200};
 };

@@ -1,0 +1,90 @@
+#include "framework/DesktopApplication.h"
+
+#include "framework/DesktopMenuBar.h"
+#include "framework/DesktopWindow.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::vector<DesktopWindow*>& windows() {
+    static std::vector<DesktopWindow*> list;
+    return list;
+}
+QHash<QString, std::function<bool()>>& handlers() {
+    static QHash<QString, std::function<bool()>> map;
+    return map;
+}
+QPointer<DesktopMenuBar>& appMenuBar() {
+    static QPointer<DesktopMenuBar> bar;
+    return bar;
+}
+}  // namespace
+
+Event<void()> DesktopApplication::MenuBarSelected;
+
+DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool DesktopApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ReportUnhandledException("event delivery", &e);
+    } catch (...) {
+        ReportUnhandledException("event delivery", nullptr);
+    }
+    return false;
+}
+
+int DesktopApplication::WindowCount() { return static_cast<int>(windows().size()); }
+
+DesktopWindow* DesktopApplication::WindowAt(int index) {
+    if (index < 0 || index >= WindowCount()) return nullptr;
+    return windows()[static_cast<size_t>(index)];
+}
+
+QString DesktopApplication::ExecutableFile() { return QCoreApplication::applicationFilePath(); }
+
+DesktopMenuBar* DesktopApplication::MenuBar() { return appMenuBar().data(); }
+void DesktopApplication::SetMenuBar(DesktopMenuBar* bar) { appMenuBar() = bar; }
+
+void DesktopApplication::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+    handlers().insert(itemName, std::move(handler));
+}
+
+std::function<bool()> DesktopApplication::MenuHandler(const QString& itemName) {
+    return handlers().value(itemName);
+}
+
+bool DesktopApplication::Quit() {
+    const std::vector<DesktopWindow*> snapshot = windows();
+    std::vector<QPointer<DesktopWindow>> guarded(snapshot.begin(), snapshot.end());
+    for (auto& w : guarded) {
+        if (w && w->CancelClosing(true)) return false;
+    }
+    for (auto& w : guarded) {
+        if (w) w->CloseWithoutAsking();
+    }
+    QCoreApplication::exit(0);
+    return true;
+}
+
+void DesktopApplication::RegisterWindow(DesktopWindow* w) {
+    auto& list = windows();
+    if (std::find(list.begin(), list.end(), w) == list.end()) list.insert(list.begin(), w);
+}
+
+void DesktopApplication::UnregisterWindow(DesktopWindow* w) {
+    auto& list = windows();
+    list.erase(std::remove(list.begin(), list.end(), w), list.end());
+}
+
+void DesktopApplication::BringToFront(DesktopWindow* w) {
+    auto& list = windows();
+    auto it = std::find(list.begin(), list.end(), w);
+    if (it == list.end()) return;
+    std::rotate(list.begin(), it, it + 1);
+}

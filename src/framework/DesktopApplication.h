@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/Event.h"
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+class DesktopWindow;
+class DesktopMenuBar;
+
+// The application: the window list in front-to-back order, the menu-handler registry and the
+// menu-bar hook, and a guard that keeps exceptions out of Qt's event loop.
+// The registry works without an instance (tests run on a plain QApplication).
+class DesktopApplication : public QApplication {
+public:
+    DesktopApplication(int& argc, char** argv);
+
+    // Every exception thrown while an event is delivered is reported, never passed to Qt.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Open windows (hidden ones included), index 0 being the frontmost.
+    static int WindowCount();
+    static DesktopWindow* WindowAt(int index);
+
+    // Native path of the running program.
+    static QString ExecutableFile();
+
+    // The application's menu bar (shared by the windows that show one).
+    static DesktopMenuBar* MenuBar();
+    static void SetMenuBar(DesktopMenuBar* bar);
+
+    // Binds the menu item of that name (anywhere in any bar) to a handler; the handler returns
+    // True when it handled the choice.
+    static void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+    static std::function<bool()> MenuHandler(const QString& itemName);
+
+    // Raised just before a menu opens and just before a menu shortcut is dispatched, so the
+    // handlers find each item's Enabled current.
+    static Event<void()> MenuBarSelected;
+
+    // Asks every window, front to back, whether it may close for quitting (CancelClosing(True));
+    // closes them all and leaves the event loop when none refuses. Returns False when refused.
+    static bool Quit();
+
+    // Used by DesktopWindow.
+    static void RegisterWindow(DesktopWindow* w);
+    static void UnregisterWindow(DesktopWindow* w);
+    static void BringToFront(DesktopWindow* w);
+};

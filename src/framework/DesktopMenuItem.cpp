@@ -1,0 +1,174 @@
+#include "framework/DesktopMenuItem.h"
+
+#include "framework/DesktopApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <algorithm>
+
+namespace {
+std::vector<DesktopMenuItem*>& shortcutItems() {
+    static std::vector<DesktopMenuItem*> items;
+    return items;
+}
+
+// "Cmd+Shift+R" -> "Ctrl+Shift+R" in Qt's portable notation.
+QString toQtSequence(const QString& text) {
+    if (text.isEmpty()) return QString();
+    QStringList parts = text.split(QLatin1Char('+'));
+    if (text.endsWith(QLatin1String("++"))) {  // the "+" key itself
+        parts.removeLast();
+        parts.last() = QStringLiteral("+");
+    }
+    QStringList out;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString p = parts[i].trimmed();
+        const bool last = i == parts.size() - 1;
+        if (!last && (p.compare(QLatin1String("Cmd"), Qt::CaseInsensitive) == 0 ||
+                      p.compare(QLatin1String("Command"), Qt::CaseInsensitive) == 0))
+            out << QStringLiteral("Ctrl");
+        else if (!last && (p.compare(QLatin1String("Option"), Qt::CaseInsensitive) == 0 ||
+                           p.compare(QLatin1String("Alt"), Qt::CaseInsensitive) == 0))
+            out << QStringLiteral("Alt");
+        else if (!last && p.compare(QLatin1String("Shift"), Qt::CaseInsensitive) == 0)
+            out << QStringLiteral("Shift");
+        else if (!last && (p.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0 ||
+                           p.compare(QLatin1String("Ctrl"), Qt::CaseInsensitive) == 0))
+            out << QStringLiteral("Meta");
+        else
+            out << p.toUpper();
+    }
+    return out.join(QLatin1Char('+'));
+}
+}  // namespace
+
+DesktopMenuItem::DesktopMenuItem(const QString& text, QObject* parent) : QObject(parent), action_(new QAction(this)) {
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action_, &QAction::triggered, this, [this] { Invoke(); });
+    SetText(text);
+}
+
+DesktopMenuItem::~DesktopMenuItem() {
+    auto& items = shortcutItems();
+    items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    for (auto& m : qtMenus_) delete m.data();
+}
+
+void DesktopMenuItem::SetText(const QString& t) {
+    text_ = t;
+    action_->setSeparator(IsSeparator());
+    action_->setText(IsSeparator() ? QString() : t);
+    for (auto& m : qtMenus_)
+        if (m) m->setTitle(t);
+}
+
+QList<QKeySequence> DesktopMenuItem::KeySequences() const { return action_->shortcuts(); }
+
+void DesktopMenuItem::SetShortcut(const QString& s) {
+    shortcut_ = s;
+    QList<QKeySequence> keys;
+    const QString seq = toQtSequence(s);
+    if (!seq.isEmpty()) keys << QKeySequence::fromString(seq, QKeySequence::PortableText);
+    if (s.endsWith(QLatin1Char('?'))) keys << QKeySequence(Qt::Key_F1);
+    action_->setShortcuts(keys);
+    auto& items = shortcutItems();
+    const bool listed = std::find(items.begin(), items.end(), this) != items.end();
+    if (!keys.isEmpty() && !listed) items.push_back(this);
+    if (keys.isEmpty() && listed) items.erase(std::remove(items.begin(), items.end(), this), items.end());
+}
+
+const std::vector<DesktopMenuItem*>& DesktopMenuItem::ItemsWithShortcut() { return shortcutItems(); }
+
+bool DesktopMenuItem::Enabled() const { return action_->isEnabled(); }
+
+void DesktopMenuItem::SetEnabled(bool v) {
+    action_->setEnabled(v);
+    for (auto& m : qtMenus_)
+        if (m) m->setEnabled(v);
+}
+
+void DesktopMenuItem::SetVisible(bool v) {
+    visible_ = v;
+    action_->setVisible(v);
+    for (auto& m : qtMenus_)
+        if (m) m->menuAction()->setVisible(v);
+}
+
+bool DesktopMenuItem::HasCheckMark() const { return action_->isChecked(); }
+
+void DesktopMenuItem::SetHasCheckMark(bool v) {
+    action_->setCheckable(v);
+    action_->setChecked(v);
+}
+
+void DesktopMenuItem::AddMenu(DesktopMenuItem* item) {
+    item->setParent(this);
+    item->parent_ = this;
+    children_.push_back(item);
+}
+
+DesktopMenuItem* DesktopMenuItem::MenuAt(int i) const {
+    return i >= 0 && i < Count() ? children_[static_cast<size_t>(i)] : nullptr;
+}
+
+DesktopMenuItem* DesktopMenuItem::Child(const QString& name) const {
+    for (DesktopMenuItem* c : children_) {
+        if (c->Name() == name) return c;
+        if (DesktopMenuItem* d = c->Child(name)) return d;
+    }
+    return nullptr;
+}
+
+void DesktopMenuItem::FillQtMenu(QMenu* menu) {
+    qtMenus_.emplace_back(menu);
+    menu->setEnabled(Enabled());
+    menu->menuAction()->setVisible(visible_);
+    for (DesktopMenuItem* c : children_) {
+        if (c->Count() > 0) {
+            QMenu* sub = menu->addMenu(c->Text());
+            c->FillQtMenu(sub);
+        } else {
+            menu->addAction(c->action_);
+        }
+    }
+}
+
+bool DesktopMenuItem::Invoke() {
+    if (Action) return Action();
+    if (auto handler = DesktopApplication::MenuHandler(Name())) {
+        try {
+            return handler();
+        } catch (const std::exception& e) {
+            ReportUnhandledException("menu handler", &e);
+        } catch (...) {
+            ReportUnhandledException("menu handler", nullptr);
+        }
+        return true;
+    }
+    return DefaultAction();
+}
+
+// The standard edit items act on the focused text control, found by their names.
+bool DesktopMenuItem::DefaultAction() {
+    static const QStringList editNames = {QStringLiteral("EditUndo"), QStringLiteral("EditCut"),
+                                      QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),
+                                      QStringLiteral("EditSelectAll")};
+    static const char* const methods[] = {"undo", "cut", "copy", "paste", "selectAll"};
+    QWidget* focus = QApplication::focusWidget();
+    const bool textControl = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                             qobject_cast<QPlainTextEdit*>(focus);
+    if (!textControl) return false;
+    const auto i = editNames.indexOf(Name());
+    if (i >= 0) return QMetaObject::invokeMethod(focus, methods[i]);
+    if (Name() == QLatin1String("EditClear")) {
+        if (auto* le = qobject_cast<QLineEdit*>(focus)) le->del();
+        else if (auto* te = qobject_cast<QTextEdit*>(focus)) te->textCursor().removeSelectedText();
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(focus)) pe->textCursor().removeSelectedText();
+        return true;
+    }
+    return false;
+}

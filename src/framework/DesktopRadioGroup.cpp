@@ -1,0 +1,53 @@
+#include "framework/DesktopRadioGroup.h"
+
+#include "framework/DesktopWindow.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+DesktopRadioGroup::DesktopRadioGroup(QWidget* parent)
+    : QWidget(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this), group_(new QButtonGroup(this)) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked || id == selected_) return;
+        selected_ = id;
+        SelectionChanged();
+    });
+}
+
+void DesktopRadioGroup::SetInitialValue(const QString& items) {
+    const int keep = selected_;
+    for (QRadioButton* b : buttons_) {
+        group_->removeButton(b);
+        delete b;
+    }
+    buttons_.clear();
+    selected_ = -1;
+    const QStringList captions = items.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QRadioButton(captions[i], this);
+        layout()->addWidget(b);
+        group_->addButton(b, i);
+        buttons_.push_back(b);
+    }
+    if (keep >= 0 && keep < Count()) {
+        const QSignalBlocker block(group_);
+        buttons_[static_cast<size_t>(keep)]->setChecked(true);
+        selected_ = keep;
+    }
+}
+
+QString DesktopRadioGroup::CaptionAt(int i) const {
+    return i >= 0 && i < Count() ? buttons_[static_cast<size_t>(i)]->text() : QString();
+}
+
+int DesktopRadioGroup::SelectedIndex() const { return selected_; }
+
+void DesktopRadioGroup::SetSelectedIndex(int i) {
+    if (i < 0 || i >= Count()) return;
+    buttons_[static_cast<size_t>(i)]->setChecked(true);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/DesktopUIControl.h"
+#include "framework/Event.h"
+
+#include <QWidget>
+#include <vector>
+
+class QButtonGroup;
+class QRadioButton;
+
+// Radio buttons stacked vertically, one per line of the item text. SelectionChanged is raised
+// when the selected item changes, by the user or the program.
+class DesktopRadioGroup : public QWidget, public DesktopUIControl {
+public:
+    explicit DesktopRadioGroup(QWidget* parent = nullptr);
+
+    // Items from one text, one caption per line; the selected index is kept when it still exists.
+    void SetInitialValue(const QString& items);
+    int Count() const { return static_cast<int>(buttons_.size()); }
+    QString CaptionAt(int i) const;
+    int SelectedIndex() const;
+    void SetSelectedIndex(int i);
+
+    Event<void()> SelectionChanged;
+
+private:
+    QButtonGroup* group_;
+    std::vector<QRadioButton*> buttons_;
+    int selected_ = -1;
+};

@@ -1,0 +1,66 @@
+#include "framework/DesktopSegmentedButton.h"
+
+#include "framework/DesktopWindow.h"
+#include "framework/Exceptions.h"
+
+#include <QToolButton>
+
+DesktopSegmentedButton::DesktopSegmentedButton(QWidget* parent)
+    : QWidget(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {}
+
+void DesktopSegmentedButton::AddSegment(const QString& caption, int width) {
+    auto* b = new QToolButton(this);
+    b->setCheckable(true);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(false);
+    const int index = SegmentCount();
+    // clicked is the user's press only; setChecked from code does not emit it.
+    connect(b, &QToolButton::clicked, this, [this, index](bool) { Pressed(index); });
+    b->show();
+    buttons_.push_back(b);
+    widths_.push_back(width);
+    Arrange();
+}
+
+void DesktopSegmentedButton::ResizeSegmentsToFit() {
+    for (int& w : widths_) w = 0;
+    Arrange();
+}
+
+void DesktopSegmentedButton::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Arrange();
+}
+
+void DesktopSegmentedButton::Arrange() {
+    if (buttons_.empty()) return;
+    int fixed = 0, flexible = 0;
+    for (int w : widths_) {
+        if (w > 0) fixed += w;
+        else ++flexible;
+    }
+    const int share = flexible ? std::max(0, width() - fixed) / flexible : 0;
+    int x = 0;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        const int w = widths_[i] > 0 ? widths_[i] : share;
+        buttons_[i]->setGeometry(x, 0, w, height());
+        x += w;
+    }
+}
+
+QToolButton* DesktopSegmentedButton::Segment::Button() const {
+    if (index_ < 0 || index_ >= owner_->SegmentCount()) throw OutOfBoundsException(QStringLiteral("segment index out of range"));
+    return owner_->buttons_[static_cast<size_t>(index_)];
+}
+
+bool DesktopSegmentedButton::Segment::Selected() const { return Button()->isChecked(); }
+void DesktopSegmentedButton::Segment::SetSelected(bool v) { Button()->setChecked(v); }
+QString DesktopSegmentedButton::Segment::Caption() const { return Button()->text(); }
+void DesktopSegmentedButton::Segment::SetCaption(const QString& c) { Button()->setText(c); }
+int DesktopSegmentedButton::Segment::Width() const { return Button()->width(); }
+void DesktopSegmentedButton::Segment::SetWidth(int w) {
+    Button();
+    owner_->widths_[static_cast<size_t>(index_)] = w;
+    owner_->Arrange();
+}

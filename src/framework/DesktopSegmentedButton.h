@@ -1,0 +1,49 @@
+#pragma once
+
+#include "framework/DesktopUIControl.h"
+#include "framework/Event.h"
+
+#include <QWidget>
+#include <vector>
+
+class QToolButton;
+
+// A row of toggle segments (each segment toggles on its own). Pressed(index) is raised by the
+// user's clicks only: setting Selected from the program raises nothing.
+class DesktopSegmentedButton : public QWidget, public DesktopUIControl {
+public:
+    // A handle on one segment.
+    class Segment {
+    public:
+        Segment(DesktopSegmentedButton* owner, int index) : owner_(owner), index_(index) {}
+        bool Selected() const;
+        void SetSelected(bool v);
+        QString Caption() const;
+        void SetCaption(const QString& c);
+        int Width() const;
+        void SetWidth(int w);
+
+    private:
+        QToolButton* Button() const;
+        DesktopSegmentedButton* owner_;
+        int index_;
+    };
+
+    explicit DesktopSegmentedButton(QWidget* parent = nullptr);
+
+    void AddSegment(const QString& caption, int width = 0);
+    int SegmentCount() const { return static_cast<int>(buttons_.size()); }
+    Segment SegmentAt(int i) { return Segment(this, i); }
+    // Shares the control's width among the segments.
+    void ResizeSegmentsToFit();
+
+    Event<void(int segmentIndex)> Pressed;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Arrange();
+    std::vector<QToolButton*> buttons_;
+    std::vector<int> widths_;
+};

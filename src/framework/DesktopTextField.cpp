@@ -1,0 +1,104 @@
+#include "framework/DesktopTextField.h"
+
+#include "framework/DesktopWindow.h"
+#include "framework/Graphics.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+
+DesktopTextField::DesktopTextField(QWidget* parent)
+    : QLineEdit(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { TextChanged(); });
+}
+
+int DesktopTextField::SelectionStart() const {
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+int DesktopTextField::SelectionLength() const { return hasSelectedText() ? selectionLength() : 0; }
+
+void DesktopTextField::SetSelectionStart(int v) {
+    deselect();
+    setCursorPosition(v);
+}
+
+void DesktopTextField::SetSelectionLength(int v) {
+    const int start = SelectionStart();
+    if (v <= 0) SetSelectionStart(start);
+    else setSelection(start, v);
+}
+
+void DesktopTextField::SetTextAlignment(int a) {
+    alignment_ = a;
+    Qt::Alignment h = a == AlignRight ? Qt::AlignRight : a == AlignCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    setAlignment(h | Qt::AlignVCenter);
+}
+
+void DesktopTextField::SetFontSize(double size) {
+    fontSize_ = size;
+    setFont(Graphics::FontFor(font().family(), size));
+}
+
+void DesktopTextField::SetFontName(const QString& name) { setFont(Graphics::FontFor(name, fontSize_)); }
+
+void DesktopTextField::SetTextColor(const QColor& c) {
+    QPalette p = palette();
+    p.setColor(QPalette::Text, c);
+    setPalette(p);
+}
+
+void DesktopTextField::SetBackgroundColor(const QColor& c) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, c);
+    setPalette(p);
+}
+
+void DesktopTextField::SetValidationMask(const QString& mask) {
+    mask_ = mask;
+    delete validator();
+    if (mask.isEmpty()) {
+        setValidator(nullptr);
+        return;
+    }
+    const auto n = mask.count(QLatin1Char('9'));
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(n)), this));
+}
+
+void DesktopTextField::keyPressEvent(QKeyEvent* e) {
+    if (KeyDown(DesktopWindow::KeyString(e))) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void DesktopTextField::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    FocusReceived();
+}
+
+void DesktopTextField::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    FocusLost();
+}
+
+void DesktopTextField::mousePressEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    mouseClaimed_ = MouseDown(p.x(), p.y());
+    if (mouseClaimed_) {
+        e->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(e);
+}
+
+void DesktopTextField::mouseReleaseEvent(QMouseEvent* e) {
+    if (mouseClaimed_) {
+        mouseClaimed_ = false;
+        const QPoint p = e->position().toPoint();
+        MouseUp(p.x(), p.y());
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}

@@ -1,0 +1,463 @@
+#include "framework/DesktopWindow.h"
+
+#include "framework/DesktopApplication.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopDropTarget.h"
+#include "framework/DesktopGroupBox.h"
+#include "framework/DesktopMenuBar.h"
+#include "framework/DesktopUIControl.h"
+#include "framework/OpeningControl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace {
+
+// The content area forwards what the window needs to see of it.
+class ContentArea : public QWidget {
+public:
+    explicit ContentArea(DesktopWindow* w) : QWidget(w), window_(w) {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded) {
+            if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) window_->TrackChild(c);
+        }
+        if (window_->HandleContentEvent(e)) return true;
+        return QWidget::event(e);
+    }
+
+private:
+    DesktopWindow* window_;
+};
+
+}  // namespace
+
+DesktopWindow::DesktopWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    content_ = new ContentArea(this);
+    content_->setObjectName(QStringLiteral("_content"));
+    layout->addWidget(content_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    content_->setFixedSize(300, 200);
+    ApplyFlags();
+    DesktopApplication::RegisterWindow(this);
+}
+
+DesktopWindow::~DesktopWindow() {
+    delete currentDrag_;
+    if (modalLoop_) modalLoop_->quit();
+    DesktopApplication::UnregisterWindow(this);
+}
+
+QWidget* DesktopWindow::ControlContainer(QWidget* parent) {
+    if (auto* w = dynamic_cast<DesktopWindow*>(parent)) return w->Content();
+    if (auto* g = dynamic_cast<DesktopGroupBox*>(parent)) return g->parentWidget();
+    return parent;
+}
+
+QString DesktopWindow::Title() const { return windowTitle(); }
+void DesktopWindow::SetTitle(const QString& t) { setWindowTitle(t); }
+
+void DesktopWindow::SetType(Types t) {
+    type_ = t;
+    ApplyFlags();
+}
+
+void DesktopWindow::ApplyFlags() {
+    const bool wasVisible = isVisible();
+    Qt::WindowFlags f = (type_ == Types::Document ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
+                        Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (hasClose_) f |= Qt::WindowCloseButtonHint;
+    if (hasMinimize_) f |= Qt::WindowMinimizeButtonHint;
+    if (hasMaximize_ && resizeable_) f |= Qt::WindowMaximizeButtonHint;
+    if (f == windowFlags()) return;
+    setWindowFlags(f);
+    if (wasVisible) QWidget::setVisible(true);
+}
+
+int DesktopWindow::Left() const { return content_->mapToGlobal(QPoint(0, 0)).x(); }
+int DesktopWindow::Top() const { return content_->mapToGlobal(QPoint(0, 0)).y(); }
+int DesktopWindow::Width() const { return contentSize_.width(); }
+int DesktopWindow::Height() const { return contentSize_.height(); }
+
+void DesktopWindow::SetBounds(int left, int top, int width, int height) {
+    SetWidth(width);
+    SetHeight(height);
+    layout()->activate();
+    QRect g = geometry();
+    g.moveTopLeft(QPoint(left, top) - content_->pos());
+    setGeometry(g);
+}
+void DesktopWindow::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+void DesktopWindow::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+
+void DesktopWindow::SetWidth(int v) { SetContentSize(QSize(v, contentSize_.height())); }
+void DesktopWindow::SetHeight(int v) { SetContentSize(QSize(contentSize_.width(), v)); }
+
+void DesktopWindow::SetContentSize(QSize s) {
+    RelayoutTo(s);
+    if (resizeable_) {
+        content_->resize(s);
+        resize(s.width(), s.height() + (qtMenuBar_ ? qtMenuBar_->sizeHint().height() : 0));
+    } else {
+        content_->setFixedSize(s);
+    }
+}
+
+void DesktopWindow::SetResizeable(bool v) {
+    if (v == resizeable_) return;
+    resizeable_ = v;
+    const QSize s = contentSize_;
+    if (v) {
+        content_->setMinimumSize(0, 0);
+        content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        SetContentSize(s);
+    } else {
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        content_->setFixedSize(s);
+    }
+    ApplyFlags();
+}
+
+void DesktopWindow::SetMinimumSize(int w, int h) {
+    if (resizeable_) content_->setMinimumSize(w, h);
+}
+void DesktopWindow::SetMaximumSize(int w, int h) {
+    if (resizeable_) content_->setMaximumSize(w, h);
+}
+void DesktopWindow::SetHasCloseButton(bool v) {
+    hasClose_ = v;
+    ApplyFlags();
+}
+void DesktopWindow::SetHasMinimizeButton(bool v) {
+    hasMinimize_ = v;
+    ApplyFlags();
+}
+void DesktopWindow::SetHasMaximizeButton(bool v) {
+    hasMaximize_ = v;
+    ApplyFlags();
+}
+
+// Only direct children of the content area follow the window's size, by their locks.
+bool DesktopWindow::RelayoutTo(QSize newSize) {
+    const int dx = newSize.width() - contentSize_.width();
+    const int dy = newSize.height() - contentSize_.height();
+    contentSize_ = newSize;
+    if (dx == 0 && dy == 0) return false;
+    for (DesktopUIControl* c : Controls()) {
+        QRect g = c->Widget()->geometry();
+        if (c->LockRight()) {
+            if (c->LockLeft()) g.setWidth(g.width() + dx);
+            else g.moveLeft(g.left() + dx);
+        }
+        if (c->LockBottom()) {
+            if (c->LockTop()) g.setHeight(g.height() + dy);
+            else g.moveTop(g.top() + dy);
+        }
+        c->Widget()->setGeometry(g);
+    }
+    return true;
+}
+
+void DesktopWindow::setVisible(bool visible) {
+    if (visible && !opened_) {
+        if (resizeable_) SetContentSize(contentSize_);
+        opened_ = true;
+        // Controls open before their window, in creation order.
+        for (DesktopUIControl* c : Controls()) {
+            if (auto* o = dynamic_cast<OpeningControl*>(c)) o->FireOpening();
+        }
+        Opening();
+        if (closed_) return;  // closed by its own Opening
+    }
+    if (visible) layout()->activate();
+    QWidget::setVisible(visible);
+    if (!visible && modalLoop_) modalLoop_->quit();
+}
+
+void DesktopWindow::SetVisible(bool v) {
+    if (v) Show();
+    else Hide();
+}
+
+void DesktopWindow::Show() {
+    if (closed_) return;
+    setVisible(true);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
+    activateWindow();
+    DesktopApplication::BringToFront(this);
+}
+
+void DesktopWindow::Hide() { setVisible(false); }
+
+void DesktopWindow::ShowModal() {
+    QPointer<DesktopWindow> self(this);
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (!self || !isVisible()) return;
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    if (!self) return;
+    modalLoop_ = nullptr;
+    if (!closed_) {
+        const bool v = isVisible();
+        if (v) QWidget::setVisible(false);
+        setWindowModality(Qt::NonModal);
+        if (v) QWidget::setVisible(true);
+    }
+}
+
+bool DesktopWindow::Close() {
+    if (closed_) return true;
+    if (CancelClosing(false)) return false;
+    FinishClose();
+    return true;
+}
+
+void DesktopWindow::CloseWithoutAsking() {
+    if (!closed_) FinishClose();
+}
+
+void DesktopWindow::FinishClose() {
+    closed_ = true;
+    Closing();
+    QWidget::setVisible(false);
+    DesktopApplication::UnregisterWindow(this);
+    if (modalLoop_) modalLoop_->quit();
+    deleteLater();
+}
+
+void DesktopWindow::closeEvent(QCloseEvent* e) {
+    if (closed_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    Close();
+}
+
+void DesktopWindow::SetHasBackgroundColor(bool v) {
+    hasBackground_ = v;
+    content_->setAutoFillBackground(v);
+    QPalette p = content_->palette();
+    if (v) p.setColor(QPalette::Window, background_);
+    else p = QPalette();
+    content_->setPalette(p);
+}
+
+void DesktopWindow::SetBackgroundColor(const QColor& c) {
+    background_ = c;
+    if (hasBackground_) SetHasBackgroundColor(true);
+}
+
+void DesktopWindow::SetMenuBar(DesktopMenuBar* bar) {
+    if (qtMenuBar_) {
+        layout()->removeWidget(qtMenuBar_);
+        delete qtMenuBar_;
+        qtMenuBar_ = nullptr;
+    }
+    menuBar_ = bar;
+    if (bar) {
+        qtMenuBar_ = bar->CreateQtMenuBar(this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, qtMenuBar_);
+    }
+}
+
+DesktopUIControl* DesktopWindow::Focus() const {
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+        if (w->window() != this) return nullptr;
+        if (auto* c = DesktopUIControl::FromWidget(w)) return c;
+    }
+    return nullptr;
+}
+
+void DesktopWindow::SetFocus() { content_->setFocus(Qt::OtherFocusReason); }
+
+void DesktopWindow::TrackChild(QWidget* w) {
+    for (const auto& p : children_)
+        if (p == w) return;
+    children_.emplace_back(w);
+}
+
+std::vector<DesktopUIControl*> DesktopWindow::Controls() const {
+    std::vector<DesktopUIControl*> out;
+    for (const auto& p : children_) {
+        if (!p || p->parentWidget() != content_) continue;
+        if (auto* c = DesktopUIControl::FromWidget(p)) out.push_back(c);
+    }
+    return out;
+}
+
+DesktopUIControl* DesktopWindow::Control(const QString& name) const {
+    for (DesktopUIControl* c : Controls())
+        if (c->Name() == name) return c;
+    return nullptr;
+}
+
+DesktopUIControl* DesktopWindow::Control(const QString& name, int index) const {
+    for (DesktopUIControl* c : Controls())
+        if (c->Name() == name && c->Index() == index) return c;
+    return nullptr;
+}
+
+QString DesktopWindow::KeyString(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return: return QString(QChar(13));
+    case Qt::Key_Enter: return QString(QChar(3));
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QString(QChar(9));
+    case Qt::Key_Backspace: return QString(QChar(8));
+    case Qt::Key_Delete: return QString(QChar(127));
+    case Qt::Key_Left: return QString(QChar(28));
+    case Qt::Key_Right: return QString(QChar(29));
+    case Qt::Key_Up: return QString(QChar(30));
+    case Qt::Key_Down: return QString(QChar(31));
+    case Qt::Key_Home: return QString(QChar(1));
+    case Qt::Key_End: return QString(QChar(4));
+    case Qt::Key_PageUp: return QString(QChar(11));
+    case Qt::Key_PageDown: return QString(QChar(12));
+    default: return e->text();
+    }
+}
+
+void DesktopWindow::keyPressEvent(QKeyEvent* e) {
+    const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool isEscape = e->key() == Qt::Key_Escape;
+    if ((isReturn || isEscape) && e->modifiers() == Qt::NoModifier) {
+        for (DesktopUIControl* c : Controls()) {
+            auto* b = dynamic_cast<DesktopButton*>(c);
+            if (!b || !b->isVisible() || !b->isEnabled()) continue;
+            if ((isReturn && b->Default()) || (isEscape && b->Cancel())) {
+                b->click();
+                e->accept();
+                return;
+            }
+        }
+    }
+    if (KeyDown(KeyString(e))) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void DesktopWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            DesktopApplication::BringToFront(this);
+            Activated();
+        } else {
+            Deactivated();
+        }
+    } else if (e->type() == QEvent::WindowStateChange) {
+        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        if ((windowState() & Qt::WindowMinimized) && !(old & Qt::WindowMinimized)) Minimized();
+        else if (!(windowState() & Qt::WindowMinimized) && (old & Qt::WindowMinimized)) Restored();
+    }
+    QWidget::changeEvent(e);
+}
+
+void DesktopWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (isVisible()) Moved();
+}
+
+namespace {
+DesktopDropTarget* dropTargetAt(QWidget* content, QPoint pos) {
+    const QObjectList kids = content->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {  // topmost first
+        auto* w = qobject_cast<QWidget*>(*it);
+        if (!w || w->isHidden() || !w->isEnabled() || !w->geometry().contains(pos)) continue;
+        auto* t = dynamic_cast<DesktopDropTarget*>(DesktopUIControl::FromWidget(w));
+        if (t && t->AcceptsFileDrop()) return t;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool DesktopWindow::HandleContentEvent(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Resize: {
+        if (RelayoutTo(static_cast<QResizeEvent*>(e)->size()) && opened_ && isVisible()) Resized();
+        return false;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* de = static_cast<QDragMoveEvent*>(e);
+        if (e->type() == QEvent::DragEnter) {
+            delete currentDrag_;
+            currentDrag_ = new DragItem(DragItem::FromMimeData(de->mimeData()));
+            dragTarget_ = nullptr;
+            if (currentDrag_->Count() == 0) {
+                de->ignore();
+                return true;
+            }
+        }
+        if (!currentDrag_) return true;
+        DesktopDropTarget* t = dropTargetAt(content_, de->position().toPoint());
+        auto* tw = t ? dynamic_cast<DesktopUIControl*>(t)->Widget() : nullptr;
+        if (tw != dragTarget_) {
+            if (auto* old = dynamic_cast<DesktopDropTarget*>(DesktopUIControl::FromWidget(dragTarget_))) {
+                DragItem copy = *currentDrag_;
+                old->DragExit(copy, static_cast<int>(de->dropAction()));
+            }
+            dragTarget_ = nullptr;
+            if (t) {
+                DragItem copy = *currentDrag_;
+                if (!t->DragEnter(copy, static_cast<int>(de->dropAction()))) dragTarget_ = tw;
+            }
+        }
+        // Always accept the enter so that moves keep arriving; refuse where no target takes it.
+        if (e->type() == QEvent::DragEnter) de->acceptProposedAction();
+        if (dragTarget_) de->acceptProposedAction();
+        else if (e->type() == QEvent::DragMove) de->ignore();
+        return true;
+    }
+    case QEvent::DragLeave: {
+        if (currentDrag_) {
+            if (auto* old = dynamic_cast<DesktopDropTarget*>(DesktopUIControl::FromWidget(dragTarget_))) {
+                DragItem copy = *currentDrag_;
+                old->DragExit(copy, 0);
+            }
+        }
+        dragTarget_ = nullptr;
+        delete currentDrag_;
+        currentDrag_ = nullptr;
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(e);
+        auto* t = dynamic_cast<DesktopDropTarget*>(DesktopUIControl::FromWidget(dragTarget_));
+        if (t && currentDrag_) {
+            DragItem item = *currentDrag_;
+            de->acceptProposedAction();
+            t->DropObject(item, static_cast<int>(de->dropAction()));
+        } else {
+            de->ignore();
+        }
+        dragTarget_ = nullptr;
+        delete currentDrag_;
+        currentDrag_ = nullptr;
+        return true;
+    }
+    default: return false;
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <memory>
+
+class QPainter;
+class QPaintDevice;
+class Picture;
+
+// Drawing into a canvas or a picture, with the framework's coordinates: DrawText's y is the
+// baseline, Transparency runs from 0 (opaque) to 100 (invisible).
+class Graphics {
+public:
+    // Draws through an active painter (a canvas's Paint).
+    Graphics(QPainter* painter, int width, int height);
+    // Draws into a device, opening a painter on the first drawing call (a picture).
+    Graphics(QPaintDevice* device, int width, int height);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    QColor DrawingColor() const { return color_; }
+    void SetDrawingColor(const QColor& c) { color_ = c; }
+    double Transparency() const { return transparency_; }
+    void SetTransparency(double t) { transparency_ = t; }
+    QString FontName() const { return fontName_; }
+    void SetFontName(const QString& name) { fontName_ = name; }
+    double FontSize() const { return fontSize_; }
+    void SetFontSize(double size) { fontSize_ = size; }
+    bool Bold() const { return bold_; }
+    void SetBold(bool b) { bold_ = b; }
+
+    void FillRectangle(double x, double y, double w, double h);
+    void FillRoundRectangle(double x, double y, double w, double h, double arcW, double arcH);
+    void DrawRectangle(double x, double y, double w, double h);
+    void FillOval(double x, double y, double w, double h);
+    void DrawLine(double x1, double y1, double x2, double y2);
+    // Back to transparent (picture) or to the widget's background (canvas).
+    void ClearRectangle(double x, double y, double w, double h);
+    // Unscaled.
+    void DrawPicture(const Picture& p, double x, double y);
+    // wrapWidth > 0 wraps the text into lines of at most that width.
+    void DrawText(const QString& s, double x, double y, double wrapWidth = 0);
+    double TextWidth(const QString& s) const;
+    double TextHeight() const;
+    double TextAscent() const;
+
+    // Ends drawing into a device so that its pixels can be read.
+    void End();
+
+    // A font by name ("System" or "" = the system font; an unknown family falls back to a
+    // similar one), size in points (0 = the system's size).
+    static QFont FontFor(const QString& name, double size, bool bold = false);
+
+private:
+    QPainter* P();
+    void Prepare(QPainter* p) const;
+    QFont CurrentFont() const { return FontFor(fontName_, fontSize_, bold_); }
+
+    QPainter* painter_ = nullptr;
+    std::unique_ptr<QPainter> owned_;
+    QPaintDevice* device_ = nullptr;
+    int width_, height_;
+    QColor color_ = Qt::black;
+    double transparency_ = 0;
+    QString fontName_ = QStringLiteral("System");
+    double fontSize_ = 0;
+    bool bold_ = false;
+};

@@ -1,0 +1,24 @@
+#include "framework/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+std::function<void(const QString&)>& responder() {
+    static std::function<void(const QString&)> r;
+    return r;
+}
+}  // namespace
+
+void SetMessageBoxTestResponder(std::function<void(const QString& text)> r) { responder() = std::move(r); }
+
+void MessageBox(const QString& text) {
+    if (responder()) {
+        responder()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}

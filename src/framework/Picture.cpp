@@ -1,0 +1,33 @@
+#include "framework/Picture.h"
+
+#include "framework/Graphics.h"
+
+Picture::Picture(int width, int height) : image_(width, height, QImage::Format_ARGB32_Premultiplied) {
+    image_.fill(Qt::transparent);
+}
+
+Picture::~Picture() = default;
+
+Picture& Picture::operator=(const Picture& other) {
+    if (this != &other) {
+        graphics_.reset();
+        image_ = other.Image();
+    }
+    return *this;
+}
+
+Picture Picture::Open(const QString& path) {
+    Picture p;
+    p.image_ = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return p;
+}
+
+::Graphics& Picture::Graphics() {
+    if (!graphics_) graphics_ = std::make_unique<::Graphics>(&image_, image_.width(), image_.height());
+    return *graphics_;
+}
+
+const QImage& Picture::Image() const {
+    if (graphics_) graphics_->End();
+    return image_;
+}

@@ -1,0 +1,25 @@
+#include "framework/SaveFileDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+SaveFileDialog::Responder& responder() {
+    static SaveFileDialog::Responder r;
+    return r;
+}
+}  // namespace
+
+void SaveFileDialog::SetTestResponder(Responder r) { responder() = std::move(r); }
+
+QString SaveFileDialog::ShowModal(QWidget* parent) {
+    if (responder()) return responder()(*this);
+    QFileDialog dlg(parent ? parent->window() : nullptr, title_.isEmpty() ? prompt_ : title_, initial_);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!filter_.isEmpty()) dlg.setNameFilter(filter_);
+    if (!suggested_.isEmpty()) dlg.selectFile(QDir(initial_).filePath(suggested_));
+    dlg.setWindowModality(Qt::ApplicationModal);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+    return dlg.selectedFiles().constFirst();
+}

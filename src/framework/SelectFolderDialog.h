@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Lets the user choose a folder. ShowModal returns its native path, or "" (Nil) when cancelled.
+class SelectFolderDialog {
+public:
+    // Tests: answers in place of the user ("" = cancel). An empty function shows dialogs again.
+    using Responder = std::function<QString(const SelectFolderDialog&)>;
+    static void SetTestResponder(Responder r);
+
+    QString Title() const { return title_; }
+    void SetTitle(const QString& t) { title_ = t; }
+    QString PromptText() const { return prompt_; }
+    void SetPromptText(const QString& t) { prompt_ = t; }
+    QString InitialFolder() const { return initial_; }
+    void SetInitialFolder(const QString& path) { initial_ = path; }
+
+    QString ShowModal(QWidget* parent = nullptr);
+
+private:
+    QString title_, prompt_, initial_;
+};

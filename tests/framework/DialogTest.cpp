@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
+#include "framework/SaveFileDialog.h"
+#include "framework/SelectFolderDialog.h"
+
+namespace {
+
+struct Dialogs : ::testing::Test {
+    ~Dialogs() override {
+        MessageDialog::SetTestResponder(nullptr);
+        SetMessageBoxTestResponder(nullptr);
+        SelectFolderDialog::SetTestResponder(nullptr);
+        SaveFileDialog::SetTestResponder(nullptr);
+    }
+};
+
+TEST_F(Dialogs, MessageDialogReturnsThePressedButton) {
+    QString seen;
+    int answer = 0;
+    MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+        seen = d.Message() + "|" + d.Explanation() + "|" + d.ActionButton().Caption() + "|" +
+               d.CancelButton().Caption() + "|" + d.AlternateActionButton().Caption() + "|" +
+               QString::number(d.IconType());
+        return answer;
+    });
+    MessageDialog d;
+    d.SetIconType(MessageDialog::Caution);
+    d.SetMessage(QStringLiteral("Replace?"));
+    d.SetExplanation(QStringLiteral("It exists."));
+    d.ActionButton().SetCaption(QStringLiteral("Replace"));
+    d.CancelButton().SetCaption(QStringLiteral("Cancel"));
+    d.CancelButton().SetVisible(true);
+    d.AlternateActionButton().SetCaption(QStringLiteral("Retry"));
+    d.AlternateActionButton().SetVisible(true);
+
+    struct Case {
+        int answer;
+        MessageDialogButton* expected;
+    };
+    for (Case c : {Case{0, &d.ActionButton()}, Case{1, &d.CancelButton()}, Case{2, &d.AlternateActionButton()},
+                   Case{-1, nullptr}}) {
+        answer = c.answer;
+        EXPECT_EQ(d.ShowModal(), c.expected) << c.answer;
+    }
+    EXPECT_EQ(seen, QStringLiteral("Replace?|It exists.|Replace|Cancel|Retry|1"));
+
+    d.CancelButton().SetVisible(false);  // a hidden button cannot be the answer
+    answer = 1;
+    EXPECT_EQ(d.ShowModal(nullptr), nullptr);
+}
+
+TEST_F(Dialogs, IconValuesAreTheFrameworks) {
+    EXPECT_EQ(MessageDialog::None, -1);
+    EXPECT_EQ(MessageDialog::Note, 0);
+    EXPECT_EQ(MessageDialog::Caution, 1);
+    EXPECT_EQ(MessageDialog::Stop, 2);
+    EXPECT_EQ(MessageDialog::Question, 3);
+}
+
+TEST_F(Dialogs, MessageBoxAndFileDialogsAnsweredByTheirHooks) {
+    QStringList boxes;
+    SetMessageBoxTestResponder([&](const QString& t) { boxes << t; });
+    MessageBox(QStringLiteral("Error !\nPlease contact the authors."));
+    EXPECT_EQ(boxes, QStringList({"Error !\nPlease contact the authors."}));
+
+    SelectFolderDialog::SetTestResponder([](const SelectFolderDialog& d) { return d.InitialFolder() + "/chosen"; });
+    SelectFolderDialog folder;
+    folder.SetPromptText(QStringLiteral("Choose a folder:"));
+    folder.SetInitialFolder(QStringLiteral("/home/u"));
+    EXPECT_EQ(folder.ShowModal(), QStringLiteral("/home/u/chosen"));
+
+    SaveFileDialog::SetTestResponder([](const SaveFileDialog& d) {
+        return d.SuggestedFileName().isEmpty() ? QString() : d.InitialFolder() + "/" + d.SuggestedFileName() + ".txt";
+    });
+    SaveFileDialog save;
+    save.SetInitialFolder(QStringLiteral("/tmp"));
+    EXPECT_EQ(save.ShowModal(), QString());  // cancelled: Nil
+    save.SetSuggestedFileName(QStringLiteral("Journal Sync"));
+    EXPECT_EQ(save.ShowModal(), QStringLiteral("/tmp/Journal Sync.txt"));
+}
+
+}  // namespace

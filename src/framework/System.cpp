@@ -1,9 +1,15 @@
 #include "framework/System.h"
 
+#include "framework/LocalizedStrings.h"
+
 #include <chrono>
 
 std::int64_t System::Ticks() {
     // steady_clock is CLOCK_MONOTONIC on Linux, whose epoch is the boot.
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 60 / 1000000;
+}
+
+QString System::GetLocalizedString(const QString& key, const QString& defaultText, const QString& language) {
+    return LocalizedStrings::GetLocalizedString(key, defaultText, language);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 // Process-wide services of the framework that have no object of their own.
@@ -8,4 +9,8 @@ public:
     // Sixtieths of a second on the monotonic clock, counted from the computer's start.
     // Never goes back when the wall clock is changed.
     static std::int64_t Ticks();
+
+    // The translation of key for the language (empty = the user's), or defaultText.
+    static QString GetLocalizedString(const QString& key, const QString& defaultText,
+                                      const QString& language = QString());
 };

@@ -1,5 +1,7 @@
 #include "system/CopyHelper.h"
 
+#include "framework/FolderItem.h"
+
 #include "framework/NativeName.h"
 #include "framework/Shell.h"
 
@@ -14,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-const QString CopyHelper::TemporaryMarker = QStringLiteral(".velutra-copy-");
+const QString CopyHelper::TemporaryMarker = QString::fromLatin1(FolderItem::TemporaryMarker);
 
 namespace {
 

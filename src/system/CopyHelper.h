@@ -19,7 +19,7 @@ class Shell;
 // "Annule" (the copy could not even be started).
 class CopyHelper {
 public:
-    // Prefix of the temporary name; listings must ignore names that begin with it.
+    // Prefix of the temporary name (FolderItem::TemporaryMarker): every listing ignores it.
     static const QString TemporaryMarker;
 
     // program is the cp to run (tests substitute another one).

@@ -2,13 +2,14 @@
 
 #include "framework/Exceptions.h"
 #include "framework/LocalizedStrings.h"
+#include "framework/System.h"
 
 namespace Localisation {
 
 #define LOCALISATION_DEFINE(name, frenchDefault)                                                     \
     QString name(const QString& language) {                                                         \
-        return LocalizedStrings::GetLocalizedString(QStringLiteral("Localisation." #name),          \
-                                                    QStringLiteral(frenchDefault), language);       \
+        return System::GetLocalizedString(QStringLiteral("Localisation." #name),                   \
+                                          QStringLiteral(frenchDefault), language);                 \
     }
 LOCALISATION_TEXTS(LOCALISATION_DEFINE)
 #undef LOCALISATION_DEFINE

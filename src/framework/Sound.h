@@ -39,8 +39,10 @@ public:
     // Sounds the desktop theme's alert; False when nothing could be played.
     static bool PlayAlert();
 
-private:
+    // Playing state shared with libcanberra's completion reports (internal).
     struct PlayState;
+
+private:
     QString path_;
     double duration_ = 0;
     int volume_ = 100;

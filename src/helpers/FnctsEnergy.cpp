@@ -82,10 +82,13 @@ bool IsOrdiModeEco() {
 void SetEnergyHooksForTests(std::function<std::int64_t()> ticks, std::function<int()> begin,
                             std::function<void(int)> end) {
     std::lock_guard<std::mutex> lock(energyMutex);
+    if (TpDrapEtat) {
+        if (endHook) endHook(inhibitFd);
+        else endInhibit(inhibitFd);
+    }
     ticksHook = std::move(ticks);
     beginHook = std::move(begin);
     endHook = std::move(end);
-    if (inhibitFd >= 0) ::close(inhibitFd);
     inhibitFd = -1;
     TpDrapEtat = false;
     TpDerTicks = 0;

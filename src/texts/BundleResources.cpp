@@ -1,6 +1,7 @@
 #include "texts/BundleResources.h"
 
 #include "framework/Exceptions.h"
+#include "framework/Graphics.h"
 #include "framework/LocalizedStrings.h"
 #include "system/DeadlineCopy.h"
 #include "system/IconPositions.h"

@@ -1,6 +1,9 @@
 #include "framework/System.h"
 
 #include "framework/LocalizedStrings.h"
+#include "framework/Sound.h"
+
+#include <QApplication>
 
 #include <chrono>
 
@@ -12,4 +15,9 @@ std::int64_t System::Ticks() {
 
 QString System::GetLocalizedString(const QString& key, const QString& defaultText, const QString& language) {
     return LocalizedStrings::GetLocalizedString(key, defaultText, language);
+}
+
+void System::Beep() {
+    if (Sound::PlayAlert()) return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }

@@ -13,4 +13,7 @@ public:
     // The translation of key for the language (empty = the user's), or defaultText.
     static QString GetLocalizedString(const QString& key, const QString& defaultText,
                                       const QString& language = QString());
+
+    // The desktop's alert sound (the sound theme's bell, else the display's bell). Main thread.
+    static void Beep();
 };

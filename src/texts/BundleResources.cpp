@@ -1,0 +1,92 @@
+#include "texts/BundleResources.h"
+
+#include "framework/Exceptions.h"
+#include "framework/Graphics.h"
+#include "framework/LocalizedStrings.h"
+#include "system/DeadlineCopy.h"
+#include "system/IconPositions.h"
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+enum SoundId { kBeep3, kBip, kBop, kCoupDeFreins, kRadioBeep, kFileCopied, kZoum, kWhit, kSoundCount };
+enum PictureId { kGris, kVert, kJaune, kMode0, kMode1, kMode2, kIcon, kLogoLm, kLogoDm, kPictureCount };
+
+struct SoundSlot {
+    bool loaded = false;
+    std::shared_ptr<Sound> sound;
+};
+
+// The worker thread asks for resources too, so the caches are guarded.
+std::mutex cacheMutex;
+std::array<SoundSlot, kSoundCount> sounds;
+std::array<std::shared_ptr<const Picture>, kPictureCount> pictures;
+
+std::shared_ptr<Sound> cachedSound(SoundId id, const char* name) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    SoundSlot& slot = sounds[id];
+    if (slot.loaded) return slot.sound;
+    slot.loaded = true;  // before the attempt: a file that gives nothing is never tried again
+    const QString folder = LocalizedStrings::ResourcesFolder();
+    if (folder.isEmpty()) return nullptr;
+    slot.sound = Sound::Open(folder + QStringLiteral("/sounds/") + QString::fromLatin1(name) + QStringLiteral(".wav"));
+    return slot.sound;
+}
+
+std::shared_ptr<const Picture> cachedPicture(PictureId id, const char* name) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    auto& slot = pictures[id];
+    if (slot) return slot;
+    const QString folder = LocalizedStrings::ResourcesFolder();
+    if (folder.isEmpty()) return nullptr;
+    Picture p = Picture::Open(folder + QStringLiteral("/pictures/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!p.IsNull()) slot = std::make_shared<const Picture>(p);
+    return slot;
+}
+
+void checkArguments(const QVariantList& args, const char* script) {
+    if (args.size() != 3)
+        throw RuntimeException(QStringLiteral("%1: expected 3 arguments, got %2").arg(QLatin1String(script)).arg(args.size()));
+}
+
+}  // namespace
+
+std::shared_ptr<Sound> Beep3() { return cachedSound(kBeep3, "Beep3"); }
+std::shared_ptr<Sound> Bip() { return cachedSound(kBip, "Bip"); }
+std::shared_ptr<Sound> Bop() { return cachedSound(kBop, "Bop"); }
+std::shared_ptr<Sound> Coup_de_freins() { return cachedSound(kCoupDeFreins, "Coup_de_freins"); }
+std::shared_ptr<Sound> RadioBeep_t() { return cachedSound(kRadioBeep, "RadioBeep_t"); }
+std::shared_ptr<Sound> FileCopied_t() { return cachedSound(kFileCopied, "FileCopied_t"); }
+std::shared_ptr<Sound> Zoum() { return cachedSound(kZoum, "Zoum"); }
+std::shared_ptr<Sound> Whit() { return cachedSound(kWhit, "Whit"); }
+
+std::shared_ptr<const Picture> PtitPointGris() { return cachedPicture(kGris, "PtitPointGris"); }
+std::shared_ptr<const Picture> PtitPointVert() { return cachedPicture(kVert, "PtitPointVert"); }
+std::shared_ptr<const Picture> PtitPointJaune() { return cachedPicture(kJaune, "PtitPointJaune"); }
+std::shared_ptr<const Picture> Mode0img() { return cachedPicture(kMode0, "Mode0img"); }
+std::shared_ptr<const Picture> Mode1img() { return cachedPicture(kMode1, "Mode1img"); }
+std::shared_ptr<const Picture> Mode2img() { return cachedPicture(kMode2, "Mode2img"); }
+std::shared_ptr<const Picture> IconApp_128() { return cachedPicture(kIcon, "IconApp_128"); }
+std::shared_ptr<const Picture> Korvel_Logo_Lm() { return cachedPicture(kLogoLm, "Korvel_Logo_Lm"); }
+std::shared_ptr<const Picture> Korvel_Logo_Dm() { return cachedPicture(kLogoDm, "Korvel_Logo_Dm"); }
+
+QString CopyItemNo(const QVariantList& args) {
+    checkArguments(args, "CopyItemNo");
+    bool ok = false;
+    const double timeout = args[2].toString().toDouble(&ok);
+    if (!ok) throw RuntimeException(QStringLiteral("CopyItemNo: bad time-out \"%1\"").arg(args[2].toString()));
+    return DeadlineCopy::Run(args[0].toString(), args[1].toString(), timeout);
+}
+
+void SyncIcons(const QVariantList& args) {
+    checkArguments(args, "SyncIcons");
+    IconPositions::Sync(args[0].toString(), args[1].toString(), args[2].toString());
+}
+
+void ResetBundleResourcesForTests() {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    sounds = {};
+    pictures = {};
+}

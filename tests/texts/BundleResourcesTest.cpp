@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "framework/Exceptions.h"
+#include "framework/Graphics.h"
+#include "framework/LocalizedStrings.h"
+#include "texts/BundleResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString sourceResources() {
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../resources");
+}
+
+struct Resources : ::testing::Test {
+    testsupport::TempDir empty;
+    void TearDown() override {
+        LocalizedStrings::SetResourcesFolderOverride(QString());
+        ResetBundleResourcesForTests();
+    }
+    void use(const QString& folder) {
+        LocalizedStrings::SetResourcesFolderOverride(folder);
+        ResetBundleResourcesForTests();
+    }
+};
+
+using SoundAccessor = std::shared_ptr<Sound> (*)();
+using PictureAccessor = std::shared_ptr<const Picture> (*)();
+
+}  // namespace
+
+TEST_F(Resources, EverySoundAndPictureLoadsFromTheResourcesFolderOnce) {
+    use(sourceResources());
+    const std::pair<const char*, SoundAccessor> sounds[] = {
+        {"Beep3", Beep3}, {"Bip", Bip}, {"Bop", Bop}, {"Coup_de_freins", Coup_de_freins}, {"RadioBeep_t", RadioBeep_t},
+        {"FileCopied_t", FileCopied_t}, {"Zoum", Zoum}, {"Whit", Whit}};
+    for (const auto& [name, accessor] : sounds) {
+        auto s = accessor();
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(QFileInfo(s->Path()).fileName(), QString::fromLatin1(name) + QStringLiteral(".wav"));
+        EXPECT_GT(s->Duration(), 0) << name;
+        s->SetVolume(40);
+        EXPECT_EQ(accessor(), s) << name;  // the same object, so its volume holds
+        EXPECT_EQ(accessor()->Volume(), 40);
+    }
+    const std::pair<const char*, PictureAccessor> pictures[] = {
+        {"PtitPointGris", PtitPointGris}, {"PtitPointVert", PtitPointVert}, {"PtitPointJaune", PtitPointJaune},
+        {"Mode0img", Mode0img}, {"Mode1img", Mode1img}, {"Mode2img", Mode2img}, {"IconApp_128", IconApp_128},
+        {"Korvel_Logo_Lm", Korvel_Logo_Lm}, {"Korvel_Logo_Dm", Korvel_Logo_Dm}};
+    for (const auto& [name, accessor] : pictures) {
+        auto p = accessor();
+        ASSERT_TRUE(p) << name;
+        EXPECT_FALSE(p->IsNull()) << name;
+        EXPECT_EQ(accessor(), p) << name;
+    }
+}
+
+TEST_F(Resources, AMissingSoundIsLookedForOnceAMissingPictureAtEachCall) {
+    use(empty.qpath());
+    EXPECT_EQ(Bop(), nullptr);
+    EXPECT_EQ(PtitPointVert(), nullptr);
+
+    QDir().mkpath(empty.qpath() + QStringLiteral("/sounds"));
+    QDir().mkpath(empty.qpath() + QStringLiteral("/pictures"));
+    ASSERT_TRUE(QFile::copy(sourceResources() + QStringLiteral("/sounds/Bop.wav"), empty.qpath() + QStringLiteral("/sounds/Bop.wav")));
+    ASSERT_TRUE(QFile::copy(sourceResources() + QStringLiteral("/pictures/PtitPointVert.png"),
+                            empty.qpath() + QStringLiteral("/pictures/PtitPointVert.png")));
+    EXPECT_EQ(Bop(), nullptr);
+    EXPECT_NE(PtitPointVert(), nullptr);
+}
+
+TEST_F(Resources, AFileThatIsNoSoundGivesNone) {
+    use(empty.qpath());
+    testsupport::writeFile(empty / "sounds/Zoum.wav", "not a wave file");
+    EXPECT_EQ(Zoum(), nullptr);
+}
+
+TEST_F(Resources, ScriptRunnersTakeThreeTexts) {
+    testsupport::writeFile(empty / "src/a.txt", "abc");
+    QDir().mkpath(empty.qpath() + QStringLiteral("/dst"));
+    EXPECT_EQ(CopyItemNo({empty.qpath() + QStringLiteral("/src/a.txt"), empty.qpath() + QStringLiteral("/dst"),
+                          QStringLiteral("240")}),
+              QStringLiteral("Realise"));
+    EXPECT_EQ(testsupport::readFile(empty / "dst/a.txt"), "abc");
+
+    EXPECT_THROW(CopyItemNo({empty.qpath(), empty.qpath()}), RuntimeException);
+    EXPECT_THROW(CopyItemNo({empty.qpath(), empty.qpath(), QStringLiteral("soon")}), RuntimeException);
+    EXPECT_THROW(SyncIcons({empty.qpath()}), RuntimeException);
+    EXPECT_NO_THROW(SyncIcons({empty.qpath() + QStringLiteral("/src"), empty.qpath() + QStringLiteral("/dst"),
+                               QStringLiteral("False")}));
+}
+
+TEST_F(Resources, ABundledSoundPlaysToItsEndOrStaysSilentWithoutADevice) {
+    use(sourceResources());
+    auto s = Bip();
+    ASSERT_TRUE(s);
+    EXPECT_NO_THROW(s->Play());
+    auto copy = s->Clone();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, s);
+    EXPECT_EQ(copy->Path(), s->Path());
+    EXPECT_NO_THROW(copy->Play());
+    // Ends by itself: the playing state is bounded by the file's length.
+    EXPECT_TRUE(testsupport::waitFor([&] { return !s->IsPlaying() && !copy->IsPlaying(); }));
+}

@@ -1,0 +1,391 @@
+#include "helpers/FnctsPaths.h"
+
+#include "helpers/FnctsState.h"
+#include "helpers/FnctsTexts.h"
+
+#include "framework/Exceptions.h"
+#include "framework/NativeName.h"
+#include "system/MountTable.h"
+#include "system/NameRules.h"
+#include "system/Volumes.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace Fncts {
+
+namespace {
+
+// ---- volumes ----
+
+bool MountContains(const QString& mountPoint, const QString& path) {
+    if (mountPoint == QLatin1String("/")) return path.startsWith(u'/');
+    return path == mountPoint || (path.startsWith(mountPoint) && path.at(mountPoint.size()) == u'/');
+}
+
+// The volume list changes only when the mount table does; the labels behind it cost far
+// more than reading the table, and path texts are made for every logged item.
+std::vector<Volume> CurrentVolumes() {
+    static std::mutex mutex;
+    static QString lastSignature;
+    static std::vector<Volume> lastList;
+    const MountTable table = MountTable::Current();
+    QString signature;
+    for (const MountEntry& e : table.Entries()) {
+        signature += QString::number(e.mountId) + u' ' + QString::number(qulonglong(e.device)) + u' ' + e.fsType +
+                     u' ' + e.source + u' ' + e.mountPoint + u'\n';
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (signature != lastSignature || lastSignature.isEmpty()) {
+        lastList = Volumes::List(table);
+        lastSignature = signature;
+    }
+    return lastList;
+}
+
+// The listed volume whose mount point holds the path most closely; among volumes
+// stacked on one point the later (topmost) one.
+const Volume* HoldingVolume(const std::vector<Volume>& volumes, const QString& canonicalPath) {
+    const Volume* best = nullptr;
+    for (const Volume& v : volumes) {
+        if (!MountContains(v.path, canonicalPath)) continue;
+        if (!best || v.path.size() >= best->path.size()) best = &v;
+    }
+    return best;
+}
+
+enum class Match { Found, Missing, Ambiguous };
+
+// The child of that name: the exact name first, else the one child whose normalised
+// name is the same. Invalid names (".", "..", "") are missing.
+Match FindChild(const FolderItem& folder, const QString& name, FolderItem& found) {
+    try {
+        FolderItem exact = folder.Child(name);
+        if (exact.Exists()) {
+            found = exact;
+            return Match::Found;
+        }
+        const QString key = NameRules::NameKey(name);
+        bool ascii = true;
+        for (QChar c : name) ascii = ascii && c.unicode() < 0x80;
+        if (ascii) return Match::Missing;  // no other Unicode form exists
+        FolderItem hit;
+        const int n = folder.Count();
+        for (int i = 0; i < n; ++i) {
+            const FolderItem child = folder.ChildAt(i);
+            if (NameRules::NameKey(child.Name()) != key) continue;
+            if (hit) return Match::Ambiguous;
+            hit = child;
+        }
+        if (!hit) return Match::Missing;
+        found = hit;
+        return Match::Found;
+    } catch (const RuntimeException&) {
+        return Match::Missing;
+    }
+}
+
+// ---- counting ----
+
+bool IsTemporary(const char* name) {
+    return std::strncmp(name, FolderItem::TemporaryMarker, std::strlen(FolderItem::TemporaryMarker)) == 0;
+}
+
+struct Entry {
+    QByteArray name;
+    unsigned char type;
+};
+
+// Reads a folder's names; false when the listing fails. Takes ownership of fd.
+bool ReadNames(int fd, std::vector<Entry>& out) {
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            out.push_back({QByteArray(e->d_name), e->d_type});
+        errno = 0;
+    }
+    const bool ok = errno == 0;
+    ::closedir(d);
+    return ok;
+}
+
+bool CountBelow(int folderFd, dev_t device, int depth, qint64& count) {
+    std::vector<Entry> entries;
+    const int listFd = ::dup(folderFd);
+    if (listFd < 0 || !ReadNames(listFd, entries)) return false;
+    for (const Entry& e : entries) {
+        if (IsTemporary(e.name.constData())) continue;  // a copy still in progress is not part of the tree
+        if (e.name.at(0) != '.') ++count;
+        bool isFolder = e.type == DT_DIR;
+        if (e.type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(folderFd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+            isFolder = S_ISDIR(st.st_mode);
+        }
+        if (!isFolder) continue;
+        if (depth >= FolderItem::MaximumDepth) return false;
+        const int child = ::openat(folderFd, e.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) return false;  // unreadable: the count would not be the tree's
+        struct stat st;
+        bool ok = ::fstat(child, &st) == 0;
+        if (ok && st.st_dev == device) ok = CountBelow(child, device, depth + 1, count);
+        ::close(child);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// ---- removal ----
+
+bool Failed(bool honourStop) {
+    if (honourStop) ArretUrg = true;
+    return true;
+}
+
+bool RemoveFolder(int parentFd, const char* name, const struct stat& self, dev_t device, int depth, bool honourStop) {
+    if (honourStop && ArretUrg) return true;
+    // Another file system mounted here is never entered; too deep a tree is refused.
+    if (self.st_dev != device || depth > FolderItem::MaximumDepth) return Failed(honourStop);
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Failed(honourStop);
+    struct stat opened;
+    std::vector<Entry> names;
+    const int listFd = ::dup(fd);
+    if (::fstat(fd, &opened) != 0 || opened.st_ino != self.st_ino || opened.st_dev != self.st_dev || listFd < 0 ||
+        !ReadNames(listFd, names)) {
+        ::close(fd);
+        return Failed(honourStop);
+    }
+    // Both lists are made before anything is deleted.
+    std::vector<QByteArray> files;
+    std::vector<std::pair<QByteArray, struct stat>> folders;
+    for (const Entry& e : names) {
+        struct stat st;
+        if (::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            ::close(fd);
+            return Failed(honourStop);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            folders.emplace_back(e.name, st);
+        } else {
+            files.push_back(e.name);
+        }
+    }
+    bool left = false;
+    for (const QByteArray& f : files) {
+        if (::unlinkat(fd, f.constData(), 0) != 0 && errno != ENOENT) {
+            ::close(fd);
+            return Failed(honourStop);
+        }
+    }
+    for (const auto& [sub, st] : folders) {
+        if (RemoveFolder(fd, sub.constData(), st, device, depth + 1, honourStop)) left = true;
+    }
+    ::close(fd);
+    if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) return Failed(honourStop);
+    return left;
+}
+
+}  // namespace
+
+// ---- path texts and volumes ----
+
+QString AbsPath_f(const FolderItem& item, bool folderColon) {
+    const QString canonical = CanonicalParentPath(item.NativePath());
+    const std::vector<Volume> volumes = CurrentVolumes();
+    const Volume* volume = HoldingVolume(volumes, canonical);
+    if (!volume) throw RuntimeException(QStringLiteral("No volume holds ") + canonical);
+    QString text = Naff(volume->name, true, false);
+    if (canonical != volume->path) {
+        const QString below = canonical.mid(volume->path == QLatin1String("/") ? 1 : volume->path.size() + 1);
+        for (const QString& name : below.split(u'/')) text += u':' + Naff(name, true, false);
+    }
+    if (folderColon && item.IsFolder()) text += u':';
+    return text;
+}
+
+FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast) {
+    QString text = pathText;
+    if (text.endsWith(u':')) text.chop(1);
+    if (text.isEmpty()) return {};
+    const QStringList pieces = text.split(u':');
+    const QString volumeName = pieces.first();
+    if (volumeName.isEmpty()) return {};
+    QStringList names;
+    for (qsizetype i = 1; i < pieces.size(); ++i) names << Naff(pieces.at(i), false, false);
+
+    // Candidates: visible, readable volumes of that name (exact, else same normalised
+    // name, else same name ignoring case), in volume order, from the live mount table.
+    const std::vector<Volume> volumes = Volumes::List();
+    std::vector<FolderItem> roots;
+    for (int tier = 0; tier < 3 && roots.empty(); ++tier) {
+        for (const Volume& v : volumes) {
+            const QString shown = Naff(v.name, true, false);
+            const bool same = tier == 0   ? shown == volumeName
+                              : tier == 1 ? NameRules::NameKey(shown) == NameRules::NameKey(volumeName)
+                                          : NameRules::NameKeyCaseless(shown) == NameRules::NameKeyCaseless(volumeName);
+            if (!same) continue;
+            const FolderItem root(v.path);
+            if (root.Visible() && root.IsReadable() && root.IsFolder()) roots.push_back(root);
+        }
+    }
+
+    FolderItem fallback;
+    for (const FolderItem& root : roots) {
+        if (names.isEmpty()) return root;
+        FolderItem folder = root;
+        bool reached = true;
+        for (qsizetype i = 0; reached && i + 1 < names.size(); ++i) {
+            FolderItem next;
+            // A link in the middle of the path is never followed.
+            reached = !names.at(i).isEmpty() && FindChild(folder, names.at(i), next) == Match::Found && next.IsFolder();
+            if (reached) folder = next;
+        }
+        const QString last = names.last();
+        if (!reached || last.isEmpty()) continue;
+        FolderItem found;
+        const Match m = FindChild(folder, last, found);
+        if (m == Match::Found) return resolveLast ? folder.Child(found.Name(), true) : found;
+        if (m == Match::Ambiguous) return {};  // two items answer to the name: neither is taken
+        if (m == Match::Missing && !fallback) {
+            try {
+                fallback = folder.Child(last);
+            } catch (const RuntimeException&) {
+            }
+        }
+    }
+    return fallback;
+}
+
+FolderItem Volume_f(const FolderItem& item) {
+    FolderItem top = FolderItem::FromNativeBytes(item.NativeBytes());
+    for (FolderItem up = top.Parent(); up; up = up.Parent()) top = up;
+    return top;
+}
+
+FolderItem GetItemMoT_f(const FolderItem& item, bool resolve) {
+    if (item.IsNil()) return {};
+    const FolderItem parent = item.Parent();
+    if (!parent) {
+        if (!item.Exists()) return {};
+        return FolderItem(item.URLPath(), FolderItem::PathModes::URL, resolve);
+    }
+    const FolderItem fresh = parent.Child(item.Name(), resolve);
+    if (resolve && item.IsAlias() && (!fresh.Exists() || fresh == item)) return {};
+    return fresh;
+}
+
+// ---- file-item tests ----
+
+bool IsPackage_f(const FolderItem& item) { return NameRules::IsPackage(item.NativePath()); }
+
+bool IsDoss_f(const FolderItem& item) { return item.IsFolder() && !IsPackage_f(item); }
+
+QString Extension_f(const FolderItem& item, bool realFolderHasNone) {
+    if (realFolderHasNone && IsDoss_f(item)) return QString();
+    const QString ext = item.Extension();
+    if (ext.isEmpty()) return QString();
+    const QString dotted = u'.' + ext;
+    if (dotted.compare(item.Name(), Qt::CaseInsensitive) == 0) return QString();
+    return dotted;
+}
+
+bool PasNil_Existe_Alias(const FolderItem& item, bool aliasMustResolve) {
+    if (item.IsNil() || !item.Exists()) return false;
+    if (aliasMustResolve && item.IsAlias()) return !GetItemMoT_f(item, true).IsNil();
+    return true;
+}
+
+std::int32_t CountVis_fSH(const FolderItem& folder) {
+    const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    qint64 count = 1;
+    const bool ok = ::fstat(fd, &st) == 0 && CountBelow(fd, st.st_dev, 1, count);
+    ::close(fd);
+    return ok && count <= INT32_MAX ? std::int32_t(count) : 0;
+}
+
+DateTime MemeDate(const DateTime& date) { return date.IsNil() ? DateTime() : DateTime(date); }
+
+bool RetAcceptFilDrop(bool isFolder, bool isAlias, const QString& extension, bool foldersAccepted,
+                      bool aliasesAccepted, const QStringList& acceptedExtensions) {
+    if (isAlias) return aliasesAccepted;
+    if (isFolder) return foldersAccepted;
+    if (acceptedExtensions.contains(QStringLiteral(".*"))) return true;
+    return !extension.isEmpty() && acceptedExtensions.contains(extension, Qt::CaseInsensitive);
+}
+
+// ---- recursive deletion and reveal ----
+
+bool RemoveFileOrFolder(const FolderItem& item, bool honourStop) {
+    if (honourStop && ArretUrg) return true;
+    if (item.IsNil()) return Failed(honourStop);
+    const QByteArray& path = item.NativeBytes();
+    if (path == "/") return Failed(honourStop);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray name = path.mid(slash + 1);
+    const int parentFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return Failed(honourStop);
+    struct stat st;
+    bool left;
+    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        left = Failed(honourStop);
+    } else if (S_ISDIR(st.st_mode)) {
+        left = RemoveFolder(parentFd, name.constData(), st, st.st_dev, 0, honourStop);
+    } else {
+        left = ::unlinkat(parentFd, name.constData(), 0) != 0 ? Failed(honourStop) : false;
+    }
+    ::close(parentFd);
+    return left;
+}
+
+void RevealEltFinder(const FolderItem& item) {
+    const FolderItem parent = item.Parent();
+    if (!parent) {
+        if (IsDoss_f(item)) item.Open(true);
+        return;
+    }
+    const QUrl folderUrl = QUrl::fromEncoded(parent.URLPath().toLatin1());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QObject* owner = QCoreApplication::instance();
+    if (!bus.isConnected() || !owner) {
+        QDesktopServices::openUrl(folderUrl);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{item.URLPath()} << QString();
+    // Asynchronous, so a slow or absent file manager never holds up the interface.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), owner);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner, [folderUrl](QDBusPendingCallWatcher* w) {
+        if (w->isError()) QDesktopServices::openUrl(folderUrl);
+        w->deleteLater();
+    });
+}
+
+}  // namespace Fncts

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "framework/DateTime.h"
+#include "framework/FolderItem.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Path texts and volumes, file-item tests, recursive deletion and reveal (module Fncts).
+//
+// A path text names an item across restarts: the name of the volume that holds it, then
+// the names below the volume's mount point, each in display form (":" shown as "/"),
+// joined by ":"; a folder's text ends with ":" when asked. Volumes come from the live
+// mount table only, so a volume that is not mounted is never mistaken for its empty
+// mount folder.
+namespace Fncts {
+
+// ---- path texts and volumes ----
+
+// The path text of an item. Raises NilObjectException for Nil, RuntimeException when no
+// volume holds the item.
+QString AbsPath_f(const FolderItem& item, bool folderColon);
+// The item a path text names, or Nil. Among mounted volumes of that name the first (in
+// volume order) holding the whole path wins, else the first holding its folder (the item
+// returned then does not exist). Names match exactly first, else by a unique normalised
+// key, so a name stored in another Unicode form still finds its item. Links in the
+// middle of the path are never followed; the last one is resolved only when asked.
+FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast);
+// The root of the volume holding the item: the top of its parent chain.
+FolderItem Volume_f(const FolderItem& item);
+// A fresh item for the same place, the link at that place resolved when asked; Nil for
+// Nil, for a missing top-level item, and for a link that leads nowhere else.
+FolderItem GetItemMoT_f(const FolderItem& item, bool resolve);
+
+// ---- file-item tests ----
+
+bool IsPackage_f(const FolderItem& item);  // a folder kept whole (fixed bundle extensions)
+bool IsDoss_f(const FolderItem& item);     // a folder that is no package
+// The extension with its dot (".txt"); "" for none, for ".profile", and for a real
+// folder when realFolderHasNone.
+QString Extension_f(const FolderItem& item, bool realFolderHasNone);
+// Not Nil, exists, and (when asked) a link that leads to an existing other item.
+bool PasNil_Existe_Alias(const FolderItem& item, bool aliasMustResolve);
+// The folder itself plus every entry below it whose own name does not begin with ".".
+// Links are not followed and other file systems are not entered. 0 for a file, a missing
+// item, and whenever a folder of the tree cannot be read: such a count is not confirmed.
+std::int32_t CountVis_fSH(const FolderItem& folder);
+// A separate copy of the date; Nil for Nil.
+DateTime MemeDate(const DateTime& date);
+// Whether a dragged item may be dropped: links by aliasesAccepted, folders by
+// foldersAccepted, files when the list holds ".*" or their extension (case ignored).
+bool RetAcceptFilDrop(bool isFolder, bool isAlias, const QString& extension, bool foldersAccepted,
+                      bool aliasesAccepted, const QStringList& acceptedExtensions);
+
+// ---- recursive deletion and reveal ----
+
+// Deletes a file, a link or a whole folder tree for good. True when something is left:
+// nothing is touched when honourStop is set and ArretUrg already is; an error (Nil,
+// listing or removal failure) ends its folder level and, with honourStop, sets ArretUrg.
+// Links are removed, never followed; another file system mounted inside is not entered.
+bool RemoveFileOrFolder(const FolderItem& item, bool honourStop);
+// Shows the item selected in the file manager; a volume root that is a real folder is
+// opened instead. Main thread. Raises NilObjectException for Nil.
+void RevealEltFinder(const FolderItem& item);
+
+}  // namespace Fncts

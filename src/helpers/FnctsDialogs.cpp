@@ -1,0 +1,297 @@
+#include "helpers/FnctsDialogs.h"
+
+#include "framework/DesktopApplication.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopWindow.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
+#include "framework/SaveFileDialog.h"
+#include "framework/SelectFolderDialog.h"
+#include "framework/SpecialFolder.h"
+#include "framework/System.h"
+#include "helpers/FnctsData.h"
+#include "helpers/FnctsState.h"
+#include "helpers/FnctsWindows.h"
+#include "system/NameRules.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <vector>
+
+namespace Fncts {
+
+namespace {
+
+QString Assertion(const QString& what) {
+    return QStringLiteral("Error !\nPlease contact the authors.\n") + what;
+}
+
+// One beep of the system alert.
+void BeepOnce() { QApplication::beep(); }
+
+std::function<std::int64_t()>& TicksHook() {
+    static std::function<std::int64_t()> f;
+    return f;
+}
+std::function<void()>& BeepHook() {
+    static std::function<void()> f;
+    return f;
+}
+std::int64_t NowTicks() { return TicksHook() ? TicksHook()() : System::Ticks(); }
+
+// Dialogs open at the same time (one from a timer while another is up); DrapDiagBox says
+// "a dialog is open" until the last of them has closed.
+int& OpenDialogs() {
+    static int n = 0;
+    return n;
+}
+
+// The bookkeeping around one dialog: raises the flags on entry and puts them back on every way
+// out, and uncovers the windows it covered even when the dialog fails.
+class DialogScope {
+public:
+    DialogScope() : savedMenu_(DrapMenu) {
+        ++OpenDialogs();
+        DrapDiagBox = true;
+        DrapMenu = false;
+    }
+    ~DialogScope() {
+        if (covered_) {
+            try {
+                CtrlDsFenetrDiag(parent_, false);
+            } catch (...) {
+                // The flags below must still be restored.
+            }
+        }
+        DrapMenu = savedMenu_;
+        if (--OpenDialogs() <= 0) {
+            OpenDialogs() = 0;
+            DrapDiagBox = false;
+        }
+    }
+    DialogScope(const DialogScope&) = delete;
+    DialogScope& operator=(const DialogScope&) = delete;
+
+    // Display mode: True shows the dialog within `parent`; with `sheet` only when the other
+    // windows could be covered around it.
+    bool Within(DesktopWindow* parent, bool sheet) {
+        parent_ = parent;
+        if (!sheet) return true;
+        covered_ = CtrlDsFenetrDiag(parent, true);
+        return covered_;
+    }
+    // After the dialog has closed.
+    void Uncover() {
+        if (!covered_) return;
+        covered_ = false;
+        CtrlDsFenetrDiag(parent_, false);
+    }
+
+private:
+    bool savedMenu_;
+    bool covered_ = false;
+    QPointer<DesktopWindow> parent_;
+};
+
+int FrameworkIcon(int code) {
+    switch (code) {
+    case IconNote: return MessageDialog::Note;
+    case IconCaution: return MessageDialog::Caution;
+    case IconQuestion: return MessageDialog::Question;
+    case IconStop: return MessageDialog::Stop;
+    default: return MessageDialog::None;
+    }
+}
+
+// Where a file dialog opens, and (for a save) the name it proposes when the caller gives none.
+// The name and extension tests stand in for the module's own until they are merged.
+void StartPlace(const FolderItem& start, QString& folder, QString* suggested) {
+    if (start && start.IsFolder() && !NameRules::IsPackage(start.NativePath())) {
+        folder = start.NativePath();
+        return;
+    }
+    if (start) {
+        const FolderItem parent = start.Parent();
+        if (parent) {
+            folder = parent.NativePath();
+            if (suggested && suggested->isEmpty()) {
+                // The name without its extension and dot, in composed form.
+                const QString name = start.Name().normalized(QString::NormalizationForm_C);
+                const QString ext = start.Extension();
+                *suggested = ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
+            }
+            return;
+        }
+    }
+    FolderItem docs = SpecialFolder::Documents();
+    if (!docs) docs = RetDossCetApp();
+    if (docs) folder = docs.NativePath();
+}
+
+}  // namespace
+
+int MyDialogBox(const QString& message, const QString& explanation, const QString& actionCaption,
+                const QString& cancelCaption, const QString& alternateCaption, int icon, DesktopWindow* parent,
+                bool sheet) {
+    MessageDialog dlg;
+    DialogScope scope;
+    dlg.SetIconType(FrameworkIcon(icon));
+    dlg.SetTitle(QString());
+    const bool within = scope.Within(parent, sheet);
+    if (actionCaption.isEmpty()) MessageBox(Assertion(QStringLiteral("My DialogBox, BtnAct = ''")));
+    else dlg.ActionButton().SetCaption(actionCaption);
+    if (!cancelCaption.isEmpty()) {
+        dlg.CancelButton().SetVisible(true);
+        dlg.CancelButton().SetCaption(cancelCaption);
+    }
+    if (!alternateCaption.isEmpty()) {
+        dlg.AlternateActionButton().SetVisible(true);
+        dlg.AlternateActionButton().SetCaption(alternateCaption);
+    }
+    dlg.SetMessage(message.isEmpty() ? QStringLiteral(" ") : message);
+    if (!explanation.isEmpty()) dlg.SetExplanation(explanation);
+
+    MessageDialogButton* pressed = within ? dlg.ShowModal(parent) : dlg.ShowModal();
+    scope.Uncover();
+
+    int result = 0;
+    if (pressed == &dlg.ActionButton()) result = 1;
+    else if (pressed == &dlg.CancelButton()) result = 2;
+    else if (pressed == &dlg.AlternateActionButton()) result = 3;
+    if (sheet && parent) WrkArrSegButBugF(parent);
+    return result;
+}
+
+FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QString& filter,
+                        const QString& suggestedName, DesktopWindow* parent, bool sheet) {
+    DialogScope scope;
+    SaveFileDialog dlg;
+    dlg.SetTitle(QString());
+    dlg.SetPromptText(prompt);
+    const bool within = scope.Within(parent, sheet);
+    QString folder;
+    QString suggested = suggestedName;
+    StartPlace(start, folder, &suggested);
+    dlg.SetInitialFolder(folder);
+    dlg.SetSuggestedFileName(suggested);
+    dlg.SetFilter(filter);
+    const QString chosen = within ? dlg.ShowModal(parent) : dlg.ShowModal();
+    scope.Uncover();
+    if (sheet && parent) WrkArrSegButBugF(parent);
+    return chosen.isEmpty() ? FolderItem() : FolderItem(chosen);
+}
+
+FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent, bool sheet) {
+    DialogScope scope;
+    SelectFolderDialog dlg;
+    dlg.SetTitle(QString());
+    dlg.SetPromptText(prompt);
+    const bool within = scope.Within(parent, sheet);
+    QString folder;
+    StartPlace(start, folder, nullptr);
+    dlg.SetInitialFolder(folder);
+    const QString chosen = within ? dlg.ShowModal(parent) : dlg.ShowModal();
+    scope.Uncover();
+    if (sheet && parent) WrkArrSegButBugF(parent);
+    return chosen.isEmpty() ? FolderItem() : FolderItem(chosen);
+}
+
+bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover) {
+    // Work on a copy: covering may reorder the application's list.
+    std::vector<QPointer<DesktopWindow>> list;
+    for (int i = 0; i < DesktopApplication::WindowCount(); ++i) list.emplace_back(DesktopApplication::WindowAt(i));
+    const QString cover1 = QStringLiteral("LabBlockUI1");
+
+    if (!cover) {
+        CmLabBlockUI(1, nullptr, nullptr, nullptr);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            DesktopWindow* w = *it;
+            if (!w || !w->Visible() || w == window) continue;
+            for (DesktopUIControl* c : w->Controls()) {
+                if (c->Name() != cover1) continue;
+                c->SetVisible(false);
+                c->SetWidth(16);
+                c->SetHeight(16);
+                c->SetLocks(c->LockLeft(), c->LockTop(), false, false);
+            }
+        }
+        return false;
+    }
+
+    if (!window || !window->Visible()) return false;
+    CmLabBlockUI(1, window, nullptr, nullptr);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        DesktopWindow* w = *it;
+        if (!w || !w->Visible() || w == window) continue;
+        bool found = false;
+        for (DesktopUIControl* c : w->Controls()) {
+            if (c->Name() != cover1) continue;
+            if (found) {
+                MessageBox(Assertion(QStringLiteral("CtrlDsFenetrDiag, there is more than one 'LabBlockUI' in window '") +
+                                     w->Title() + QStringLiteral("'")));
+                break;
+            }
+            found = true;
+            c->SetVisible(true);
+            c->SetTop(0);
+            c->SetLeft(0);
+            c->SetWidth(w->Width());
+            c->SetHeight(w->Height());
+            c->Widget()->raise();  // above every control, so that none of them gets the clicks
+            if (!c->LockLeft() || !c->LockTop()) {
+                MessageBox(Assertion(QStringLiteral("CtrlDsFenetrDiag, 'LabBlockUI' should be Lock Left and Lock Top")));
+            }
+            c->SetLocks(true, true, true, true);
+        }
+        if (!found) {
+            MessageBox(Assertion(QStringLiteral("CtrlDsFenetrDiag, there is not 'LabBlockUI' in window '") + w->Title() +
+                                 QStringLiteral("'")));
+        }
+    }
+    return true;
+}
+
+bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone) {
+    static QPointer<DesktopWindow> memFenetr;  // the window that holds the sheet
+    static std::int64_t tpDerTicks = 0;         // ticks at the end of the last call
+
+    switch (mode) {
+    case 0:
+        if (first && clone) {
+            if (!window || first->parentWidget() != window->Content())
+                MessageBox(Assertion(QStringLiteral("LabBlockUI, LabBlockUI(0).Parent is not Nil")));
+            clone->SetName(first->Name() + QStringLiteral("1"));
+            clone->SetText(QStringLiteral(" "));
+            clone->SetTop(first->Top());
+            clone->SetLeft(first->Left());
+            clone->SetHeight(first->Height());
+            clone->SetWidth(first->Width());
+            first->SetText(QStringLiteral(" "));
+        }
+        break;
+    case 1:
+        memFenetr = window;
+        break;
+    case 2:
+        if (memFenetr && memFenetr != window) {
+            if (tpDerTicks + 12 < NowTicks()) {
+                if (BeepHook()) BeepHook()();
+                else BeepOnce();
+            }
+            memFenetr->Show();
+        }
+        break;
+    default:
+        MessageBox(Assertion(QStringLiteral("CmLabBlockUI, Which case ? TampNbre = ") + QString::number(mode)));
+        break;
+    }
+    tpDerTicks = NowTicks();
+    return memFenetr.isNull();
+}
+
+void SetLabBlockUITestHooks(std::function<std::int64_t()> ticks, std::function<void()> beep) {
+    TicksHook() = std::move(ticks);
+    BeepHook() = std::move(beep);
+}
+
+}  // namespace Fncts

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "framework/FolderItem.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class DesktopWindow;
+class DesktopLabel;
+
+// The program's modal dialogs and the covering labels that keep the other windows from taking
+// clicks while a dialog is shown as a sheet. Main thread only.
+//
+// While a dialog function runs, Fncts::DrapDiagBox is True and Fncts::DrapMenu is held False;
+// both are put back on every way out, an exception included. Dialogs may nest: DrapDiagBox
+// stays True until the outermost one has closed.
+namespace Fncts {
+
+// Icon codes of MyDialogBox.
+enum DialogIcon { IconNote = 0, IconCaution = 1, IconQuestion = 2, IconStop = 3 };
+
+// A message dialog with one to three buttons. Returns 1 (action button, the first caption),
+// 2 (cancel button), 3 (alternate button) or 0 (none of them). An empty cancel or alternate
+// caption leaves that button out. `sheet` asks for the covered-sheet mode: the dialog is shown
+// over a visible parent while the program's other windows are covered.
+int MyDialogBox(const QString& message, const QString& explanation, const QString& actionCaption,
+                const QString& cancelCaption, const QString& alternateCaption, int icon,
+                DesktopWindow* parent = nullptr, bool sheet = true);
+
+// A save-file dialog starting at `start` (a folder: inside it; a file: in its folder, and its name
+// without extension is suggested when `suggestedName` is empty; Nil: the Documents folder).
+// Returns the chosen item, Nil when cancelled.
+FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QString& filter,
+                        const QString& suggestedName, DesktopWindow* parent = nullptr, bool sheet = true);
+
+// A folder-choice dialog starting as MyDialogSave does. Returns the chosen folder, Nil when cancelled.
+FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent = nullptr,
+                          bool sheet = true);
+
+// Covers (cover True) every other visible window with its "LabBlockUI1" label and remembers
+// `window`; answers True only then (a Nil or hidden window covers nothing). Uncovering (cover
+// False) forgets the window, puts every other visible window's label back at rest and answers False.
+bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover);
+
+// The covering labels' bookkeeping.
+//   mode 0: a window's LabBlockUI member 0 (`first`) has opened and `clone` was made from it:
+//           the clone becomes "LabBlockUI1", at rest where member 0 lies; both show " ".
+//   mode 1: remembers `window` as the one holding the sheet (Nil forgets it).
+//   mode 2: `window` is being activated: while another window holds the sheet, that window is
+//           brought back to the front, with one beep unless the last call was 12 ticks ago or less.
+// Answers True when no window is remembered after the call.
+bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone);
+
+// Tests: the clock (System::Ticks) and the beep of CmLabBlockUI; empty functions restore them.
+void SetLabBlockUITestHooks(std::function<std::int64_t()> ticks, std::function<void()> beep);
+
+}  // namespace Fncts

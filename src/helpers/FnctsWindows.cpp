@@ -1,0 +1,147 @@
+#include "helpers/FnctsWindows.h"
+
+#include "framework/DesktopApplication.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopProgressBar.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/DesktopTextField.h"
+#include "framework/DesktopUIControl.h"
+#include "framework/DesktopWindow.h"
+#include "framework/Keyboard.h"
+#include "framework/MessageBox.h"
+#include "helpers/FnctsState.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace Fncts {
+
+namespace {
+
+const QString kHelpTagError = QStringLiteral("Error ! Please contact the authors, AffMasqHelpTag :");
+
+// The help-tag key of a control: its name, then its control-set index when it has one.
+QString HelpTagKey(const DesktopUIControl* c) {
+    return c->Index() >= 0 ? c->Name() + QString::number(c->Index()) : c->Name();
+}
+
+// Position of `key` among the keys of the table (from position n on), or -1.
+int KeyPosition(const QStringList& table, int n, const QString& key) {
+    for (int p = n; p < table.size(); ++p)
+        if (table.at(p).compare(key, Qt::CaseInsensitive) == 0) return p;
+    return -1;
+}
+
+std::vector<QPointer<DesktopWindow>> WindowListCopy() {
+    std::vector<QPointer<DesktopWindow>> list;
+    for (int i = 0; i < DesktopApplication::WindowCount(); ++i) list.emplace_back(DesktopApplication::WindowAt(i));
+    return list;
+}
+
+}  // namespace
+
+QStringList& CmAffMasqHelpTag(DesktopWindow* window, QStringList& table, const QString& key, const QString& tag) {
+    if (!window) return table;
+    const std::vector<DesktopUIControl*> controls = window->Controls();
+
+    if (table.isEmpty()) {
+        // First call for this window class: record the designed tags, then their keys.
+        QStringList keys;
+        for (DesktopUIControl* c : controls) {
+            keys.append(HelpTagKey(c));
+            table.append(c->Tooltip());
+            if (!AffHelpTag) c->SetTooltip(QString());
+        }
+        table.append(keys);
+        return table;
+    }
+
+    const int n = static_cast<int>(table.size() / 2);
+    if (key.isEmpty()) {
+        for (DesktopUIControl* c : controls) {
+            if (!AffHelpTag) {
+                c->SetTooltip(QString());
+                continue;
+            }
+            const int p = KeyPosition(table, n, HelpTagKey(c));
+            if (p >= 0) c->SetTooltip(table.at(p - n));
+        }
+        return table;
+    }
+
+    for (DesktopUIControl* c : controls) {
+        const QString cKey = HelpTagKey(c);
+        if (cKey.compare(key, Qt::CaseInsensitive) != 0) continue;
+        const int p = KeyPosition(table, n, cKey);
+        if (p < 0) {
+            MessageBox(kHelpTagError + QStringLiteral("\n") + key + QStringLiteral("\niNbre = -1"));
+            continue;
+        }
+        table[p - n] = tag;
+        if (AffHelpTag) {
+            c->SetTooltip(tag);
+        } else if (!c->Tooltip().isEmpty()) {
+            MessageBox(kHelpTagError + QStringLiteral("\n") + key + QStringLiteral("' helptag should be empty '' :\n'") +
+                       c->Tooltip() + QStringLiteral("'"));
+        }
+    }
+    return table;
+}
+
+void DecPosCtrl(DesktopWindow* window) {
+    if (!window) return;
+    for (DesktopUIControl* c : window->Controls()) {
+        // The first kind that matches decides.
+        int shift = 0;
+        if (dynamic_cast<DesktopTextField*>(c)) shift = -1;
+        else if (dynamic_cast<DesktopTextArea*>(c)) shift = 0;
+        else if (dynamic_cast<DesktopLabel*>(c)) shift = 0;
+        else if (dynamic_cast<DesktopProgressBar*>(c)) shift = 0;
+        else if (dynamic_cast<DesktopSegmentedButton*>(c)) shift = 0;
+        if (shift != 0) c->SetTop(c->Top() + shift);
+    }
+}
+
+void TteFenPplan() {
+    const auto list = WindowListCopy();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (*it && (*it)->Visible()) (*it)->Show();
+}
+
+void CtrlFenetrOuv(const std::vector<DesktopWindow*>& allowed) {
+    const auto list = WindowListCopy();
+    QString text;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        DesktopWindow* w = *it;
+        if (!w || std::find(allowed.begin(), allowed.end(), w) != allowed.end()) continue;
+        text = QStringLiteral("\n • '") + w->Title() + QStringLiteral("'") + text;
+    }
+    if (!text.isEmpty()) {
+        MessageBox(QStringLiteral("Error ! Please contact the authors, CtrlFenetrOuv, Those windows shouldn't be already "
+                                  "opened:") +
+                   text);
+    }
+}
+
+void WrkArrSegButBugF(DesktopWindow* window) {
+    if (!window) return;
+    DesktopUIControl* focus = window->Focus();
+    if (!focus || dynamic_cast<DesktopSegmentedButton*>(focus)) window->SetFocus();
+    else focus->SetFocus();
+}
+
+void AppliAuPplan() {
+    DesktopWindow* front = DesktopApplication::WindowAt(0);
+    if (!front || !front->Visible()) return;
+    if (front->isMinimized()) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    // The offscreen platform cannot raise; a Wayland compositor may refuse the activation.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) front->raise();
+    front->activateWindow();
+}
+
+bool KbAsyncShCutKey() { return Keyboard::AsyncOSKey(); }
+
+void WAcrashWinClose(DesktopWindow* /*window*/) {}
+
+}  // namespace Fncts

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class DesktopWindow;
+
+// Help tags and small helpers for the program's windows, their controls and the keyboard.
+// Main thread only.
+namespace Fncts {
+
+// Records once per window class, then shows or hides, the help tags (tooltips) of a window's
+// controls. `table` is the window class's table: empty on the first call, which records each
+// control's current help tag and key (its name, followed by its control-set index when it has
+// one) and hides the tags when Fncts::AffHelpTag is False. Later calls with `key` "" show the
+// recorded tags (AffHelpTag True) or clear every tag (False); with a control's key they replace
+// that control's recorded tag by `tag`. Returns `table`.
+QStringList& CmAffMasqHelpTag(DesktopWindow* window, QStringList& table, const QString& key, const QString& tag);
+
+// Moves the controls of a window that has just opened by the small vertical amount their kind needs.
+void DecPosCtrl(DesktopWindow* window);
+
+// Brings every visible window of the program to the front, keeping their order.
+void TteFenPplan();
+
+// Reports, in one message, every open window (hidden ones included) that is not in `allowed`.
+void CtrlFenetrOuv(const std::vector<DesktopWindow*>& allowed);
+
+// Gives the keyboard focus back after a press or a dialog: a segmented button loses it to the
+// window, any other control gets it again, and with no focused control the window takes it.
+void WrkArrSegButBugF(DesktopWindow* window);
+
+// Makes the program the active application (its front window raised and activated).
+void AppliAuPplan();
+
+// True while the Command key (Ctrl here) is held down at the moment of the call.
+bool KbAsyncShCutKey();
+
+// Called when a window's close goes ahead; nothing to do.
+void WAcrashWinClose(DesktopWindow* window);
+
+}  // namespace Fncts

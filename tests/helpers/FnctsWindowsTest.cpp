@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+#include "common/TestSupport.h"
+#include "framework/DesktopApplication.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopProgressBar.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/DesktopTextField.h"
+#include "framework/DesktopWindow.h"
+#include "framework/MessageBox.h"
+#include "helpers/FnctsState.h"
+#include "helpers/FnctsWindows.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+
+template <class T>
+T* Make(DesktopWindow* w, const char* name, int index, int top, const char* tag) {
+    auto* c = new T(w);
+    c->SetName(QString::fromUtf8(name));
+    c->SetIndex(index);
+    c->SetBounds(10, top, 80, 20);
+    c->SetTooltip(QString::fromUtf8(tag));
+    return c;
+}
+
+struct FnctsWindows : ::testing::Test {
+    QStringList messages;
+    std::vector<QPointer<DesktopWindow>> windows;
+
+    void SetUp() override { SetMessageBoxTestResponder([this](const QString& t) { messages << t; }); }
+    void TearDown() override {
+        SetMessageBoxTestResponder({});
+        for (auto& w : windows)
+            if (w) w->CloseWithoutAsking();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    DesktopWindow* window(const QString& title) {
+        auto* w = new DesktopWindow;
+        w->SetTitle(title);
+        windows.emplace_back(w);
+        return w;
+    }
+};
+
+QStringList Tags(DesktopWindow* w) {
+    QStringList out;
+    for (DesktopUIControl* c : w->Controls()) out << c->Tooltip();
+    return out;
+}
+
+TEST_F(FnctsWindows, HelpTagsAreRecordedOnceThenShownOrHidden) {
+    DesktopWindow* w = window("Prefs");
+    Make<DesktopButton>(w, "PushOk", -1, 10, "ok tag");
+    Make<DesktopTextField>(w, "TextFieldHr", 0, 40, "hour 0");
+    auto* field1 = Make<DesktopTextField>(w, "TextFieldHr", 1, 70, "hour 1");
+    Make<DesktopLabel>(w, "LabNone", -1, 100, "");
+    w->Show();
+
+    QStringList table;
+    Fncts::AffHelpTag = false;
+    Fncts::CmAffMasqHelpTag(w, table, "", "");
+    EXPECT_EQ(table, QStringList({"ok tag", "hour 0", "hour 1", "", "PushOk", "TextFieldHr0", "TextFieldHr1", "LabNone"}));
+    EXPECT_EQ(Tags(w), QStringList({"", "", "", ""}));
+
+    Fncts::AffHelpTag = true;
+    Fncts::CmAffMasqHelpTag(w, table, "", "");
+    EXPECT_EQ(Tags(w), QStringList({"ok tag", "hour 0", "hour 1", ""}));
+
+    // A tag changed after the recording is put back; a control made afterwards is left alone
+    // while tags are shown and cleared while they are hidden.
+    auto* late = Make<DesktopButton>(w, "PushLate", -1, 130, "late");
+    field1->SetTooltip("changed");
+    Fncts::CmAffMasqHelpTag(w, table, "", "");
+    EXPECT_EQ(Tags(w), QStringList({"ok tag", "hour 0", "hour 1", "", "late"}));
+    Fncts::AffHelpTag = false;
+    Fncts::CmAffMasqHelpTag(w, table, "", "");
+    EXPECT_EQ(Tags(w), QStringList({"", "", "", "", ""}));
+    EXPECT_EQ(table.size(), 8);
+    EXPECT_TRUE(messages.isEmpty());
+    (void)late;
+}
+
+TEST_F(FnctsWindows, ReplacingOneHelpTag) {
+    DesktopWindow* w = window("Batch");
+    Make<DesktopButton>(w, "PushOk", -1, 10, "ok tag");
+    auto* field1 = Make<DesktopTextField>(w, "TextFieldHr", 1, 70, "hour 1");
+    QStringList table;
+    Fncts::AffHelpTag = true;
+    Fncts::CmAffMasqHelpTag(w, table, "", "");
+    Make<DesktopButton>(w, "PushLate", -1, 130, "late");
+
+    struct Case {
+        bool shown;
+        const char* key;
+        const char* tag;
+        QStringList table;
+        QStringList tags;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {true, "textfieldhr1", "new", {"ok tag", "new", "PushOk", "TextFieldHr1"}, {"ok tag", "new", "late"}, {}},
+        {false, "TextFieldHr1", "newer", {"ok tag", "newer", "PushOk", "TextFieldHr1"}, {"ok tag", "new", "late"},
+         {"Error ! Please contact the authors, AffMasqHelpTag :\nTextFieldHr1' helptag should be empty '' :\n'new'"}},
+        {true, "PushLate", "x", {"ok tag", "newer", "PushOk", "TextFieldHr1"}, {"ok tag", "new", "late"},
+         {"Error ! Please contact the authors, AffMasqHelpTag :\nPushLate\niNbre = -1"}},
+        {true, "Nobody", "x", {"ok tag", "newer", "PushOk", "TextFieldHr1"}, {"ok tag", "new", "late"}, {}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Fncts::AffHelpTag = c.shown;
+        Fncts::CmAffMasqHelpTag(w, table, c.key, c.tag);
+        EXPECT_EQ(table, c.table) << c.key;
+        EXPECT_EQ(Tags(w), c.tags) << c.key;
+        EXPECT_EQ(messages, c.messages) << c.key;
+    }
+    // Hidden tags with an empty current tag: stored silently.
+    field1->SetTooltip("");
+    messages.clear();
+    Fncts::AffHelpTag = false;
+    Fncts::CmAffMasqHelpTag(w, table, "TextFieldHr1", "quiet");
+    EXPECT_EQ(table.at(1), QStringLiteral("quiet"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FnctsWindows, PositionCorrectionByKind) {
+    DesktopWindow* w = window("Layout");
+    struct Case {
+        DesktopUIControl* control;
+        int shift;
+    };
+    const Case cases[] = {{Make<DesktopTextField>(w, "F", -1, 20, ""), -1},
+                          {Make<DesktopTextArea>(w, "A", -1, 20, ""), 0},
+                          {Make<DesktopLabel>(w, "L", -1, 20, ""), 0},
+                          {Make<DesktopProgressBar>(w, "P", -1, 20, ""), 0},
+                          {Make<DesktopSegmentedButton>(w, "S", -1, 20, ""), 0},
+                          {Make<DesktopButton>(w, "B", -1, 20, ""), 0}};
+    Fncts::DecPosCtrl(w);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->Top(), 20 + c.shift) << c.control->Name().toStdString();
+        EXPECT_EQ(c.control->Left(), 10);
+        EXPECT_EQ(c.control->Height(), 20);
+    }
+}
+
+TEST_F(FnctsWindows, WindowListHelpers) {
+    DesktopWindow* main = window("Main");
+    DesktopWindow* a = window("A");
+    DesktopWindow* hidden = window("Hidden");
+    DesktopWindow* b = window("B");
+    for (DesktopWindow* w : {main, hidden, a, b}) w->Show();
+    hidden->Hide();
+    // Front to back: B, A, Hidden, Main.
+    Fncts::CtrlFenetrOuv({main, a, b, hidden});
+    EXPECT_TRUE(messages.isEmpty());
+    Fncts::CtrlFenetrOuv({main});
+    EXPECT_EQ(messages, QStringList({"Error ! Please contact the authors, CtrlFenetrOuv, Those windows shouldn't be "
+                                     "already opened:\n • 'B'\n • 'A'\n • 'Hidden'"}));
+
+    Fncts::TteFenPplan();
+    EXPECT_FALSE(hidden->Visible());
+    QList<DesktopWindow*> order;
+    for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
+        if (DesktopApplication::WindowAt(i)->Visible()) order << DesktopApplication::WindowAt(i);
+    EXPECT_EQ(order, QList<DesktopWindow*>({b, a, main}));
+}
+
+TEST_F(FnctsWindows, FocusCorrection) {
+    DesktopWindow* w = window("Focus");
+    auto* seg = Make<DesktopSegmentedButton>(w, "Seg", -1, 10, "");
+    seg->AddSegment("L");
+    auto* field = Make<DesktopTextField>(w, "Field", -1, 40, "");
+    w->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->isActiveWindow(); }));
+    seg->SetFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->Focus() == seg; }));
+    Fncts::WrkArrSegButBugF(w);
+    EXPECT_TRUE(testsupport::waitFor([&] { return w->Focus() == nullptr; }));
+    field->SetFocus();
+    Fncts::WrkArrSegButBugF(w);
+    EXPECT_TRUE(testsupport::waitFor([&] { return w->Focus() == field; }));
+}
+
+}  // namespace

@@ -4,14 +4,21 @@
 add_library(velutra_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
 # Every target shares these flags, so the precompiled header fits them all.
 target_link_libraries(velutra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Threads::Threads PkgConfig::CANBERRA)
+# Only the headers nearly every file includes: the umbrella headers would make a precompiled
+# header of hundreds of megabytes that costs more to load than it saves.
 target_precompile_headers(velutra_pch PUBLIC
-  <QtCore/QtCore>
-  <QtGui/QtGui>
-  <QtWidgets/QtWidgets>
-  <string>
-  <vector>
+  <QObject>
+  <QString>
+  <QStringList>
+  <QByteArray>
+  <QList>
+  <QVariant>
+  <QWidget>
+  <QPointer>
   <functional>
-  <memory>)
+  <memory>
+  <string>
+  <vector>)
 
 # Everything the executable and the tests link: grows as modules are added.
 add_library(velutra_all INTERFACE)

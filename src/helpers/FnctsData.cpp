@@ -1,4 +1,5 @@
 #include "helpers/FnctsData.h"
+#include "helpers/FnctsSounds.h"
 
 #include "framework/DesktopApplication.h"
 #include "framework/Exceptions.h"
@@ -17,11 +18,6 @@
 namespace Fncts {
 
 namespace {
-
-// Beeps of the system alert.
-void Beeps(int count) {
-    for (int i = 0; i < count; ++i) QApplication::beep();
-}
 
 // An existing folder, or a link that resolves to one.
 bool IsUsableFolder(const FolderItem& item) {
@@ -194,7 +190,7 @@ bool DefDossAppDataPref() {
         if (!IsUsableFolder(DossierPref)) DossierPref = FolderItem();
         return static_cast<bool>(DossierPref);
     } catch (const RuntimeException&) {
-        Beeps(3);
+        BeepNbT(3);
         MessageBox(QStringLiteral("Error ! Please contact the authors.\nDefDossAppDataPref, problem while creating "
                                   "Preferences folder!"));
         return false;

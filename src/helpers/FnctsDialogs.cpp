@@ -1,4 +1,7 @@
 #include "helpers/FnctsDialogs.h"
+#include "helpers/FnctsTexts.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsSounds.h"
 
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopLabel.h"
@@ -25,9 +28,6 @@ namespace {
 QString Assertion(const QString& what) {
     return QStringLiteral("Error !\nPlease contact the authors.\n") + what;
 }
-
-// One beep of the system alert.
-void BeepOnce() { QApplication::beep(); }
 
 std::function<std::int64_t()>& TicksHook() {
     static std::function<std::int64_t()> f;
@@ -104,9 +104,8 @@ int FrameworkIcon(int code) {
 }
 
 // Where a file dialog opens, and (for a save) the name it proposes when the caller gives none.
-// The name and extension tests stand in for the module's own until they are merged.
 void StartPlace(const FolderItem& start, QString& folder, QString* suggested) {
-    if (start && start.IsFolder() && !NameRules::IsPackage(start.NativePath())) {
+    if (start && IsDoss_f(start)) {
         folder = start.NativePath();
         return;
     }
@@ -116,9 +115,9 @@ void StartPlace(const FolderItem& start, QString& folder, QString* suggested) {
             folder = parent.NativePath();
             if (suggested && suggested->isEmpty()) {
                 // The name without its extension and dot, in composed form.
-                const QString name = start.Name().normalized(QString::NormalizationForm_C);
-                const QString ext = start.Extension();
-                *suggested = ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
+                const QString name = NrmStgEnc(start.Name());
+                const QString ext = Extension_f(start, true);
+                *suggested = name.left(name.size() - ext.size());
             }
             return;
         }
@@ -276,7 +275,7 @@ bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopL
         if (memFenetr && memFenetr != window) {
             if (tpDerTicks + 12 < NowTicks()) {
                 if (BeepHook()) BeepHook()();
-                else BeepOnce();
+                else BeepNbT(1);
             }
             memFenetr->Show();
         }

@@ -1,4 +1,5 @@
 #include "helpers/FnctsTexts.h"
+#include "helpers/FnctsSounds.h"
 
 #include "framework/Clipboard.h"
 #include "framework/MessageBox.h"
@@ -39,11 +40,6 @@ QString NormalisedKeepingEscapes(const QString& text, QString::NormalizationForm
     }
     out += text.mid(start).normalized(form);
     return out;
-}
-
-void BeepThreeTimes() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    for (int i = 0; i < 3; ++i) QApplication::beep();
 }
 
 // Code points removed from every typed text: the C0 controls but TAB, LF and CR.
@@ -109,7 +105,7 @@ QString NettoiBadEncod(const QByteArray& bytes, const TextEncoding& encoding) {
         at += length;
     }
     if (!(utf8 ? IsValidUtf8(kept.constData(), kept.size()) : encoding.IsValidData(kept))) {
-        BeepThreeTimes();
+        BeepNbT(3);
         return QString();
     }
     return utf8 ? QString::fromUtf8(kept) : encoding.Decode(kept);

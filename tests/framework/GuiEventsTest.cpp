@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QToolButton>
 #include <QUrl>
 #include <QValidator>
 

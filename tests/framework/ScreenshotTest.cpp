@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QGuiApplication>
+#include <QMenuBar>
 
 namespace {
 

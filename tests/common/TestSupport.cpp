@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,51 @@ std::string readFile(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+bool onDisk(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::set<std::string> rawNames(const std::string& dir) {
+    std::set<std::string> out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
+    ::closedir(d);
+    return out;
+}
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+void chownTree(const std::string& p) {
+    ::lchown(p.c_str(), kNobody, kNobody);
+    struct stat st;
+    if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        for (const auto& n : rawNames(p)) chownTree(p + "/" + n);
+}
+}  // namespace
+
+Unprivileged::Unprivileged(const std::string& tree, const std::string& locked) : locked_(locked), oldMode_(0755) {
+    struct stat st;
+    if (::lstat(locked_.c_str(), &st) == 0) oldMode_ = st.st_mode & 07777;
+    if (::geteuid() == 0) {
+        chownTree(tree);
+        ::setfsgid(kNobody);
+        ::setfsuid(kNobody);
+    }
+    ::chmod(locked_.c_str(), 0);
+}
+
+Unprivileged::~Unprivileged() {
+    if (::geteuid() == 0) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    ::chmod(locked_.c_str(), oldMode_);
 }
 
 bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {

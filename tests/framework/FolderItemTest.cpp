@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 using testsupport::readFile;
+using testsupport::Unprivileged;
+using testsupport::onDisk;
+using testsupport::rawNames;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -25,22 +28,6 @@ struct stat Lstat(const std::string& p) {
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st;
-}
-
-bool OnDisk(const std::string& p) {
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
-// Every name in a folder, hidden ones included.
-std::set<std::string> RawNames(const std::string& dir) {
-    std::set<std::string> out;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return out;
-    while (dirent* e = ::readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
-    ::closedir(d);
-    return out;
 }
 
 void SetTimes(const std::string& p, time_t atime, time_t mtime, long nsec = 0) {
@@ -59,36 +46,6 @@ int ErrnoOf(const std::function<void()>& f) {
     return 0;
 }
 
-// Permission checks hold even for root: on this thread, file access runs as "nobody" over a tree
-// handed to it, with one entry made inaccessible.
-class Unprivileged {
-public:
-    Unprivileged(const std::string& tree, const std::string& locked) : locked_(locked) {
-        if (::geteuid() == 0) {
-            ChownTree(tree);
-            ::setfsgid(65534);
-            ::setfsuid(65534);
-        }
-        ::chmod(locked_.c_str(), 0);
-    }
-    ~Unprivileged() {
-        if (::geteuid() == 0) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-        ::chmod(locked_.c_str(), 0700);
-    }
-
-private:
-    static void ChownTree(const std::string& p) {
-        ::lchown(p.c_str(), 65534, 65534);
-        struct stat st;
-        if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            for (const auto& n : RawNames(p)) ChownTree(p + "/" + n);
-    }
-    std::string locked_;
-};
-
 // Same kind, mode, dates, content and link targets, all the way down.
 void ExpectSameTree(const std::string& a, const std::string& b) {
     const struct stat sa = Lstat(a), sb = Lstat(b);
@@ -103,8 +60,8 @@ void ExpectSameTree(const std::string& a, const std::string& b) {
         ASSERT_GT(::readlink(b.c_str(), tb, sizeof tb - 1), 0);
         EXPECT_STREQ(ta, tb) << b;
     } else if (S_ISDIR(sa.st_mode)) {
-        const auto na = RawNames(a);
-        ASSERT_EQ(na, RawNames(b)) << b;
+        const auto na = rawNames(a);
+        ASSERT_EQ(na, rawNames(b)) << b;
         for (const auto& n : na) ExpectSameTree(a + "/" + n, b + "/" + n);
     }
 }
@@ -171,8 +128,8 @@ TEST_F(FolderItemTest, LinksAreNeverFollowed) {
     // Removing a link removes it alone.
     toFolder.Remove();
     dangling.Remove();
-    EXPECT_FALSE(OnDisk(P("linkToFolder")));
-    EXPECT_FALSE(OnDisk(P("dangling")));
+    EXPECT_FALSE(onDisk(P("linkToFolder")));
+    EXPECT_FALSE(onDisk(P("dangling")));
     EXPECT_EQ(readFile(P("sub/inner")), "keep");
     EXPECT_EQ(ErrnoOf([&] { Item(P("sub")).Remove(); }), ENOTEMPTY);
 }
@@ -233,7 +190,7 @@ TEST_F(FolderItemTest, RenameNeverReplaces) {
     f.SetName("c");
     EXPECT_EQ(f.Name(), "c");
     EXPECT_EQ(readFile(P("c")), "A-content");
-    EXPECT_FALSE(OnDisk(P("a")));
+    EXPECT_FALSE(onDisk(P("a")));
 }
 
 TEST_F(FolderItemTest, CaseOnlyRename) {
@@ -242,7 +199,7 @@ TEST_F(FolderItemTest, CaseOnlyRename) {
     FolderItem file = Item(P("name.txt")), folder = Item(P("Folder"));
     file.SetName("NAME.txt");
     folder.SetName("folder");
-    EXPECT_EQ(RawNames(tmp.path()), (std::set<std::string>{"NAME.txt", "folder"}));
+    EXPECT_EQ(rawNames(tmp.path()), (std::set<std::string>{"NAME.txt", "folder"}));
     EXPECT_EQ(file.Name(), "NAME.txt");
 
     // Two items that differ only by case are two items: the rename is refused.
@@ -258,9 +215,9 @@ TEST_F(FolderItemTest, CaseOnlyRename) {
     ASSERT_EQ(::link(P("h").c_str(), P("H").c_str()), 0);
     FolderItem h = Item(P("h"));
     EXPECT_EQ(ErrnoOf([&] { h.SetName("H"); }), EEXIST);
-    EXPECT_TRUE(OnDisk(P("h")));
-    EXPECT_TRUE(OnDisk(P("H")));
-    EXPECT_EQ(RawNames(tmp.path()).size(), 6u);  // no temporary name left
+    EXPECT_TRUE(onDisk(P("h")));
+    EXPECT_TRUE(onDisk(P("H")));
+    EXPECT_EQ(rawNames(tmp.path()).size(), 6u);  // no temporary name left
 }
 
 TEST_F(FolderItemTest, CopyFileKeepsContentModeAndDates) {
@@ -271,13 +228,13 @@ TEST_F(FolderItemTest, CopyFileKeepsContentModeAndDates) {
     Item(P("src/f.bin")).CopyTo(Item(P("dst")));
     EXPECT_EQ(Lstat(P("dst/f.bin")).st_atim.tv_sec, 1200000000);  // as it was before the copy read it
     ExpectSameTree(P("src/f.bin"), P("dst/f.bin"));
-    EXPECT_EQ(RawNames(P("dst")), std::set<std::string>{"f.bin"});
+    EXPECT_EQ(rawNames(P("dst")), std::set<std::string>{"f.bin"});
 
     // Onto an existing name: refused, the existing item untouched.
     writeFile(P("other/f.bin"), "mine");
     EXPECT_EQ(ErrnoOf([&] { Item(P("src/f.bin")).CopyTo(Item(P("other"))); }), EEXIST);
     EXPECT_EQ(readFile(P("other/f.bin")), "mine");
-    EXPECT_EQ(RawNames(P("other")), std::set<std::string>{"f.bin"});
+    EXPECT_EQ(rawNames(P("other")), std::set<std::string>{"f.bin"});
 }
 
 TEST_F(FolderItemTest, CopyTreeKeepsLinksModesAndDates) {
@@ -295,7 +252,7 @@ TEST_F(FolderItemTest, CopyTreeKeepsLinksModesAndDates) {
     Mkdir("dst");
     Item(P("tree")).CopyTo(Item(P("dst")));
     ExpectSameTree(P("tree"), P("dst/tree"));
-    EXPECT_EQ(RawNames(P("dst")), std::set<std::string>{"tree"});
+    EXPECT_EQ(rawNames(P("dst")), std::set<std::string>{"tree"});
 
     // A link at the top is copied as a link with its own date.
     Item(P("tree/rel-link")).CopyTo(Item(P("dst")));
@@ -315,7 +272,7 @@ TEST_F(FolderItemTest, FailedCopyLeavesNothing) {
     {
         Unprivileged as(tmp.path(), P("tree/b/unreadable"));
         EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyTo(Item(P("dst"))); }), EACCES);
-        EXPECT_TRUE(RawNames(P("dst")).empty());
+        EXPECT_TRUE(rawNames(P("dst")).empty());
     }
 
     // Stopped midway: the same.
@@ -323,7 +280,7 @@ TEST_F(FolderItemTest, FailedCopyLeavesNothing) {
     const auto stopLate = [&] { return ++asked > 4; };
     EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyTo(Item(P("dst")), stopLate); }), ECANCELED);
     EXPECT_GT(asked, 4);
-    EXPECT_TRUE(RawNames(P("dst")).empty());
+    EXPECT_TRUE(rawNames(P("dst")).empty());
 }
 
 TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
@@ -351,7 +308,7 @@ TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
     SetTimes(other + "/tree", 810000000, 810000000);
     Mkdir("away");
     Item(other + "/tree").MoveTo(Item(P("away")));
-    EXPECT_FALSE(OnDisk(other + "/tree"));
+    EXPECT_FALSE(onDisk(other + "/tree"));
     EXPECT_EQ(readFile(P("away/tree/f")), "far");
     EXPECT_EQ(Lstat(P("away/tree/f")).st_mode & 07777, 0604u);
     EXPECT_EQ(Lstat(P("away/tree")).st_mtim.tv_sec, 810000000);
@@ -382,9 +339,9 @@ TEST_F(FolderItemTest, AwkwardNamesWorkThroughTheItem) {
         }
         FolderItem renamed = byName;
         renamed.SetName(FromNative(raw + "2"));
-        EXPECT_TRUE(OnDisk(P("in/") + (raw + "2").toStdString()));
+        EXPECT_TRUE(onDisk(P("in/") + (raw + "2").toStdString()));
     }
-    EXPECT_FALSE(OnDisk(P("pwned")));
+    EXPECT_FALSE(onDisk(P("pwned")));
     ASSERT_EQ(in.Count(), int(names.size()));
     for (int i = 0; i < in.Count(); ++i) EXPECT_TRUE(in.ChildAt(i).Exists());
 }

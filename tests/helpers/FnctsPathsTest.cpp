@@ -21,13 +21,10 @@
 using namespace Fncts;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using testsupport::Unprivileged;
+using testsupport::onDisk;
 
 namespace {
-
-bool OnDisk(const std::string& p) {
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0;
-}
 
 void Mkdirs(const std::string& p) {
     const std::string cmd = p;
@@ -45,42 +42,6 @@ std::string Real(const std::string& p) {
     std::free(r);
     return out;
 }
-
-// File access on this thread runs as "nobody" over the tree, so permissions hold even
-// for root; `locked` is made inaccessible meanwhile.
-class Unprivileged {
-public:
-    Unprivileged(const std::string& tree, const std::string& locked) : locked_(locked) {
-        if (::geteuid() == 0) {
-            Chown(tree);
-            ::setfsgid(65534);
-            ::setfsuid(65534);
-        }
-        ::chmod(locked_.c_str(), 0);
-    }
-    ~Unprivileged() {
-        if (::geteuid() == 0) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-        ::chmod(locked_.c_str(), 0755);
-    }
-
-private:
-    static void Chown(const std::string& p) {
-        ::lchown(p.c_str(), 65534, 65534);
-        struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-        DIR* d = ::opendir(p.c_str());
-        if (!d) return;
-        std::set<std::string> names;
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-        ::closedir(d);
-        for (const auto& n : names) Chown(p + "/" + n);
-    }
-    std::string locked_;
-};
 
 // Two volumes named Backup, one named Other, one whose disk is not mounted (only its
 // empty mount folder is there) and the root, all in an injected mount table.
@@ -276,17 +237,17 @@ TEST(FnctsPaths, RemoveNeverFollowsLinks) {
     ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "tree/sub/to-outside").c_str()), 0);
     ASSERT_EQ(::symlink((tmp / "nowhere").c_str(), (tmp / "tree/dangling").c_str()), 0);
     EXPECT_FALSE(RemoveFileOrFolder(Item(tmp / "tree"), true));
-    EXPECT_FALSE(OnDisk(tmp / "tree"));
-    EXPECT_TRUE(OnDisk(tmp / "outside/keep"));
+    EXPECT_FALSE(onDisk(tmp / "tree"));
+    EXPECT_TRUE(onDisk(tmp / "outside/keep"));
 
     // A link at the top is removed itself.
     ASSERT_EQ(::symlink((tmp / "outside").c_str(), (tmp / "top-link").c_str()), 0);
     EXPECT_FALSE(RemoveFileOrFolder(Item(tmp / "top-link"), false));
-    EXPECT_FALSE(OnDisk(tmp / "top-link"));
-    EXPECT_TRUE(OnDisk(tmp / "outside/keep"));
+    EXPECT_FALSE(onDisk(tmp / "top-link"));
+    EXPECT_TRUE(onDisk(tmp / "outside/keep"));
 
     EXPECT_FALSE(RemoveFileOrFolder(Item(tmp / "outside/keep"), false));
-    EXPECT_FALSE(OnDisk(tmp / "outside/keep"));
+    EXPECT_FALSE(onDisk(tmp / "outside/keep"));
     EXPECT_FALSE(ArretUrg);
 }
 
@@ -295,9 +256,9 @@ TEST(FnctsPaths, RemoveStopsAndReportsFailures) {
     ArretUrg = true;
     writeFile(tmp / "tree/f", "");
     EXPECT_TRUE(RemoveFileOrFolder(Item(tmp / "tree"), true));  // the stop is honoured: nothing touched
-    EXPECT_TRUE(OnDisk(tmp / "tree/f"));
+    EXPECT_TRUE(onDisk(tmp / "tree/f"));
     EXPECT_FALSE(RemoveFileOrFolder(Item(tmp / "tree"), false));
-    EXPECT_FALSE(OnDisk(tmp / "tree"));
+    EXPECT_FALSE(onDisk(tmp / "tree"));
     EXPECT_TRUE(ArretUrg);
 
     ArretUrg = false;
@@ -317,9 +278,9 @@ TEST(FnctsPaths, RemoveStopsAndReportsFailures) {
         EXPECT_TRUE(RemoveFileOrFolder(Item(tmp / "tree"), false));
     }
     EXPECT_FALSE(ArretUrg);
-    EXPECT_TRUE(OnDisk(tmp / "tree/a/locked/file"));
-    EXPECT_FALSE(OnDisk(tmp / "tree/b"));
-    EXPECT_FALSE(OnDisk(tmp / "tree/c"));
+    EXPECT_TRUE(onDisk(tmp / "tree/a/locked/file"));
+    EXPECT_FALSE(onDisk(tmp / "tree/b"));
+    EXPECT_FALSE(onDisk(tmp / "tree/c"));
     {
         Unprivileged as(tmp.path(), tmp / "tree/a/locked");
         EXPECT_TRUE(RemoveFileOrFolder(Item(tmp / "tree"), true));

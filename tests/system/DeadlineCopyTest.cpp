@@ -17,16 +17,6 @@ using testsupport::writeFile;
 
 namespace {
 
-std::set<std::string> RawNames(const std::string& dir) {
-    std::set<std::string> out;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return out;
-    while (dirent* e = ::readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
-    ::closedir(d);
-    return out;
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 class DeadlineCopyTest : public ::testing::Test {
@@ -57,7 +47,7 @@ TEST_F(DeadlineCopyTest, CopiesFileFolderAndLink) {
     struct stat st;
     ASSERT_EQ(::lstat((tmp / "dst/link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(RawNames(tmp / "dst"), (std::set<std::string>{"f.txt", "tree", "link"}));
+    EXPECT_EQ(testsupport::rawNames(tmp / "dst"), (std::set<std::string>{"f.txt", "tree", "link"}));
 }
 
 TEST_F(DeadlineCopyTest, ErrorsCarryTheirNumber) {
@@ -66,14 +56,14 @@ TEST_F(DeadlineCopyTest, ErrorsCarryTheirNumber) {
     EXPECT_EQ(DeadlineCopy::Run(Q(tmp / "f.txt"), Q(tmp / "dst"), 240), QString::fromUtf8("Err n° %1").arg(EEXIST));
     EXPECT_EQ(readFile(tmp / "dst/f.txt"), "old");
     EXPECT_EQ(DeadlineCopy::Run(Q(tmp / "missing"), Q(tmp / "dst"), 240), QString::fromUtf8("Err n° %1").arg(ENOENT));
-    EXPECT_EQ(RawNames(tmp / "dst"), std::set<std::string>{"f.txt"});
+    EXPECT_EQ(testsupport::rawNames(tmp / "dst"), std::set<std::string>{"f.txt"});
 }
 
 TEST_F(DeadlineCopyTest, DeadlineOrStopCancelsAndLeavesNothing) {
     const QString big = Q(BigFile());
     const QString dst = Q(tmp / "dst");
     EXPECT_TRUE(DeadlineCopy::Run(big, dst, 0).startsWith("Annule"));
-    EXPECT_TRUE(RawNames(tmp / "dst").empty());
+    EXPECT_TRUE(testsupport::rawNames(tmp / "dst").empty());
 
     // The deadline passes while the copy runs: a clock that jumps an hour after a few readings.
     int readings = 0;
@@ -83,9 +73,9 @@ TEST_F(DeadlineCopyTest, DeadlineOrStopCancelsAndLeavesNothing) {
     EXPECT_EQ(late, DeadlineCopy::TimedOut());
     EXPECT_TRUE(late.startsWith("Annule"));
     EXPECT_GT(readings, 3);
-    EXPECT_TRUE(RawNames(tmp / "dst").empty());
+    EXPECT_TRUE(testsupport::rawNames(tmp / "dst").empty());
 
     const std::atomic<bool> stop{true};
     EXPECT_EQ(DeadlineCopy::Run(big, dst, 60, &stop, {}), DeadlineCopy::Stopped());
-    EXPECT_TRUE(RawNames(tmp / "dst").empty());
+    EXPECT_TRUE(testsupport::rawNames(tmp / "dst").empty());
 }

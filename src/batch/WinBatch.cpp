@@ -28,7 +28,10 @@ WinBatch::WinBatch() {
     SetTitle(QStringLiteral("Batch"));
     SetMenuBar(MenuBar1());
     SetBounds(700, 420, 360, 300);
-    ListBoxBatch = place<DesktopListBox>(this, "ListBoxBatch", 10, 10, 340, 180);
+    // The list box does not find the content area by itself.
+    ListBoxBatch = new DesktopListBox(Content());
+    ListBoxBatch->SetName(QStringLiteral("ListBoxBatch"));
+    ListBoxBatch->SetBounds(10, 10, 340, 180);
     EdFieldTimer = place<DesktopTextField>(this, "EdFieldTimer", 10, 200, 60, 22);
     STxtFieldMnSec = place<DesktopLabel>(this, "STxtFieldMnSec", 75, 200, 40, 22);
     SegButt_Jsem = place<DesktopSegmentedButton>(this, "SegButt_Jsem", 10, 230, 280, 22);

@@ -1,12 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Startup.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velutra"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velutra"));
-    window.resize(640, 400);
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return Startup::_Main(argc, argv); }

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "framework/DateTime.h"
+#include "framework/DesktopApplication.h"
+#include "framework/FolderItem.h"
+#include "framework/TextEncoding.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class DesktopPopupMenu;
+class DesktopMenuItem;
+struct AppTest;
+
+// The application object: one instance for the whole process, created before any window.
+// It answers the application events, carries the menu handlers bound by name at start-up, and
+// holds the state that outlives every window (preferences, run flags, run journal, the queue of
+// items opened with the application, the encoding table, the copy hand-over fields).
+// Main thread only, except where a field says otherwise.
+class App : public DesktopApplication {
+public:
+    App(int& argc, char** argv);
+    ~App() override;
+
+    // Version data, given by the start-up.
+    int MajorVersion = 0;
+    int MinorVersion = 0;
+    int BugVersion = 0;
+    int NonReleaseVersion = 0;
+    int StageCode = 0;
+    QString Version;
+    QString Description;
+    QString Copyright;
+
+    // ---- Fields, in their declared order ----
+    bool DragDropAlerte = false;
+    bool DragDropOuv = false;
+    std::vector<std::int16_t> WinLogC = std::vector<std::int16_t>(4, 0);
+    QString WLogLargCol;
+    QString WLogTailText;
+    bool SyncEnCours = false;
+    QString NomFenetrFront;
+    bool SelLBoxBatch = true;
+    FolderItem FichLog;
+    bool AutoCheckUpdt = false;
+    DateTime DateDuJour;
+    DateTime DateDerLaunch;
+    std::uint16_t BatchTempo = 0;
+    std::int16_t IndDelTrash = 0;
+    std::int16_t IndAmovTrash = 0;
+    QString NomDossHistTrash;
+    std::vector<FolderItem> LogEltSrc;
+    std::vector<FolderItem> LogEltCib;
+    std::vector<FolderItem> LogDossTrash;
+    QStringList JournCol1;
+    QStringList JournCol4;
+    QStringList JournCol3;
+    QStringList JournCol5;
+    QStringList JournCol6;
+    bool LogSEnCours = false;
+    std::vector<std::int16_t> LogUseCopy;
+    std::vector<bool> LogDittoNoRsrc;
+    bool CoulDsListLog = false;
+    bool RelPathLog = false;
+    bool OuvLogLch = false;
+    bool TampCloseLog = false;
+    bool AlertReglDef = false;
+    std::uint16_t TimeOutCopy = 0;
+    bool ChgWinMainWH = false;
+    std::int16_t WLogEncIndex = 0;
+    std::vector<TextEncoding> EncodFich;
+    std::vector<std::int16_t> JourDcoulPos = std::vector<std::int16_t>(5, 0);
+    bool OuvLogApS = false;
+    QStringList JournCol7;
+    QStringList JournCol5b;
+    QStringList JournCol7b;
+    std::vector<FolderItem> EltsDragDrop;
+    bool DrapOkQuit = false;
+    std::vector<std::int32_t> LogDecHor;
+    bool LaunchedAdmin = false;
+    bool BatchTmn = false;
+    bool AppIsFront = false;
+    std::int64_t TicksEvent = 0;
+    bool TampOpenLog = false;
+    bool SfCopiDel = false;
+    std::vector<bool> LogCopiDoss;
+    QStringList LogReglages;
+    QString JournalDd;
+    QString JournalDf;
+    QString JournalDm;
+    QString JournalD_HT;
+    QString ExtAliasLnk;
+    std::vector<std::int16_t> IndLstBxFont = std::vector<std::int16_t>(3, 0);
+    bool AppNapHighCpu = false;
+    QString RepFitemCp;  // written by the main thread only while no copy runs
+    FolderItem ThrCopySrc;
+    FolderItem ThrCopyDest;
+
+    // True for good once the start-up has finished. Unlike Fncts::AinitProg (cleared whenever
+    // the program fills controls, dialogs included), it tells reliably whether an item opened
+    // with the application launched it.
+    bool DemarrageFini = false;
+
+    // ---- Application events ----
+    void Event_DocumentOpened(const FolderItem& item);
+    void Event_Opening();
+    void Event_MenuBarSelected();
+    void Event_Activated();
+    void Event_Deactivated();
+    void Event_AppearanceChanged();
+
+    // ---- Menu handlers (True: the command is handled, also when nothing was done) ----
+    bool _AppleApropos_Action();
+    bool _AideAide_Action();
+    bool _AppleVMaJ_Action();
+    bool _FichierChDossC_Action();
+    bool _FichierChDossS_Action();
+    bool _FichierStop_Action();
+    bool _FichierSynchro_Action();
+    bool _ApplePrefs_Action();
+    bool _WinFermer_Action();
+    bool _FichierBatchSync_Action();
+    bool _WinLogMenu_Action();
+    bool _WinProgMenu_Action();
+    bool _WinTteFenPplan_Action();
+
+    // ---- Public methods ----
+    bool PrefsCharger();
+    void EnableMenuBoutons(bool batchWindow, bool otherWindows);
+    void EnableBtnsA();
+    void CaptSyncSimu(bool simu, bool verifyOnly, bool checkEnabling);
+    void CreerEncodPopup(DesktopPopupMenu* CePopUp);
+    std::int16_t DefVolSon(std::int16_t volume, bool set);
+    void MngFenetr(const QString& windowName, bool show);
+    void Constructor();
+
+    // The entry of EncodFich at a stored index; UTF-8 when the index lies outside the table.
+    TextEncoding EncodFichAt(int index) const;
+
+    // The 107 encodings offered for the saved log, in table order (entry 0 UTF-8), each named
+    // by its fixed display name; an encoding this system cannot convert has no internet name
+    // and no converter, so it is never offered.
+    static std::vector<TextEncoding> EncodTable();
+
+    // The menu item of that name in the application's menu bar.
+    static DesktopMenuItem* MenuItem(const QString& name);
+
+    // Web site addresses (https only).
+    static QString SiteAddress();
+    static QString FaqAddress();
+    static QString VersionFileAddress();
+    // The fixed build date shown in the help message.
+    static QString BuildDate();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    friend struct AppTest;
+    void CheckWinMenu();
+    void CreerEncodTab();
+
+    std::int16_t volumeSon_ = 0;
+    // Display names of the popup rows, in step with EncodFich once the popup was first filled.
+    QStringList TampTab;
+};
+
+// The application object; it exists from the start-up on (raises NilObjectException before).
+App& app();

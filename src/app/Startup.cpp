@@ -1,0 +1,152 @@
+#include "app/Startup.h"
+
+#include "app/App.h"
+#include "app/DocumentForwarder.h"
+#include "app/Windows.h"
+#include "framework/DesktopWindow.h"
+#include "framework/MainThread.h"
+#include "framework/MessageBox.h"
+#include "framework/Exceptions.h"
+#include "framework/NativeName.h"
+#include "texts/FileTypes.h"
+#include "texts/MenuBar1.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Created once, never freed: the application object lives until the process ends.
+App* g_instance = nullptr;
+
+// One message for an exception nobody handled; never two on screen at once.
+void showUnhandled(const char* where, const std::exception* e) {
+    QString text = QStringLiteral("An exception was not handled (") + QString::fromLatin1(where) + QStringLiteral(").");
+    if (const auto* re = dynamic_cast<const RuntimeException*>(e)) {
+        text += QStringLiteral("\n") + re->Message();
+        if (re->ErrorNumber() != 0) text += QStringLiteral(" (") + QString::number(re->ErrorNumber()) + QStringLiteral(")");
+    } else if (e) {
+        text += QStringLiteral("\n") + QString::fromLocal8Bit(e->what());
+    }
+    const auto show = [text] {
+        static bool showing = false;
+        if (showing) return;
+        showing = true;
+        MessageBox(text);
+        showing = false;
+    };
+    if (IsMainThread()) {
+        show();
+    } else {
+        PostToMainThread(show);
+    }
+}
+
+// An argument as an absolute native path: the running instance has its own working folder.
+QByteArray absoluteArgument(const char* arg) {
+    QByteArray path(arg);
+    if (path.startsWith('/')) return path;
+    QByteArray cwd(4096, '\0');
+    while (getcwd(cwd.data(), static_cast<size_t>(cwd.size())) == nullptr) {
+        if (errno != ERANGE) return path;
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.truncate(static_cast<qsizetype>(qstrlen(cwd.constData())));
+    if (!cwd.endsWith('/')) cwd.append('/');
+    return cwd + path;
+}
+
+}  // namespace
+
+namespace Startup {
+
+const QStringList& HandledMenuItems() {
+    static const QStringList names = {
+        QStringLiteral("AppleApropos"),   QStringLiteral("AideAide"),        QStringLiteral("AppleVMaJ"),
+        QStringLiteral("FichierChDossC"), QStringLiteral("FichierChDossS"),  QStringLiteral("FichierStop"),
+        QStringLiteral("FichierSynchro"), QStringLiteral("ApplePrefs"),      QStringLiteral("WinFermer"),
+        QStringLiteral("FichierBatchSync"), QStringLiteral("WinLogMenu"),    QStringLiteral("WinProgMenu"),
+        QStringLiteral("WinTteFenPplan")};
+    return names;
+}
+
+void _InitFileTypes() { FileTypes::_Initialize(); }
+
+void _NewAppInstance(int& argc, char** argv) {
+    if (g_instance) throw RuntimeException(QStringLiteral("The application object exists already"));
+    g_instance = new App(argc, argv);
+    App& a = *g_instance;
+    a.Constructor();
+    a.MajorVersion = 2;
+    a.MinorVersion = 5;
+    a.BugVersion = 6;
+    a.NonReleaseVersion = 0;
+    a.StageCode = 3;
+    a.Copyright = QStringLiteral("© 2025 The Velutra authors");
+    a.Version = QStringLiteral("2.5.6");
+    a.Description = QStringLiteral("Velutra");
+    QCoreApplication::setApplicationName(QStringLiteral("Velutra"));
+    QCoreApplication::setApplicationVersion(a.Version);
+    QGuiApplication::setDesktopFileName(QStringLiteral("velutra"));
+    DesktopApplication::SetMenuBar(MenuBar1());
+}
+
+void _ApplicationAddMenuHandlers() {
+    using Handler = bool (App::*)();
+    const Handler handlers[] = {&App::_AppleApropos_Action,   &App::_AideAide_Action,       &App::_AppleVMaJ_Action,
+                                &App::_FichierChDossC_Action, &App::_FichierChDossS_Action, &App::_FichierStop_Action,
+                                &App::_FichierSynchro_Action, &App::_ApplePrefs_Action,     &App::_WinFermer_Action,
+                                &App::_FichierBatchSync_Action, &App::_WinLogMenu_Action,   &App::_WinProgMenu_Action,
+                                &App::_WinTteFenPplan_Action};
+    const QStringList& names = HandledMenuItems();
+    for (int i = 0; i < names.size(); ++i) {
+        const Handler h = handlers[i];
+        DesktopApplication::AddMenuHandler(names.at(i), [h] { return (app().*h)(); });
+    }
+}
+
+void _EarlyStartup(int& argc, char** argv) {
+    // High-resolution scaling and the system's light or dark palette are Qt 6's defaults.
+    _InitFileTypes();
+    _NewAppInstance(argc, argv);
+    _ApplicationAddMenuHandlers();
+}
+
+void _MakeDefaultView() { AppWindows().WinMain(); }
+
+void _LateStartup() { _MakeDefaultView(); }
+
+int _Main(int argc, char** argv, const Options& options) {
+    SetUnhandledExceptionHandler(showUnhandled);
+    try {
+        _EarlyStartup(argc, argv);
+
+        // The arguments Qt left are the items opened with the application.
+        QList<QByteArray> items;
+        for (int i = 1; i < argc; ++i) items.append(absoluteArgument(argv[i]));
+
+        auto forwarder = std::make_unique<DocumentForwarder>(
+            options.socketName.isEmpty() ? DocumentForwarder::DefaultSocketName() : options.socketName);
+        if (forwarder->Forward(items)) return 0;
+        forwarder->Listen();
+        forwarder->PathReceived = [](const QString& path) { app().Event_DocumentOpened(FolderItem(path)); };
+
+        app().Event_Opening();
+        _LateStartup();
+        for (const QByteArray& item : items) app().Event_DocumentOpened(FolderItem::FromNativeBytes(item));
+
+        if (options.onEventLoop) QTimer::singleShot(0, &app(), options.onEventLoop);
+        const int code = App::exec();
+        forwarder.reset();
+        return code;
+    } catch (const std::exception& e) {
+        ReportUnhandledException("start-up", &e);
+    } catch (...) {
+        ReportUnhandledException("start-up", nullptr);
+    }
+    return 1;
+}
+
+}  // namespace Startup

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The program's start-up, from the process entry to the event loop.
+namespace Startup {
+
+struct Options {
+    // Name of the local socket that joins later launches to this one (empty: the per-user default).
+    QString socketName;
+    // Called once the event loop runs (tests drive the started application from there).
+    std::function<void()> onEventLoop;
+};
+
+// Runs the whole start-up and the event loop; returns the process's exit code. A launch that
+// finds the application already running hands its file arguments over and returns 0 at once.
+int _Main(int argc, char** argv, const Options& options = {});
+
+void _EarlyStartup(int& argc, char** argv);
+void _InitFileTypes();
+void _NewAppInstance(int& argc, char** argv);
+void _ApplicationAddMenuHandlers();
+void _LateStartup();
+void _MakeDefaultView();
+
+// The names of the handled menu items, in the order of binding.
+const QStringList& HandledMenuItems();
+
+}  // namespace Startup

@@ -1,0 +1,40 @@
+#include "app/DocumentForwarder.h"
+
+#include "common/TestSupport.h"
+#include "framework/NativeName.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <unistd.h>
+
+namespace {
+QString testSocket(const char* tag) { return QStringLiteral("velutra-fwd-%1-%2").arg(getpid()).arg(tag); }
+}  // namespace
+
+TEST(DocumentForwarderTest, PathsReachTheRunningInstanceUnchangedAndInOrder) {
+    DocumentForwarder server(testSocket("a"));
+    ASSERT_TRUE(server.Listen());
+    QList<QByteArray> received;
+    server.PathReceived = [&](const QString& path) { received.append(ToNative(path)); };
+
+    const QList<QByteArray> sent = {QByteArray("/home/u/a file.txt"), QByteArray("/tmp/line\nbreak"),
+                                    QByteArray("/tmp/bad\xff\xfe-bytes"), QByteArray("/tmp/caf\xc3\xa9"),
+                                    QByteArray("/tmp/last")};
+    DocumentForwarder client(testSocket("a"));
+    ASSERT_TRUE(client.Forward(sent));
+    ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == sent.size(); }));
+    EXPECT_EQ(received, sent);
+
+    // A second launch later is heard too.
+    ASSERT_TRUE(client.Forward({QByteArray("/tmp/again")}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == sent.size() + 1; }));
+    EXPECT_EQ(received.last(), QByteArray("/tmp/again"));
+}
+
+TEST(DocumentForwarderTest, NoRunningInstance) {
+    DocumentForwarder client(testSocket("none"));
+    EXPECT_FALSE(client.Forward({QByteArray("/tmp/x")}, 500));
+    // The first launch then becomes the running instance.
+    EXPECT_TRUE(client.Listen());
+}

@@ -1,0 +1,37 @@
+#include "AppTestSupport.h"
+
+#include "app/Startup.h"
+#include "config/WinMain.h"
+#include "framework/DesktopMenuBar.h"
+#include "helpers/FnctsState.h"
+#include "texts/MenuBar1.h"
+
+#include <gtest/gtest.h>
+
+// The test program itself went through the whole start-up (offscreen) before the tests ran.
+TEST(StartupTest, StartedInOrderAndReady) {
+    App& a = app();
+    EXPECT_EQ(a.Version, "2.5.6");
+    EXPECT_EQ(a.Description, "Velutra");
+    EXPECT_EQ(a.MajorVersion * 100 + a.MinorVersion * 10 + a.BugVersion, 256);
+    EXPECT_EQ(DesktopApplication::MenuBar(), static_cast<DesktopMenuBar*>(MenuBar1()));
+    EXPECT_EQ(Fncts::DefAppEncod, Encodings::UTF8());
+    EXPECT_FALSE(Fncts::AlocaleProg.has_value());
+    // The encoding table was built before the main window opened; the window is the default one.
+    EXPECT_EQ(g_encodCountAtStart, 107);
+    ASSERT_NE(WinMain(), nullptr);
+    EXPECT_TRUE(WinMain()->Visible());
+    EXPECT_EQ(a.NomFenetrFront, "WinMain");
+    EXPECT_TRUE(a.DemarrageFini);
+    EXPECT_FALSE(a.DragDropOuv);
+    EXPECT_TRUE(Fncts::AinitProg);
+    EXPECT_TRUE(Fncts::DrapMenu);
+    // Defaults the preferences give before any file is read.
+    EXPECT_EQ(a.IndDelTrash, 1);
+    EXPECT_EQ(a.TimeOutCopy, 240);
+    EXPECT_EQ(a.DefVolSon(0, false), 80);
+    EXPECT_EQ(a.JourDcoulPos.size(), 5u);
+    EXPECT_EQ(a.IndLstBxFont.size(), 3u);
+    // The product name of the Window menu is never translated.
+    EXPECT_EQ(App::MenuItem("WinProgMenu")->Text(), "Velutra");
+}

@@ -1,0 +1,213 @@
+// velutra-bench: whole mirror runs on generated trees, each program against rsync -a --delete.
+
+#include "BenchRunner.h"
+#include "FsUtil.h"
+#include "RsyncRunner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char* const kUsage = R"(Usage: velutra-bench [options]
+Mirrors generated trees with every runner (rsync -a --delete first) and prints the times.
+
+  --scenario NAME   many-small, big-files or all (default all)
+  --files N         files per scenario (default 20000 for many-small, 2000 for big-files)
+  --repeat N        runs per step (default 3)
+  --work DIR        folder for the trees; must be absent or empty (default: a new folder under $TMPDIR or /tmp)
+  --out DIR         also write the report (.txt) and every run (.csv) into DIR
+  --keep            keep the trees (DIR/<scenario>/base, src, target-<runner>) instead of removing them
+  --help            this text
+)";
+
+struct Options {
+    std::vector<std::string> scenarios{"many-small", "big-files"};
+    int files = 0;
+    int repeat = 3;
+    std::string work;
+    std::string out;
+    bool keep = false;
+};
+
+[[noreturn]] void Usage(const std::string& error)
+{
+    fprintf(stderr, "velutra-bench: %s\n\n%s", error.c_str(), kUsage);
+    exit(2);
+}
+
+int PositiveInt(const char* text, const char* option)
+{
+    char* end = nullptr;
+    const long v = strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || v < 1 || v > 10000000)
+        Usage(std::string("bad value for ") + option + ": " + text);
+    return int(v);
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            fputs(kUsage, stdout);
+            exit(0);
+        }
+        if (arg == "--keep") {
+            o.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            Usage("unknown option or missing value: " + arg);
+        const char* value = argv[++i];
+        if (arg == "--scenario") {
+            TreeSpec probe;
+            if (std::string(value) == "all")
+                o.scenarios = {"many-small", "big-files"};
+            else if (TreeSpec::ForScenario(value, 0, probe))
+                o.scenarios = {value};
+            else
+                Usage(std::string("unknown scenario: ") + value);
+        } else if (arg == "--files") {
+            o.files = PositiveInt(value, "--files");
+        } else if (arg == "--repeat") {
+            o.repeat = PositiveInt(value, "--repeat");
+        } else if (arg == "--work") {
+            o.work = value;
+        } else if (arg == "--out") {
+            o.out = value;
+        } else {
+            Usage("unknown option: " + arg);
+        }
+    }
+    return o;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        FailErrno("getcwd", path);
+    return std::string(cwd) + "/" + path;
+}
+
+// Returns true when the folder was created here, so it may be removed at the end.
+bool PrepareWork(Options& o)
+{
+    if (o.work.empty()) {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velutra-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            FailErrno("mkdtemp", pattern);
+        o.work = pattern;
+        return true;
+    }
+    o.work = Absolute(o.work);
+    struct stat st;
+    if (lstat(o.work.c_str(), &st) != 0) {
+        MakeDir(o.work);
+        return true;
+    }
+    // Never mix our trees with someone's files: everything made here is removed again.
+    if (!S_ISDIR(st.st_mode) || !ListDir(o.work).empty())
+        throw std::runtime_error("the work folder must be absent or an empty folder: " + o.work);
+    return false;
+}
+
+std::string MachineLine(const std::string& work)
+{
+    struct utsname u {};
+    uname(&u);
+    std::string cpu;
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; cpu.empty() && std::getline(info, line);)
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
+            cpu = line.substr(line.find(':') + 2);
+    return "machine: " + std::to_string(std::thread::hardware_concurrency()) + " cores" +
+        (cpu.empty() ? "" : " (" + cpu + ")") + ", " + u.sysname + " " + u.release + " " + u.machine +
+        "; work folder " + work + "; warm page cache (never dropped)\n";
+}
+
+void WriteOut(const std::string& dir, const std::string& report, const std::string& csv)
+{
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0)
+        MakeDir(dir);
+    char stamp[32];
+    const time_t now = time(nullptr);
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", localtime(&now));
+    const std::string base = dir + "/velutra-bench-" + stamp;
+    std::ofstream(base + ".txt") << report;
+    std::ofstream(base + ".csv") << csv;
+    fprintf(stderr, "written: %s.txt, %s.csv\n", base.c_str(), base.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options = Parse(argc, argv);
+    if (!RsyncRunner::Available()) {
+        fprintf(stderr, "velutra-bench: %s is missing; the benchmark compares against it.\n"
+                        "Install it with:  sudo apt-get install rsync\n", RsyncRunner::kProgram);
+        return 2;
+    }
+
+    // The programs under comparison. rsync comes first: it is the baseline every ratio refers to.
+    // Velutra's whole-run runner (a SyncRunner mirroring with "Source remplace Cible") is added here.
+    std::vector<std::unique_ptr<SyncRunner>> runners;
+    runners.push_back(std::make_unique<RsyncRunner>());
+
+    bool created = false;
+    bool ok = true;
+    std::vector<std::string> made;
+    try {
+        created = PrepareWork(options);
+        std::string report = MachineLine(options.work), csv = BenchRunner::CsvHeader();
+        const BenchRunner bench(runners, options.repeat);
+        for (const std::string& name : options.scenarios) {
+            TreeSpec spec;
+            TreeSpec::ForScenario(name, options.files, spec);
+            made.push_back(options.work + "/" + name);
+            const ScenarioResult result = bench.Run(spec, made.back());
+            report += "\n" + BenchRunner::FormatTable(result);
+            csv += result.csv;
+            ok = ok && result.ok;
+            if (!options.keep)
+                RemoveTree(made.back());
+        }
+        fputs(("\n" + report).c_str(), stdout);
+        if (!options.out.empty())
+            WriteOut(Absolute(options.out), report, csv);
+        if (!ok)
+            fputs("\n*** Some runs failed or left a target unequal to its source: see the messages above.\n", stdout);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "velutra-bench: %s\n", e.what());
+        ok = false;
+    }
+
+    if (options.keep) {
+        fprintf(stderr, "trees kept in %s\n", options.work.c_str());
+    } else {
+        try {
+            for (const std::string& dir : made)
+                RemoveTree(dir);
+            if (created)
+                RemoveTree(options.work);
+        } catch (const std::exception& e) {
+            fprintf(stderr, "velutra-bench: cleaning up: %s\n", e.what());
+        }
+    }
+    return ok ? 0 : 1;
+}

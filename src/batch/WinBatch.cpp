@@ -29,7 +29,7 @@ WinBatch::WinBatch() {
     SetMenuBar(MenuBar1());
     SetBounds(700, 420, 360, 300);
     // The list box does not find the content area by itself.
-    ListBoxBatch = new DesktopListBox(Content());
+    ListBoxBatch = new DesktopListBox(this);
     ListBoxBatch->SetName(QStringLiteral("ListBoxBatch"));
     ListBoxBatch->SetBounds(10, 10, 340, 180);
     EdFieldTimer = place<DesktopTextField>(this, "EdFieldTimer", 10, 200, 60, 22);

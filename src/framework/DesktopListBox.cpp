@@ -1,5 +1,7 @@
 #include "framework/DesktopListBox.h"
 
+#include "framework/DesktopWindow.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -123,7 +125,7 @@ struct Programmatic {
 }  // namespace
 
 DesktopListBox::DesktopListBox(QWidget* parent)
-    : QTableView(parent), DesktopUIControl(this), model_(new DesktopListBoxModel(this)) {
+    : QTableView(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this), model_(new DesktopListBoxModel(this)) {
     setModel(model_);
     setItemDelegate(new DesktopListBoxDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);

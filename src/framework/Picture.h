@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-class Graphics;
+#include "framework/Graphics.h"
 
 // A bitmap picture: blank of a given size (transparent), or read from a file.
 class Picture {

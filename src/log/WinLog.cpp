@@ -14,7 +14,7 @@ WinLog::WinLog() {
     SetTitle(Localisation::WinLog_Title());
     SetMenuBar(MenuBar1());
     SetBounds(120, 580, 700, 300);
-    ListBoxLog = new DesktopListBox(Content());  // the list box does not find the content area itself
+    ListBoxLog = new DesktopListBox(this);
     ListBoxLog->SetName(QStringLiteral("ListBoxLog"));
     ListBoxLog->SetBounds(0, 40, 700, 260);
     PushButtCheck = new DesktopButton(this);

@@ -4,6 +4,9 @@
 #include "app/Windows.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopMenuItem.h"
+#include "framework/Exceptions.h"
 #include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
@@ -145,6 +148,14 @@ void WinMain::ActButtCible(const FolderItem&) {}
 void WinMain::ActButtSync() {}
 void WinMain::FaireArretUrg() {}
 void WinMain::AddTxtTrash(const FolderItem&) {}
+
+DesktopMenuItem* WinMain::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
+
+DesktopLabel* WinMain::LabBlockUI(std::int64_t index) const {
+    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()))
+        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
+    return LabBlockUISet[size_t(index)];
+}
 
 class WinMain* WinMain() {
     static QPointer<class WinMain> instance;

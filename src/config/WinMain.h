@@ -1,67 +1,374 @@
 #pragma once
 
+#include "framework/DateTime.h"
 #include "framework/DesktopWindow.h"
 #include "framework/FolderItem.h"
 
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
 class DesktopButton;
+class DesktopCanvas;
 class DesktopCheckBox;
+class DesktopGroupBox;
+class DesktopLabel;
+class DesktopMenuItem;
 class DesktopPopupMenu;
+class DesktopProgressBar;
+class DesktopProgressWheel;
 class DesktopRadioGroup;
+class DesktopScrollbar;
 class DesktopSegmentedButton;
 class DesktopTextField;
+class DragItem;
+class Graphics;
+class RuntimeException;
+class Shell;
+class Thread;
 class Timer;
 class URLConnection;
 
-// The main window. Created once at start-up and kept for the whole run of the program.
+// The main window and the owner of the program's working state for the whole life of the
+// process: the folder pair, the current settings and their mirrors, the configuration store
+// (the Cf* arrays, one element per configuration), the snapshot the run's worker reads, the
+// mailbox, the run's counters, trash folders and path roots, and the log symbols.
+//
+// The class is declared here once; each part of the program defines the methods it owns in
+// its own folder (configurations here, copy and trash in fileops, preparation and journal in
+// run, the engine in engine, layout and handlers in mainwin).
 class WinMain : public DesktopWindow {
 public:
     WinMain();
 
-    // Run state.
-    bool DrapSyncEnab = false;
+    // ---- fields, in declared order ----------------------------------------------------------
+    FolderItem DossierSource;
+    FolderItem DossierCible;
+    QString GTextTrash;
+    QStringList CfDossSource;
+    QStringList CfDossCible;
+    std::vector<std::int16_t> CfModeSync;
+    std::vector<bool> CfGererDate;
+    std::vector<bool> CfRemplRecent;
+    std::vector<bool> CfTrashIfBegin;
+    QStringList CfTextTrash;
+    std::vector<bool> CfSyncIcones;
+    std::vector<bool> CfSimul;
+    QString NomConfig;
+    QStringList CfNomConfig;
 
-    // Controls.
+private:
+    QString NomDerConfig;
+
+public:
+    DateTime DateSync;
+    std::vector<std::uint16_t> CfMargeTps;
+    std::vector<bool> CfDossPackFich;
+    std::vector<bool> CfDossExtFich;
+    std::vector<bool> CfBatch;
+    bool DrapBatch = false;
+    QStringList CfIgnorEltList;
+
+private:
+    QStringList MemIgnorEltNom;
+
+public:
+    std::vector<bool> CfIgnorElt;
+    std::vector<bool> CfPremNiv;
+    std::uint16_t MemMargeTps = 0;
+    bool DrapSyncEnab = false;
+    FolderItem DossCibTrash;
+    FolderItem DossSrcTrash;
+    std::uint32_t NbErrRemplAnc = 0;
+    std::vector<bool> CfDittoNoRsrc;
+    QStringList TabSymb;
+
+private:
+    std::int16_t FinPathSrc = 0;
+    std::int16_t FinPathCib = 0;
+
+public:
+    std::vector<std::int16_t> CfBarOutils;
+
+private:
+    QStringList MemIgnorEltExt;
+    QStringList MemPasIgnor;
+
+public:
+    std::vector<bool> CfPasIgnor;
+    QStringList CfPasIgnorList;
+
+private:
+    QString DossSrcPath;
+    QString DossCibPath;
+
+public:
+    std::vector<bool> CfMngInv;
+
+private:
+    QStringList TjIgnorEltInvNom;
+    QStringList TjIgnorEltInvExt;
+    std::int16_t Fin_TjIgnorNom = 0;
+    std::int16_t Fin_TjIgnorExt = 0;
+
+public:
+    std::vector<std::int16_t> CfUseCopy;
+    std::int32_t MemDecHor = 0;
+    std::vector<std::int32_t> CfDecHor;
+    std::vector<bool> CfRenomCass;
+    std::int16_t ThrNo = 0;
+    std::int16_t ThrPn1 = 0;
+    QString ThrPt1;
+    bool ThSegButtAffLog = false;
+
+private:
+    bool ThMngInv = false;
+    bool ThPremNiv = false;
+
+public:
+    bool ThPrgBarCopVis = false;
+
+private:
+    bool ThRenomCass = false;
+    bool ThGererDate = false;
+    bool ThSimul = false;
+    bool ThRemplRecent = false;
+    std::int16_t ThRdGrpSyncMode = 0;
+    bool ThSyncIcones = false;
+    std::int16_t ThBarOutils = 0;
+    std::int16_t ThUseCopy = 0;
+    bool ThDittoNoRsrc = false;
+
+public:
+    bool ThDossExtFich = false;
+    bool ThDossPackFich = false;
+
+private:
+    bool ThrPd1 = false;
+
+public:
+    std::vector<bool> CfEffDirectElts;
+    std::uint32_t NbTotFich = 0;
+
+private:
+    QString NomIgnrTrash;
+    QString ThShCopyTxt;
+
+public:
+    // ---- members (created with the window; nullptr until then) -----------------------------
+    DesktopGroupBox* GroupBoxSource = nullptr;
     DesktopButton* PushButtSource = nullptr;
+    DesktopLabel* StTextDossSource = nullptr;
+    DesktopGroupBox* GroupBoxCible = nullptr;
     DesktopButton* PushButtCible = nullptr;
-    DesktopButton* PushButtInvDoss = nullptr;
-    DesktopButton* PushButtAddConfig = nullptr;
-    DesktopButton* PushButtDelConfig = nullptr;
-    DesktopButton* PushButtSync = nullptr;
+    DesktopLabel* StTextDossCible = nullptr;
+    DesktopGroupBox* GroupBoxSyncMode = nullptr;
     DesktopRadioGroup* RadGrpSyncMode = nullptr;
     DesktopCheckBox* CheckBoxGererDate = nullptr;
     DesktopCheckBox* CheckBoxRemplRecent = nullptr;
-    DesktopCheckBox* CheckBoxEffDirectElts = nullptr;
     DesktopCheckBox* CheckBoxTrashIfBegin = nullptr;
-    DesktopCheckBox* CheckBoxIgnorElt = nullptr;
-    DesktopCheckBox* CheckBoxPremNiv = nullptr;
-    DesktopCheckBox* CheckBoxPasIgnor = nullptr;
-    DesktopCheckBox* CheckBoxMngInv = nullptr;
-    DesktopCheckBox* CheckBoxSyncIc = nullptr;
-    DesktopCheckBox* CheckBoxSimu = nullptr;
-    DesktopCheckBox* CheckBoxLierNav = nullptr;
     DesktopTextField* EditFieldTrashBegin = nullptr;
     DesktopTextField* EditFieldIgnorElt = nullptr;
-    DesktopTextField* EditFieldPasIgnor = nullptr;
+    DesktopCheckBox* CheckBoxIgnorElt = nullptr;
+    DesktopCheckBox* CheckBoxSyncIc = nullptr;
+    DesktopCheckBox* CheckBoxSimu = nullptr;
+    DesktopCheckBox* CheckBoxPremNiv = nullptr;
     DesktopPopupMenu* PopupBarOutils = nullptr;
+    DesktopTextField* EditFieldPasIgnor = nullptr;
+    DesktopCheckBox* CheckBoxPasIgnor = nullptr;
+    DesktopCheckBox* CheckBoxMngInv = nullptr;
+    DesktopCheckBox* CheckBoxEffDirectElts = nullptr;
+    DesktopButton* PushButtSync = nullptr;
+    DesktopProgressWheel* ProgWheelSync = nullptr;
     DesktopPopupMenu* PopupConfig = nullptr;
+    DesktopButton* PushButtAddConfig = nullptr;
+    DesktopButton* PushButtDelConfig = nullptr;
+    DesktopButton* PushButtInvDoss = nullptr;
+    DesktopCanvas* CanvPtitRond = nullptr;
+    DesktopCheckBox* CheckBoxLierNav = nullptr;
+    DesktopCanvas* CanvSyncMode = nullptr;
+    DesktopScrollbar* ScrollBarWM = nullptr;
+    Timer* TimerVerMaJ = nullptr;
+    DesktopProgressBar* PrgBarCopie = nullptr;
+    Timer* TimerAddTxtTrash = nullptr;
+    Timer* TimerQuit = nullptr;
+    Thread* ThreadSync = nullptr;
+    Timer* TimerThr = nullptr;
+    Timer* TimerFinWMOpen = nullptr;
+    // The overlay control set: element 0 is designed with the window, element 1 is its clone.
+    std::vector<DesktopLabel*> LabBlockUISet;
+    DesktopLabel* LabBlockUI(std::int64_t index) const;
+    DesktopSegmentedButton* SegButtAffRegl = nullptr;
     DesktopSegmentedButton* SegButtAffLog = nullptr;
     DesktopSegmentedButton* SegButtAffBatch = nullptr;
-    DesktopSegmentedButton* SegButtAffRegl = nullptr;
-
-    // Timers and the update request.
-    Timer* TimerAddTxtTrash = nullptr;
-    Timer* TimerFinWMOpen = nullptr;
     URLConnection* URLCnctVerMaJ = nullptr;
+    Shell* ShellCopy = nullptr;
+    Thread* ThreadCopy = nullptr;
+    DesktopCanvas* CanvDrag = nullptr;
+    Timer* TimerFinThShCopy = nullptr;
 
-    void Event_Opening();
+    // ---- creators ----------------------------------------------------------------------------
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+
+    // ---- event handlers of the members -------------------------------------------------------
+    void GroupBoxSource_DropObject(DragItem& obj, int action);
+    bool GroupBoxSource_DragEnter(DragItem& obj, int action);
+    void GroupBoxSource_DragExit(DragItem& obj, int action);
+    void PushButtSource_Pressed();
+    void GroupBoxCible_DropObject(DragItem& obj, int action);
+    bool GroupBoxCible_DragEnter(DragItem& obj, int action);
+    void GroupBoxCible_DragExit(DragItem& obj, int action);
+    void PushButtCible_Pressed();
+    void RadGrpSyncMode_SelectionChanged();
+    void CheckBoxGererDate_ValueChanged();
+    void CheckBoxRemplRecent_ValueChanged();
+    void CheckBoxTrashIfBegin_ValueChanged();
+    void CheckBoxTrashIfBegin_DropObject(DragItem& obj, int action);
+    bool CheckBoxTrashIfBegin_DragEnter(DragItem& obj, int action);
+    void CheckBoxTrashIfBegin_DragExit(DragItem& obj, int action);
+    void EditFieldTrashBegin_TextChanged();
+    void EditFieldIgnorElt_TextChanged();
+    void CheckBoxIgnorElt_DropObject(DragItem& obj, int action);
+    void CheckBoxIgnorElt_ValueChanged();
+    bool CheckBoxIgnorElt_DragEnter(DragItem& obj, int action);
+    void CheckBoxIgnorElt_DragExit(DragItem& obj, int action);
+    void CheckBoxSyncIc_ValueChanged();
+    void CheckBoxSimu_ValueChanged();
+    void CheckBoxPremNiv_ValueChanged();
+    void PopupBarOutils_SelectionChanged();
+    void EditFieldPasIgnor_TextChanged();
+    void CheckBoxPasIgnor_DropObject(DragItem& obj, int action);
+    void CheckBoxPasIgnor_ValueChanged();
+    bool CheckBoxPasIgnor_DragEnter(DragItem& obj, int action);
+    void CheckBoxPasIgnor_DragExit(DragItem& obj, int action);
+    void CheckBoxMngInv_ValueChanged();
+    void CheckBoxEffDirectElts_ValueChanged();
+    void PushButtSync_Pressed();
+    void PopupConfig_SelectionChanged();
+    void PushButtAddConfig_Pressed();
+    void PushButtDelConfig_Pressed();
+    void PushButtInvDoss_Pressed();
+    void CanvPtitRond_Paint(Graphics& g);
+    void CanvSyncMode_Paint(Graphics& g);
+    void ScrollBarWM_ValueChanged();
+    void TimerVerMaJ_Action();
     void TimerAddTxtTrash_Action();
+    void TimerQuit_Action();
+    void ThreadSync_Run();
+    void TimerThr_Action();
     void TimerFinWMOpen_Action();
+    void LabBlockUI_Opening(std::int64_t index);
+    void SegButtAffRegl_Pressed(int segmentIndex);
+    void SegButtAffLog_Pressed(int segmentIndex);
+    void SegButtAffBatch_Pressed(int segmentIndex);
+    void URLCnctVerMaJ_ContentReceived(const QString& url, int httpStatus, const QByteArray& content);
+    void URLCnctVerMaJ_Error(const RuntimeException& error);
+    void ShellCopy_Completed();
+    void ShellCopy_DataAvailable();
+    void ThreadCopy_Run();
+    void CanvDrag_Paint(Graphics& g);
+    void TimerFinThShCopy_Action();
 
+    // ---- the window's view of the menu bar's items -------------------------------------------
+    static DesktopMenuItem* MenuItemNamed(const QString& name);
+    DesktopMenuItem* AideMenu() const { return MenuItemNamed(QStringLiteral("AideMenu")); }
+    DesktopMenuItem* AppleVMaJ() const { return MenuItemNamed(QStringLiteral("AppleVMaJ")); }
+    DesktopMenuItem* UntitledSeparator() const { return MenuItemNamed(QStringLiteral("UntitledSeparator")); }
+    DesktopMenuItem* AppleApropos() const { return MenuItemNamed(QStringLiteral("AppleApropos")); }
+    DesktopMenuItem* UntitledSeparator5() const { return MenuItemNamed(QStringLiteral("UntitledSeparator5")); }
+    DesktopMenuItem* AideAide() const { return MenuItemNamed(QStringLiteral("AideAide")); }
+    DesktopMenuItem* WinMenu() const { return MenuItemNamed(QStringLiteral("WinMenu")); }
+    DesktopMenuItem* WinLogMenu() const { return MenuItemNamed(QStringLiteral("WinLogMenu")); }
+    DesktopMenuItem* WinProgMenu() const { return MenuItemNamed(QStringLiteral("WinProgMenu")); }
+    DesktopMenuItem* UntitledSeparator6() const { return MenuItemNamed(QStringLiteral("UntitledSeparator6")); }
+    DesktopMenuItem* WinFermer() const { return MenuItemNamed(QStringLiteral("WinFermer")); }
+    DesktopMenuItem* WinTteFenPplan() const { return MenuItemNamed(QStringLiteral("WinTteFenPplan")); }
+    DesktopMenuItem* EditMenu() const { return MenuItemNamed(QStringLiteral("EditMenu")); }
+    DesktopMenuItem* ApplePrefs() const { return MenuItemNamed(QStringLiteral("ApplePrefs")); }
+    DesktopMenuItem* UntitledSeparator0() const { return MenuItemNamed(QStringLiteral("UntitledSeparator0")); }
+    DesktopMenuItem* EditSelectAll() const { return MenuItemNamed(QStringLiteral("EditSelectAll")); }
+    DesktopMenuItem* EditClear() const { return MenuItemNamed(QStringLiteral("EditClear")); }
+    DesktopMenuItem* EditPaste() const { return MenuItemNamed(QStringLiteral("EditPaste")); }
+    DesktopMenuItem* EditCopy() const { return MenuItemNamed(QStringLiteral("EditCopy")); }
+    DesktopMenuItem* EditCut() const { return MenuItemNamed(QStringLiteral("EditCut")); }
+    DesktopMenuItem* UntitledSeparator4() const { return MenuItemNamed(QStringLiteral("UntitledSeparator4")); }
+    DesktopMenuItem* EditUndo() const { return MenuItemNamed(QStringLiteral("EditUndo")); }
+    DesktopMenuItem* FichMenu() const { return MenuItemNamed(QStringLiteral("FichMenu")); }
+    DesktopMenuItem* FichierQuitter() const { return MenuItemNamed(QStringLiteral("FichierQuitter")); }
+    DesktopMenuItem* UntitledSeparator3() const { return MenuItemNamed(QStringLiteral("UntitledSeparator3")); }
+    DesktopMenuItem* FichierStop() const { return MenuItemNamed(QStringLiteral("FichierStop")); }
+    DesktopMenuItem* FichierBatchSync() const { return MenuItemNamed(QStringLiteral("FichierBatchSync")); }
+    DesktopMenuItem* FichierSynchro() const { return MenuItemNamed(QStringLiteral("FichierSynchro")); }
+    DesktopMenuItem* UntitledSeparator1() const { return MenuItemNamed(QStringLiteral("UntitledSeparator1")); }
+    DesktopMenuItem* FichierChDossC() const { return MenuItemNamed(QStringLiteral("FichierChDossC")); }
+    DesktopMenuItem* FichierChDossS() const { return MenuItemNamed(QStringLiteral("FichierChDossS")); }
+
+    // ---- window events ------------------------------------------------------------------------
+    void Event_Opening();
+    bool Event_CancelClosing(bool appQuitting);
+    bool Event_KeyDown(const QString& key);
+    void Event_Activated();
+    void Event_Moved();
+    void Event_Resized();
+    void Event_Minimized();
+    void Event_Restored();
+
+    // ---- public methods -----------------------------------------------------------------------
+    void ActButtSync();
     void ActButtSource(const FolderItem& item);
     void ActButtCible(const FolderItem& item);
-    void ActButtSync();
+    void ChangeConfig(std::int16_t i);
+    void FairePopupConfig();
+    QString StTextLire(const QString& shown);
+    void L_ThreadSync();
+    QString TextIgnorElts(bool ignoreLists);
+    void AffMasqHelpTag(const QString& key, const QString& tag);
+    void RedimWin(bool fit, std::int16_t delta);
+    void FitemEffIgnor(const FolderItem& folder);
     void FaireArretUrg();
+
+private:
+    // Tests of every folder reach the private state through this one friend.
+    friend struct WinMainTestAccess;
+
+    // ---- private methods, in declared order (each defined by the part that owns it) ----------
+    FolderItem VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert);
+    void UpdtSyncEnab(bool showPaths);
+    void InitJournalSync();
+    void EffaceReglage(std::int16_t i);
+    void RemplReglage(std::int16_t i);
+    void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
+                       const QString& arrow, const QString& cib);
+    FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide);
+    bool TraitComDoss(const FolderItem& folder, const QString& ext, bool stop);
+    void InitSynchro(bool prepare, bool batch);
+    FolderItem DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName);
+    void VmemeNomVol();
+    QString SynchroRcs(const FolderItem& src, const FolderItem& cib);
+    void ZTestA();
+    void StTextEcrire(DesktopLabel* label, const QString& pathText);
+    void VrifAlertReglDef(bool a, bool b);
+    void TabIgnorElts(const QString& list, bool ignoreLists);
+    bool EstNomExt(const QString& entry);
     void AddTxtTrash(const FolderItem& item);
+    bool DefDossPref(bool adminMode);
+    void WinMinmizRest(bool minimise);
+    void MemInterface();
+    void F_ThreadSync();
+    void SynchroAa(const QString& path, bool show);
+    bool PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
+                       const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
+                       bool copyFolder);
+    bool DefDossTrshB(const QString& volumeName);
+    void SynchroAb(bool open);
+    void FinThreadCopy(const QString& result, bool stopped);
+    void AffCanvDrag(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, bool a, bool b,
+                     bool c, bool d);
+    void FinShellCopy(const QString& result);
 };
 
 // The main window, created (and opened) on first use.

@@ -1,0 +1,32 @@
+#include "app/App.h"
+#include "app/Startup.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+// For test executables that need the application object: the real start-up runs offscreen,
+// the tests run once the event loop is up, then the application quits through its own path.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int result = 1;
+    bool ran = false;
+    Startup::Options options;
+    options.socketName = QStringLiteral("velutra-test-%1").arg(getpid());
+    options.onEventLoop = [&] {
+        testsupport::waitFor([] { return app().DemarrageFini; });
+        result = RUN_ALL_TESTS();
+        ran = true;
+        DesktopApplication::Quit();
+    };
+    const int code = Startup::_Main(argc, argv, options);
+    if (!ran || code != 0) {
+        std::fprintf(stderr, "The application did not start and quit cleanly (exit code %d)\n", code);
+        return 1;
+    }
+    return result;
+}

@@ -8,11 +8,24 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class DesktopPopupMenu;
 class DesktopMenuItem;
 struct AppTest;
+
+// What one journal line records about its items, in the order of the App.Log* arrays
+// (LogReglages apart, which the run control fills once per folder pair).
+struct JournalItems {
+    FolderItem EltSrc;
+    FolderItem EltCib;
+    FolderItem DossTrash;  // Nil: deleted for good
+    std::int16_t UseCopy = 0;
+    bool DittoNoRsrc = false;
+    std::int32_t DecHor = 0;
+    bool CopiDoss = false;
+};
 
 // The application object: one instance for the whole process, created before any window.
 // It answers the application events, carries the menu handlers bound by name at start-up, and
@@ -165,6 +178,16 @@ private:
     std::int16_t volumeSon_ = 0;
     // Display names of the popup rows, in step with EncodFich once the popup was first filled.
     QStringList TampTab;
+
+public:
+    // ---- run journal ----
+    // Guards the sixteen journal arrays against a reader on another thread: the worker appends
+    // each whole line under it (WinMain::EcrireJournal, the only writer of a line), the journal
+    // is emptied under it, and a reader takes its snapshot under it.
+    mutable std::mutex JournalMutex;
+    // After a folder pair: appends the pair's traversal settings text to LogReglages until it
+    // is as long as LogEltSrc.
+    void JournalFillReglages(const QString& settings);
 };
 
 // The application object; it exists from the start-up on (raises NilObjectException before).

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class DesktopButton;
@@ -23,6 +24,7 @@ class DesktopScrollbar;
 class DesktopSegmentedButton;
 class DesktopTextField;
 class DragItem;
+struct JournalItems;
 class Graphics;
 class RuntimeException;
 class Shell;
@@ -342,7 +344,7 @@ private:
     void EffaceReglage(std::int16_t i);
     void RemplReglage(std::int16_t i);
     void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
-                       const QString& arrow, const QString& cib);
+                       const QString& arrow, const QString& cib, const JournalItems& items);
     FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide);
     bool TraitComDoss(const FolderItem& folder, const QString& ext, bool stop);
     void InitSynchro(bool prepare, bool batch);
@@ -369,6 +371,25 @@ private:
     void AffCanvDrag(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, bool a, bool b,
                      bool c, bool d);
     void FinShellCopy(const QString& result);
+
+    // ---- run preparation state ----
+    // The user's three lists as the preparation found them; the undo puts them back.
+    QStringList SauvIgnorEltNom;
+    QStringList SauvIgnorEltExt;
+    QStringList SauvPasIgnor;
+    bool ListesSauvees = false;
+    // Device and inode of the pair's two folders and two trash folders: the walk never enters
+    // them, wherever they lie in the tree.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ExclusParcours;
+    // Whether the walk must leave this folder out (a trash folder of the pair, or one of the
+    // pair's folders reached again through a bind mount). Never follows a link.
+    bool EstExcluDuParcours(const FolderItem& folder) const;
+    // From the pair's folders and trash folders: NomIgnrTrash (the names of trash folders
+    // lying directly in their synchronised folder) and the identities above.
+    void DefTrashExclus();
+    // Below the first level with "ignored names at the first level only": the ignored names
+    // become exactly the built-in names when invisible items take part, none otherwise.
+    void IgnorNomsPremNiv();
 };
 
 // The main window, created (and opened) on first use.

@@ -1,0 +1,86 @@
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "texts/Localisation.h"
+
+#include <mutex>
+
+namespace {
+
+// The part of a path text below the pair's root: the first `rootLength` characters are the
+// root. With relative paths on, that part begins with the ":" that followed the root.
+QString Relative(const QString& path, int rootLength) { return path.mid(rootLength < 0 ? 0 : rootLength); }
+
+}  // namespace
+
+void App::JournalFillReglages(const QString& settings) {
+    std::lock_guard lock(JournalMutex);
+    while (LogReglages.size() < qsizetype(LogEltSrc.size())) LogReglages.append(settings);
+}
+
+void WinMain::InitJournalSync() {
+    App& a = app();
+    {
+        std::lock_guard lock(a.JournalMutex);
+        a.JournCol1.clear();
+        a.JournCol3.clear();
+        a.JournCol4.clear();
+        a.JournCol5.clear();
+        a.JournCol6.clear();
+        a.JournCol7.clear();
+        a.JournCol5b.clear();
+        a.JournCol7b.clear();
+        a.LogEltSrc.clear();
+        a.LogEltCib.clear();
+        a.LogDossTrash.clear();
+        a.LogUseCopy.clear();
+        a.LogDittoNoRsrc.clear();
+        a.LogDecHor.clear();
+        a.LogCopiDoss.clear();
+        a.LogReglages.clear();
+    }
+    DateSync = DateTime::Now();
+    const QString attente = Localisation::Txt_Attente();
+    a.JournalDd = attente + QString(16, u' ') +
+                  DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +
+                  QStringLiteral(" : ");
+    a.JourDcoulPos = {0, std::int16_t(attente.size()), 0, std::int16_t(a.JournalDd.size()), 0};
+}
+
+void WinMain::EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
+                            const QString& arrow, const QString& cib, const JournalItems& items) {
+    App& a = app();
+    const QString relSrc = src.isEmpty() ? QString() : Relative(src, FinPathSrc);
+    const QString relCib = cib.isEmpty() ? QString() : Relative(cib, FinPathCib);
+    {
+        // One whole line at a time: a reader on another thread never sees a half line.
+        std::lock_guard lock(a.JournalMutex);
+        a.LogEltSrc.push_back(items.EltSrc);
+        a.LogEltCib.push_back(items.EltCib);
+        a.LogDossTrash.push_back(items.DossTrash);
+        a.LogUseCopy.push_back(items.UseCopy);
+        a.LogDittoNoRsrc.push_back(items.DittoNoRsrc);
+        a.LogDecHor.push_back(items.DecHor);
+        a.LogCopiDoss.push_back(items.CopiDoss);
+        a.JournCol1.append(action);
+        a.JournCol3.append(symbol);
+        a.JournCol4.append(ext);
+        a.JournCol5b.append(src.isEmpty() ? QString() : DossSrcPath);
+        a.JournCol5.append(relSrc);
+        a.JournCol6.append(arrow);
+        a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
+        a.JournCol7.append(relCib);
+    }
+
+    if (!ThSegButtAffLog) return;
+    // Live log: request 9 carries the line to the log window; the worker waits until it is served.
+    const QChar tab(u'\t');
+    ThrNo = 9;
+    ThrPt1 = action + tab + QString() + tab + symbol + tab + ext + tab + relSrc + tab + arrow + tab + relCib;
+    if (TimerThr && ThreadSync && Thread::Current() == ThreadSync) {
+        TimerThr->SetRunMode(Timer::RunModes::Single);
+        ThreadSync->Pause();
+    }
+}

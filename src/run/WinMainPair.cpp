@@ -1,0 +1,365 @@
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "config/WinRegl.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopPopupMenu.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Exceptions.h"
+#include "framework/MessageBox.h"
+#include "framework/NativeName.h"
+#include "helpers/Fncts.h"
+#include "system/PathIdentity.h"
+#include "system/Volumes.h"
+#include "texts/Localisation.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
+
+bool Ticked(const DesktopCheckBox* box) { return box && box->Value(); }
+
+// Whether either folder is the other or lies inside it, on canonical real paths and device
+// ids: a link, a bind mount or a disk mounted inside the other folder cannot hide it.
+enum class Nesting { Apart, Same, Nested };
+Nesting NestingOf(const FolderItem& a, const FolderItem& b) {
+    const QString pa = a.NativePath();
+    const QString pb = b.NativePath();
+    if (PathIdentity::SameItem(pa, pb)) return Nesting::Same;
+    if (PathIdentity::IsInside(pa, pb) || PathIdentity::IsInside(pb, pa)) return Nesting::Nested;
+    return Nesting::Apart;
+}
+
+// The path text of a valid side and its offset; false when the side has none.
+bool PathText(const FolderItem& folder, QString& path) {
+    try {
+        path = Fncts::AbsPath_f(folder, true);
+    } catch (const RuntimeException&) {
+        return false;
+    }
+    // The offsets are 16-bit: a longer text cannot serve as a journal root.
+    return !path.isEmpty() && path.size() <= 32767;
+}
+
+bool Identity(const FolderItem& item, std::pair<std::uint64_t, std::uint64_t>& id) {
+    struct stat st;
+    if (item.IsNil() || ::lstat(item.NativeBytes().constData(), &st) != 0) return false;
+    id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    return true;
+}
+
+// The name the top level drops for a side: the trash folder's own name when it lies directly
+// in the synchronised folder, or that of its ".Trash" parent ($topdir/.Trash/$uid) when that
+// one does; else "".
+QString TrashPart(const FolderItem& trash, const FolderItem& folder) {
+    if (trash.IsNil() || folder.IsNil()) return QString();
+    const FolderItem parent = trash.Parent();
+    if (parent.IsNil()) return QString();
+    FolderItem candidate = trash;
+    const QString parentName = parent.Name();
+    if (parentName == QLatin1String(".Trash") || parentName == QLatin1String(".Trashes")) candidate = parent;
+    const FolderItem holder = candidate.Parent();
+    if (holder.IsNil() || !PathIdentity::SameItem(holder.NativePath(), folder.NativePath())) return QString();
+    return candidate.Name();
+}
+
+QString Decimal(qint64 v) { return QString::number(v); }
+
+}  // namespace
+
+// ---- validation ----
+
+FolderItem WinMain::VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert) {
+    if (!Fncts::PasNil_Existe_Alias(other, true) || chosen.IsNil()) return chosen;
+    const Nesting n = NestingOf(chosen, other);
+    if (n == Nesting::Apart) return chosen;
+    if (alert) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(n == Nesting::Same ? Localisation::Txt_PasMemeDoss() : Localisation::Txt_PasUnDsAutre(),
+                           QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+    }
+    return FolderItem();
+}
+
+void WinMain::UpdtSyncEnab(bool showPaths) {
+    const QString waiting = Localisation::Txt_Attente();
+    bool srcOk = Fncts::PasNil_Existe_Alias(DossierSource, true) && Fncts::IsDoss_f(DossierSource) &&
+                 PathText(DossierSource, DossSrcPath);
+    if (srcOk) {
+        FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
+        if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath);
+    } else {
+        DossierSource = FolderItem();
+        DossSrcPath.clear();
+        FinPathSrc = -1;
+        StTextEcrire(StTextDossSource, waiting);
+    }
+
+    bool cibOk = Fncts::PasNil_Existe_Alias(DossierCible, true) && Fncts::IsDoss_f(DossierCible) &&
+                 PathText(DossierCible, DossCibPath);
+    // A nested pair always loses its target.
+    if (cibOk && srcOk && NestingOf(DossierSource, DossierCible) != Nesting::Apart) cibOk = false;
+    if (cibOk) {
+        FinPathCib = std::int16_t(DossCibPath.size() - 1);
+        if (showPaths) StTextEcrire(StTextDossCible, DossCibPath);
+    } else {
+        DossierCible = FolderItem();
+        DossCibPath.clear();
+        FinPathCib = -1;
+        StTextEcrire(StTextDossCible, waiting);
+    }
+    DrapSyncEnab = srcOk && cibOk;
+}
+
+// ---- linked navigation ----
+
+FolderItem WinMain::LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide) {
+    // moved: the side's old folder; from: its new folder; otherSide: the other side's folder.
+    try {
+        if (!Fncts::PasNil_Existe_Alias(moved, true) || !Fncts::PasNil_Existe_Alias(otherSide, true) || from.IsNil())
+            return FolderItem();
+        // Folders here are case-sensitive: paths compare exactly.
+        QString u = moved.NativePath();
+        QString t = from.NativePath();
+        if (u == t) return FolderItem();
+        FolderItem a = moved;
+        FolderItem b = from;
+        int up = 0;
+        QStringList names;  // from the new folder's own name upwards
+        do {
+            if (t.size() < u.size()) {
+                a = a.Parent();
+                if (a.IsNil()) return FolderItem();
+                u = a.NativePath();
+                ++up;
+            } else {
+                names.append(b.Name());
+                b = b.Parent();
+                if (b.IsNil()) return FolderItem();
+                t = b.NativePath();
+            }
+        } while (u != t);
+
+        FolderItem x = otherSide;
+        for (int i = 0; i < up && !x.IsNil(); ++i) x = x.Parent();
+        if (x.IsNil()) return FolderItem();
+        for (qsizetype down = names.size(); down > 0 && x.Exists();) {
+            --down;
+            x = x.Child(names.at(down), false);
+        }
+        // Only a real folder may become the other side: a link is never followed.
+        if (x.IsNil() || !x.Exists() || !x.IsFolder()) return FolderItem();
+        return x;
+    } catch (const RuntimeException&) {
+        return FolderItem();
+    }
+}
+
+void WinMain::VmemeNomVol() {
+    static QStringList MemAbsPathVol;
+    const auto volumeName = [](const FolderItem& folder) {
+        if (folder.IsNil()) return QString();
+        try {
+            QString s = Fncts::AbsPath_f(Fncts::Volume_f(folder), true);
+            if (s.startsWith(u':')) s.remove(0, 1);
+            if (s.endsWith(u':')) s.chop(1);
+            return s;
+        } catch (const RuntimeException&) {
+            return QString();
+        }
+    };
+    const QString volS = volumeName(DossierSource);
+    const QString volC = volumeName(DossierCible);
+
+    QStringList records;
+    for (const Volume& v : Volumes::List()) {
+        if (::access(ToNative(v.path).constData(), R_OK) == 0) records.append(v.name);
+    }
+    QStringList report;
+    while (records.size() > 1) {
+        const QString s = records.takeLast();
+        if (records.contains(s, Qt::CaseInsensitive)) {
+            const bool ours = (!volS.isEmpty() && s.compare(volS, Qt::CaseInsensitive) == 0) ||
+                              (!volC.isEmpty() && s.compare(volC, Qt::CaseInsensitive) == 0);
+            if (ours && !MemAbsPathVol.contains(s, Qt::CaseInsensitive)) {
+                report.append(s);
+                MemAbsPathVol.append(s);
+            }
+            records.removeIf([&](const QString& r) { return r.compare(s, Qt::CaseInsensitive) == 0; });
+        } else {
+            MemAbsPathVol.removeIf([&](const QString& r) { return r.compare(s, Qt::CaseInsensitive) == 0; });
+        }
+    }
+    if (report.isEmpty()) return;
+    Fncts::BeepNbT(1);
+    Fncts::MyDialogBox(Localisation::Txt_VolMemeNom(), report.join(u'\n'), Localisation::Btn_Ok(), QString(), QString(),
+                       Fncts::IconNote, nullptr, true);
+}
+
+// ---- preparing and undoing a pair ----
+
+void WinMain::ZTestA() {
+    if (EditFieldTrashBegin && GTextTrash.compare(EditFieldTrashBegin->Text(), Qt::CaseInsensitive) != 0)
+        MessageBox(kErrHead + QStringLiteral("ZTestA, GTextTrash = ") + GTextTrash +
+                   QStringLiteral(" ≠ EditFieldTrashBegin = ") + EditFieldTrashBegin->Text());
+    class WinRegl* regl = WinRegl();
+    if (regl && regl->TextFieldMargeTps) {
+        const QString marge = Decimal(MemMargeTps);
+        if (marge.compare(regl->TextFieldMargeTps->Text(), Qt::CaseInsensitive) != 0)
+            MessageBox(kErrHead + QStringLiteral("ZTestA, MemMargeTps = ") + marge +
+                       QStringLiteral(" ≠ TextFieldMargeTps = ") + regl->TextFieldMargeTps->Text());
+    }
+    if (regl && regl->PopupDecHor) {
+        const QString dec = (MemDecHor > 0 ? QStringLiteral("+") : QString()) +
+                            Decimal(qint64(std::llround(double(MemDecHor) / 3600.0)));
+        const QString row = regl->PopupDecHor->SelectedRowText();
+        if (dec.compare(row, Qt::CaseInsensitive) != 0)
+            MessageBox(kErrHead + QStringLiteral("ZTestA, DecHor = ") + dec + QStringLiteral(" ≠ PopupDecHor = ") + row);
+    }
+    const auto fieldText = [](const DesktopTextField* field) {
+        QString text = field->Text();
+        if (text.endsWith(u':')) text.chop(1);
+        return text;
+    };
+    const auto sorted = [](const QString& text) {
+        if (text.isEmpty()) return text;
+        QStringList parts = text.split(u':');
+        std::sort(parts.begin(), parts.end(),
+                  [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
+        return parts.join(u':');
+    };
+    if (EditFieldIgnorElt) {
+        const QString list = TextIgnorElts(true);
+        const QString field = fieldText(EditFieldIgnorElt);
+        if (sorted(list).compare(sorted(field), Qt::CaseInsensitive) != 0)
+            MessageBox(kErrHead + QStringLiteral("ZTestA, Ignore, those should be equal :\nMemIgnorElt = '") + list +
+                       QStringLiteral("'\nEditFieldIgnorElt = '") + field + u'\'');
+    }
+    if (EditFieldPasIgnor) {
+        const QString list = TextIgnorElts(false);
+        const QString field = fieldText(EditFieldPasIgnor);
+        if (list.compare(field, Qt::CaseInsensitive) != 0)
+            MessageBox(kErrHead + QStringLiteral("ZTestA, PasIgnore, those should be equal :\nMemPasIgnor = '") + list +
+                       QStringLiteral("'\nEditFieldPasIgnor = '") + field + u'\'');
+    }
+}
+
+bool WinMain::EstExcluDuParcours(const FolderItem& folder) const {
+    std::pair<std::uint64_t, std::uint64_t> id;
+    if (ExclusParcours.empty() || !Identity(folder, id)) return false;
+    return std::find(ExclusParcours.begin(), ExclusParcours.end(), id) != ExclusParcours.end();
+}
+
+void WinMain::DefTrashExclus() {
+    NomIgnrTrash = TrashPart(DossSrcTrash, DossierSource) + u':' + TrashPart(DossCibTrash, DossierCible);
+    ExclusParcours.clear();
+    for (const FolderItem* f : {&DossSrcTrash, &DossCibTrash, &DossierSource, &DossierCible}) {
+        std::pair<std::uint64_t, std::uint64_t> id;
+        if (Identity(*f, id)) ExclusParcours.push_back(id);
+    }
+}
+
+void WinMain::InitSynchro(bool prepare, bool batch) {
+    const bool defTrash = batch;  // the pair is valid: choose its trash folders
+    if (prepare) {
+        ZTestA();
+        GTextTrash = Ticked(CheckBoxTrashIfBegin) ? Fncts::NrmStgEnc(GTextTrash) : QString();
+
+        // The lists change for this pair only; the undo puts the user's lists back.
+        SauvIgnorEltNom = MemIgnorEltNom;
+        SauvIgnorEltExt = MemIgnorEltExt;
+        SauvPasIgnor = MemPasIgnor;
+        ListesSauvees = true;
+        if (!Ticked(CheckBoxIgnorElt)) {
+            MemIgnorEltNom.clear();
+            MemIgnorEltExt.clear();
+        }
+        const bool mngInv = Ticked(CheckBoxMngInv);
+        if (!Ticked(CheckBoxPasIgnor) || mngInv) MemPasIgnor.clear();
+        if (mngInv) {
+            MemIgnorEltNom.append(TjIgnorEltInvNom.mid(0, Fin_TjIgnorNom + 1));
+            MemIgnorEltExt.append(TjIgnorEltInvExt.mid(0, Fin_TjIgnorExt + 1));
+        }
+
+        if (defTrash) {
+            DossSrcTrash = DefDossTrash(DossierSource, true, Localisation::GrBoxSource());
+            DossCibTrash = Fncts::ArretUrg ? FolderItem() : DefDossTrash(DossierCible, true, Localisation::GrBoxCible());
+        } else {
+            DossSrcTrash = FolderItem();
+            DossCibTrash = FolderItem();
+        }
+
+        QString src, cib;
+        if (app().RelPathLog && defTrash && PathText(DossierSource, src) && PathText(DossierCible, cib)) {
+            if (DossSrcPath != src || DossCibPath != cib || FinPathSrc + 1 != DossSrcPath.size() ||
+                FinPathCib + 1 != DossCibPath.size()) {
+                MessageBox(kErrHead +
+                           QStringLiteral("InitSynchro, DossSrcPath , DossCibPath , FinPathSrc and FinPathCib are not "
+                                          "to their good value !  Should have been done in UpdtSyncEnab !"));
+                DossSrcPath = src;
+                DossCibPath = cib;
+                FinPathSrc = std::int16_t(src.size() - 1);
+                FinPathCib = std::int16_t(cib.size() - 1);
+            }
+            // Roots without their final ":": relative parts then begin with ":".
+            DossSrcPath = DossSrcPath.left(FinPathSrc);
+            DossCibPath = DossCibPath.left(FinPathCib);
+        } else {
+            DossSrcPath.clear();
+            DossCibPath.clear();
+            FinPathSrc = 0;
+            FinPathCib = 0;
+        }
+        DefTrashExclus();
+        return;
+    }
+
+    // Undo: the journal's arrays must be equally long between pairs.
+    {
+        App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        const qint64 n = a.JournCol1.size() - 1;
+        const qint64 lasts[] = {qint64(a.LogEltSrc.size()) - 1,    qint64(a.LogEltCib.size()) - 1,
+                                qint64(a.LogDossTrash.size()) - 1, qint64(a.LogUseCopy.size()) - 1,
+                                qint64(a.LogDittoNoRsrc.size()) - 1, qint64(a.LogDecHor.size()) - 1,
+                                qint64(a.LogCopiDoss.size()) - 1,  qint64(a.LogReglages.size()) - 1};
+        if (std::any_of(std::begin(lasts), std::end(lasts), [n](qint64 v) { return v != n; })) {
+            QString text = kErrHead + QStringLiteral("InitSynchro, those values should be equal :\n") + Decimal(n);
+            for (qint64 v : lasts) text += QStringLiteral(" = ") + Decimal(v);
+            MessageBox(text);
+        }
+    }
+    if (Ticked(CheckBoxMngInv)) {
+        const auto check = [](QStringList& list, std::int16_t fin, const QString& what, const QString& finName,
+                              bool remove) {
+            const qint64 last = list.size() - 1;
+            const qint64 start = last - fin;
+            if (start < 0) {
+                MessageBox(kErrHead + QStringLiteral("InitSynchro, ") + what + QStringLiteral("\nFin_iNbre = ") +
+                           Decimal(last) + u'\n' + finName + Decimal(fin));
+                return;
+            }
+            if (remove) list.erase(list.begin() + start, list.end());
+        };
+        check(MemIgnorEltNom, Fin_TjIgnorNom,
+              QStringLiteral("TjIgnorEltInvNom contains more items than MemIgnorEltNom, and it shouldn't !"),
+              QStringLiteral("Fin_TjIgnorNom = "), !ListesSauvees);
+        check(MemIgnorEltExt, Fin_TjIgnorExt,
+              QStringLiteral("TjIgnorEltInvExt contains more items than MemIgnorEltExt, and it shouldn't !"),
+              QStringLiteral("Fin_TjIgnorExt = "), !ListesSauvees);
+    }
+    if (ListesSauvees) {
+        MemIgnorEltNom = SauvIgnorEltNom;
+        MemIgnorEltExt = SauvIgnorEltExt;
+        MemPasIgnor = SauvPasIgnor;
+        ListesSauvees = false;
+    }
+}

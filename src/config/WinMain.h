@@ -369,6 +369,16 @@ private:
     void AffCanvDrag(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, bool a, bool b,
                      bool c, bool d);
     void FinShellCopy(const QString& result);
+
+public:
+    // ---- configuration store ----
+    // The 26 per-configuration arrays change length or order only through these, which visit
+    // them in one fixed order, so they always stay aligned.
+    int CfLastIndex() const;     // last index of CfNomConfig (-1 for an empty store)
+    bool CfAligned() const;      // all 26 arrays have the same length
+    void CfAppendDefaults();     // one more configuration holding the values used when none is stored
+    void CfRemoveAt(int i);      // removes configuration i from every array; no check
+    void CfMoveRow(int from, int to);  // moves configuration `from` to place `to` in every array
 };
 
 // The main window, created (and opened) on first use.

@@ -65,7 +65,7 @@ void forEachCfArray(class WinMain& w, F&& f) {
 
 template <class A>
 void moveElement(A& a, int from, int to) {
-    auto value = a[from];
+    const typename A::value_type value = a[from];  // a copy, not std::vector<bool>'s proxy
     a.erase(a.begin() + from);
     a.insert(a.begin() + to, value);
 }

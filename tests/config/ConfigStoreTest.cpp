@@ -207,3 +207,17 @@ TEST_F(ConfigFixture, MoveRowMovesWholeRecords) {
     EXPECT_EQ(w->CfNomConfig[1], QStringLiteral("Conf 2"));
     EXPECT_TRUE(w->CfAligned());
 }
+
+// In administrator mode the script copy is warned about at every load and every edit.
+TEST_F(ConfigFixture, AdminModeWarnsAboutScriptCopy) {
+    ResetStore(1);
+    w->CfUseCopy[1] = 2;
+    app().LaunchedAdmin = true;
+    beeps = 0;
+    Select(1);
+    w->ChangeConfig(-1);
+    EXPECT_EQ(beeps, 2);
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs[0], QStringLiteral("“") + Localisation::RdButtUseFinder() + QStringLiteral("” cause error in Admin mode."));
+    EXPECT_EQ(r->RadGrpUseCopy->SelectedIndex(), 2);
+}

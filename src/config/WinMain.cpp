@@ -66,8 +66,17 @@ WinMain::WinMain() {
     PopupConfig = place<DesktopPopupMenu>(this, "PopupConfig", 280, 20, 200, 24);
     PopupConfig->AddRow(Localisation::Txt_LastConfig());
     PopupConfig->SetSelectedRowIndex(0);
+    PopupConfig->SelectionChanged = [this] { PopupConfig_SelectionChanged(); };
     PushButtAddConfig = place<DesktopButton>(this, "PushButtAddConfig", 490, 20, 24, 24);
+    PushButtAddConfig->SetCaption(QStringLiteral("+"));
+    PushButtAddConfig->Pressed = [this] { PushButtAddConfig_Pressed(); };
     PushButtDelConfig = place<DesktopButton>(this, "PushButtDelConfig", 520, 20, 24, 24);
+    PushButtDelConfig->SetCaption(QStringLiteral("-"));
+    PushButtDelConfig->Pressed = [this] { PushButtDelConfig_Pressed(); };
+    StTextDossSource = place<DesktopLabel>(this, "StTextDossSource", 190, 50, 80, 20);
+    StTextDossSource->SetText(Localisation::Txt_Attente());
+    StTextDossCible = place<DesktopLabel>(this, "StTextDossCible", 190, 70, 80, 20);
+    StTextDossCible->SetText(Localisation::Txt_Attente());
     PushButtSync = place<DesktopButton>(this, "PushButtSync", 420, 380, 120, 28);
     PushButtSync->SetCaption(Localisation::Btn_Sync());
     PushButtSync->SetEnabled(false);
@@ -77,6 +86,7 @@ WinMain::WinMain() {
     SegButtAffBatch->AddSegment(QStringLiteral("B"));
     SegButtAffRegl = place<DesktopSegmentedButton>(this, "SegButtAffRegl", 90, 390, 30, 22);
     SegButtAffRegl->AddSegment(QStringLiteral("R"));
+    SegButtAffRegl->Pressed = [this](int segment) { SegButtAffRegl_Pressed(segment); };
 
     TimerAddTxtTrash = new Timer(this);
     TimerAddTxtTrash->SetPeriod(10);

@@ -390,6 +390,16 @@ private:
     // Below the first level with "ignored names at the first level only": the ignored names
     // become exactly the built-in names when invisible items take part, none otherwise.
     void IgnorNomsPremNiv();
+
+public:
+    // ---- configuration store ----
+    // The 26 per-configuration arrays change length or order only through these, which visit
+    // them in one fixed order, so they always stay aligned.
+    int CfLastIndex() const;     // last index of CfNomConfig (-1 for an empty store)
+    bool CfAligned() const;      // all 26 arrays have the same length
+    void CfAppendDefaults();     // one more configuration holding the values used when none is stored
+    void CfRemoveAt(int i);      // removes configuration i from every array; no check
+    void CfMoveRow(int from, int to);  // moves configuration `from` to place `to` in every array
 };
 
 // The main window, created (and opened) on first use.

@@ -2,12 +2,6 @@
 // Delete each one when its owner (trash choice; main-window labels) is merged.
 #include "config/WinMain.h"
 
-#include "framework/DesktopLabel.h"
 
 // STAND-IN (trash choice): every item of the side is deleted for good.
 FolderItem WinMain::DefDossTrash(const FolderItem&, bool, const QString&) { return FolderItem(); }
-
-// STAND-IN (main window): the label shows the path text as it is.
-void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
-    if (label) label->SetText(pathText);
-}

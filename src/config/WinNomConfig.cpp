@@ -1,0 +1,164 @@
+#include "config/WinNomConfig.h"
+
+#include "config/WinMain.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Exceptions.h"
+#include "framework/MessageBox.h"
+#include "helpers/Fncts.h"
+#include "texts/Localisation.h"
+
+#include <QPointer>
+#include <cmath>
+
+namespace {
+
+template <class T>
+T* place(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* c = new T(parent);
+    c->SetName(QString::fromLatin1(name));
+    c->SetBounds(left, top, width, height);
+    return c;
+}
+
+bool isBreakOrControl(char32_t c) {
+    const QChar::Category cat = QChar::category(c);
+    return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+}
+
+}  // namespace
+
+QString WinNomConfig::CleanName(const QString& name) {
+    QString out;
+    int count = 0;
+    for (char32_t c : name.toUcs4()) {
+        if (isBreakOrControl(c)) continue;
+        if (count == MaxNameLength) break;
+        out += QString::fromUcs4(&c, 1);
+        ++count;
+    }
+    return out;
+}
+
+WinNomConfig::WinNomConfig() {
+    Layout();
+    CreateControls();
+}
+
+void WinNomConfig::Layout() {
+    SetTitle(Localisation::WinConfig_Title());
+    SetType(Types::MovableModal);
+    SetHasCloseButton(false);
+    SetHasMinimizeButton(false);
+    SetHasMaximizeButton(false);
+    SetResizeable(false);
+    SetBounds(100, 100, 272, 91);
+    SetMinimumSize(64, 64);
+    SetMaximumSize(32000, 32000);
+}
+
+void WinNomConfig::CreateControls() { _CreateControls0(); }
+
+void WinNomConfig::_CreateControls0() {
+    EditFieldNomConfig = place<DesktopTextField>(this, "EditFieldNomConfig", 20, 14, 232, 22);
+    EditFieldNomConfig->TextChanged = [this] { EditFieldNomConfig_TextChanged(); };
+    PushButtAnnul = place<DesktopButton>(this, "PushButtAnnul", 20, 48, 100, 20);
+    PushButtAnnul->SetCaption(Localisation::Btn_Annuler());
+    PushButtAnnul->SetCancel(true);
+    PushButtAnnul->Pressed = [this] { PushButtAnnul_Pressed(); };
+    PushButtEnreg = place<DesktopButton>(this, "PushButtEnreg", 132, 48, 120, 20);
+    PushButtEnreg->SetCaption(Localisation::Btn_Enreg());
+    PushButtEnreg->SetDefault(true);
+    PushButtEnreg->Pressed = [this] { PushButtEnreg_Pressed(); };
+    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
+    lab->SetIndex(0);
+    lab->SetText(QStringLiteral("UI"));
+    lab->SetTextAlignment(2);
+    lab->SetTextColor(Qt::red);
+    lab->SetVisible(false);
+    lab->Opening = [this] { LabBlockUI_Opening(); };
+    LabBlockUISet.push_back(lab);
+
+    Opening = [this] { Event_Opening(); };
+    CancelClosing = [this](bool quitting) { return Event_CancelClosing(quitting); };
+    Activated = [this] { Event_Activated(); };
+    Closing = [this] { closedDone_ = true; };
+}
+
+DesktopLabel* WinNomConfig::LabBlockUI(std::int64_t index) const {
+    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
+        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
+    return LabBlockUISet[size_t(index)];
+}
+
+// A name is one line of the preferences file and at most 28 characters: line breaks and other
+// control characters are refused (with a beep) before the length is checked.
+void WinNomConfig::EditFieldNomConfig_TextChanged() {
+    const QString text = EditFieldNomConfig->Text();
+    if (text.isEmpty()) {
+        PushButtEnreg->SetEnabled(false);
+        return;
+    }
+    PushButtEnreg->SetEnabled(true);
+    const QString clean = CleanName(text);
+    if (clean != text) {
+        Fncts::BeepNbT(1);
+        EditFieldNomConfig->SetText(clean);
+    }
+}
+
+void WinNomConfig::PushButtAnnul_Pressed() {
+    WinMain()->NomConfig.clear();
+    DrapMovableModal = false;
+    Close();
+}
+
+void WinNomConfig::PushButtEnreg_Pressed() {
+    WinMain()->NomConfig = EditFieldNomConfig->Text();
+    DrapMovableModal = false;
+    Close();
+}
+
+void WinNomConfig::LabBlockUI_Opening() {
+    if (LabBlockUISet.size() < 2) {
+        LabBlockUISet.push_back(nullptr);
+        DesktopLabel* clone = LabBlockUISet[0]->Clone(1);
+        LabBlockUISet[1] = clone;
+        Fncts::CmLabBlockUI(0, this, LabBlockUISet[0], clone);
+    } else if (LabBlockUISet.size() > 2) {
+        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
+    }
+}
+
+void WinNomConfig::Event_Opening() {
+    Fncts::DecPosCtrl(this);
+    class WinMain* m = WinMain();
+    SetLeft(int(std::trunc(m->Left() + (m->Width() - Width()) / 2.0)));
+    SetTop(m->Top() + (m->PushButtAddConfig ? m->PushButtAddConfig->Top() : 0) + 20 - Height());
+    DrapMovableModal = true;
+    DrapMenuTemp = Fncts::DrapMenu;
+    Fncts::DrapMenu = false;
+    EditFieldNomConfig->SetText(m->NomConfig);
+    EditFieldNomConfig->SetSelectionStart(0);
+    EditFieldNomConfig->SetSelectionLength(int(EditFieldNomConfig->Text().size()));
+    EditFieldNomConfig->SetFocus();
+}
+
+bool WinNomConfig::Event_CancelClosing(bool) {
+    if (DrapMovableModal) {
+        Fncts::BeepNbT(1);
+        return true;
+    }
+    Fncts::DrapMenu = DrapMenuTemp;
+    Fncts::WAcrashWinClose(this);
+    return false;
+}
+
+void WinNomConfig::Event_Activated() { Fncts::CmLabBlockUI(2, this, nullptr, nullptr); }
+
+class WinNomConfig* WinNomConfig() {
+    static QPointer<class WinNomConfig> instance;
+    if (!instance || instance->HasClosed()) instance = new class WinNomConfig;
+    return instance.data();
+}

@@ -369,6 +369,12 @@ private:
     void AffCanvDrag(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, bool a, bool b,
                      bool c, bool d);
     void FinShellCopy(const QString& result);
+
+    // ---- copy completion state (defined in src/fileops) ----
+    // The asynchronous copy ThShCopyTxt reports on: a completion of another copy is dropped.
+    std::uint64_t ThShCopySeq = 0;
+    // Main thread: records the end of asynchronous copy seq and arms TimerFinThShCopy.
+    void SignalFinCopy(std::uint64_t seq, const QString& text);
 };
 
 // The main window, created (and opened) on first use.

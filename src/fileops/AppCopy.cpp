@@ -255,7 +255,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 }
             }
             if (!failure && !rc.source.IsFolder()) CorrectDate(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
-        } else if (code == QLatin1String("Err n° ")) {
+        } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {
             failure = stop = true;

@@ -30,7 +30,7 @@ QString Join(const QString& folder, const QString& name) {
 // The trash lies on another file system than the item: the item takes a free name in its own
 // folder, is moved across (copy, then deletion of the original) and gets its .trashinfo.
 // Returns the new path, or "" on failure (the item then bears its former name again).
-QString MoveAcross(App& a, const FolderItem& item, const TrashLocation& loc) {
+QString MoveAcross(const FolderItem& item, const TrashLocation& loc) {
     const QString name = item.Name();
     const FolderItem parent = item.Parent();
     const FolderItem files(loc.FilesFolder());
@@ -82,12 +82,11 @@ QString MoveAcross(App& a, const FolderItem& item, const TrashLocation& loc) {
         if (!infoPath.isEmpty()) ::unlink(ToNative(infoPath).constData());
         return QString();
     }
-    (void)a;
     return Join(loc.FilesFolder(), freeName);
 }
 
 // Moves the item into the trash folder; True on failure.
-bool MoveIntoTrash(App& a, const FolderItem& item, const FolderItem& trash) {
+bool MoveIntoTrash(const FolderItem& item, const FolderItem& trash) {
     // Checked by the old path: an item handle could follow the moved item into the trash.
     const QString oldPath = item.NativePath();
     const TrashLocation loc = Trash::Recognise(trash.NativePath());
@@ -96,7 +95,7 @@ bool MoveIntoTrash(App& a, const FolderItem& item, const FolderItem& trash) {
         newPath = Trash::MoveToTrash(oldPath, loc);
     } catch (const RuntimeException& e) {
         if (e.ErrorNumber() != EXDEV) return true;
-        newPath = MoveAcross(a, item, loc);
+        newPath = MoveAcross(item, loc);
         if (newPath.isEmpty()) return true;
     }
     if (!OnDisk(newPath)) return true;
@@ -112,7 +111,7 @@ bool App::DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bo
         if (trash.IsNil())
             failure = Fncts::RemoveFileOrFolder(item, true);
         else
-            failure = MoveIntoTrash(*this, item, trash);
+            failure = MoveIntoTrash(item, trash);
     } catch (...) {
         Fncts::ArretUrg = true;
         failure = true;

@@ -188,6 +188,23 @@ public:
     // After a folder pair: appends the pair's traversal settings text to LogReglages until it
     // is as long as LogEltSrc.
     void JournalFillReglages(const QString& settings);
+
+    // ---- copy and deletion (defined in src/fileops) ----
+    // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
+    // copy; trash: where that item goes, Nil = deleted). Leaves the result code in RepFitemCp.
+    void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
+                      const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor);
+    // name not "": remembers the copy, False. name "": judges the ended copy, puts it in place and
+    // empties RepFitemCp; True on FAILURE.
+    bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,
+                      std::int16_t useCopy, std::int32_t decHor);
+    // Moves the item into trash (Nil: deletes it for good); True on FAILURE.
+    bool DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound);
+    // The first "name n.ext" that neither folder holds; name itself when none is free.
+    QString NomIndex_Doss(const QString& name, const QString& extension, const FolderItem& folder1,
+                          const FolderItem& folder2);
+    // True when a delete prefix or history folder name is NOT acceptable.
+    bool CtrlTextNomTrash(const QString& text, std::int64_t maxLength);
 };
 
 // The application object; it exists from the start-up on (raises NilObjectException before).

@@ -129,35 +129,10 @@ void WinMain::TimerFinWMOpen_Action() {
     if (!a.DragDropOuv) Show();
 }
 
-void WinMain::TimerAddTxtTrash_Action() {
-    App& a = app();
-    if (!a.EltsDragDrop.empty()) {
-        if (!Fncts::AinitProg) {
-            TimerAddTxtTrash->SetRunMode(Timer::RunModes::Single);
-            return;
-        }
-        AddTxtTrash(a.EltsDragDrop.front());
-        if (a.DragDropAlerte) {
-            a.EltsDragDrop.clear();
-        } else {
-            a.EltsDragDrop.erase(a.EltsDragDrop.begin());
-        }
-        TimerAddTxtTrash->SetRunMode(Timer::RunModes::Single);
-        return;
-    }
-    if (a.DragDropOuv) {
-        Fncts::DrapMenu = true;
-        Close();
-    } else {
-        a.DragDropAlerte = false;
-    }
-}
-
 void WinMain::ActButtSource(const FolderItem&) {}
 void WinMain::ActButtCible(const FolderItem&) {}
 void WinMain::ActButtSync() {}
 void WinMain::FaireArretUrg() {}
-void WinMain::AddTxtTrash(const FolderItem&) {}
 
 DesktopMenuItem* WinMain::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
 

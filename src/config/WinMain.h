@@ -400,6 +400,13 @@ public:
     void CfAppendDefaults();     // one more configuration holding the values used when none is stored
     void CfRemoveAt(int i);      // removes configuration i from every array; no check
     void CfMoveRow(int from, int to);  // moves configuration `from` to place `to` in every array
+
+private:
+    // ---- copy completion state (defined in src/fileops) ----
+    // The asynchronous copy ThShCopyTxt reports on: a completion of another copy is dropped.
+    std::uint64_t ThShCopySeq = 0;
+    // Main thread: records the end of asynchronous copy seq and arms TimerFinThShCopy.
+    void SignalFinCopy(std::uint64_t seq, const QString& text);
 };
 
 // The main window, created (and opened) on first use.

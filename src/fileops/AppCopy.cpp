@@ -1,0 +1,277 @@
+// Copy of one item: start (FitemCopyDeb) and judgement (FitemCopyFin).
+//
+// Every method copies into a private temporary folder made inside the destination folder
+// (its name carries FolderItem::TemporaryMarker, so no listing shows it). Only once the copy
+// there is judged good does the replaced item go to its trash (or get deleted) and the copy
+// take its final name, by a rename that never replaces anything. A failed, stopped or
+// doubtful copy removes the temporary folder whole and leaves the old item untouched.
+
+#include "app/App.h"
+#include "config/WinMain.h"
+#include "fileops/CopyState.h"
+#include "framework/Exceptions.h"
+#include "framework/MainThread.h"
+#include "framework/MessageBox.h"
+#include "framework/Shell.h"
+#include "framework/Thread.h"
+#include "helpers/Fncts.h"
+#include "system/CopyHelper.h"
+#include "system/PathIdentity.h"
+#include "texts/BundleResources.h"
+
+#include <QVariantList>
+
+#include <cmath>
+#include <future>
+
+namespace {
+
+// The remembered copy: one set for the process, written at every start, read by the check.
+struct RememberedCopy {
+    FolderItem source;       // CopyFSource
+    FolderItem destFolder;   // CopyFDest
+    QString name;            // NomFdest: the source's on-disk name
+    std::int16_t useCopy = 0;
+    std::int32_t decHor = 0;
+    QString oldName;         // the item the copy replaces ("" for a plain copy)
+    FolderItem trash;        // where that item goes
+    QString staging;         // the temporary folder holding the copy until it is placed
+};
+
+RememberedCopy& Remembered() {
+    static RememberedCopy copy;
+    return copy;
+}
+
+QString ErrCode(int n) { return QStringLiteral("Err n° ") + QString::number(n); }
+
+bool SameNameCaseless(const QString& a, const QString& b) {
+    return Fncts::NrmStgEnc(a).compare(Fncts::NrmStgEnc(b), Qt::CaseInsensitive) == 0;
+}
+
+// What the destination allows before anything is copied. Nothing is changed here: the old
+// item is only moved away once its replacement is complete.
+bool DestinationAcceptable(const FolderItem& dest, const QString& name, const QString& oldName) {
+    if (oldName.isEmpty()) return !dest.Child(name).Exists();
+    if (!SameNameCaseless(oldName, name)) return false;
+    if (oldName != name) {
+        // A case-sensitive folder may hold both names: the exact-name twin was never compared,
+        // so it is not replaced behind the caller's back.
+        const FolderItem twin = dest.Child(name);
+        const FolderItem old = dest.Child(oldName);
+        if (twin.Exists() && !(old.Exists() && PathIdentity::SameItem(old.NativePath(), twin.NativePath())))
+            return false;
+    }
+    return true;
+}
+
+void PlayCopied() {
+    if (app().SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
+}
+
+// Internal-error messages from any thread: shown on the main thread.
+void InternalError(const QString& text) {
+    const QString message = QStringLiteral("Error ! Please contact the authors.\n") + text;
+    if (IsMainThread())
+        MessageBox(message);
+    else
+        PostToMainThread([message] { MessageBox(message); });
+}
+
+// Date correction of a copied file: whole seconds; tolerance 1 s, or 600 s with a time shift.
+void CorrectDate(const FolderItem& source, FolderItem copy, std::int32_t decHor) {
+    const double srcSeconds = source.ModificationDateTime().SecondsFrom1970();
+    const std::int64_t dS = std::int64_t(std::trunc(srcSeconds));
+    const std::int64_t dC = std::int64_t(std::trunc(copy.ModificationDateTime().SecondsFrom1970()));
+    const std::int64_t tolerance = decHor == 0 ? 1 : 600;
+    if (dC < dS + decHor - tolerance || dC > dS + decHor + tolerance)
+        copy.SetModificationDateTime(DateTime::FromSecondsFrom1970(srcSeconds + decHor));
+}
+
+// Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion.
+void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& staging,
+                const QString& name, bool noRsrc) {
+    class WinMain& w = *WinMain();
+    EnsureCopyMembers(w);
+    CopyState& st = TheCopyState();
+    const bool worker = !IsMainThread();
+    const MailboxCore::Ticket ticket = worker ? st.wait.BeginWait() : 0;
+    a.RepFitemCp = QStringLiteral("AttenteRep");
+    if (kind == CopyState::Kind::Thread) {
+        a.ThrCopySrc = source;
+        a.ThrCopyDest = FolderItem(staging);
+        st.Begin(kind, worker, ticket);
+        try {
+            w.ThreadCopy->Start();
+        } catch (...) {
+            st.Begin(CopyState::Kind::None, false, 0);
+            a.ThrCopySrc = FolderItem();
+            a.ThrCopyDest = FolderItem();
+            throw;
+        }
+    } else {
+        // The shell and its helper belong to the main thread.
+        QString started;
+        auto start = [&] {
+            const std::uint64_t seq = st.Begin(kind, worker, ticket);
+            {
+                std::lock_guard lock(st.mutex);
+                st.shellRuns.push_back(seq);
+            }
+            started = st.shellHelper->Start(source.NativePath(), staging, name, noRsrc);
+            if (!started.isEmpty()) {
+                // Not started (or refused): nothing will complete.
+                std::lock_guard lock(st.mutex);
+                if (!st.shellRuns.empty() && st.shellRuns.back() == seq) st.shellRuns.pop_back();
+                st.seq = 0;
+                st.kind = CopyState::Kind::None;
+            }
+        };
+        if (IsMainThread()) {
+            start();
+        } else {
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> f = done->get_future();
+            PostToMainThread([&, done] {
+                try {
+                    start();
+                } catch (...) {
+                    started = QStringLiteral("Annule");
+                }
+                done->set_value();
+            });
+            f.wait();
+        }
+        if (!started.isEmpty()) {
+            a.RepFitemCp = started;
+            return;  // the worker's wait is simply never entered
+        }
+    }
+    if (worker) st.wait.Wait(ticket, false);
+}
+
+}  // namespace
+
+void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
+                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor) {
+    RememberedCopy& rc = Remembered();
+    try {
+        const QString name = source.Name();
+        FitemCopyFin(source, destFolder, name, useCopy, decHor);
+        rc.oldName = oldName;
+        rc.trash = trash;
+        rc.staging.clear();
+        if (useCopy < 0 || useCopy > 4) {
+            RepFitemCp = QStringLiteral("Err n° ?");
+            return;
+        }
+        if (!DestinationAcceptable(destFolder, name, oldName)) {
+            RepFitemCp = ErrCode(-1);
+            return;
+        }
+        rc.staging = MakeCopyStaging(destFolder.NativePath());
+        const FolderItem staging(rc.staging);
+        switch (useCopy) {
+        case 0:
+            StartAsync(*this, CopyState::Kind::Thread, source, rc.staging, name, noRsrc);
+            break;
+        case 1:
+            StartAsync(*this, CopyState::Kind::Shell, source, rc.staging, name, noRsrc);
+            break;
+        case 2:
+            RepFitemCp = CopyItemNo(QVariantList{source.NativePath(), rc.staging, QString::number(TimeOutCopy)});
+            break;
+        case 3: {
+            int err = 0;
+            try {
+                source.CopyTo(staging, [] { return Fncts::ArretUrg.load(); });
+            } catch (const RuntimeException& e) {
+                err = std::int16_t(e.ErrorNumber());
+                if (err == 0) err = 1;
+            }
+            if (err == 0) {
+                RepFitemCp = QStringLiteral("Realise");
+                PlayCopied();
+            } else {
+                RepFitemCp = ErrCode(err);
+            }
+            break;
+        }
+        case 4: {
+            InternalError(QStringLiteral("UseShell Synchronous should no more be used!"));
+            Shell shell;
+            shell.SetExecuteMode(Shell::ExecuteModes::Synchronous);
+            CopyHelper helper(shell);
+            const QString code = helper.Start(source.NativePath(), rc.staging, name, noRsrc);
+            shell.Close();
+            RepFitemCp = code;
+            if (code == QLatin1String("Realise")) PlayCopied();
+            break;
+        }
+        }
+    } catch (...) {
+        RemoveCopyStaging(rc.staging);
+        rc.staging.clear();
+        RepFitemCp = QStringLiteral("Annule");
+    }
+}
+
+bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,
+                       std::int16_t useCopy, std::int32_t decHor) {
+    RememberedCopy& rc = Remembered();
+    if (!name.isEmpty()) {
+        rc.source = source;
+        rc.destFolder = destFolder;
+        rc.name = name;
+        rc.useCopy = useCopy;
+        rc.decHor = decHor;
+        return false;
+    }
+
+    bool failure = false, stop = false;
+    try {
+        const QString code = RepFitemCp.left(7);
+        if (code == QLatin1String("Realise")) {
+            const FolderItem staged = rc.staging.isEmpty() ? FolderItem() : FolderItem(rc.staging).Child(rc.name);
+            if (staged.IsNil() || !staged.Exists()) {
+                failure = stop = true;  // reported as made, yet missing
+            } else if (rc.source.IsFolder() && rc.useCopy == 2) {
+                const std::int32_t made = Fncts::CountVis_fSH(staged);
+                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
+            }
+            if (!failure && !rc.oldName.isEmpty()) {
+                const FolderItem old = rc.destFolder.Child(rc.oldName);
+                if (old.Exists() && DeleteFileOrFolder(old, rc.trash, false)) {
+                    RepFitemCp = ErrCode(-1);
+                    failure = true;
+                }
+            }
+            if (!failure) {
+                try {
+                    staged.MoveTo(rc.destFolder);  // same file system: a rename that never replaces
+                } catch (const RuntimeException& e) {
+                    RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
+                    failure = true;
+                }
+            }
+            if (!failure && !rc.source.IsFolder()) CorrectDate(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
+        } else if (code == QStringLiteral("Err n° ")) {
+            failure = true;
+        } else {
+            failure = stop = true;
+        }
+    } catch (...) {
+        failure = stop = true;
+    }
+    RemoveCopyStaging(rc.staging);
+    rc.staging.clear();
+    if (stop) {
+        Fncts::ArretUrg = true;
+        if (IsMainThread())
+            Fncts::AppliAuPplan();
+        else
+            PostToMainThread([] { Fncts::AppliAuPplan(); });
+    }
+    RepFitemCp.clear();
+    return failure;
+}

@@ -1,0 +1,40 @@
+// The rule shared by the delete prefix and the history folder's name.
+
+#include "app/App.h"
+#include "framework/Thread.h"
+
+namespace {
+
+// The characters a prefix or a history folder name may hold, besides printable ASCII.
+const QString& ExtraAllowed() {
+    static const QString extra = QString::fromUtf8(
+        "\u00A0"
+        "¡¢£¥§ª«¬®°±µ¶º»¿\u00A9"
+        "ÆØßæ÷øŒœƒ\u03A9\u03C0"
+        "\u2013\u2014\u2018\u2019\u201C\u201D†•…"
+        "€™"
+        "∂∆∏∑√∞∫≈≠≤≥"
+        "◊\uF8FF");
+    return extra;
+}
+
+bool Allowed(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == u' ') return true;
+    if (u >= u'!' && u <= u'~') return u != u'.' && u != u'/' && u != u':' && u != u'^' && u != u'`';
+    return ExtraAllowed().contains(c);
+}
+
+}  // namespace
+
+bool App::CtrlTextNomTrash(const QString& text, std::int64_t maxLength) {
+    if (text.trimmed().isEmpty()) return true;
+    // A size type: a text of any length is measured exactly, never wrapped.
+    if (static_cast<std::int64_t>(text.size()) > maxLength) return true;
+    for (const QChar c : text) {
+        // Looked up without regard to case.
+        if (!Allowed(c) && !Allowed(c.toLower()) && !Allowed(c.toUpper())) return true;
+        Thread::YieldToNext();
+    }
+    return false;
+}

@@ -1,0 +1,116 @@
+#include "fileops/CopyState.h"
+
+#include "config/WinMain.h"
+#include "framework/Exceptions.h"
+#include "framework/FolderItem.h"
+#include "framework/MainThread.h"
+#include "framework/NativeName.h"
+#include "framework/Shell.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "system/CopyHelper.h"
+
+#include <QRandomGenerator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <future>
+
+CopyState& TheCopyState() {
+    static CopyState state;
+    return state;
+}
+
+namespace {
+
+void CreateMembers(class WinMain& w) {
+    if (!w.ThreadCopy) {
+        w.ThreadCopy = new Thread;
+        w.ThreadCopy->SetType(Thread::Types::Preemptive);
+        w.ThreadCopy->SetPriority(9);
+        w.ThreadCopy->Run = [&w] { w.ThreadCopy_Run(); };
+    }
+    if (!w.ShellCopy) {
+        w.ShellCopy = new Shell(&w);
+        w.ShellCopy->SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+        w.ShellCopy->SetTimeOut(0);
+        w.ShellCopy->Completed = [&w] { w.ShellCopy_Completed(); };
+    }
+    if (!w.TimerFinThShCopy) {
+        w.TimerFinThShCopy = new Timer(&w);
+        // A completion is served as soon as the event loop runs: no per-copy latency.
+        w.TimerFinThShCopy->SetPeriod(0);
+        w.TimerFinThShCopy->Action = [&w] { w.TimerFinThShCopy_Action(); };
+    }
+    CopyState& st = TheCopyState();
+    if (!st.shellHelper) st.shellHelper = std::make_unique<CopyHelper>(*w.ShellCopy);
+}
+
+// Removes name in dirFd and everything under it, never following a link; folders copied
+// without write permission are opened up first so their entries can go.
+void RemoveEntry(int dirFd, const char* name) {
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlinkat(dirFd, name, 0);
+        return;
+    }
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = fdopendir(fd)) {
+            while (dirent* e = readdir(dir)) {
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+                RemoveEntry(dirfd(dir), e->d_name);
+            }
+            closedir(dir);
+        } else {
+            close(fd);
+        }
+    }
+    unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void EnsureCopyMembers(class WinMain& w) {
+    if (w.ThreadCopy && w.ShellCopy && w.TimerFinThShCopy && TheCopyState().shellHelper) return;
+    if (IsMainThread()) {
+        CreateMembers(w);
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> made = done->get_future();
+    PostToMainThread([&w, done] {
+        try {
+            CreateMembers(w);
+        } catch (...) {
+        }
+        done->set_value();
+    });
+    made.wait();
+}
+
+void SetCopyLogSyncTimer(Timer* timer) { TheCopyState().logSyncTimer = timer; }
+
+QString MakeCopyStaging(const QString& destinationFolder) {
+    QString folder = destinationFolder;
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    const QString prefix = (folder == QLatin1String("/") ? folder : folder + u'/') +
+                           QString::fromLatin1(FolderItem::TemporaryMarker) + QStringLiteral("copy-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = prefix + QString::number(QRandomGenerator::global()->generate64(), 16);
+        if (::mkdir(ToNative(path).constData(), 0700) == 0) return path;
+        if (errno != EEXIST) throw IOErrorFromErrno(errno, QStringLiteral("mkdir ") + path);
+    }
+    throw IOException(QStringLiteral("no temporary name in ") + destinationFolder, EEXIST);
+}
+
+void RemoveCopyStaging(const QString& staging) {
+    if (!staging.isEmpty()) RemoveEntry(AT_FDCWD, ToNative(staging).constData());
+}

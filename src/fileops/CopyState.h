@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/Mailbox.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+class CopyHelper;
+class Timer;
+class WinAttFinCopy;
+class WinMain;
+
+// The bookkeeping of the one asynchronous copy (copy thread or copy shell) that may run.
+// Every start takes a fresh sequence number; a completion names the copy it ends, so a late
+// completion (a shell that ends after an emergency stop already ended its copy) is dropped
+// instead of waking a wait or writing the result of the next copy.
+struct CopyState {
+    enum class Kind { None, Thread, Shell };
+
+    std::mutex mutex;
+    std::uint64_t lastSeq = 0;     // numbers handed out so far
+    std::uint64_t seq = 0;         // the running asynchronous copy, 0 when none
+    Kind kind = Kind::None;
+    bool workerWaits = false;      // the starting thread waits on `ticket`; else the log side waits
+    MailboxCore::Ticket ticket = 0;
+    std::deque<std::uint64_t> shellRuns;  // one entry per started shell, ended by its Completed
+
+    // The starting worker's wait: released by the completion, never by anything else.
+    MailboxCore wait;
+
+    // Main thread only.
+    std::unique_ptr<CopyHelper> shellHelper;  // the copy shell's run
+    QPointer<Timer> logSyncTimer;             // the log re-synchronisation's timer, when one exists
+    QPointer<WinAttFinCopy> waitWindow;
+    bool waitWindowShown = false;             // TpWinAttFinCopyAff
+
+    // The running copy's number when it is of that kind, else 0.
+    std::uint64_t Current(Kind k) {
+        std::lock_guard lock(mutex);
+        return kind == k ? seq : 0;
+    }
+    // Registers a new asynchronous copy started by the calling thread.
+    std::uint64_t Begin(Kind k, bool worker, MailboxCore::Ticket t) {
+        std::lock_guard lock(mutex);
+        seq = ++lastSeq;
+        kind = k;
+        workerWaits = worker;
+        ticket = t;
+        return seq;
+    }
+};
+
+CopyState& TheCopyState();
+
+// Creates the copy thread, the copy shell and the end-of-copy timer of the main window when
+// the window does not have them yet, and binds their events. Makes them on the main thread
+// (a call from another thread waits for it).
+void EnsureCopyMembers(class WinMain& w);
+
+// The log window hands its re-synchronisation timer here: a copy it started is completed by
+// re-arming that timer.
+void SetCopyLogSyncTimer(Timer* timer);
+
+// The copy's temporary folder inside the destination folder (never listed), and its removal.
+QString MakeCopyStaging(const QString& destinationFolder);
+void RemoveCopyStaging(const QString& staging);

@@ -1,0 +1,202 @@
+// Completion of the asynchronous copies (copy thread, copy shell) and the engine's copy of one item.
+
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "fileops/CopyState.h"
+#include "fileops/WinAttFinCopy.h"
+#include "framework/DesktopProgressBar.h"
+#include "framework/Exceptions.h"
+#include "framework/MainThread.h"
+#include "framework/MessageBox.h"
+#include "framework/Shell.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "helpers/Fncts.h"
+#include "system/CopyHelper.h"
+#include "texts/BundleResources.h"
+
+namespace {
+
+QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+void InternalError(const QString& text) {
+    MessageBox(QStringLiteral("Error ! Please contact the authors.\n") + text);
+}
+
+// Ends asynchronous copy seq and wakes the side that waits for it: the worker's ticket, or
+// the log re-synchronisation's timer. Nothing happens for a copy that has already ended.
+void WakeWaitingSide(std::uint64_t seq) {
+    CopyState& st = TheCopyState();
+    bool worker;
+    MailboxCore::Ticket ticket;
+    {
+        std::lock_guard lock(st.mutex);
+        if (seq == 0 || st.seq != seq) return;
+        worker = st.workerWaits;
+        ticket = st.ticket;
+        st.seq = 0;
+        st.kind = CopyState::Kind::None;
+    }
+    if (worker)
+        st.wait.Release(ticket);
+    else if (st.logSyncTimer)
+        st.logSyncTimer->SetRunMode(Timer::RunModes::Single);
+}
+
+}  // namespace
+
+bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
+                            const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
+                            bool copyFolder) {
+    if (!ThPrgBarCopVis) {
+        ThPrgBarCopVis = true;
+        PostToMainThread([this] {
+            if (PrgBarCopie) PrgBarCopie->SetVisible(true);
+        }, this);
+    }
+    App& a = app();
+    a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor);
+    const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+    // Ignored entries are removed only from the copy this call has just placed, never from
+    // an item that stood at the destination before.
+    if (copyFolder && !failed) {
+        const FolderItem copy = destFolder.Child(src.Name());
+        if (copy.IsFolder()) FitemEffIgnor(copy);
+    }
+    return failed;
+}
+
+void WinMain::ThreadCopy_Run() {
+    const std::uint64_t seq = TheCopyState().Current(CopyState::Kind::Thread);
+    QString text;
+    try {
+        const FolderItem source = app().ThrCopySrc;
+        const FolderItem dest = app().ThrCopyDest;
+        // The stop ends a copy in progress; the copy then removes what it wrote.
+        source.CopyTo(dest, [] { return Fncts::ArretUrg.load(); });
+        text = QStringLiteral("ThCp:0");
+    } catch (const RuntimeException& e) {
+        text = QStringLiteral("ThCp:") + QString::number(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
+    } catch (...) {
+        text = QStringLiteral("ThCp:-1");
+    }
+    // The copy thread touches no widget or timer: the main thread takes it from here.
+    PostToMainThread([this, seq, text] { SignalFinCopy(seq, text); }, this);
+}
+
+void WinMain::ShellCopy_Completed() {
+    CopyState& st = TheCopyState();
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard lock(st.mutex);
+        if (!st.shellRuns.empty()) {
+            seq = st.shellRuns.front();
+            st.shellRuns.pop_front();
+        }
+    }
+    SignalFinCopy(seq, QStringLiteral("ShCp:") + QString::number(ShellCopy->ExitCode()));
+}
+
+void WinMain::ShellCopy_DataAvailable() {}
+
+void WinMain::SignalFinCopy(std::uint64_t seq, const QString& text) {
+    CopyState& st = TheCopyState();
+    {
+        std::lock_guard lock(st.mutex);
+        if (seq == 0 || seq != st.seq) return;  // a copy already ended (stopped): dropped
+    }
+    ThShCopyTxt = text;
+    ThShCopySeq = seq;
+    TimerFinThShCopy->SetRunMode(Timer::RunModes::Single);
+}
+
+void WinMain::TimerFinThShCopy_Action() {
+    CopyState& st = TheCopyState();
+    if (ThShCopyTxt.isEmpty()) return;
+    bool workerWaits;
+    {
+        std::lock_guard lock(st.mutex);
+        if (ThShCopySeq != st.seq) {
+            ThShCopyTxt.clear();
+            return;
+        }
+        workerWaits = st.workerWaits;
+    }
+    // The worker's wait is ticketed and keeps an early release. The log re-synchronisation
+    // is parked only once its timer has gone off.
+    if (!workerWaits && st.logSyncTimer && st.logSyncTimer->RunMode() != Timer::RunModes::Off) {
+        TimerFinThShCopy->SetRunMode(Timer::RunModes::Single);
+        return;
+    }
+    const QString head = ThShCopyTxt.left(5);
+    const QString rest = ThShCopyTxt.mid(5);
+    if (head == QLatin1String("ThCp:")) {
+        ThreadCopy->Join();  // the body has posted its result: it is ending
+        ThShCopyTxt.clear();
+        FinThreadCopy(rest, false);
+    } else if (head == QLatin1String("ShCp:")) {
+        ThShCopyTxt.clear();
+        FinShellCopy(rest);
+    } else {
+        const QString text = ThShCopyTxt;
+        ThShCopyTxt.clear();
+        InternalError(QStringLiteral("TimerFinThShCopy, Which copy mode ?\nThShCopyTxt = '") + text +
+                      QStringLiteral("'"));
+    }
+}
+
+void WinMain::FinThreadCopy(const QString& result, bool stopped) {
+    CopyState& st = TheCopyState();
+    App& a = app();
+    if (stopped) {
+        if (st.waitWindowShown) {
+            InternalError(QStringLiteral("FinThreadCopy : WinAttFinCopy is already open !\nArretUrg : ") +
+                          BoolText(Fncts::ArretUrg));
+            return;
+        }
+        if (st.Current(CopyState::Kind::Thread) == 0) return;  // no copy left to wait for
+        st.waitWindowShown = true;
+        st.waitWindow = new WinAttFinCopy(this);
+        st.waitWindow->ShowModal();  // until the completion below closes it
+        return;
+    }
+    const std::uint64_t seq = st.Current(CopyState::Kind::Thread);
+    if (seq == 0) return;
+    if (st.waitWindowShown) {
+        st.waitWindowShown = false;
+        if (st.waitWindow) st.waitWindow->CloseWithoutAsking();
+    }
+    if (a.ThrCopySrc.IsNil() || a.ThrCopyDest.IsNil()) {
+        InternalError(QStringLiteral("FinThreadCopy : ThrCopySrc and/or ThrCopyDest are Nil !\nArretUrg : ") +
+                      BoolText(Fncts::ArretUrg));
+        return;
+    }
+    if (result == QLatin1String("0")) {
+        a.RepFitemCp = QStringLiteral("Realise");
+        if (a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
+    } else {
+        a.RepFitemCp = QStringLiteral("Err n° ") + result;
+        // Whatever a failed copy left goes, a folder as well as a file.
+        const FolderItem partial = a.ThrCopyDest.Child(a.ThrCopySrc.Name());
+        if (partial.Exists()) Fncts::RemoveFileOrFolder(partial, false);
+    }
+    a.ThrCopySrc = FolderItem();
+    a.ThrCopyDest = FolderItem();
+    WakeWaitingSide(seq);
+}
+
+void WinMain::FinShellCopy(const QString& result) {
+    CopyState& st = TheCopyState();
+    const std::uint64_t seq = st.Current(CopyState::Kind::Shell);
+    if (seq == 0) return;  // no shell copy pending: a late or repeated end changes nothing
+    bool ok = false;
+    int code = result.toInt(&ok);
+    if (!ok) code = -1;
+    // The helper stops a process still running, then places the copy or removes every trace of it.
+    const QString rep = st.shellHelper ? st.shellHelper->Finish(code) : QStringLiteral("Err n° -1");
+    App& a = app();
+    a.RepFitemCp = rep;
+    if (rep == QLatin1String("Realise") && a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
+    WakeWaitingSide(seq);
+}

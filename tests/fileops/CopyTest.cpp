@@ -1,0 +1,250 @@
+#include "fileops/FileopsTestSupport.h"
+
+#include "framework/NativeName.h"
+#include "framework/Shell.h"
+#include "framework/Thread.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+using testsupport::onDisk;
+using testsupport::rawNames;
+using testsupport::readFile;
+using testsupport::waitFor;
+using testsupport::writeFile;
+
+namespace {
+
+class CopyTest : public FileopsTest {
+protected:
+    void SetUp() override {
+        FileopsTest::SetUp();
+        writeFile(tmp / "src/doc.txt", "new content");
+        writeFile(tmp / "src/Dir/a/b.txt", "b");
+        writeFile(tmp / "src/Dir/.hidden", "h");
+        writeFile(tmp / "src/Tool.app/Contents/x", "x");
+        ::symlink("doc.txt", (tmp / "src/ln").c_str());
+        ::mkdir((tmp / "dst").c_str(), 0755);
+    }
+
+    // The engine's way (a worker thread) for every method.
+    bool CopyViaWorker(const FolderItem& src, const QString& oldName, const FolderItem& trash, int method) {
+        Thread worker;
+        std::atomic<bool> done{false};
+        bool failed = false;
+        worker.Run = [&] {
+            failed = WinMainTestAccess::PrepCopyFitem(src, F("dst"), oldName, trash, std::int16_t(method), false);
+            done = true;
+        };
+        worker.Start();
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+        worker.Join();
+        return failed;
+    }
+
+    // The log re-synchronisation's way: start and check on the main thread.
+    bool CopyOnMain(const FolderItem& src, const QString& oldName, const FolderItem& trash, int method,
+                    QString* code = nullptr) {
+        App& a = app();
+        a.FitemCopyDeb(src, F("dst"), oldName, trash, std::int16_t(method), false, 0);
+        EXPECT_TRUE(waitFor([&] { return a.RepFitemCp != QLatin1String("AttenteRep"); }));
+        if (code) *code = a.RepFitemCp;
+        return a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+    }
+
+    // Only the expected names stand in the destination: no temporary item is left over.
+    void ExpectDestination(std::set<std::string> names) { EXPECT_EQ(rawNames(tmp / "dst"), names); }
+};
+
+TEST_F(CopyTest, EveryMethodCopiesEveryKindOfItem) {
+    for (int method = 0; method <= 4; ++method) {
+        for (const char* name : {"doc.txt", "Dir", "Tool.app", "ln"}) {
+            SCOPED_TRACE(std::to_string(method) + " " + name);
+            const bool failed = method % 2 ? CopyViaWorker(F(std::string("src/") + name), "", {}, method)
+                                           : CopyOnMain(F(std::string("src/") + name), "", {}, method);
+            EXPECT_FALSE(failed);
+            EXPECT_FALSE(Fncts::ArretUrg.load());
+            EXPECT_EQ(app().RepFitemCp, QString());
+            ExpectDestination({name});
+            const std::string out = tmp / (std::string("dst/") + name);
+            if (std::string(name) == "doc.txt") {
+                EXPECT_EQ(readFile(out), "new content");
+            }
+            if (std::string(name) == "Dir") {
+                EXPECT_EQ(readFile(out + "/a/b.txt"), "b");
+                EXPECT_EQ(readFile(out + "/.hidden"), "h");
+            }
+            if (std::string(name) == "Tool.app") {
+                EXPECT_EQ(readFile(out + "/Contents/x"), "x");
+            }
+            if (std::string(name) == "ln") {
+                char target[64] = {};
+                ASSERT_GT(::readlink(out.c_str(), target, sizeof target - 1), 0);
+                EXPECT_STREQ(target, "doc.txt");
+            }
+            app().DeleteFileOrFolder(F(std::string("dst/") + name), {}, false);
+        }
+    }
+    // Method 4 announces that it should no longer be used, once per copy.
+    EXPECT_TRUE(waitFor([&] { return boxes.size() == 4; }));
+}
+
+TEST_F(CopyTest, FailuresGiveTheirCodesAndOnlyDoubtfulOnesStop) {
+    writeFile(tmp / "dst/doc.txt", "old");
+    struct Case {
+        const char* source;
+        QString oldName;
+        int method;
+        QString code;  // RepFitemCp once the copy has ended ("" = not checked)
+        bool stop;
+    };
+    const Case cases[] = {
+        {"src/doc.txt", "", 3, "Err n° -1", false},         // a plain copy never overwrites
+        {"src/doc.txt", "other.txt", 3, "Err n° -1", false}, // names differing beyond case
+        {"src/doc.txt", "", 7, "Err n° ?", false},
+        {"src/missing", "", 3, "Err n° 2", false},
+        {"src/missing", "", 1, "Err n° 1", false},           // cp's exit code
+        {"src/missing", "", 0, "Err n° 2", false},
+        {"src/missing", "", 2, "Err n° 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.method));
+        Fncts::ArretUrg = false;
+        QString code;
+        EXPECT_TRUE(CopyOnMain(F(c.source), c.oldName, {}, c.method, &code));
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(Fncts::ArretUrg.load(), c.stop);
+        EXPECT_EQ(app().RepFitemCp, QString());
+        ExpectDestination({"doc.txt"});
+        EXPECT_EQ(readFile(tmp / "dst/doc.txt"), "old");
+    }
+    // A check while the copy is still pending, or any unknown text: failure with stop.
+    for (const QString& text : {QStringLiteral("AttenteRep"), QString(), QStringLiteral("Annule")}) {
+        Fncts::ArretUrg = false;
+        app().RepFitemCp = text;
+        EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
+        EXPECT_TRUE(Fncts::ArretUrg.load());
+        EXPECT_EQ(app().RepFitemCp, QString());
+    }
+}
+
+TEST_F(CopyTest, AReplacementSendsTheOldItemToTheTrashOnlyOnceTheCopyIsComplete) {
+    ::mkdir((tmp / "hist").c_str(), 0700);
+    const FolderItem homeTrash(QString::fromStdString(data / "Trash"));
+    struct Case {
+        FolderItem trash;
+        std::string oldName;
+        std::string trashed;  // where the old item must be afterwards ("" = gone)
+    };
+    const Case cases[] = {
+        {homeTrash, "doc.txt", data / "Trash/files/doc.txt"},
+        {F("hist"), "DOC.txt", tmp / "hist/DOC.txt"},  // case-only difference: the copy takes the source's case
+        {FolderItem(), "doc.txt", ""},
+    };
+    for (int method : {0, 1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.oldName + " " + std::to_string(method) + " " + c.trashed);
+            writeFile(tmp / ("dst/" + c.oldName), "old");
+            EXPECT_FALSE(CopyViaWorker(F("src/doc.txt"), QString::fromStdString(c.oldName), c.trash, method));
+            ExpectDestination({"doc.txt"});
+            EXPECT_EQ(readFile(tmp / "dst/doc.txt"), "new content");
+            if (!c.trashed.empty()) {
+                EXPECT_EQ(readFile(c.trashed), "old");
+                ::unlink(c.trashed.c_str());
+            }
+            if (c.trash == homeTrash) {
+                const std::string info = readFile(data / "Trash/info/doc.txt.trashinfo");
+                EXPECT_NE(info.find("[Trash Info]\nPath=" + tmp.path() + "/dst/doc.txt\nDeletionDate="), std::string::npos)
+                    << info;
+                ::unlink((data / "Trash/info/doc.txt.trashinfo").c_str());
+            }
+            ::unlink((tmp / "dst/doc.txt").c_str());
+        }
+    }
+}
+
+TEST_F(CopyTest, AStoppedCopyLeavesNothingAndTheOldItemIntact) {
+    // Big enough that a stop usually lands during the copy; the outcome must not depend on it.
+    writeFile(tmp / "src/Big/f1", std::string(8 << 20, 'x'));
+    writeFile(tmp / "src/Big/f2", std::string(8 << 20, 'y'));
+    writeFile(tmp / "dst/Big/old", "old");
+    App& a = app();
+
+    // The copy shell, killed by the emergency stop.
+    a.FitemCopyDeb(F("src/Big"), F("dst"), "Big", FolderItem(), 1, false, 0);
+    ASSERT_EQ(a.RepFitemCp, QStringLiteral("AttenteRep"));
+    Fncts::ArretUrg = true;
+    WinMain()->ShellCopy->Close();
+    WinMainTestAccess::FinShellCopy("-1");
+    EXPECT_EQ(a.RepFitemCp, QStringLiteral("Err n° -1"));
+    EXPECT_TRUE(a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
+    ExpectDestination({"Big"});
+    EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
+    // The shell's own late completion changes nothing for the next copy.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(WinMainTestAccess::ThShCopyTxt(), QString());
+    EXPECT_EQ(a.RepFitemCp, QString());
+
+    // The copy thread, told to stop: it gives up and the wait window is closed by its end.
+    Fncts::ArretUrg = true;
+    a.FitemCopyDeb(F("src/Big"), F("dst"), "Big", FolderItem(), 0, false, 0);
+    WinMainTestAccess::FinThreadCopy("-128", true);  // returns once the copy has ended
+    EXPECT_TRUE(waitFor([&] { return a.RepFitemCp != QLatin1String("AttenteRep"); }));
+    EXPECT_TRUE(a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
+    ExpectDestination({"Big"});
+    EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
+}
+
+TEST_F(CopyTest, ALateOrRepeatedCompletionIsDropped) {
+    WinMainTestAccess::FinShellCopy("-1");  // no shell copy pending
+    WinMainTestAccess::FinThreadCopy("0", false);
+    WinMainTestAccess::SignalFinCopy(987654, QStringLiteral("ShCp:0"));
+    EXPECT_EQ(app().RepFitemCp, QString());
+    EXPECT_EQ(WinMainTestAccess::ThShCopyTxt(), QString());
+}
+
+TEST_F(CopyTest, HostileNamesAreCopiedExactlyAndRunNothing) {
+    const QByteArray names[] = {
+        QByteArray("$(touch pwned) `touch pwned2`;x"),
+        QByteArray("quo'te\"s -- -rf"),
+        QByteArray("new\nline"),
+        QByteArray("bad\xff\xfe utf8.txt"),
+    };
+    ::chdir(tmp.path().c_str());
+    for (const QByteArray& raw : names) {
+        const std::string name = raw.toStdString();
+        writeFile(tmp / ("src/" + name), "payload");
+        for (int method = 0; method <= 3; ++method) {
+            SCOPED_TRACE(std::to_string(method));
+            const FolderItem src = FolderItem::FromNativeBytes(QByteArray::fromStdString(tmp / ("src/" + name)));
+            EXPECT_FALSE(CopyViaWorker(src, "", {}, method));
+            EXPECT_EQ(rawNames(tmp / "dst"), std::set<std::string>{name});
+            EXPECT_EQ(readFile(tmp / ("dst/" + name)), "payload");
+            ::unlink((tmp / ("dst/" + name)).c_str());
+        }
+    }
+    EXPECT_FALSE(onDisk(tmp / "pwned"));
+    EXPECT_FALSE(onDisk(tmp / "pwned2"));
+    EXPECT_FALSE(onDisk(tmp / "dst/pwned"));
+}
+
+TEST_F(CopyTest, ACopiedFileGetsTheSourceDateShiftedWhenOffByMoreThanTheTolerance) {
+    // cp -a and the framework keep the date: the shift alone decides.
+    struct Case {
+        int shift;
+        bool corrected;
+    };
+    const FolderItem src = F("src/doc.txt");
+    FolderItem(src).SetModificationDateTime(DateTime::FromSecondsFrom1970(1'600'000'000));
+    for (const Case& c : {Case{0, false}, Case{3600, true}, Case{-7200, true}}) {
+        App& a = app();
+        a.FitemCopyDeb(src, F("dst"), "", {}, 3, false, c.shift);
+        EXPECT_FALSE(a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
+        EXPECT_EQ(F("dst/doc.txt").ModificationDateTime().SecondsFrom1970(), 1'600'000'000.0 + c.shift);
+        ::unlink((tmp / "dst/doc.txt").c_str());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "fileops/FileopsTestSupport.h"
+
+#include "framework/DesktopCheckBox.h"
+#include "texts/Localisation.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::onDisk;
+
+namespace {
+
+class TrashChoiceTest : public FileopsTest {
+protected:
+    void SetUp() override {
+        FileopsTest::SetUp();
+        App& a = app();
+        indDel_ = a.IndDelTrash;
+        indAmov_ = a.IndAmovTrash;
+        hist_ = a.NomDossHistTrash;
+        a.NomDossHistTrash = QStringLiteral("VLT_Hist_Trash");
+        ::mkdir((tmp / "side").c_str(), 0755);
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2((tmp / "vol").c_str(), MNT_DETACH);
+        App& a = app();
+        a.IndDelTrash = indDel_;
+        a.IndAmovTrash = indAmov_;
+        a.NomDossHistTrash = hist_;
+        WinMain()->CheckBoxEffDirectElts->SetValue(false);
+        FileopsTest::TearDown();
+    }
+    // Another file system inside the temporary tree; the test is skipped where mounting is refused.
+    bool MountVolume() {
+        ::mkdir((tmp / "vol").c_str(), 0755);
+        mounted_ = ::mount("velutra-test", (tmp / "vol").c_str(), "tmpfs", 0, "mode=0755") == 0;
+        if (mounted_) ::mkdir((tmp / "vol/side").c_str(), 0755);
+        return mounted_;
+    }
+    QString Choose(const std::string& side, bool interactive) {
+        const FolderItem t = WinMainTestAccess::DefDossTrash(F(side), interactive, Localisation::GrBoxSource());
+        return t.IsNil() ? QStringLiteral("Nil") : t.NativePath();
+    }
+
+    bool mounted_ = false;
+    std::int16_t indDel_ = 0, indAmov_ = 0;
+    QString hist_;
+};
+
+TEST_F(TrashChoiceTest, OnTheHomeVolume) {
+    App& a = app();
+    WinMain()->CheckBoxEffDirectElts->SetValue(true);
+    a.IndDelTrash = 1;
+    EXPECT_EQ(Choose("side", true), QStringLiteral("Nil"));
+    WinMain()->CheckBoxEffDirectElts->SetValue(false);
+    EXPECT_EQ(Choose("side", true), QString::fromStdString(data / "Trash"));
+    a.IndDelTrash = 2;
+    EXPECT_EQ(Choose("side", true), QStringLiteral("Nil"));
+    a.IndDelTrash = 0;
+    EXPECT_EQ(Choose("side", false), QString::fromStdString(home / "VLT_Hist_Trash"));
+    EXPECT_FALSE(onDisk(home / "VLT_Hist_Trash"));  // nothing is made without interaction
+    EXPECT_EQ(Choose("side", true), QString::fromStdString(home / "VLT_Hist_Trash"));
+    EXPECT_TRUE(onDisk(home / "VLT_Hist_Trash"));
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_FALSE(Fncts::ArretUrg.load());
+}
+
+TEST_F(TrashChoiceTest, AHistoryNameTakenByAFileOffersOtherChoices) {
+    app().IndDelTrash = 0;
+    testsupport::writeFile(home / "VLT_Hist_Trash", "");
+    answers = {2};  // third button: delete directly
+    EXPECT_EQ(Choose("side", true), QStringLiteral("Nil"));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_FALSE(Fncts::ArretUrg.load());
+    answers = {0};  // Stop
+    Choose("side", true);
+    EXPECT_TRUE(Fncts::ArretUrg.load());
+}
+
+TEST_F(TrashChoiceTest, TheTrashItselfCannotBeSynchronised) {
+    app().IndDelTrash = 1;
+    ::mkdir((data / "Trash").c_str(), 0700);
+    WinMainTestAccess::DefDossTrash(FolderItem(QString::fromStdString(data / "Trash")), false, Localisation::GrBoxCible());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(Localisation::GrBoxCible()));
+    EXPECT_FALSE(Fncts::ArretUrg.load());  // never without interaction
+    WinMainTestAccess::DefDossTrash(FolderItem(QString::fromStdString(data / "Trash")), true, Localisation::GrBoxCible());
+    EXPECT_TRUE(Fncts::ArretUrg.load());
+}
+
+TEST_F(TrashChoiceTest, OnAnotherVolume) {
+    if (!MountVolume()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    App& a = app();
+    a.IndDelTrash = 1;
+    const std::string own = tmp / ("vol/.Trash-" + std::to_string(::getuid()));
+    struct Case {
+        std::int16_t amov;
+        std::string expected;
+    };
+    for (const Case& c : {Case{1, data / "Trash"}, Case{2, "Nil"}, Case{0, tmp / "vol/VLT_Hist_Trash"}, Case{3, own}}) {
+        a.IndAmovTrash = c.amov;
+        EXPECT_EQ(Choose("vol/side", true), QString::fromStdString(c.expected)) << c.amov;
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+TEST_F(TrashChoiceTest, AHostileVolumeTrashIsRefused) {
+    if (!MountVolume()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    App& a = app();
+    a.IndDelTrash = 1;
+    a.IndAmovTrash = 3;
+    const std::string own = tmp / ("vol/.Trash-" + std::to_string(::getuid()));
+    const std::function<void()> hostile[] = {
+        [&] { ::mkdir(own.c_str(), 0777), ::chmod(own.c_str(), 0777); },
+        [&] { ::mkdir(own.c_str(), 0700), ::chown(own.c_str(), ::getuid() + 4242, ::getgid()); },
+        [&] { ::symlink((tmp / "elsewhere").c_str(), own.c_str()); },
+    };
+    ::mkdir((tmp / "elsewhere").c_str(), 0700);
+    for (size_t i = 0; i < std::size(hostile); ++i) {
+        SCOPED_TRACE(i);
+        hostile[i]();
+        dialogs.clear();
+        Fncts::ArretUrg = false;
+        answers = {0};  // Stop
+        Choose("vol/side", true);
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_TRUE(dialogs[0].contains(Localisation::StaticTextCasDiskAmov())) << dialogs[0].toStdString();
+        EXPECT_TRUE(Fncts::ArretUrg.load());
+        // Without interaction: one informative dialog and no stop.
+        Fncts::ArretUrg = false;
+        Choose("vol/side", false);
+        EXPECT_EQ(dialogs.size(), 2);
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        if (::rmdir(own.c_str()) != 0) ::unlink(own.c_str());
+    }
+}
+
+}  // namespace

@@ -407,6 +407,14 @@ private:
     std::uint64_t ThShCopySeq = 0;
     // Main thread: records the end of asynchronous copy seq and arms TimerFinThShCopy.
     void SignalFinCopy(std::uint64_t seq, const QString& text);
+
+    // ---- synchronisation engine state (defined in src/engine) ----
+    // One level of the walk works on the window's state through this helper.
+    friend class SyncLevel;
+    // Nesting depth of SynchroRcs; past SyncMaxDepth a level answers "O" (stack overflow)
+    // instead of descending, so the worker's stack is never exhausted.
+    int SyncDepth = 0;
+    int SyncMaxDepth = 1000;
 };
 
 // The main window, created (and opened) on first use.

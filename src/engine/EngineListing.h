@@ -1,0 +1,46 @@
+#pragma once
+
+#include "framework/FolderItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One listed child of a folder level. The name keeps the on-disk bytes (losslessly); the key
+// (normal form, case folded) serves only to compare names across the two sides.
+struct EngineEntry {
+    QString name;
+    QString key;
+    QString ext;              // extension with its dot, the folder mark or the alias mark
+    std::int64_t mtime = 0;   // seconds from 1970, from the listing's own lstat
+    bool isDoss = false;      // a folder to descend into
+    bool done = false;        // consumed by an earlier case of the level
+};
+
+// What the listing of one side needs from the run's settings.
+struct ListingRules {
+    const QStringList* ignorNom = nullptr;
+    const QStringList* ignorExt = nullptr;
+    const QStringList* pasIgnor = nullptr;
+    QString trashA, trashB;   // names of the pair's trash folders at the top level ("" = none)
+    bool mngInv = false;
+    QString extAliasLnk;
+    QString markFolder, markAlias;
+    std::function<bool(const FolderItem&, const QString&)> walkFolder;  // descend into it?
+};
+
+// Lists `folder` once (readdir + lstat relative to the open folder; links are never
+// followed) and fills `out` with files, then walked folders, then aliases, each group in
+// case-insensitive name order. `counted` (may be null) grows by the children met that count
+// as items; `rawCount` receives the number of children on disk. Returns false when the
+// listing was cut short (stop flag, unreadable folder or child): the caller must not trust
+// the side as complete.
+bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<EngineEntry>& out,
+               std::uint32_t* counted, int* rawCount);
+
+// The extension of a file name as the program shows it: ".txt"; "" for none and for a name
+// that is only a dotted word such as ".profile".
+QString FileNameExtension(const QString& name);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/App.h"
+#include "config/WinMain.h"
+#include "engine/EngineListing.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+// One level of the synchronisation: a source folder and its target folder. Built by
+// WinMain::SynchroRcs; the per-case decisions live in WinMainEngineCases.cpp.
+class SyncLevel {
+public:
+    SyncLevel(class WinMain& w, const FolderItem& src, const FolderItem& cib) : w(w), Src(src), Cib(cib) {}
+    QString Run();
+
+    // Fixed value of a date that could not be read.
+    static constexpr std::int64_t kDateFail = -2208946161LL;
+
+private:
+    class WinMain& w;
+    const FolderItem& Src;
+    const FolderItem& Cib;
+    std::vector<EngineEntry> S, C;
+    QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
+    QString Action;
+    QString PathS;
+    // Current pair.
+    int is = -1, ic = -1;
+    QString NomS, NomC;
+    FolderItem FitemS, FitemC;
+
+    QString Sym(int i) const { return w.TabSymb.value(i); }
+    static QString ExtRule(const QString& s, const QString& c);
+    void Line(const QString& cell, const QString& ext, const QString& src, const QString& arrow,
+              const QString& cib, const JournalItems& items);
+    JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
+    void AbortedLine();
+    void PostMessage(const QString& text);
+    bool Ambiguous(const QString& key) const;
+
+    // Cases of loop 1 and loop 2.
+    void Conflict(bool sourceSide, int index);
+    void SourceOnly();
+    bool BothSides();   // false: the level must end at once (stop requested)
+    void TargetOnly();
+    void CaseRename();
+    // The delete-prefix cases plug in here; true when they consumed the entry.
+    bool PrefixCasesSource();
+    bool PrefixCasesTarget();
+};

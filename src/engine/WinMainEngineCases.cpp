@@ -1,0 +1,234 @@
+#include "engine/SyncLevel.h"
+
+#include "framework/Exceptions.h"
+#include "helpers/Fncts.h"
+#include "system/NameRules.h"
+
+namespace {
+
+const QString kNeRien = QStringLiteral("NeRienFaire");
+
+}  // namespace
+
+void SyncLevel::Conflict(bool sourceSide, int index) {
+    ++w.NbErrRemplAnc;
+    Action = kNeRien;
+    if (sourceSide) {
+        Line(Sym(0) + Sym(2), S[index].ext, Fncts::AbsPath_f(FitemS, true), Sym(2), QString(),
+             Finding(FitemS, FolderItem()));
+    } else {
+        Line(Sym(0) + Sym(2), C[index].ext, QString(), Sym(2), Fncts::AbsPath_f(FitemC, true),
+             Finding(FolderItem(), FitemC));
+    }
+}
+
+void SyncLevel::SourceOnly() {
+    const EngineEntry& e = S[is];
+    FitemC = Cib.Child(NomS, false);
+    if (FitemC.Exists()) {
+        ++w.NbErrRemplAnc;
+        Action = kNeRien;
+        Line(Sym(0) + Sym(2), ExtRule(e.ext, Fncts::Extension_f(FitemC, true)), Fncts::AbsPath_f(FitemS, true),
+             Sym(2) + QStringLiteral("4\u25FC\u25FB\uFE0E\uFE0E"), Fncts::AbsPath_f(FitemC, true),
+             Finding(FitemS, FitemC));
+        return;
+    }
+    JournalItems it{FitemS, Cib, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, e.isDoss};
+    QString status;
+    if (w.ThSimul) {
+        Action = QStringLiteral("Copie_Src->Cib");
+        status = Sym(0);
+    } else {
+        Action = kNeRien;
+        if (w.PrepCopyFitem(FitemS, Cib, QString(), w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
+                            e.isDoss)) {
+            status = Sym(2);
+            ++w.NbErrRemplAnc;
+        } else {
+            status = Sym(1);
+        }
+    }
+    Line(status + Sym(6), e.ext, Fncts::AbsPath_f(FitemS, true), Sym(11), Fncts::AbsPath_f(Cib, true), it);
+}
+
+void SyncLevel::CaseRename() {
+    const QString oldPath = Fncts::AbsPath_f(FitemC, true);
+    bool done = false;
+    try {
+        FitemC.SetName(NomS);  // never replaces an existing item
+        done = true;
+    } catch (const RuntimeException&) {
+        done = false;
+    }
+    // The rename is synchronous here: one check, no pause.
+    Action = kNeRien;
+    if (done) done = NameRules::NameKey(FitemC.Name()) == NameRules::NameKey(NomS) && FitemC.Exists();
+    if (done) {
+        C[ic].name = NomS;
+        NomC = NomS;
+    }
+    Line((done ? Sym(1) : Sym(2)) + Sym(9), ExtRule(S[is].ext, C[ic].ext), Fncts::AbsPath_f(FitemS, true),
+         Sym(11), oldPath, Finding(FitemS, FitemC));
+}
+
+bool SyncLevel::BothSides() {
+    const EngineEntry& es = S[is];
+    const EngineEntry& ec = C[ic];
+    NomC = ec.name;
+    FitemC = Cib.Child(NomC, false);
+    const auto differ = [this] { return NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
+    const QString ext = ExtRule(es.ext, ec.ext);
+
+    if (es.isDoss && ec.isDoss) {
+        if (w.ThRenomCass && differ()) CaseRename();
+        Action = w.SynchroRcs(FitemS, FitemC);
+        if (Action.isEmpty()) return true;
+        if (Action == QLatin1String("O")) {
+            Fncts::ArretUrg = true;
+            return false;
+        }
+        ++w.NbErrRemplAnc;
+        Action = kNeRien;
+        Line(Sym(0) + Sym(3), ext, Fncts::AbsPath_f(FitemS, true), Sym(10), Fncts::AbsPath_f(FitemC, true),
+             Finding(FitemS, FitemC));
+        return true;
+    }
+
+    const std::int16_t mode = w.ThRdGrpSyncMode;
+    const bool aliasS = es.ext.compare(Sym(16), Qt::CaseInsensitive) == 0;
+    const bool aliasC = ec.ext.compare(Sym(16), Qt::CaseInsensitive) == 0;
+    bool flag = w.ThGererDate && (mode == 0 ? !aliasS && !aliasC : !(aliasS && aliasC));
+    if (!flag) {
+        if (aliasS != aliasC) {
+            ++w.NbErrRemplAnc;
+            Action = kNeRien;
+            Line(Sym(0) + Sym(2), es.ext + u' ' + ec.ext, Fncts::AbsPath_f(FitemS, true),
+                 Sym(2) + QStringLiteral("6") + (aliasS ? QStringLiteral("\u00BB\u25FC") : QStringLiteral("\u25FC\u00BB")),
+                 Fncts::AbsPath_f(FitemC, true), Finding(FitemS, FitemC));
+            return true;
+        }
+        if (w.ThRenomCass && differ()) CaseRename();
+        return true;
+    }
+
+    bool srcNewer = false, cibNewer = false;
+    std::int64_t dS = 0, dC = 0;
+    if (aliasS != aliasC) {
+        srcNewer = aliasC;
+        cibNewer = aliasS;
+    } else {
+        // Dates come from the listing's own lstat of each item.
+        dS = es.mtime;
+        dC = ec.mtime;
+        if (dS == kDateFail || dC == kDateFail) flag = false;
+        const std::int64_t M = w.MemMargeTps, D = w.MemDecHor;
+        srcNewer = dC + M < dS + D;
+        cibNewer = dS + D + M < dC;
+    }
+
+    const JournalItems toCib{FitemS, FitemC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false};
+    const auto copyToCib = [&] {
+        return w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false);
+    };
+    if (flag && srcNewer) {
+        QString status;
+        if (w.ThSimul) {
+            Action = QStringLiteral("Rempl_Src->Cib");
+            status = Sym(0);
+        } else {
+            Action = kNeRien;
+            status = copyToCib() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+        }
+        Line(status + Sym(8), ext, Fncts::AbsPath_f(FitemS, true), Sym(11), Fncts::AbsPath_f(FitemC, true), toCib);
+        NomC = NomS;
+    } else if (flag && cibNewer && mode == 0) {
+        const JournalItems toSrc{FitemS, FitemC, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, false};
+        QString status;
+        if (w.ThSimul) {
+            Action = QStringLiteral("Rempl_Cib->Src");
+            status = Sym(0);
+        } else {
+            Action = kNeRien;
+            status = w.PrepCopyFitem(FitemC, Src, NomS, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor,
+                                     false)
+                         ? (++w.NbErrRemplAnc, Sym(2))
+                         : Sym(1);
+        }
+        Line(status + Sym(8), ext, Fncts::AbsPath_f(FitemS, true), Sym(12), Fncts::AbsPath_f(FitemC, true), toSrc);
+        NomC = NomS;
+    } else if (flag && cibNewer) {
+        ++w.NbErrRemplAnc;
+        QString status;
+        if (w.ThRemplRecent && w.ThSimul) {
+            Action = QStringLiteral("Rempl_Src->Cib");
+            status = Sym(0);
+            NomC = NomS;
+        } else if (w.ThRemplRecent) {
+            Action = kNeRien;
+            status = copyToCib() ? Sym(2) : Sym(1);
+            NomC = NomS;
+        } else {
+            Action = kNeRien;
+            status = Sym(0);
+        }
+        Line(status + Sym(5), ext, Fncts::AbsPath_f(FitemS, true), Sym(11), Fncts::AbsPath_f(FitemC, true), toCib);
+    } else if (!flag) {
+        ++w.NbErrRemplAnc;
+        Action = kNeRien;
+        const auto mark = [](std::int64_t d) {
+            return d == kDateFail ? QStringLiteral("\u29D6\uFE0E\uFE0E") : QStringLiteral("\u29D7");
+        };
+        Line(Sym(0) + Sym(2), ext, Fncts::AbsPath_f(FitemS, true), Sym(2) + u'5' + mark(dS) + mark(dC),
+             Fncts::AbsPath_f(FitemC, true), Finding(FitemS, FitemC));
+    }
+    if (flag && w.ThRenomCass && differ()) CaseRename();
+    return true;
+}
+
+void SyncLevel::TargetOnly() {
+    const EngineEntry& e = C[ic];
+    switch (w.ThRdGrpSyncMode) {
+    case 0: {
+        FitemS = Src.Child(NomC, false);
+        if (FitemS.Exists()) {
+            ++w.NbErrRemplAnc;
+            Action = kNeRien;
+            Line(Sym(0) + Sym(2), ExtRule(Fncts::Extension_f(FitemS, true), e.ext), Fncts::AbsPath_f(FitemS, true),
+                 Sym(2) + QStringLiteral("9\u25FB\u25FC\uFE0E\uFE0E"), Fncts::AbsPath_f(FitemC, true),
+                 Finding(FitemS, FitemC));
+            return;
+        }
+        const JournalItems it{Src, FitemC, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, e.isDoss};
+        QString status;
+        if (w.ThSimul) {
+            Action = QStringLiteral("Copie_Cib->Src");
+            status = Sym(0);
+        } else {
+            Action = kNeRien;
+            status = w.PrepCopyFitem(FitemC, Src, QString(), w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc,
+                                     -w.MemDecHor, e.isDoss)
+                         ? (++w.NbErrRemplAnc, Sym(2))
+                         : Sym(1);
+        }
+        Line(status + Sym(6), e.ext, Fncts::AbsPath_f(Src, true), Sym(12), Fncts::AbsPath_f(FitemC, true), it);
+        return;
+    }
+    case 2: {
+        const QString path = Fncts::AbsPath_f(FitemC, true);
+        const JournalItems it{FolderItem(), FitemC, w.DossCibTrash, w.ThUseCopy, false, 0, false};
+        QString status;
+        if (w.ThSimul) {
+            Action = QStringLiteral("Effacer_Cib");
+            status = Sym(0);
+        } else {
+            Action = kNeRien;
+            status = app().DeleteFileOrFolder(FitemC, w.DossCibTrash, app().SfCopiDel) ? (++w.NbErrRemplAnc, Sym(2))
+                                                                                        : Sym(1);
+        }
+        Line(status + Sym(7), e.ext, QString(), Sym(13), path, it);
+        return;
+    }
+    default:
+        return;  // the source only completes the target
+    }
+}

@@ -1,0 +1,188 @@
+#include "engine/SyncLevel.h"
+
+#include "framework/Exceptions.h"
+#include "helpers/Fncts.h"
+#include "framework/System.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "texts/BundleResources.h"
+
+#include <QVariantList>
+
+namespace {
+
+const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
+
+// An empty source facing a full target in mode "source replaces target" most often means a
+// disk that is not mounted: nothing is deleted.
+const QString kEmptySourceRefused = QStringLiteral(
+    "The source folder is empty while the target folder is not.\n"
+    "The source disk may not be mounted: nothing was deleted in the target folder.\n");
+
+}  // namespace
+
+QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
+    if (SyncDepth >= SyncMaxDepth) return QStringLiteral("O");
+    ++SyncDepth;
+    QString result;
+    try {
+        SyncLevel level(*this, src, cib);
+        result = level.Run();
+    } catch (const StackOverflowException&) {
+        result = QStringLiteral("O");
+    } catch (...) {
+        result = QStringLiteral("?");
+    }
+    --SyncDepth;
+    return result;
+}
+
+void SyncLevel::PostMessage(const QString& text) {
+    w.ThrNo = 0;
+    w.ThrPn1 = 0;
+    w.ThrPt1 = text;
+    // The worker waits until the main thread has shown it; a direct call does not wait.
+    if (w.TimerThr && w.ThreadSync && Thread::Current() == w.ThreadSync) {
+        w.TimerThr->SetRunMode(Timer::RunModes::Single);
+        w.ThreadSync->Pause();
+    }
+}
+
+QString SyncLevel::Run() {
+    if (Src.IsNil() || Cib.IsNil()) throw NilObjectException(QStringLiteral("SynchroRcs"));
+    const bool topLevel = w.SyncDepth == 1;
+    bool bStop = Fncts::ArretUrg;
+    const int prefixLength = int(w.GTextTrash.size());
+
+    ListingRules rules;
+    rules.ignorNom = &w.MemIgnorEltNom;
+    rules.ignorExt = &w.MemIgnorEltExt;
+    rules.pasIgnor = &w.MemPasIgnor;
+    rules.trashA = w.NomIgnrTrash.section(u':', 0, 0);
+    rules.trashB = w.NomIgnrTrash.section(u':', 1, 1);
+    rules.mngInv = w.ThMngInv;
+    rules.extAliasLnk = app().ExtAliasLnk;
+    rules.markFolder = Sym(15);
+    rules.markAlias = Sym(16);
+    rules.walkFolder = [this](const FolderItem& f, const QString& ext) {
+        return w.TraitComDoss(f, ext, true) && !w.EstExcluDuParcours(f);
+    };
+    int rawS = 0, rawC = 0;
+    if (!ListLevel(Src, rules, S, &w.NbTotFich, &rawS)) bStop = true;
+    if (!ListLevel(Cib, rules, C, nullptr, &rawC)) bStop = true;
+
+    if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
+        PostMessage(kEmptySourceRefused + Fncts::AbsPath_f(Src, true));
+        bStop = true;
+    }
+    if (bStop) {
+        AbortedLine();
+        S.clear();
+        C.clear();
+    }
+
+    PathS.clear();
+    if (!w.NomIgnrTrash.isEmpty()) {
+        w.NomIgnrTrash.clear();
+        w.IgnorNomsPremNiv();
+    }
+
+    // Two names of one side equal up to case or normal form make their key ambiguous.
+    keyS.reserve(qsizetype(S.size()));
+    keyC.reserve(qsizetype(C.size()));
+    for (int i = 0; i < int(S.size()); ++i) {
+        auto it = keyS.find(S[i].key);
+        if (it == keyS.end()) keyS.insert(S[i].key, i);
+        else it.value() = -1;
+    }
+    for (int i = 0; i < int(C.size()); ++i) {
+        auto it = keyC.find(C[i].key);
+        if (it == keyC.end()) keyC.insert(C[i].key, i);
+        else it.value() = -1;
+    }
+
+    // Loop 1: source entries.
+    for (is = 0; is < int(S.size()); ++is) {
+        if (Fncts::ArretUrg) return Action;
+        if (S[is].done) continue;
+        NomS = S[is].name;
+        FitemS = Src.Child(NomS, false);
+        PathS = QString();
+        if (prefixLength > 0 && PrefixCasesSource()) continue;
+        if (Ambiguous(S[is].key)) {
+            Conflict(true, is);
+            continue;
+        }
+        const int j = keyC.value(S[is].key, -1);
+        if (j < 0 || C[j].done) {
+            SourceOnly();
+        } else {
+            ic = j;
+            if (!BothSides()) return Action;
+            C[j].done = true;
+        }
+    }
+    // Loop 2: target entries left over.
+    for (ic = 0; ic < int(C.size()); ++ic) {
+        if (Fncts::ArretUrg) return Action;
+        if (C[ic].done) continue;
+        NomC = C[ic].name;
+        FitemC = Cib.Child(NomC, false);
+        if (prefixLength > 0 && PrefixCasesTarget()) continue;
+        if (Ambiguous(C[ic].key)) Conflict(false, ic);
+        else TargetOnly();
+    }
+
+    if (Fncts::ArretUrg) return Action;
+    S.clear();
+    C.clear();
+    PathS.clear();
+    app().TicksEvent = System::Ticks() + 6;
+    if (!Fncts::ArretUrg && !bStop && w.ThSyncIcones) {
+        QString bar;
+        switch (w.ThBarOutils) {
+        case 0: bar = QStringLiteral("LeaveIt"); break;
+        case 1: bar = QStringLiteral("False"); break;
+        case 2: bar = QStringLiteral("True"); break;
+        default:
+            PostMessage(kErrHead + QStringLiteral("PopupBarOutils.SelectedRowIndex = ") +
+                        QString::number(w.ThBarOutils));
+            Fncts::ArretUrg = true;
+            return Action;
+        }
+        SyncIcons(QVariantList{Src.NativePath(), Cib.NativePath(), bar});
+    }
+    return Action;
+}
+
+bool SyncLevel::Ambiguous(const QString& key) const {
+    return keyS.value(key, 0) < 0 || keyC.value(key, 0) < 0;
+}
+
+QString SyncLevel::ExtRule(const QString& s, const QString& c) {
+    return s.compare(c, Qt::CaseInsensitive) == 0 ? s : s + u' ' + c;
+}
+
+JournalItems SyncLevel::Finding(const FolderItem& s, const FolderItem& c) const {
+    JournalItems it;
+    it.EltSrc = s;
+    it.EltCib = c;
+    return it;
+}
+
+void SyncLevel::Line(const QString& cell, const QString& ext, const QString& src, const QString& arrow,
+                     const QString& cib, const JournalItems& items) {
+    if (!src.isEmpty()) PathS = src;
+    w.EcrireJournal(Action, cell, ext, src, arrow, cib, items);
+    Action.clear();
+}
+
+void SyncLevel::AbortedLine() {
+    ++w.NbErrRemplAnc;
+    Action = QStringLiteral("NeRienFaire");
+    Line(Sym(0) + Sym(2), Sym(15), Fncts::AbsPath_f(Src, true), Sym(10), Fncts::AbsPath_f(Cib, true),
+         Finding(Src, Cib));
+}
+
+bool SyncLevel::PrefixCasesSource() { return false; }
+bool SyncLevel::PrefixCasesTarget() { return false; }

@@ -1,0 +1,281 @@
+#include "EngineTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using testsupport::onDisk;
+using testsupport::readFile;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kNe = QStringLiteral("NeRienFaire");
+const QString kTo = QString::fromUtf8("ー＞");
+const QString kBack = QString::fromUtf8("＜ー");
+const QString kDelC = QString::fromUtf8("―⊠");
+const QString kBoth = QString::fromUtf8("＜ー＞");
+
+void SetDate(const std::string& path, std::int64_t seconds) {
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = seconds;
+    t[0].tv_nsec = t[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Recursive listing with kinds and file contents (links by target).
+std::set<std::string> Tree(const std::string& root) {
+    std::set<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) out.insert("L " + rel + " -> " + fs::read_symlink(it->path()).string());
+        else if (it->is_directory()) out.insert("D " + rel);
+        else out.insert("F " + rel + " = " + readFile(it->path().string()));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Items on one side only, for every mode, simulated and real.
+TEST_F(EngineTest, OneSideItemsFollowTheMode) {
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (bool simul : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (simul ? " simulation" : " real"));
+            fs::remove_all(src);
+            fs::remove_all(cib);
+            writeFile(src + "/a.txt", "A");
+            writeFile(src + "/dir/in.txt", "in");
+            writeFile(cib + "/t.dat", "T");
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            w::ThRdGrpSyncMode() = std::int16_t(mode);
+            w::ThSimul() = simul;
+            ASSERT_EQ(Run(), QString());
+            const QString st = simul ? QString::fromUtf8("◊") : QString::fromUtf8("•");
+            std::vector<QString> want{
+                L(simul ? QString::fromUtf8("Copie_Src->Cib") : kNe, st + u'+', QString::fromUtf8(".txt"), P(src + "/a.txt"), kTo, P(cib)),
+                L(simul ? QString::fromUtf8("Copie_Src->Cib") : kNe, st + u'+', QString::fromUtf8("ƒ"), P(src + "/dir"), kTo, P(cib))};
+            if (mode == 0)
+                want.push_back(L(simul ? QString::fromUtf8("Copie_Cib->Src") : kNe, st + u'+', QString::fromUtf8(".dat"), P(src), kBack,
+                                 P(cib + "/t.dat")));
+            if (mode == 2)
+                want.push_back(L(simul ? QString::fromUtf8("Effacer_Cib") : kNe, st + u'-', QString::fromUtf8(".dat"), QString(), kDelC,
+                                 P(cib + "/t.dat")));
+            EXPECT_EQ(Lines(), want);
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+            EXPECT_EQ(onDisk(cib + "/a.txt"), !simul);
+            EXPECT_EQ(onDisk(cib + "/dir/in.txt"), !simul);
+            EXPECT_EQ(onDisk(src + "/t.dat"), !simul && mode == 0);
+            EXPECT_EQ(onDisk(cib + "/t.dat"), simul || mode != 2);
+            ASSERT_EQ(app().LogCopiDoss.size(), want.size());
+            EXPECT_TRUE(app().LogCopiDoss[1]);  // the folder is copied whole
+        }
+    }
+}
+
+// Files on both sides: the date rule with its margin, by mode.
+TEST_F(EngineTest, DatesDecideByModeWithinTheMargin) {
+    struct Row {
+        int mode;
+        std::int64_t dS, dC;
+        bool remplRecent;
+        QString line;    // code|cell|direction, or "" for no line
+        std::string srcAfter, cibAfter;
+        unsigned problems;
+    };
+    const std::int64_t t = 1700000000;
+    const std::vector<Row> rows{
+        {0, t + 2, t, false, {}, "S", "C", 0},                                   // equal: margin included
+        {0, t, t + 2, false, {}, "S", "C", 0},
+        {0, t + 3, t, false, kNe + QString::fromUtf8("|•≠|") + kTo, "S", "S", 0},             // source newer
+        {0, t, t + 3, false, kNe + QString::fromUtf8("|•≠|") + kBack, "C", "C", 0},           // target newer, two-way
+        {1, t, t + 3, false, kNe + QString::fromUtf8("|◊∆|") + kTo, "S", "C", 1},             // one-way: only reported
+        {2, t, t + 3, true, kNe + QString::fromUtf8("|•∆|") + kTo, "S", "S", 1},              // replaced anyway
+        {2, t + 3, t, false, kNe + QString::fromUtf8("|•≠|") + kTo, "S", "S", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " dS-dC " << (r.dS - r.dC));
+        fs::remove_all(src);
+        fs::remove_all(cib);
+        writeFile(src + "/f.txt", "S");
+        writeFile(cib + "/f.txt", "C");
+        SetDate(src + "/f.txt", r.dS);
+        SetDate(cib + "/f.txt", r.dC);
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        w::ThRdGrpSyncMode() = std::int16_t(r.mode);
+        w::ThRemplRecent() = r.remplRecent;
+        ASSERT_EQ(Run(), QString());
+        std::vector<QString> got = Lines();
+        if (r.line.isEmpty()) {
+            EXPECT_TRUE(got.empty());
+        } else {
+            ASSERT_EQ(got.size(), 1u);
+            const QStringList c = got[0].split(u'|');
+            EXPECT_EQ(c[0] + u'|' + c[1] + u'|' + c[4], r.line);
+            EXPECT_EQ(c[2], QString::fromUtf8(".txt"));
+            EXPECT_EQ(c[3], P(src + "/f.txt"));
+            EXPECT_EQ(c[5], P(cib + "/f.txt"));
+        }
+        EXPECT_EQ(readFile(src + "/f.txt"), r.srcAfter);
+        EXPECT_EQ(readFile(cib + "/f.txt"), r.cibAfter);
+        EXPECT_EQ(w::NbErrRemplAnc(), r.problems);
+    }
+}
+
+TEST_F(EngineTest, SimulatedReplacementChangesNothing) {
+    writeFile(src + "/f.txt", "S");
+    writeFile(cib + "/f.txt", "C");
+    SetDate(src + "/f.txt", 2000);
+    SetDate(cib + "/f.txt", 1000);
+    w::ThSimul() = true;
+    Run();
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0], L(QString::fromUtf8("Rempl_Src->Cib"), QString::fromUtf8("◊≠"), QString::fromUtf8(".txt"), P(src + "/f.txt"), kTo, P(cib + "/f.txt")));
+    EXPECT_EQ(readFile(cib + "/f.txt"), "C");
+}
+
+// A composed name on one side and its decomposed form on the other are one item.
+TEST_F(EngineTest, NormalFormsPairUp) {
+    const std::string nfd = "e\xCC\x81.txt", nfc = "\xC3\xA9.txt";
+    writeFile(src + "/" + nfd, "x");
+    writeFile(cib + "/" + nfc, "x");
+    SetDate(src + "/" + nfd, 5000);
+    SetDate(cib + "/" + nfc, 5000);
+    w::ThRdGrpSyncMode() = 2;
+    w::ThRenomCass() = true;
+    EXPECT_EQ(Run(), QString());
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(testsupport::rawNames(cib), std::set<std::string>{nfc});
+    EXPECT_EQ(testsupport::rawNames(src), std::set<std::string>{nfd});
+}
+
+// Two names of the target equal up to case: conflict lines and nothing touched, even in mode 2.
+TEST_F(EngineTest, CaseTwinsAreAConflict) {
+    writeFile(src + "/a.txt", "S");
+    writeFile(cib + "/a.txt", "lower");
+    writeFile(cib + "/A.txt", "upper");
+    SetDate(src + "/a.txt", 9000);
+    w::ThRdGrpSyncMode() = 2;
+    w::ThRenomCass() = true;
+    Run();
+    const QString cell = QString::fromUtf8("◊#");
+    EXPECT_EQ(Lines(), (std::vector<QString>{
+                           L(kNe, cell, QString::fromUtf8(".txt"), P(src + "/a.txt"), QString::fromUtf8("#"), QString()),
+                           L(kNe, cell, QString::fromUtf8(".txt"), QString(), QString::fromUtf8("#"), P(cib + "/A.txt")),
+                           L(kNe, cell, QString::fromUtf8(".txt"), QString(), QString::fromUtf8("#"), P(cib + "/a.txt"))}));
+    EXPECT_EQ(w::NbErrRemplAnc(), 3u);
+    EXPECT_EQ(readFile(cib + "/a.txt"), "lower");
+    EXPECT_EQ(readFile(cib + "/A.txt"), "upper");
+}
+
+TEST_F(EngineTest, CaseRenameOfTheTarget) {
+    writeFile(src + "/Report.TXT", "x");
+    writeFile(cib + "/report.txt", "x");
+    SetDate(src + "/Report.TXT", 5000);
+    SetDate(cib + "/report.txt", 5000);
+    const QString oldPath = P(cib + "/report.txt");
+    w::ThRenomCass() = true;
+    w::ThSimul() = true;  // carried out in a simulation too
+    Run();
+    EXPECT_EQ(Lines(), std::vector<QString>{L(kNe, QString::fromUtf8("•≈"), QString::fromUtf8(".TXT"), P(src + "/Report.TXT"), kTo, oldPath)});
+    EXPECT_EQ(testsupport::rawNames(cib), std::set<std::string>{"Report.TXT"});
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+}
+
+// Links are listed as aliases, copied and deleted as links, never followed.
+TEST_F(EngineTest, LinksAreNeverFollowed) {
+    writeFile(tmp / "outside/keep.txt", "keep");
+    fs::create_directory_symlink(tmp / "outside", src + "/lnk");
+    fs::create_directory_symlink(tmp / "outside", cib + "/old");
+    w::ThRdGrpSyncMode() = 2;
+    Run();
+    const QString alias = QString::fromUtf8("»");
+    EXPECT_EQ(Lines(), (std::vector<QString>{L(kNe, QString::fromUtf8("•+"), alias, P(src + "/lnk"), kTo, P(cib)),
+                                             L(kNe, QString::fromUtf8("•-"), alias, QString(), kDelC, P(cib + "/old"))}));
+    EXPECT_TRUE(fs::is_symlink(cib + "/lnk"));
+    EXPECT_FALSE(onDisk(cib + "/old"));
+    EXPECT_EQ(readFile(tmp / "outside/keep.txt"), "keep");
+}
+
+// Exactly one alias of a pair in two-way mode: anomaly 6, nothing changed.
+TEST_F(EngineTest, AliasAgainstFileIsAnAnomaly) {
+    writeFile(cib + "/x", "file");
+    fs::create_symlink("nowhere", src + "/x");
+    Run();
+    EXPECT_EQ(Lines(), std::vector<QString>{L(kNe, QString::fromUtf8("◊#"), QString::fromUtf8("» "), P(src + "/x"),
+                                              QString::fromUtf8("#6»◼"), P(cib + "/x"))});
+    EXPECT_EQ(readFile(cib + "/x"), "file");
+}
+
+// An unreadable source sub-folder aborts that level and deletes nothing in the target.
+TEST_F(EngineTest, UnlistableFolderAbortsItsLevel) {
+    writeFile(src + "/sub/a.txt", "a");
+    writeFile(cib + "/sub/keep.txt", "k");
+    w::ThRdGrpSyncMode() = 2;
+    {
+        testsupport::Unprivileged nobody(tmp.path(), src + "/sub");
+        EXPECT_EQ(Run(), QString());
+    }
+    EXPECT_EQ(Lines(), std::vector<QString>{L(kNe, QString::fromUtf8("◊#"), QString::fromUtf8("ƒ"), P(src + "/sub"), kBoth,
+                                              P(cib + "/sub"))});
+    EXPECT_EQ(w::NbErrRemplAnc(), 1u);
+    EXPECT_EQ(readFile(cib + "/sub/keep.txt"), "k");
+}
+
+TEST_F(EngineTest, EmptySourceInMirrorModeIsRefused) {
+    writeFile(cib + "/keep.txt", "k");
+    w::ThRdGrpSyncMode() = 2;
+    EXPECT_EQ(Run(), QString());
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_TRUE(Lines()[0].startsWith(kNe + QString::fromUtf8("|◊#|ƒ|")));
+    EXPECT_TRUE(onDisk(cib + "/keep.txt"));
+}
+
+// Past the depth limit the level answers "O", which stops the run and travels up.
+TEST_F(EngineTest, DepthLimitGivesStackOverflow) {
+    const int limit = WinMainTestAccess::DepthLimit();
+    ASSERT_GE(limit, 1000);
+    std::string s = src, c = cib;
+    for (int i = 0; i < limit; ++i) {
+        s += "/d";
+        c += "/d";
+    }
+    fs::create_directories(s);
+    fs::create_directories(c);
+    w::ThSimul() = true;
+    EXPECT_EQ(Run(), QString::fromUtf8("O"));
+    EXPECT_TRUE(Fncts::ArretUrg);
+    EXPECT_EQ(WinMainTestAccess::Depth(), 0);
+    Fncts::ArretUrg = false;
+    // One level less fits.
+    fs::remove(s);
+    fs::remove(c);
+    EXPECT_EQ(Run(), QString());
+    EXPECT_FALSE(Fncts::ArretUrg);
+}
+
+// After a real mirror run both trees are the same.
+TEST_F(EngineTest, MirrorRunMakesTreesIdentical) {
+    writeFile(src + "/a.txt", "new");
+    writeFile(src + "/d1/d2/b.bin", "b");
+    writeFile(src + "/d1/only.txt", "o");
+    fs::create_symlink("a.txt", src + "/ln");
+    writeFile(cib + "/a.txt", "old");
+    writeFile(cib + "/d1/d2/b.bin", "b");
+    writeFile(cib + "/d1/gone/x", "x");
+    writeFile(cib + "/d1/only.txt/inner", "folder where the source has a file");
+    writeFile(cib + "/extra", "e");
+    SetDate(src + "/a.txt", 3000);
+    SetDate(cib + "/a.txt", 1000);
+    SetDate(src + "/d1/only.txt", 3000);
+    SetDate(cib + "/d1/only.txt", 1000);
+    w::ThRdGrpSyncMode() = 2;
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(Tree(src), Tree(cib));
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+}

@@ -93,6 +93,7 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
         if (!drop && !(rules.mngInv || InList(rules.pasIgnor, shown) || !dotted)) drop = true;
+        if (!drop && isDir && rules.excluded && rules.excluded(child)) drop = true;
         if (drop) continue;
 
         Listed l;

@@ -65,8 +65,11 @@ QString SyncLevel::Run() {
     rules.markFolder = Sym(15);
     rules.markAlias = Sym(16);
     rules.walkFolder = [this](const FolderItem& f, const QString& ext) {
-        return w.TraitComDoss(f, ext, true) && !w.EstExcluDuParcours(f);
+        return w.TraitComDoss(f, ext, true);
     };
+    // The pair's own folders and trash folders met again deeper in the tree (a bind mount, a
+    // trash inside the other folder) are neither walked nor copied.
+    rules.excluded = [this](const FolderItem& f) { return w.EstExcluDuParcours(f); };
     int rawS = 0, rawC = 0;
     if (!ListLevel(Src, rules, S, &w.NbTotFich, &rawS)) bStop = true;
     if (!ListLevel(Cib, rules, C, nullptr, &rawC)) bStop = true;

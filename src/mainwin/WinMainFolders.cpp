@@ -41,7 +41,7 @@ FolderItem DialogStart(const FolderItem& current) {
 
 // Shared by both sides: `own` is the side's folder field, `other` the other side's.
 static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& own, FolderItem& other,
-                       const QString& sideLabel, const std::function<FolderItem(const FolderItem&, const FolderItem&,
+                       const std::function<FolderItem(const FolderItem&, const FolderItem&,
                                                                                 bool)>& verify,
                        const std::function<FolderItem(const FolderItem&, const FolderItem&, const FolderItem&)>& link,
                        const std::function<FolderItem(const FolderItem&)>& trashOf, DesktopCheckBox* linked) {
@@ -66,14 +66,13 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
             other = FolderItem(follow.NativePath());
     }
     own = FolderItem(item.NativePath());
-    (void)sideLabel;
     w.ChangeConfig(-1);
 }
 
 void WinMain::ActButtSource(const FolderItem& item) {
     const QString side = Localisation::GrBoxSource();
     ChooseSide(
-        *this, item, DossierSource, DossierCible, side,
+        *this, item, DossierSource, DossierCible,
         [this](const FolderItem& a, const FolderItem& b, bool alert) { return VerifFolders(a, b, alert); },
         [this](const FolderItem& a, const FolderItem& b, const FolderItem& c) { return LierFolders(a, b, c); },
         [this, side](const FolderItem& f) { return DefDossTrash(f, false, side); }, CheckBoxLierNav);
@@ -82,7 +81,7 @@ void WinMain::ActButtSource(const FolderItem& item) {
 void WinMain::ActButtCible(const FolderItem& item) {
     const QString side = Localisation::GrBoxCible();
     ChooseSide(
-        *this, item, DossierCible, DossierSource, side,
+        *this, item, DossierCible, DossierSource,
         [this](const FolderItem& a, const FolderItem& b, bool alert) { return VerifFolders(a, b, alert); },
         [this](const FolderItem& a, const FolderItem& b, const FolderItem& c) { return LierFolders(a, b, c); },
         [this, side](const FolderItem& f) { return DefDossTrash(f, false, side); }, CheckBoxLierNav);

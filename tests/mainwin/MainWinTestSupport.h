@@ -72,7 +72,8 @@ protected:
         w->DossierSource = src;
         w->DossierCible = cib;
         w->CheckBoxLierNav->SetValue(false);
-        ResetStore(-1);
+        // Back to the settings as start-up leaves them: configuration 0 shown.
+        ResetStore(0);
         Fncts::SetAlertForTests({});
         SetMessageBoxTestResponder({});
         MessageDialog::SetTestResponder({});

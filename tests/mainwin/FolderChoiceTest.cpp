@@ -92,3 +92,17 @@ TEST_F(FolderChoice, DisabledSideBeepsWithoutDialog) {
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_TRUE(w->DossierSource.IsNil());
 }
+
+TEST_F(FolderChoice, LinkedNavigationMovesTheOtherSide) {
+    const QString ax = Folder("a/x"), ay = Folder("a/y"), bx = Folder("b/x"), by = Folder("b/y");
+    w->ActButtSource(FolderItem(ax));
+    w->ActButtCible(FolderItem(bx));
+    w->CheckBoxLierNav->SetValue(true);
+    w->ActButtSource(FolderItem(ay));
+    EXPECT_EQ(w->DossierSource.NativePath(), ay);
+    EXPECT_EQ(w->DossierCible.NativePath(), by);
+    // Without a matching folder the other side stays.
+    const QString az = Folder("a/z");
+    w->ActButtSource(FolderItem(az));
+    EXPECT_EQ(w->DossierCible.NativePath(), by);
+}

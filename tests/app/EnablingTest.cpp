@@ -15,6 +15,7 @@
 #include "log/WinLog.h"
 #include "texts/Localisation.h"
 
+#include <QSignalBlocker>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,9 +190,14 @@ TEST_F(EnablingTest, SynchroniseCaptions) {
     EXPECT_EQ(messages_[1], "Error !\nPlease contact the authors. CaptSyncSimu, they should be equal :\n\n"
                             "DrapSyncEnab = True\nPushButtSync.Enabled = False\nTpFichierSynchroEnabled = True");
     // During a log re-synchronisation the captions are left alone.
+    // (The box's own change handler, which sets the captions itself, is kept out of this.)
     app().LogSEnCours = true;
-    m->CheckBoxSimu->SetValue(true);
+    {
+        const QSignalBlocker quiet(m->CheckBoxSimu);
+        m->CheckBoxSimu->SetValue(true);
+    }
     app().EnableMenuBoutons(false, true);
     EXPECT_EQ(m->PushButtSync->Caption(), Localisation::Btn_Sync());
+    const QSignalBlocker quiet(m->CheckBoxSimu);
     m->CheckBoxSimu->SetValue(false);
 }

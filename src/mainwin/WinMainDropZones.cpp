@@ -1,0 +1,225 @@
+// The delete prefix and the two list fields: their field checks and the drop zones of their
+// check boxes.
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopTextField.h"
+#include "framework/DragItem.h"
+#include "framework/Keyboard.h"
+#include "helpers/FnctsDialogs.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsSounds.h"
+#include "helpers/FnctsState.h"
+#include "helpers/FnctsTexts.h"
+#include "texts/FileTypes.h"
+#include "texts/Localisation.h"
+
+namespace {
+
+constexpr int kPrefixMax = 6;
+constexpr int kListMax = 200;
+
+// The characters a delete prefix may hold, in the order the refusal message shows them.
+const QString& AllowedPrefixChars() {
+    static const QString list = QStringLiteral("\"!#$%&'()*+,- 0123456789;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "abcdefghijklmnopqrstuvwxyz[\\]_{|}~"
+                                               "†°¢£§•¶ß®©™≠ÆØ∞±≤≥¥µ∂∑∏π∫ªºΩæø¿¡¬√ƒ≈∆«»…\u00A0"
+                                               "Œœ–÷—“”‘’◊€\uF8FF");
+    return list;
+}
+
+void Note(const QString& message) {
+    Fncts::MyDialogBox(message, QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr,
+                       true);
+}
+
+// True when one dragged item exists and may be dropped: the zone accepts any file, folder or link.
+bool AnyExisting(DragItem& obj, const QStringList& extensions) {
+    DragItem walk(obj.Paths());
+    do {
+        if (!walk.FolderItemAvailable()) continue;
+        const FolderItem item(walk.FolderItem());
+        if (!item.Exists()) continue;
+        if (Fncts::RetAcceptFilDrop(item.IsFolder(), item.IsAlias(), Fncts::Extension_f(item, true), true, true,
+                                    extensions))
+            return true;
+    } while (walk.NextItem());
+    return false;
+}
+
+QStringList AnyExtensions() { return FileTypes::Any()->Extensions().split(u';', Qt::SkipEmptyParts); }
+
+// The dropped zone's drag enter: refused (True) when disabled or nothing acceptable is dragged.
+bool ZoneRefuses(DesktopCheckBox* box, DragItem& obj, QStringList& TpTabExt) {
+    if (TpTabExt.isEmpty()) TpTabExt = AnyExtensions();
+    return !box->Enabled() || !AnyExisting(obj, TpTabExt);
+}
+
+// Appends an entry to a ":"-separated field; each write raises the field's change handler.
+void AppendEntry(DesktopTextField* field, const QString& entry) {
+    if (entry.isEmpty()) return;
+    if (!field->Text().isEmpty() && !field->Text().endsWith(u':')) field->SetText(field->Text() + u':');
+    field->SetText(field->Text() + entry);
+}
+
+}  // namespace
+
+// ---- the prefix field ----
+
+void WinMain::EditFieldTrashBegin_TextChanged() {
+    if (!Fncts::AinitProg) return;
+    const QString candidate = Fncts::NrmStgEnc(EditFieldTrashBegin->Text(), Fncts::kNrmDefaultForm);
+    if (app().CtrlTextNomTrash(candidate, kPrefixMax)) {
+        Fncts::BeepNbT(1);
+        const QString text = Localisation::Txt_CarAccept();
+        Note(Fncts::FracTexte(text, 1) + QString::number(kPrefixMax) + Fncts::FracTexte(text, 2) +
+             AllowedPrefixChars());
+        EditFieldTrashBegin->SetText(GTextTrash);
+        return;
+    }
+    if (GTextTrash.isEmpty()) CheckBoxTrashIfBegin->SetValue(true);
+    GTextTrash = candidate;
+    ChangeConfig(-1);
+}
+
+// ---- the two list fields ----
+
+namespace {
+
+struct ListField {
+    DesktopTextField* field;
+    DesktopCheckBox* box;
+    bool listsEmpty;
+    bool ignoreLists;
+};
+
+}  // namespace
+
+static void ListFieldChanged(class WinMain& w, const ListField& f, const std::function<void(const QString&)>& rebuild,
+                             const std::function<QString()> joined) {
+    QString work = Fncts::PurgeTexte(Fncts::NrmStgEnc(f.field->Text(), Fncts::kNrmDefaultForm), 0,
+                                     QStringLiteral("\t"), QString(), false, true);
+    // Line ends and every control character go, then the length limit.
+    QString clean;
+    for (const QChar c : work)
+        if (c.unicode() >= 32) clean.append(c);
+    work = clean.left(kListMax);
+    while (work.contains(QStringLiteral("::"))) work.replace(QStringLiteral("::"), QStringLiteral(":"));
+    if (work.startsWith(u':')) work.remove(0, 1);
+    if (f.listsEmpty) f.box->SetValue(true);
+    const QString raw = f.field->Text();
+    const qsizetype expected = raw.size() - (raw.endsWith(u':') ? 1 : 0);
+    rebuild(work);
+    work = joined();
+    if (expected != work.size()) {
+        Fncts::BeepNbT(1);
+        f.field->SetText(work);
+    }
+    w.ChangeConfig(-1);
+}
+
+void WinMain::EditFieldIgnorElt_TextChanged() {
+    if (!Fncts::AinitProg) return;
+    ListFieldChanged(
+        *this, {EditFieldIgnorElt, CheckBoxIgnorElt, MemIgnorEltNom.isEmpty() && MemIgnorEltExt.isEmpty(), true},
+        [this](const QString& t) { TabIgnorElts(t, true); }, [this] { return TextIgnorElts(true); });
+}
+
+void WinMain::EditFieldPasIgnor_TextChanged() {
+    if (!Fncts::AinitProg) return;
+    ListFieldChanged(
+        *this, {EditFieldPasIgnor, CheckBoxPasIgnor, MemPasIgnor.isEmpty(), false},
+        [this](const QString& t) { TabIgnorElts(t, false); }, [this] { return TextIgnorElts(false); });
+}
+
+// ---- drop zones ----
+
+bool WinMain::CheckBoxTrashIfBegin_DragEnter(DragItem& obj, int) {
+    static QStringList TpTabExt;
+    if (ZoneRefuses(CheckBoxTrashIfBegin, obj, TpTabExt)) return true;
+    auto* b = CheckBoxTrashIfBegin;
+    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
+                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    return false;
+}
+
+void WinMain::CheckBoxTrashIfBegin_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+
+void WinMain::CheckBoxTrashIfBegin_DropObject(DragItem& obj, int) {
+    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    App& a = app();
+    if (!CheckBoxTrashIfBegin->Enabled()) {
+        Fncts::BeepNbT(1);
+    } else {
+        bool notHandled = false;
+        DragItem walk(obj.Paths());
+        do {
+            const FolderItem item = walk.FolderItemAvailable() ? FolderItem(walk.FolderItem()) : FolderItem();
+            if (!item.IsNil() && item.Exists())
+                AddTxtTrash(item);
+            else
+                notHandled = true;
+        } while (walk.NextItem() && !a.DragDropAlerte);
+        if (notHandled) {
+            Fncts::BeepNbT(1);
+            Note(Localisation::Txt_CertainsDropPasTraites());
+        }
+    }
+    a.DragDropAlerte = false;
+}
+
+bool WinMain::CheckBoxIgnorElt_DragEnter(DragItem& obj, int) {
+    static QStringList TpTabExt;
+    if (ZoneRefuses(CheckBoxIgnorElt, obj, TpTabExt)) return true;
+    auto* b = CheckBoxIgnorElt;
+    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
+                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    return false;
+}
+
+void WinMain::CheckBoxIgnorElt_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+
+// Adds each dropped item's name, or its extension while Alt (Option) is held.
+void WinMain::CheckBoxIgnorElt_DropObject(DragItem& obj, int) {
+    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    if (!CheckBoxIgnorElt->Enabled()) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    DragItem walk(obj.Paths());
+    do {
+        if (!walk.FolderItemAvailable()) continue;
+        const FolderItem item(walk.FolderItem());
+        if (!item.Exists()) continue;
+        const QString entry =
+            Keyboard::AsyncAltKey() ? Fncts::Extension_f(item, true) : Fncts::Naff(item.Name(), true, true);
+        AppendEntry(EditFieldIgnorElt, entry);
+    } while (walk.NextItem());
+}
+
+bool WinMain::CheckBoxPasIgnor_DragEnter(DragItem& obj, int) {
+    static QStringList TpTabExt;
+    if (ZoneRefuses(CheckBoxPasIgnor, obj, TpTabExt)) return true;
+    auto* b = CheckBoxPasIgnor;
+    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
+                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    return false;
+}
+
+void WinMain::CheckBoxPasIgnor_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+
+// Adds the names of the dropped items to the special items to keep.
+void WinMain::CheckBoxPasIgnor_DropObject(DragItem& obj, int) {
+    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    if (!CheckBoxPasIgnor->Enabled()) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    DragItem walk(obj.Paths());
+    do {
+        if (!walk.FolderItemAvailable()) continue;
+        const FolderItem item(walk.FolderItem());
+        if (item.Exists()) AppendEntry(EditFieldPasIgnor, Fncts::Naff(item.Name(), true, true));
+    } while (walk.NextItem());
+}

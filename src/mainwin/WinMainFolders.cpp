@@ -1,0 +1,241 @@
+// Choosing the Source and Target folders: by their buttons, by a drop on their boxes, and the
+// swap button. The drop highlight shared by every drop zone of the window lives here too.
+#include "config/WinMain.h"
+
+#include "framework/DesktopButton.h"
+#include "framework/DesktopCanvas.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopGroupBox.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DragItem.h"
+#include "framework/Graphics.h"
+#include "framework/Keyboard.h"
+#include "helpers/FnctsDialogs.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsSounds.h"
+#include "helpers/FnctsWindows.h"
+#include "texts/Localisation.h"
+
+#include <QColor>
+#include <QPainter>
+
+namespace {
+
+QString Trimmed(QString path) {
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    return path;
+}
+
+// A fresh item for the place a stored item names (its folder when it is a file), for the
+// folder dialog to start from.
+FolderItem DialogStart(const FolderItem& current) {
+    if (current.IsNil()) return FolderItem();
+    FolderItem start(current.NativePath());
+    if (!start.IsFolder() && !start.Parent().IsNil()) start = start.Parent();
+    return start;
+}
+
+}  // namespace
+
+// ---- the change of folder ----
+
+// Shared by both sides: `own` is the side's folder field, `other` the other side's.
+static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& own, FolderItem& other,
+                       const std::function<FolderItem(const FolderItem&, const FolderItem&,
+                                                                                bool)>& verify,
+                       const std::function<FolderItem(const FolderItem&, const FolderItem&, const FolderItem&)>& link,
+                       const std::function<FolderItem(const FolderItem&)>& trashOf, DesktopCheckBox* linked) {
+    FolderItem item = given;
+    if (item.IsNil()) {
+        item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss());
+        if (item.IsNil()) return;
+    }
+    if (!item.Exists() || !item.IsFolder()) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Txt_SelectQueDoss(), QString(), Localisation::Btn_Ok(), QString(), QString(),
+                           Fncts::IconNote, nullptr, true);
+        return;
+    }
+    // The side's own trash folder can never be synchronised.
+    const FolderItem trash = trashOf(item);
+    if (!trash.IsNil() && Trimmed(trash.NativePath()) == Trimmed(item.NativePath())) return;
+    if (verify(item, other, true).IsNil()) return;
+    if (linked && linked->Value()) {
+        const FolderItem follow = link(own, item, other);
+        if (!follow.IsNil() && follow.Exists() && !verify(follow, item, false).IsNil())
+            other = FolderItem(follow.NativePath());
+    }
+    own = FolderItem(item.NativePath());
+    w.ChangeConfig(-1);
+}
+
+void WinMain::ActButtSource(const FolderItem& item) {
+    const QString side = Localisation::GrBoxSource();
+    ChooseSide(
+        *this, item, DossierSource, DossierCible,
+        [this](const FolderItem& a, const FolderItem& b, bool alert) { return VerifFolders(a, b, alert); },
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c) { return LierFolders(a, b, c); },
+        [this, side](const FolderItem& f) { return DefDossTrash(f, false, side); }, CheckBoxLierNav);
+}
+
+void WinMain::ActButtCible(const FolderItem& item) {
+    const QString side = Localisation::GrBoxCible();
+    ChooseSide(
+        *this, item, DossierCible, DossierSource,
+        [this](const FolderItem& a, const FolderItem& b, bool alert) { return VerifFolders(a, b, alert); },
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c) { return LierFolders(a, b, c); },
+        [this, side](const FolderItem& f) { return DefDossTrash(f, false, side); }, CheckBoxLierNav);
+}
+
+void WinMain::PushButtInvDoss_Pressed() {
+    std::swap(DossierSource, DossierCible);
+    ChangeConfig(-1);
+}
+
+// ---- drop on a side's box ----
+
+namespace {
+
+// One existing folder (no package) or one existing link, alone in the drag.
+bool AcceptsSideDrag(DragItem& obj, const QStringList& extensions) {
+    if (obj.NextItem()) return false;
+    DragItem first(obj.Paths());
+    if (!first.FolderItemAvailable()) return false;
+    const FolderItem item(first.FolderItem());
+    if (!item.Exists()) return false;
+    return Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(), Fncts::Extension_f(item, true), true, true,
+                                   extensions);
+}
+
+// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved).
+FolderItem DroppedFolder(DragItem& obj) {
+    DragItem walk(obj.Paths());
+    FolderItem folder;
+    if (walk.FolderItemAvailable()) {
+        const FolderItem item(walk.FolderItem());
+        if (item.Exists()) folder = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
+    }
+    if (!folder.IsNil() && (walk.NextItem() || !Fncts::IsDoss_f(folder))) folder = FolderItem();
+    return folder;
+}
+
+void RefuseDrop() {
+    Fncts::BeepNbT(1);
+    Fncts::MyDialogBox(Localisation::Txt_DropQueDoss(), QString(), Localisation::Btn_Ok(), QString(), QString(),
+                       Fncts::IconNote, nullptr, true);
+}
+
+}  // namespace
+
+bool WinMain::GroupBoxSource_DragEnter(DragItem& obj, int) {
+    static const QStringList TpTabExt;  // no plain file is ever accepted here
+    if (!PushButtSource->Enabled() || !AcceptsSideDrag(obj, TpTabExt)) return true;
+    auto* b = GroupBoxSource;
+    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
+                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    return false;
+}
+
+void WinMain::GroupBoxSource_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+
+void WinMain::GroupBoxSource_DropObject(DragItem& obj, int) {
+    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    if (!PushButtSource->Enabled()) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    const FolderItem folder = DroppedFolder(obj);
+    if (folder.IsNil())
+        RefuseDrop();
+    else
+        ActButtSource(folder);
+}
+
+bool WinMain::GroupBoxCible_DragEnter(DragItem& obj, int) {
+    static const QStringList TpTabExt;
+    if (!PushButtCible->Enabled() || !AcceptsSideDrag(obj, TpTabExt)) return true;
+    auto* b = GroupBoxCible;
+    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
+                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    return false;
+}
+
+void WinMain::GroupBoxCible_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+
+void WinMain::GroupBoxCible_DropObject(DragItem& obj, int) {
+    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    if (!PushButtCible->Enabled()) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    const FolderItem folder = DroppedFolder(obj);
+    if (folder.IsNil())
+        RefuseDrop();
+    else
+        ActButtCible(folder);
+}
+
+// ---- the side buttons ----
+
+namespace {
+
+// Shift: reveal the side's folder; Shift and Command: reveal the folder a run would use as
+// that side's trash. No Shift: choose the folder.
+void SideButton(const FolderItem& folder, const std::function<void()>& choose,
+                const std::function<FolderItem()>& trash) {
+    if (!Keyboard::AsyncShiftKey()) {
+        choose();
+        return;
+    }
+    if (!Fncts::PasNil_Existe_Alias(folder, false)) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    if (!Fncts::KbAsyncShCutKey()) {
+        Fncts::RevealEltFinder(folder);
+        return;
+    }
+    const FolderItem t = trash();
+    if (!t.IsNil() && t.Exists())
+        Fncts::RevealEltFinder(t);
+    else
+        Fncts::BeepNbT(1);
+}
+
+}  // namespace
+
+void WinMain::PushButtSource_Pressed() {
+    SideButton(
+        DossierSource, [this] { ActButtSource(FolderItem()); },
+        [this] { return DefDossTrash(DossierSource, false, Localisation::GrBoxSource()); });
+}
+
+void WinMain::PushButtCible_Pressed() {
+    SideButton(
+        DossierCible, [this] { ActButtCible(FolderItem()); },
+        [this] { return DefDossTrash(DossierCible, false, Localisation::GrBoxCible()); });
+}
+
+// ---- the drop highlight ----
+
+void WinMain::AffCanvDrag(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, bool lockLeft,
+                          bool lockTop, bool lockRight, bool lockBottom) {
+    if (!CanvDrag) return;
+    if (width < 0 || height < 0) {
+        CanvDrag->SetVisible(false);
+        CanvDrag->Refresh();
+        CanvDrag->SetBounds(0, 18, 16, 16);
+        CanvDrag->SetLocks(true, true, false, false);
+        return;
+    }
+    CanvDrag->SetBounds(left, top, width, height);
+    CanvDrag->SetLocks(lockLeft, lockTop, lockRight, lockBottom);
+    CanvDrag->raise();
+    CanvDrag->SetVisible(true);
+}
+
+void WinMain::CanvDrag_Paint(Graphics& g) {
+    // Black at transparency 70 (of 255: nearly see-through), corners rounded by 8.
+    g.SetDrawingColor(QColor(0, 0, 0, 255 - 70 * 255 / 100));
+    g.FillRoundRectangle(0, 0, CanvDrag->Width(), CanvDrag->Height(), 8, 8);
+}

@@ -257,8 +257,20 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
 
 void WinLog::FaireLigne(const QString& code, std::int32_t j, const QString& symbols, const QString& extension,
                         const QString& source, const QString& direction, const QString& target) {
-    ListBoxLog->AddRow(QStringList{QString(), QString::number(qint64(j) + 1) + u' ', symbols, extension, source,
-                                   direction, target});
+    // The number text in one allocation: a million-line journal fills without a sort or a second copy.
+    char16_t digits[24];
+    int at = 23;
+    digits[at] = u' ';
+    qint64 n = qint64(j) + 1;
+    const bool negative = n < 0;
+    quint64 u = negative ? quint64(-n) : quint64(n);
+    do {
+        digits[--at] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (negative) digits[--at] = u'-';
+    ListBoxLog->AddRow(QStringList{QString(), QString(reinterpret_cast<const QChar*>(digits + at), 24 - at), symbols,
+                                   extension, source, direction, target});
     // The row just appended, whatever j says: a stale j must not write into another row.
     const int row = ListBoxLog->RowCount() - 1;
     if (code == kNeRienFaire) {

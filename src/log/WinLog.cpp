@@ -275,8 +275,11 @@ bool WinLog::Event_CancelClosing(bool appQuitting) {
         return true;
     }
     if (appQuitting) {
-        if (!a.DrapOkQuit) {
-            if (class WinMain* m = WinMain(); m && m->TimerQuit) m->TimerQuit->SetRunMode(Timer::RunModes::Single);
+        // The main window's quit timer runs the quitting sequence, which closes this window in turn;
+        // without that timer the quit goes straight ahead.
+        class WinMain* m = WinMain();
+        if (!a.DrapOkQuit && m && m->TimerQuit) {
+            m->TimerQuit->SetRunMode(Timer::RunModes::Single);
             return true;
         }
     } else if (a.SyncEnCours) {

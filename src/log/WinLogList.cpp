@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace {
@@ -297,26 +298,37 @@ void WinLog::FaireLigneJournal(std::int32_t j) {
 
 void WinLog::AfficherJournal(bool DrapFaireJ) {
     App& a = app();
-    QStringList c1, c3, c4, c5, c6, c7;
+    int n = -1;
     {
-        // A snapshot: the run goes on appending while the rows are built.
         std::lock_guard lock(a.JournalMutex);
-        c1 = a.JournCol1;
-        c3 = a.JournCol3;
-        c4 = a.JournCol4;
-        c5 = a.JournCol5;
-        c6 = a.JournCol6;
-        c7 = a.JournCol7;
+        n = int(a.JournCol1.size()) - 1;
     }
-    const int n = int(c1.size()) - 1;
     if (DrapFaireJ) {
         if (ListBoxLog->RowCount() != 0) {
             MessageBox(QStringLiteral("Error ! Please contact the authors.\nAfficherJournal, ListBoxLog should be empty!"));
             // Rows are addressed by journal index: start from an empty list.
             ListBoxLog->RemoveAllRows();
         }
-        for (int j = 0; j <= n; ++j) {
-            FaireLigne(c1[j], j, c3.value(j), c4.value(j), c5.value(j), c6.value(j), c7.value(j));
+        // Entries are copied a block at a time under the lock, so a run that goes on writing never waits
+        // long and never has to copy the journal arrays because a reader still shares them.
+        constexpr int kBlock = 4096;
+        std::vector<std::array<QString, 6>> block;
+        block.reserve(kBlock);
+        for (int first = 0; first <= n; first += kBlock) {
+            block.clear();
+            {
+                std::lock_guard lock(a.JournalMutex);
+                const int last = std::min({n, first + kBlock - 1, int(a.JournCol1.size()) - 1});
+                for (int j = first; j <= last; ++j) {
+                    block.push_back({a.JournCol1[j], a.JournCol3.value(j), a.JournCol4.value(j), a.JournCol5.value(j),
+                                     a.JournCol6.value(j), a.JournCol7.value(j)});
+                }
+            }
+            if (block.empty()) break;  // the journal was emptied meanwhile
+            for (size_t k = 0; k < block.size(); ++k) {
+                const auto& e = block[k];
+                FaireLigne(e[0], first + int(k), e[1], e[2], e[3], e[4], e[5]);
+            }
         }
     }
     ListBoxLog->SetHeadingIndex(1);

@@ -268,3 +268,24 @@ TEST_F(LogWindowTest, HeaderOfFinishedStoppedAndFailedRuns) {
     m->NbErrRemplAnc = savedErr;
     m->NbTotFich = savedTot;
 }
+
+TEST_F(LogWindowTest, LiveRowsComeFromTheJournalAndTheFinishingPassRestoresEntryOrder) {
+    // A TAB inside a name stays inside its cell.
+    SetJournal({line("Copier", "◊+", ":z\tname"), line("NeRienFaire", "•", ":a")});
+    w->FaireLigneJournal(0);
+    w->FaireLigneJournal(1);
+    w->FaireLigneJournal(7);  // no such entry: nothing
+    ASSERT_EQ(w->ListBoxLog->RowCount(), 2);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 4), QStringLiteral(":z\tname"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 6), QStringLiteral(":z\tname"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 0), QStringLiteral(" "));
+
+    w->ListBoxLog->SetSortingColumn(4);
+    w->ListBoxLog->SetColumnSortDirectionAt(4, DesktopListBox::Ascending);
+    w->ListBoxLog->Sort();
+    EXPECT_EQ(Order(), (std::vector<int>{2, 1}));
+    w->AfficherJournal(false);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(w->ListBoxLog->SortingColumn(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+}

@@ -2,51 +2,429 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "config/WinMain.h"
+#include "fileops/CopyState.h"
+#include "framework/Color.h"
 #include "framework/DesktopButton.h"
+#include "framework/DesktopCanvas.h"
+#include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
+#include "framework/DesktopMenuItem.h"
 #include "framework/DesktopPopupMenu.h"
+#include "framework/DesktopProgressWheel.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Exceptions.h"
+#include "framework/Keyboard.h"
+#include "framework/MessageBox.h"
+#include "framework/Timer.h"
+#include "helpers/FnctsDialogs.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsSounds.h"
+#include "helpers/FnctsState.h"
+#include "helpers/FnctsWindows.h"
 #include "texts/Localisation.h"
 #include "texts/MenuBar1.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+
+namespace {
+
+template <class T>
+T* place(QWidget* window, const char* name, int left, int top, int width, int height) {
+    auto* c = new T(window);
+    c->SetName(QString::fromLatin1(name));
+    c->SetBounds(left, top, width, height);
+    return c;
+}
+
+// The help-tag table outlives every log window.
+QStringList& helpTagTable() {
+    static QStringList table;
+    return table;
+}
+
+constexpr const char* kDesignedWidths = "22,40,30,40,*,40,*,0";
+
+}  // namespace
 
 WinLog::WinLog() {
     SetTitle(Localisation::WinLog_Title());
     SetMenuBar(MenuBar1());
-    SetBounds(120, 580, 700, 300);
-    ListBoxLog = new DesktopListBox(this);
-    ListBoxLog->SetName(QStringLiteral("ListBoxLog"));
-    ListBoxLog->SetBounds(0, 40, 700, 260);
-    PushButtCheck = new DesktopButton(this);
-    PushButtCheck->SetName(QStringLiteral("PushButtCheck"));
-    PushButtCheck->SetBounds(10, 8, 100, 24);
-    PushButtEnregF = new DesktopButton(this);
-    PushButtEnregF->SetName(QStringLiteral("PushButtEnregF"));
-    PushButtEnregF->SetBounds(120, 8, 100, 24);
-    PushButtEnregF->SetCaption(Localisation::Btn_Enreg());
-    PopupEncodSrc = new DesktopPopupMenu(this);
-    PopupEncodSrc->SetName(QStringLiteral("PopupEncodSrc"));
-    PopupEncodSrc->SetBounds(230, 8, 180, 24);
+    SetType(Types::Document);
+    SetResizeable(true);
+    SetHasCloseButton(true);
+    SetHasMinimizeButton(true);
+    SetHasMaximizeButton(true);
+    SetMinimumSize(740, 300);
+    SetMaximumSize(32000, 32000);
+    SetBounds(20, 68, 740, 500);
+
+    // Designed values first, handlers last: filling the controls runs none of them.
+    PushButtFermer = place<DesktopButton>(this, "PushButtFermer", 620, 465, 100, 20);
+    PushButtFermer->SetCaption(Localisation::Btn_Fermer());
+    PushButtFermer->SetDefault(true);
+    PushButtFermer->SetLocks(false, false, true, true);
+
+    PushButtEnregF = place<DesktopButton>(this, "PushButtEnregF", 458, 465, 150, 20);
+    PushButtEnregF->SetCaption(Localisation::Btn_EnregSs());
+    PushButtEnregF->SetLocks(false, false, true, true);
+    PushButtEnregF->SetEnabled(false);
+
+    ListBoxLog = place<DesktopListBox>(this, "ListBoxLog", 20, 39, 700, 387);
+    ListBoxLog->SetLocks(true, true, true, true);
+    ListBoxLog->SetColumnCount(8);
+    ListBoxLog->SetHasHeader(true);
+    ListBoxLog->SetInitialValue(Localisation::ListLog_TitreCol());
+    ListBoxLog->SetColumnWidths(QString::fromLatin1(kDesignedWidths));
+    ListBoxLog->SetRowSelectionType(DesktopListBox::Multiple);
+    ListBoxLog->SetAllowResizableColumns(true);
+    ListBoxLog->SetHasVerticalScrollbar(true);
+    ListBoxLog->SetHasHorizontalScrollbar(false);
+    ListBoxLog->SetFontSize(11);
+    ListBoxLog->SetEnabled(false);
+
+    PopupTailleTextEdFldP = place<DesktopPopupMenu>(this, "PopupTailleTextEdFldP", 20, 430, 60, 20);
+    PopupTailleTextEdFldP->SetLocks(true, false, false, true);
+    PopupTailleTextEdFldP->AddRow(QStringLiteral("0"));
+    PopupTailleTextEdFldP->SetSelectedRowIndex(0);
+
+    EditFieldPath = place<DesktopTextField>(this, "EditFieldPath", 92, 429, 628, 22);
+    EditFieldPath->SetLocks(true, false, true, true);
+    EditFieldPath->SetReadOnly(true);
+    EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+    EditFieldPath->SetTextColor(QColor(0, 0, 0));
+
+    PushButtLogSync = place<DesktopButton>(this, "PushButtLogSync", 80, 465, 150, 20);
+    PushButtLogSync->SetCaption(Localisation::Btn_LogSync());
+    PushButtLogSync->SetLocks(true, false, false, true);
+    PushButtLogSync->SetEnabled(false);
+
+    ProgWheelLog = place<DesktopProgressWheel>(this, "ProgWheelLog", 52, 467, 16, 16);
+    ProgWheelLog->SetLocks(true, false, false, true);
+    ProgWheelLog->SetVisible(false);
+
+    PopupEncodSrc = place<DesktopPopupMenu>(this, "PopupEncodSrc", 246, 465, 200, 20);
+    PopupEncodSrc->SetLocks(false, false, true, true);
+    PopupEncodSrc->AddRow(QStringLiteral("MacRoman"));
+    PopupEncodSrc->SetSelectedRowIndex(0);
+
+    TimerCellCheck = new Timer(this);
+    TimerCellCheck->SetPeriod(200);
+    TimerCellCheck->SetRunMode(Timer::RunModes::Off);
+    TimerLogSync = new Timer(this);
+    TimerLogSync->SetRunMode(Timer::RunModes::Off);
+
+    TextAreaLog = place<DesktopTextArea>(this, "TextAreaLog", 20, 14, 700, 20);
+    TextAreaLog->SetLocks(true, true, true, false);
+    TextAreaLog->SetReadOnly(true);
+    TextAreaLog->SetMultiline(false);
+    TextAreaLog->SetHasVerticalScrollbar(false);
+    TextAreaLog->SetHasBorder(true);
+    TextAreaLog->SetFontSize(11);
+    TextAreaLog->SetBackgroundColor(QColor(255, 255, 255));
+    TextAreaLog->SetTextColor(QColor(0, 0, 0));
+
+    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
+    lab->SetIndex(0);
+    lab->SetText(QStringLiteral("UI"));
+    lab->SetTextAlignment(2);
+    lab->SetTextColor(Qt::red);
+    lab->SetVisible(false);
+    LabBlockUISet.push_back(lab);
+
+    PushButtCheck = place<DesktopButton>(this, "PushButtCheck", 20, 465, 26, 20);
+    PushButtCheck->SetCaption(QStringLiteral("✓"));
+    PushButtCheck->SetTooltip(Localisation::Btn_Check_HT());
+    PushButtCheck->SetLocks(true, false, false, true);
+    PushButtCheck->SetEnabled(false);
+
+    PushButtDebug = place<DesktopButton>(this, "PushButtDebug", 44, 486, 98, 15);
+    PushButtDebug->SetCaption(QStringLiteral("Debug Butt"));
+    PushButtDebug->SetLocks(true, false, false, true);
+    PushButtDebug->SetVisible(false);
+
+    CanvFocus = place<DesktopCanvas>(this, "CanvFocus", 724, 0, 16, 20);
+    CanvFocus->SetLocks(false, true, true, false);
+
+    ListBoxLog_Opening();
+
+    PushButtFermer->Pressed = [this] { PushButtFermer_Pressed(); };
+    PushButtEnregF->Pressed = [this] { PushButtEnregF_Pressed(); };
+    ListBoxLog->RowComparison = [this](int r1, int r2, int c, int& res) {
+        return ListBoxLog_RowComparison(r1, r2, c, res);
+    };
+    ListBoxLog->MouseMove = [this](int x, int y) { ListBoxLog_MouseMove(x, y); };
+    ListBoxLog->CellPressed = [this](int r, int c, int x, int y) { return ListBoxLog_CellPressed(r, c, x, y); };
+    ListBoxLog->PaintCellText = [this](QPainter& g, const QRect&, int r, int c, int, int) {
+        return ListBoxLog_PaintCellText(g, r, c);
+    };
+    ListBoxLog->PaintCellBackground = [this](QPainter& g, const QRect& cell, int r, int c) {
+        return ListBoxLog_PaintCellBackground(g, cell, r, c);
+    };
+    ListBoxLog->MouseDown = [this](int x, int y) { return ListBoxLog_MouseDown(x, y); };
+    PopupTailleTextEdFldP->SelectionChanged = [this] { PopupTailleTextEdFldP_SelectionChanged(); };
+    EditFieldPath->KeyDown = [this](const QString& k) { return EditFieldPath_KeyDown(k); };
+    PushButtLogSync->Pressed = [this] { PushButtLogSync_Pressed(); };
+    TimerCellCheck->Action = [this] { TimerCellCheck_Action(); };
+    TimerLogSync->Action = [this] { TimerLogSync_Action(); };
+    TextAreaLog->KeyDown = [this](const QString& k) { return TextAreaLog_KeyDown(k); };
+    TextAreaLog->MouseDown = [this](int x, int y) { return TextAreaLog_MouseDown(x, y); };
+    TextAreaLog->MouseUp = [this](int x, int y) { TextAreaLog_MouseUp(x, y); };
+    lab->Opening = [this, lab] { LabBlockUI_Opening(lab); };
+    PushButtCheck->Pressed = [this] { PushButtCheck_Pressed(); };
+    PushButtDebug->Pressed = [this] { PushButtDebug_Pressed(); };
+
     Opening = [this] { Event_Opening(); };
+    KeyDown = [this](const QString& key) { return Event_KeyDown(key); };
     CancelClosing = [this](bool appQuitting) { return Event_CancelClosing(appQuitting); };
-    Activated = [] { app().NomFenetrFront = QStringLiteral("WinLog"); };
+    Activated = [this] { Event_Activated(); };
+    Minimized = [this] { Event_Minimized(); };
+
+    SetCopyLogSyncTimer(TimerLogSync);
 }
+
+DesktopLabel* WinLog::LabBlockUI(std::int64_t index) const {
+    if (index < 0 || index >= std::int64_t(LabBlockUISet.size())) return nullptr;
+    return LabBlockUISet[size_t(index)];
+}
+
+DesktopMenuItem* WinLog::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
+
+// ---- window events ----
 
 void WinLog::Event_Opening() {
     App& a = app();
+    Fncts::DecPosCtrl(this);
+
+    std::vector<std::int16_t>& b = a.WinLogC;
+    if (b.size() < 4) b.resize(4, 0);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect display = screen ? screen->geometry() : QRect(0, 0, 32000, 32000);
+    if (b[0] < 0 || b[1] < 68 || b[2] < 740 || b[3] < 300 || display.width() < b[0] + b[2] ||
+        display.height() < b[1] + b[3]) {
+        b = {20, 68, 740, 500};
+    }
+    SetLeft(b[0]);
+    SetTop(b[1]);
+    SetWidth(b[2]);
+    SetHeight(b[3]);
+
+    PopupTailleTextEdFldP->RemoveAllRows();
+    PopupTailleTextEdFldP->AddRow(QStringLiteral("--"));
+    int sizeRow = 0;
+    for (int i = 1; i < Fncts::TabFontTailles.size(); ++i) {
+        PopupTailleTextEdFldP->AddRow(Fncts::TabFontTailles[i]);
+        if (Fncts::TabFontTailles[i] == a.WLogTailText) sizeRow = i;
+    }
+    PopupTailleTextEdFldP->SetSelectedRowIndex(sizeRow);
+    PopupTailleTextEdFldP_SelectionChanged();
+
+    DefLargeColListLog = ListBoxLog->ColumnWidths();
+    if (!a.WLogLargCol.isEmpty() && a.WLogLargCol.split(u',').size() == ListBoxLog->ColumnCount()) {
+        ListBoxLog->SetColumnWidths(a.WLogLargCol);
+    }
+
     a.CreerEncodPopup(PopupEncodSrc);
-    // A stored row past the reduced list stands for no offered encoding: UTF-8 then.
+    // A stored row past the reduced popup stands for no offered encoding: UTF-8 (row 0) then.
     const int row = a.WLogEncIndex;
     PopupEncodSrc->SetSelectedRowIndex(row >= 0 && row < PopupEncodSrc->RowCount() ? row : 0);
+
+    if (class WinMain* m = WinMain()) {
+        if (m->SegButtAffLog && !m->SegButtAffLog->SegmentAt(0).Selected()) m->SegButtAffLog->SegmentAt(0).SetSelected(true);
+        m->ThSegButtAffLog = true;
+    }
+    a.TampOpenLog = false;
+
+    EcrEdFieldLog();
+    TextAreaLog->SetTooltip(a.JournalD_HT + QStringLiteral("\n\n") + Localisation::TextAreaLog_HT());
+    AffMasqHelpTag(QString(), QString());
+
+    NbCellsCheck = 0;
+    AfficherJournal(true);
+    if (Fncts::DrapMenu) {
+        PushButtCheck->SetEnabled(true);
+        PushButtEnregF->SetEnabled(true);
+        PushButtLogSync->SetEnabled(NbCellsCheck != 0);
+    }
 }
 
-bool WinLog::Event_CancelClosing(bool) {
+bool WinLog::Event_KeyDown(const QString& key) {
+    App& a = app();
+    const char16_t c = key.isEmpty() ? 0 : key.at(0).unicode();
+    if ((a.SyncEnCours || a.LogSEnCours) && c == 27) {
+        if (class WinMain* m = WinMain()) m->FaireArretUrg();
+    }
+    return !(c == 9 || c == 13 || c == 3);
+}
+
+bool WinLog::Event_CancelClosing(bool appQuitting) {
+    App& a = app();
+    if (a.LogSEnCours) {
+        Fncts::BeepNbT(1);
+        if (!Fncts::ArretUrg) {
+            const int answer = Fncts::MyDialogBox(Localisation::Txt_SyncEnCours(), QString(), Localisation::Btn_Cont(),
+                                                  Localisation::Btn_Arreter(), QString(), Fncts::IconNote, nullptr, true);
+            if (answer == 2) {
+                if (class WinMain* m = WinMain()) m->FaireArretUrg();
+            }
+        }
+        return true;
+    }
+    if (appQuitting) {
+        // The main window's quit timer runs the quitting sequence, which closes this window in turn;
+        // without that timer the quit goes straight ahead.
+        class WinMain* m = WinMain();
+        if (!a.DrapOkQuit && m && m->TimerQuit) {
+            m->TimerQuit->SetRunMode(Timer::RunModes::Single);
+            return true;
+        }
+    } else if (a.SyncEnCours) {
+        a.TampCloseLog = true;
+        if (!TampClose) return true;
+    } else if (!Fncts::DrapMenu) {
+        Fncts::BeepNbT(1);
+        return true;
+    }
+
+    a.WinLogC = {std::int16_t(Left()), std::int16_t(Top()), std::int16_t(Width()), std::int16_t(Height())};
+    a.WLogLargCol = ListBoxLog->ColumnWidths();
+    a.WLogTailText = PopupTailleTextEdFldP->SelectedRowText();
     const int row = PopupEncodSrc->SelectedRowIndex();
-    app().WLogEncIndex = static_cast<std::int16_t>(row >= 0 ? row : 0);
+    a.WLogEncIndex = std::int16_t(row >= 0 ? row : 0);
+    if (class WinMain* m = WinMain()) {
+        if (m->SegButtAffLog && m->SegButtAffLog->SegmentAt(0).Selected()) m->SegButtAffLog->SegmentAt(0).SetSelected(false);
+        m->ThSegButtAffLog = false;
+    }
+    a.TampCloseLog = false;
     return false;
 }
 
-void WinLog::EcrEdFieldLog() {}
+void WinLog::Event_Activated() {
+    if (Fncts::CmLabBlockUI(2, this, nullptr, nullptr)) app().NomFenetrFront = QStringLiteral("WinLog");
+}
+
+void WinLog::Event_Minimized() {
+    if (DesktopMenuItem* item = WinLogMenu()) item->SetHasCheckMark(false);
+}
+
+void WinLog::AffMasqHelpTag(const QString& key, const QString& tag) {
+    QStringList& table = helpTagTable();
+    table = Fncts::CmAffMasqHelpTag(this, table, key, tag);
+}
+
+void WinLog::LabBlockUI_Opening(DesktopLabel*) {
+    if (LabBlockUISet.size() < 2) {
+        // The clone opens inside Clone(): its slot is taken first so that its opening finds it.
+        LabBlockUISet.push_back(nullptr);
+        DesktopLabel* clone = LabBlockUISet[0]->Clone(1);
+        LabBlockUISet[1] = clone;
+        Fncts::CmLabBlockUI(0, this, LabBlockUISet[0], clone);
+    } else if (LabBlockUISet.size() > 2) {
+        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
+    }
+}
+
+// ---- path field, header area, text size ----
+
+void WinLog::PopupTailleTextEdFldP_SelectionChanged() {
+    bool ok = false;
+    const double size = PopupTailleTextEdFldP->SelectedRowText().toDouble(&ok);
+    EditFieldPath->SetFontSize(ok && size > 0 ? size : 0);
+}
+
+bool WinLog::EditFieldPath_KeyDown(const QString&) {
+    CanvFocus->SetFocus();
+    return false;
+}
+
+bool WinLog::TextAreaLog_KeyDown(const QString&) {
+    CanvFocus->SetFocus();
+    return false;
+}
+
+bool WinLog::TextAreaLog_MouseDown(int, int) { return true; }
+
+void WinLog::TextAreaLog_MouseUp(int x, int y) {
+    if (x < 0 || y < 0 || x > TextAreaLog->Width() || y > TextAreaLog->Height()) return;
+    if (Keyboard::AsyncAltKey() && Fncts::KbAsyncShCutKey()) ListBoxLog->SetColumnWidths(DefLargeColListLog);
+}
+
+QString WinLog::AbsPathSiExist(const FolderItem& item) const {
+    if (item.IsNil() || !item.Exists()) return QString();
+    try {
+        return Fncts::AbsPath_f(item, true);
+    } catch (const RuntimeException&) {
+        return QString();  // no mounted volume holds it: not where it was logged
+    }
+}
+
+// ---- buttons of the bottom row ----
+
+void WinLog::PushButtFermer_Pressed() { Close(); }
+
+// The log re-synchronisation is built later; its button and timer are in place.
+void WinLog::PushButtLogSync_Pressed() {}
+void WinLog::TimerLogSync_Action() {}
+
+// ---- run header ----
+
+QString WinLog::GroupedNumber(std::uint64_t n) {
+    QString digits = QString::number(n);
+    QString out;
+    const int len = int(digits.size());
+    for (int i = 0; i < len; ++i) {
+        if (i > 0 && (len - i) % 3 == 0) out += u' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+void WinLog::EcrEdFieldLog() {
+    App& a = app();
+    class WinMain* m = WinMain();
+    const QString e = GroupedNumber(m ? m->NbErrRemplAnc : 0);
+    qsizetype lines = 0;
+    {
+        std::lock_guard lock(a.JournalMutex);
+        lines = a.JournCol1.size();
+    }
+    const QString header = a.JournalDd + e + a.JournalDm + GroupedNumber(std::uint64_t(lines)) +
+                           QStringLiteral(" / ") + GroupedNumber(m ? m->NbTotFich : 0) + a.JournalDf;
+    TextAreaLog->SetText(header);
+    const bool darkAtStart = Color::IsDarkMode();
+    const QColor defaultColour = darkAtStart ? QColor(0xDB, 0xDC, 0xDB) : QColor(0, 0, 0);
+    TextAreaLog->SetSelectionStart(0);
+    TextAreaLog->SetSelectionLength(int(TextAreaLog->Text().size()));
+    TextAreaLog->SetSelectionTextColor(defaultColour);
+    if (!a.CoulDsListLog) return;
+    auto colourOf = [](int code) {
+        const bool dark = Color::IsDarkMode();
+        return code == 1 ? (dark ? QColor(0x00, 0x80, 0x00) : QColor(0x00, 0xC8, 0x00))
+                         : (dark ? QColor(0xE0, 0x00, 0x00) : QColor(0xFF, 0x00, 0x00));
+    };
+    std::vector<std::int16_t> pos = a.JourDcoulPos;
+    pos.resize(5, 0);
+    const int textLength = int(header.size());
+    auto colourRange = [&](int start, int length, int code) {
+        if (code != 1 && code != 2) return;
+        start = std::clamp(start, 0, textLength);
+        length = std::clamp(length, 0, textLength - start);
+        TextAreaLog->SetSelectionStart(start);
+        TextAreaLog->SetSelectionLength(length);
+        TextAreaLog->SetSelectionTextColor(colourOf(code));
+    };
+    colourRange(0, pos[1], pos[0]);
+    colourRange(pos[3], pos[4] + int(e.size()) + 3, pos[2]);
+    TextAreaLog->SetSelectionStart(0);
+    TextAreaLog->SetSelectionLength(0);
+    TextAreaLog->SetTextColor(Color::IsDarkMode() ? QColor(0xDB, 0xDC, 0xDB) : QColor(0, 0, 0));
+}
+
+// ---- accessor ----
 
 class WinLog* WinLog() {
     static QPointer<class WinLog> instance;

@@ -2,23 +2,124 @@
 
 #include "framework/DesktopWindow.h"
 
-class DesktopButton;
-class DesktopListBox;
-class DesktopPopupMenu;
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
 
-// The log window; created hidden on first use.
+class DesktopButton;
+class DesktopCanvas;
+class DesktopLabel;
+class DesktopListBox;
+class DesktopMenuItem;
+class DesktopPopupMenu;
+class DesktopProgressWheel;
+class DesktopTextArea;
+class DesktopTextField;
+class FolderItem;
+class QPainter;
+class QRect;
+class Timer;
+
+// The log window: the run journal of the last run as a list, saved on request as a text file,
+// with boxes that choose the lines the log re-synchronisation redoes. One at a time, created on
+// first use through WinLog(); closing deletes it. Main thread only.
 class WinLog : public DesktopWindow {
 public:
     WinLog();
 
-    DesktopListBox* ListBoxLog = nullptr;
-    DesktopButton* PushButtCheck = nullptr;
-    DesktopButton* PushButtEnregF = nullptr;
-    DesktopPopupMenu* PopupEncodSrc = nullptr;
+    // ---- fields ----
+    bool TampClose = false;          // the run control allows a close during a run
+    std::int32_t NbCellsCheck = 0;   // ticked boxes: the lines the re-synchronisation redoes
 
+    // ---- controls ----
+    DesktopButton* PushButtFermer = nullptr;
+    DesktopButton* PushButtEnregF = nullptr;
+    DesktopListBox* ListBoxLog = nullptr;
+    DesktopPopupMenu* PopupTailleTextEdFldP = nullptr;
+    DesktopTextField* EditFieldPath = nullptr;
+    DesktopButton* PushButtLogSync = nullptr;
+    DesktopProgressWheel* ProgWheelLog = nullptr;
+    DesktopPopupMenu* PopupEncodSrc = nullptr;
+    Timer* TimerCellCheck = nullptr;
+    Timer* TimerLogSync = nullptr;
+    DesktopTextArea* TextAreaLog = nullptr;
+    DesktopLabel* LabBlockUI(std::int64_t index) const;
+    DesktopButton* PushButtCheck = nullptr;
+    DesktopButton* PushButtDebug = nullptr;
+    DesktopCanvas* CanvFocus = nullptr;
+
+    // ---- control handlers ----
+    void PushButtFermer_Pressed();
+    void PushButtEnregF_Pressed();
+    bool ListBoxLog_RowComparison(int row1, int row2, int column, int& result);
+    void ListBoxLog_Opening();
+    void ListBoxLog_MouseMove(int x, int y);
+    bool ListBoxLog_CellPressed(int row, int column, int x, int y);
+    bool ListBoxLog_PaintCellText(QPainter& g, int row, int column);
+    bool ListBoxLog_PaintCellBackground(QPainter& g, const QRect& cell, int row, int column);
+    bool ListBoxLog_MouseDown(int x, int y);
+    void PopupTailleTextEdFldP_SelectionChanged();
+    bool EditFieldPath_KeyDown(const QString& key);
+    void PushButtLogSync_Pressed();
+    void TimerCellCheck_Action();
+    void TimerLogSync_Action();
+    bool TextAreaLog_KeyDown(const QString& key);
+    bool TextAreaLog_MouseDown(int x, int y);
+    void TextAreaLog_MouseUp(int x, int y);
+    void LabBlockUI_Opening(DesktopLabel* label);
+    void PushButtCheck_Pressed();
+    void PushButtDebug_Pressed();
+
+    // ---- menu items of the window's menu bar (nullptr for an unknown name) ----
+    static DesktopMenuItem* MenuItemNamed(const QString& name);
+    DesktopMenuItem* WinLogMenu() const { return MenuItemNamed(QStringLiteral("WinLogMenu")); }
+
+    // ---- window events ----
     void Event_Opening();
+    bool Event_KeyDown(const QString& key);
     bool Event_CancelClosing(bool appQuitting);
+    void Event_Activated();
+    void Event_Minimized();
+
+    // ---- public methods ----
+    // True: fills the list from the whole journal; False: the rows were added live. Both then
+    // sort by entry number.
+    void AfficherJournal(bool DrapFaireJ);
+    // Appends the row of journal entry j.
+    void FaireLigne(const QString& code, std::int32_t j, const QString& symbols, const QString& extension,
+                    const QString& source, const QString& direction, const QString& target);
+    // Appends the row of journal entry j, read from the journal itself (a name may hold a TAB).
+    void FaireLigneJournal(std::int32_t j);
+    void AffMasqHelpTag(const QString& key, const QString& tag);
     void EcrEdFieldLog();
+    void CptNbCellsCheck(bool count);
+
+    // ---- pure helpers (tested directly) ----
+    // The colour of a column-2 symbol text with that symbol table and appearance.
+    static QColor SymbolColour(const QString& text, const QStringList& symbols, bool dark);
+    // The stripe under a displayed row; invalid when nothing is painted.
+    static QColor StripeColour(int row, bool dark);
+    // Digits grouped by three with one space, "0" for zero.
+    static QString GroupedNumber(std::uint64_t n);
+    // The saved log's whole text: legend, title, header, an empty line, then the rows
+    // (each the texts of columns 1 to 6 joined by TABs), every line ending in LF.
+    static QString LogFileText(const QString& legend, const QString& version, const QString& header,
+                               const DesktopListBox& list);
+
+private:
+    // The journal index that a row's column 1 names; -1 when the row or its number is unusable.
+    int JournalIndexOfRow(int row) const;
+    // The whole path of a Source or Cible cell; "" when the row or journal index is out of range.
+    QString WholePathAt(int row, int column, int j) const;
+    QString AbsPathSiExist(const FolderItem& item) const;
+    void SetLogSyncEnabledFromCount();
+    void ConsistencyCheck(const char* where, const char* lastName, int last);
+
+    std::int32_t ThrLign = 0;  // re-synchronisation state (the re-synchronisation issue)
+    QString DefLargeColListLog;
+    std::vector<DesktopLabel*> LabBlockUISet;
 };
 
+// The log window, created on first use (hidden until shown).
 class WinLog* WinLog();

@@ -1,0 +1,427 @@
+// The log list: its columns, order, colours, pointer and clicks, rows from the journal, and boxes.
+#include "log/WinLog.h"
+
+#include "app/App.h"
+#include "config/WinMain.h"
+#include "framework/Color.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Exceptions.h"
+#include "framework/Keyboard.h"
+#include "framework/MessageBox.h"
+#include "framework/Timer.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsSounds.h"
+#include "helpers/FnctsState.h"
+#include "helpers/FnctsTexts.h"
+#include "texts/BundleResources.h"
+#include "texts/Localisation.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace {
+
+const QString kNoBox = QStringLiteral(" ");
+const QString kNeRienFaire = QStringLiteral("NeRienFaire");
+
+// The leading number of a text ("12 " -> 12); false when it has none.
+bool leadingNumber(const QString& text, long long& value) {
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text[i] == u' ') ++i;
+    bool negative = false;
+    if (i < n && text[i] == u'-') {
+        negative = true;
+        ++i;
+    }
+    const int start = i;
+    long long v = 0;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9' && i - start < 18) {
+        v = v * 10 + (text[i].unicode() - u'0');
+        ++i;
+    }
+    if (i == start) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+long long rowNumber(const DesktopListBox& list, int row) {
+    long long v = 0;
+    return leadingNumber(list.CellTextAt(row, 1), v) ? v : 0;
+}
+
+QString symbolAt(const QStringList& symbols, int i) { return i >= 0 && i < symbols.size() ? symbols[i] : QString(); }
+
+bool sameText(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+
+QStringList currentSymbols() {
+    class WinMain* m = WinMain();
+    return m ? m->TabSymb : QStringList();
+}
+
+}  // namespace
+
+// ---- columns and order ----
+
+void WinLog::ListBoxLog_Opening() {
+    ListBoxLog->SetColumnAlignmentAt(1, DesktopListBox::AlignRight);
+    ListBoxLog->SetColumnAlignmentAt(5, DesktopListBox::AlignCenter);
+    ListBoxLog->SetColumnTypeAt(0, DesktopListBox::CheckBox);
+    for (int c = 1; c <= 6; ++c) ListBoxLog->SetColumnTypeAt(c, DesktopListBox::Normal);
+    for (int c = 0; c <= 6; ++c) ListBoxLog->SetColumnMinimumWidthAt(c, 10);
+    ListBoxLog->SetColumnMinimumWidthAt(7, 0);
+    ListBoxLog->SetColumnMaximumWidthAt(7, 0);
+
+    const App& a = app();
+    std::vector<std::int16_t> idx = a.IndLstBxFont;
+    idx.resize(3, 0);
+    if (idx[0] > 0 && idx[0] < Fncts::TabFontNoms.size()) ListBoxLog->SetFontName(Fncts::TabFontNoms[idx[0]].mid(1));
+    if (idx[1] > 0 && idx[1] < Fncts::TabFontTailles.size()) {
+        bool ok = false;
+        const double size = Fncts::TabFontTailles[idx[1]].toDouble(&ok);
+        if (ok) ListBoxLog->SetFontSize(size);
+    }
+    ListBoxLog->SetDefaultRowHeight(-1);
+    if (idx[2] > 0 && idx[2] < Fncts::TabFontHauts.size()) {
+        bool ok = false;
+        const int extra = Fncts::TabFontHauts[idx[2]].toInt(&ok);
+        if (ok) ListBoxLog->SetDefaultRowHeight(ListBoxLog->RowHeight() + extra);
+    }
+}
+
+bool WinLog::ListBoxLog_RowComparison(int row1, int row2, int column, int& result) {
+    const App& a = app();
+    const int byNumber = rowNumber(*ListBoxLog, row1) > rowNumber(*ListBoxLog, row2) ? 1 : -1;
+    if (a.SyncEnCours || a.LogSEnCours) {
+        // The list reverses a descending column: cancel it so that rows stay in entry order.
+        result = ListBoxLog->ColumnSortDirectionAt(column) == DesktopListBox::Ascending ? byNumber : -byNumber;
+        return true;
+    }
+    if (column == 1) {
+        result = byNumber;
+        return true;
+    }
+    int cmp = 0;
+    if (column == 0) {
+        auto key = [this](int row) {
+            if (ListBoxLog->CellTextAt(row, 0) == kNoBox) return 2;
+            return ListBoxLog->CellCheckBoxValueAt(row, 0) ? 1 : 0;
+        };
+        cmp = key(row1) - key(row2);
+    } else {
+        cmp = QString::compare(ListBoxLog->CellTextAt(row1, column), ListBoxLog->CellTextAt(row2, column),
+                               Qt::CaseInsensitive);
+    }
+    result = cmp > 0 ? 1 : cmp < 0 ? -1 : byNumber;
+    return true;
+}
+
+// ---- painting ----
+
+QColor WinLog::StripeColour(int row, bool dark) {
+    const bool even = row % 2 == 0;
+    if (dark) return even ? QColor(0x29, 0x26, 0x26) : QColor(0x21, 0x1E, 0x1E);
+    return even ? QColor(0xF3, 0xF6, 0xFA) : QColor();
+}
+
+QColor WinLog::SymbolColour(const QString& text, const QStringList& symbols, bool dark) {
+    const QString first = text.left(1);
+    const QString second = text.mid(1, 1);
+    auto is = [&](const QString& piece, int i) { return !piece.isEmpty() && sameText(piece, symbolAt(symbols, i)); };
+    if (is(first, 2) || is(second, 2) || is(second, 3) || is(second, 4))
+        return dark ? QColor(0xE0, 0x00, 0x00) : QColor(0xFF, 0x00, 0x00);
+    if (is(second, 5)) return dark ? QColor(0xD0, 0x70, 0x00) : QColor(0xFF, 0x7F, 0x00);
+    return dark ? QColor(0x00, 0x80, 0x00) : QColor(0x00, 0xC8, 0x00);
+}
+
+bool WinLog::ListBoxLog_PaintCellBackground(QPainter& g, const QRect& cell, int row, int) {
+    const QColor c = StripeColour(row, Color::IsDarkMode());
+    if (c.isValid()) g.fillRect(cell, c);
+    return false;
+}
+
+bool WinLog::ListBoxLog_PaintCellText(QPainter& g, int row, int column) {
+    if (!app().CoulDsListLog) return false;
+    if (row < 0 || row >= ListBoxLog->RowCount()) return false;
+    if (column == 2) {
+        g.setPen(SymbolColour(ListBoxLog->CellTextAt(row, 2), currentSymbols(), Color::IsDarkMode()));
+    } else if (column == 5) {
+        g.setPen(Color::IsDarkMode() ? QColor(0xB0, 0x00, 0xB0) : QColor(0x7F, 0x00, 0x7F));
+    }
+    return false;
+}
+
+// ---- pointer and clicks ----
+
+int WinLog::JournalIndexOfRow(int row) const {
+    if (row < 0 || row >= ListBoxLog->RowCount()) return -1;
+    long long n = 0;
+    if (!leadingNumber(ListBoxLog->CellTextAt(row, 1), n)) return -1;
+    const long long j = n - 1;
+    const App& a = app();
+    std::lock_guard lock(a.JournalMutex);
+    return j >= 0 && j < a.JournCol1.size() ? int(j) : -1;
+}
+
+QString WinLog::WholePathAt(int row, int column, int j) const {
+    if (row < 0 || row >= ListBoxLog->RowCount()) return QString();
+    const QString cell = ListBoxLog->CellTextAt(row, column);
+    if (j < 0) return cell;
+    const App& a = app();
+    std::lock_guard lock(a.JournalMutex);
+    const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
+    return (j < roots.size() ? roots[j] : QString()) + cell;
+}
+
+bool WinLog::ListBoxLog_MouseDown(int, int) {
+    const App& a = app();
+    return a.SyncEnCours || a.LogSEnCours;
+}
+
+void WinLog::ListBoxLog_MouseMove(int x, int y) {
+    const App& a = app();
+    if (a.SyncEnCours || a.LogSEnCours) return;
+    const int row = ListBoxLog->RowFromXY(x, y);
+    const int column = ListBoxLog->ColumnFromXY(x, y);
+    if (row < 0 || row >= ListBoxLog->RowCount()) {
+        EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+    } else if (column == 3) {
+        EditFieldPath->SetText(ListBoxLog->CellTextAt(row, 3));
+    } else if (column == 4 || column == 6) {
+        EditFieldPath->SetText(WholePathAt(row, column, JournalIndexOfRow(row)));
+    } else {
+        EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+    }
+}
+
+bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
+    App& a = app();
+    if (a.SyncEnCours || a.LogSEnCours) {
+        MessageBox(QStringLiteral("Error ! Please contact the authors.\n"
+                                  "You shouldn't be here as ListBoxLog.MouseDown should have returned True!"));
+        return false;
+    }
+    if (row < 0 || row >= ListBoxLog->RowCount()) return false;
+    if (column == 0) {
+        if (ListBoxLog->CellTextAt(row, 0) != kNoBox) {
+            if (TimerCellCheck->RunMode() != Timer::RunModes::Off) {
+                TimerCellCheck->Reset();
+            } else {
+                TimerCellCheck->SetRunMode(Timer::RunModes::Single);
+            }
+        }
+        return false;
+    }
+    if (column != 4 && column != 6) return false;
+
+    const int j = JournalIndexOfRow(row);
+    const QString s = WholePathAt(row, column, j);
+    if (EditFieldPath->Text() != s) EditFieldPath->SetText(s);
+    const QString shown = EditFieldPath->Text();
+    if (j < 0 || shown.isEmpty() || sameText(shown, Localisation::EditFieldPath_Note())) return false;
+
+    FolderItem logged;
+    QString logPath;
+    {
+        std::lock_guard lock(a.JournalMutex);
+        const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
+        const QStringList& parts = column == 4 ? a.JournCol5 : a.JournCol7;
+        const std::vector<FolderItem>& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
+        if (j >= roots.size() || j >= parts.size() || size_t(j) >= items.size()) return false;
+        logPath = roots[j] + parts[j];
+        logged = items[size_t(j)];
+    }
+    try {
+        FolderItem item;
+        if (sameText(logPath, shown) && sameText(shown, AbsPathSiExist(logged))) item = Fncts::GetItemMoT_f(logged, false);
+        if (Keyboard::AsyncControlKey() || ListBoxLog->IsContextualClick()) {
+            if (Fncts::PasNil_Existe_Alias(item, false)) {
+                Fncts::PlayT(Bip(), false);
+                // A shell path is single-quoted, so pasting it into a terminal runs nothing.
+                Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath() : Fncts::AbsPath_f(item, true));
+            }
+        } else if (Keyboard::AsyncAltKey()) {
+            if (Fncts::PasNil_Existe_Alias(item, false)) Fncts::RevealEltFinder(item);
+        }
+    } catch (const RuntimeException&) {
+        // The item vanished or left its volume between the test and the action: nothing to do.
+    }
+    return false;
+}
+
+// ---- rows from the journal ----
+
+void WinLog::FaireLigne(const QString& code, std::int32_t j, const QString& symbols, const QString& extension,
+                        const QString& source, const QString& direction, const QString& target) {
+    // The number text in one allocation: a million-line journal fills without a sort or a second copy.
+    char16_t digits[24];
+    int at = 23;
+    digits[at] = u' ';
+    qint64 n = qint64(j) + 1;
+    const bool negative = n < 0;
+    quint64 u = negative ? quint64(-n) : quint64(n);
+    do {
+        digits[--at] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (negative) digits[--at] = u'-';
+    ListBoxLog->AddRow(QStringList{QString(), QString(reinterpret_cast<const QChar*>(digits + at), 24 - at), symbols,
+                                   extension, source, direction, target});
+    // The row just appended, whatever j says: a stale j must not write into another row.
+    const int row = ListBoxLog->RowCount() - 1;
+    if (code == kNeRienFaire) {
+        ListBoxLog->SetCellTypeAt(row, 0, DesktopListBox::Normal);
+        ListBoxLog->SetCellTextAt(row, 0, kNoBox);
+    }
+}
+
+void WinLog::FaireLigneJournal(std::int32_t j) {
+    QString c1, c3, c4, c5, c6, c7;
+    {
+        const App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        if (j < 0 || j >= a.JournCol1.size()) return;
+        c1 = a.JournCol1[j];
+        c3 = a.JournCol3.value(j);
+        c4 = a.JournCol4.value(j);
+        c5 = a.JournCol5.value(j);
+        c6 = a.JournCol6.value(j);
+        c7 = a.JournCol7.value(j);
+    }
+    FaireLigne(c1, j, c3, c4, c5, c6, c7);
+}
+
+void WinLog::AfficherJournal(bool DrapFaireJ) {
+    App& a = app();
+    int n = -1;
+    {
+        std::lock_guard lock(a.JournalMutex);
+        n = int(a.JournCol1.size()) - 1;
+    }
+    if (DrapFaireJ) {
+        if (ListBoxLog->RowCount() != 0) {
+            MessageBox(QStringLiteral("Error ! Please contact the authors.\nAfficherJournal, ListBoxLog should be empty!"));
+            // Rows are addressed by journal index: start from an empty list.
+            ListBoxLog->RemoveAllRows();
+        }
+        // Entries are copied a block at a time under the lock, so a run that goes on writing never waits
+        // long and never has to copy the journal arrays because a reader still shares them.
+        constexpr int kBlock = 4096;
+        std::vector<std::array<QString, 6>> block;
+        block.reserve(kBlock);
+        for (int first = 0; first <= n; first += kBlock) {
+            block.clear();
+            {
+                std::lock_guard lock(a.JournalMutex);
+                const int last = std::min({n, first + kBlock - 1, int(a.JournCol1.size()) - 1});
+                for (int j = first; j <= last; ++j) {
+                    block.push_back({a.JournCol1[j], a.JournCol3.value(j), a.JournCol4.value(j), a.JournCol5.value(j),
+                                     a.JournCol6.value(j), a.JournCol7.value(j)});
+                }
+            }
+            if (block.empty()) break;  // the journal was emptied meanwhile
+            for (size_t k = 0; k < block.size(); ++k) {
+                const auto& e = block[k];
+                FaireLigne(e[0], first + int(k), e[1], e[2], e[3], e[4], e[5]);
+            }
+        }
+    }
+    ListBoxLog->SetHeadingIndex(1);
+    ListBoxLog->SetColumnSortDirectionAt(1, DesktopListBox::Ascending);
+    ListBoxLog->SetSortingColumn(1);
+    // Rows already in entry order stay as they are: a million-row fill needs no sort.
+    bool ordered = true;
+    long long previous = 0;
+    for (int r = 0, count = ListBoxLog->RowCount(); r < count && ordered; ++r) {
+        const long long v = rowNumber(*ListBoxLog, r);
+        ordered = r == 0 || v > previous;
+        previous = v;
+    }
+    if (!ordered) ListBoxLog->Sort();
+    if (a.SyncEnCours && n >= 0) ListBoxLog->SetScrollPosition(n);
+    if (ListBoxLog->RowCount() != n + 1) {
+        MessageBox(QStringLiteral("Error ! Please contact the authors.\nAfficherJournal, ListBoxLog should have ") +
+                   QString::number(n + 1) + QStringLiteral(" lines!\nDrapFaireJ : ") +
+                   (DrapFaireJ ? QStringLiteral("True") : QStringLiteral("False")));
+    }
+}
+
+// ---- boxes ----
+
+void WinLog::ConsistencyCheck(const char* where, const char* lastName, int last) {
+    const int rows = ListBoxLog->RowCount();
+    if (last == rows - 1) return;
+    MessageBox(QStringLiteral("Error ! Please contact the authors.\n") + QString::fromLatin1(where) + u'\n' +
+               QString::fromLatin1(lastName) + QString::number(last) + QStringLiteral("\nListBoxLog.RowCount - 1 = ") +
+               QString::number(rows - 1));
+}
+
+void WinLog::SetLogSyncEnabledFromCount() { PushButtLogSync->SetEnabled(NbCellsCheck != 0); }
+
+void WinLog::CptNbCellsCheck(bool count) {
+    NbCellsCheck = 0;
+    int last = 0;
+    {
+        const App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        last = int(a.JournCol1.size()) - 1;
+    }
+    ConsistencyCheck("CptNbCellsCheck", "App.JournCol1.LastRowIndex = ", last);
+    const int end = std::min(last, ListBoxLog->RowCount() - 1);
+    for (int r = 0; r <= end; ++r) {
+        if (ListBoxLog->CellTextAt(r, 0) == kNoBox) continue;
+        if (count) {
+            if (ListBoxLog->CellCheckBoxValueAt(r, 0)) ++NbCellsCheck;
+        } else {
+            ListBoxLog->SetCellCheckBoxValueAt(r, 0, false);
+        }
+    }
+}
+
+void WinLog::PushButtCheck_Pressed() {
+    if (TimerCellCheck->RunMode() != Timer::RunModes::Off) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    const bool value = !Keyboard::AsyncAltKey();
+    const bool shift = Keyboard::AsyncShiftKey();
+    NbCellsCheck = 0;
+    int last = 0;
+    {
+        const App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        last = int(a.JournCol1.size()) - 1;
+    }
+    ConsistencyCheck("PushButtCheck", "App.JournCol1.LastIndex = ", last);
+    const int end = std::min(last, ListBoxLog->RowCount() - 1);
+    int selected = 0;
+    for (int r = 0; r <= end; ++r) {
+        if (shift) {
+            ListBoxLog->SetRowSelectedAt(r, false);
+        } else if (ListBoxLog->RowSelectedAt(r)) {
+            ++selected;
+        }
+    }
+    for (int r = 0; r <= end; ++r) {
+        if (ListBoxLog->CellTextAt(r, 0) == kNoBox) continue;
+        if (selected == 0 || ListBoxLog->RowSelectedAt(r)) ListBoxLog->SetCellCheckBoxValueAt(r, 0, value);
+        if (ListBoxLog->CellCheckBoxValueAt(r, 0)) ++NbCellsCheck;
+    }
+    SetLogSyncEnabledFromCount();
+    if (ListBoxLog->SortingColumn() == 0) ListBoxLog->Sort();
+}
+
+void WinLog::TimerCellCheck_Action() {
+    CptNbCellsCheck(true);
+    SetLogSyncEnabledFromCount();
+}
+
+void WinLog::PushButtDebug_Pressed() {
+    CptNbCellsCheck(true);
+    MessageBox(QStringLiteral("NbCellsCheck = ") + QString::number(NbCellsCheck));
+}

@@ -1,0 +1,82 @@
+// "Save as" of the log window: the shown list as a TAB-separated text file.
+#include "log/WinLog.h"
+
+#include "app/App.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopPopupMenu.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/Exceptions.h"
+#include "framework/FolderItem.h"
+#include "framework/MessageBox.h"
+#include "framework/TextOutputStream.h"
+#include "helpers/FnctsDialogs.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsSounds.h"
+#include "texts/FileTypes.h"
+#include "texts/Localisation.h"
+
+QString WinLog::LogFileText(const QString& legend, const QString& version, const QString& header,
+                            const DesktopListBox& list) {
+    const QChar lf(u'\n');
+    const QChar tab(u'\t');
+    QString text = legend + lf + tab + tab + QStringLiteral("Velutra") + QStringLiteral(" v.") + version + lf + header +
+                   lf + lf;
+    const int rows = list.RowCount();
+    const int columns = list.ColumnCount();
+    for (int r = 0; r < rows; ++r) {
+        text += list.CellTextAt(r, 1);
+        for (int c = 2; c <= columns - 2; ++c) {
+            text += tab;
+            text += list.CellTextAt(r, c);
+        }
+        text += lf;
+    }
+    return text;
+}
+
+void WinLog::PushButtEnregF_Pressed() {
+    App& a = app();
+    const QString name = Localisation::DefNomFichLog();
+    if (!Localisation::HasLogExtension(name)) MessageBox(Localisation::BadLogNameMessage(name));
+    const FileType* type = FileTypes::QueText();
+    const FolderItem item = Fncts::MyDialogSave(a.FichLog, Localisation::Txt_SelectDossSauv(),
+                                                type ? type->ToText() : QString(), name, nullptr, true);
+    if (item.IsNil()) return;
+
+    auto refuse = [] {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), QString(), Localisation::Btn_Ok(), QString(), QString(),
+                           Fncts::IconCaution, nullptr, true);
+    };
+    // A folder (or a link to one) is never replaced: the old item stays untouched.
+    if (item.Exists() && (item.IsFolder() || (item.IsAlias() && FolderItem(item.NativePath(), FolderItem::PathModes::Native, true).IsFolder()))) {
+        refuse();
+        return;
+    }
+
+    const int row = PopupEncodSrc->SelectedRowIndex();
+    const TextEncoding encoding = a.EncodFichAt(row >= 0 ? row : 0);
+    const QString text = LogFileText(a.JournalD_HT, a.Version, TextAreaLog->Text(), *ListBoxLog);
+    // Judged before the disk is touched: an encoding that loses characters replaces nothing.
+    bool lossless = true;
+    encoding.Encode(text, &lossless);
+    if (!lossless) {
+        Fncts::BeepNbT(3);
+        MessageBox(QStringLiteral("Error ! The chosen encoding cannot hold every character of the log.\n"
+                                  "Save Log, nothing was written: choose another encoding (UTF-8 holds them all)."));
+        return;
+    }
+
+    a.FichLog = Fncts::GetItemMoT_f(item, false);
+    if (a.FichLog.IsNil()) a.FichLog = item;
+    try {
+        // The new text goes to a temporary file renamed over the old one: a failure leaves the old file whole.
+        TextOutputStream out = TextOutputStream::Create(item.NativePath());
+        out.SetEncoding(encoding);
+        out.Write(text);
+        out.Close();
+    } catch (const RuntimeException&) {
+        Fncts::BeepNbT(3);
+        MessageBox(QStringLiteral("Error ! Please contact the authors.\nSave Log, problem while writing file!"));
+    }
+}

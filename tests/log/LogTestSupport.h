@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/App.h"
+#include "config/WinMain.h"
+#include "framework/DesktopListBox.h"
+#include "framework/MessageBox.h"
+#include "helpers/FnctsSounds.h"
+#include "helpers/FnctsState.h"
+#include "log/WinLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <mutex>
+
+struct JournalLine {
+    QString code, symbols, ext, src, dir, cib;
+};
+
+// A log window on a journal of the test's own, with message boxes and beeps recorded.
+class LogWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxTestResponder([this](const QString& text) { messages.append(text); });
+        Fncts::SetAlertForTests([this] { ++beeps; });
+        savedSymbols = WinMain()->TabSymb;
+        WinMain()->TabSymb = defaultSymbols();
+        savedColour = app().CoulDsListLog;
+        app().CoulDsListLog = true;
+        SetJournal({});
+        w = new class WinLog;
+    }
+    void TearDown() override {
+        delete w.data();
+        SetJournal({});
+        app().SyncEnCours = false;
+        app().LogSEnCours = false;
+        app().CoulDsListLog = savedColour;
+        WinMain()->TabSymb = savedSymbols;
+        SetMessageBoxTestResponder({});
+        Fncts::SetAlertForTests({});
+    }
+
+    static QStringList defaultSymbols() {
+        return {QStringLiteral("◊"), QStringLiteral("•"), QStringLiteral("#"), QStringLiteral("?"),
+                QStringLiteral("¿"), QStringLiteral("∆"), QStringLiteral("+"), QStringLiteral("-"),
+                QStringLiteral("≠"), QStringLiteral("≈")};
+    }
+
+    // Replaces the journal; roots are "/r/src" and "/r/cib" for lines with paths.
+    static void SetJournal(const std::vector<JournalLine>& lines) {
+        App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
+                               &a.JournCol5b, &a.JournCol7b})
+            l->clear();
+        a.LogEltSrc.clear();
+        a.LogEltCib.clear();
+        for (const JournalLine& l : lines) {
+            a.JournCol1.append(l.code);
+            a.JournCol3.append(l.symbols);
+            a.JournCol4.append(l.ext);
+            a.JournCol5.append(l.src);
+            a.JournCol6.append(l.dir);
+            a.JournCol7.append(l.cib);
+            a.JournCol5b.append(l.src.isEmpty() ? QString() : QStringLiteral("/r/src"));
+            a.JournCol7b.append(l.cib.isEmpty() ? QString() : QStringLiteral("/r/cib"));
+            a.LogEltSrc.emplace_back();
+            a.LogEltCib.emplace_back();
+        }
+    }
+
+    // Column 1 numbers in display order.
+    std::vector<int> Order() const {
+        std::vector<int> out;
+        for (int r = 0; r < w->ListBoxLog->RowCount(); ++r) out.push_back(w->ListBoxLog->CellTextAt(r, 1).trimmed().toInt());
+        return out;
+    }
+
+    QPointer<class WinLog> w;
+    QStringList messages;
+    int beeps = 0;
+    QStringList savedSymbols;
+    bool savedColour = false;
+};

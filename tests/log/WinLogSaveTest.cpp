@@ -1,0 +1,137 @@
+#include "LogTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "framework/DesktopPopupMenu.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/MessageDialog.h"
+#include "framework/SaveFileDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString dataFile(const char* name) {
+    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/")) + QString::fromLatin1(name);
+}
+
+const QString kLegend = QStringLiteral(
+    "\t•\t: fait\n\t°\t: pas fait\n\t #\t: erreur\n\t  -\t: effacé\n\t  +\t: copié\n\t  =\t: remplacé\n"
+    "\t  <\t: plus ancien\n\t  ~\t: renommé");
+
+class LogSaveTest : public LogWindowTest {
+protected:
+    void SetUp() override {
+        LogWindowTest::SetUp();
+        App& a = app();
+        savedLegend = a.JournalD_HT;
+        savedVersion = a.Version;
+        savedFichLog = a.FichLog;
+        a.JournalD_HT = kLegend;
+        a.Version = QStringLiteral("2.5.6");
+        a.CreerEncodPopup(w->PopupEncodSrc);
+        w->TextAreaLog->SetText(QStringLiteral("Terminé : 0 #< / 2 / 5"));
+        target = dir.qpath() + QStringLiteral("/Journal Sync.txt");
+        SaveFileDialog::SetTestResponder([this](const SaveFileDialog&) { return answer; });
+        MessageDialog::SetTestResponder([this](const MessageDialog&) {
+            ++dialogs;
+            return 0;
+        });
+        answer = target;
+    }
+    void TearDown() override {
+        SaveFileDialog::SetTestResponder({});
+        MessageDialog::SetTestResponder({});
+        app().JournalD_HT = savedLegend;
+        app().Version = savedVersion;
+        app().FichLog = savedFichLog;
+        LogWindowTest::TearDown();
+    }
+
+    void TwoRowsSortedBySource() {
+        w->FaireLigne(QStringLiteral("Copier"), 0, QStringLiteral("°+"), QStringLiteral("txt"),
+                      QStringLiteral(":b:été.txt"), QStringLiteral(">"), QStringLiteral(":b:été.txt"));
+        w->FaireLigne(QStringLiteral("NeRienFaire"), 11, QStringLiteral("•="), QString(), QStringLiteral(":a:Élan"),
+                      QStringLiteral("<"), QStringLiteral(":a:Élan"));
+        w->ListBoxLog->SetCellCheckBoxValueAt(0, 0, true);  // leaves no trace in the file
+        w->ListBoxLog->SetSortingColumn(4);
+        w->ListBoxLog->SetColumnSortDirectionAt(4, DesktopListBox::Ascending);
+        w->ListBoxLog->Sort();
+    }
+
+    void SelectEncoding(const QString& internetName) {
+        for (int r = 0; r < w->PopupEncodSrc->RowCount(); ++r) {
+            if (app().EncodFichAt(r).InternetName().compare(internetName, Qt::CaseInsensitive) == 0) {
+                w->PopupEncodSrc->SetSelectedRowIndex(r);
+                return;
+            }
+        }
+        FAIL() << "no encoding " << internetName.toStdString();
+    }
+
+    testsupport::TempDir dir;
+    QString target;
+    QString answer;
+    int dialogs = 0;
+    QString savedLegend, savedVersion;
+    FolderItem savedFichLog;
+};
+
+}  // namespace
+
+TEST_F(LogSaveTest, WritesTheGoldenFileInEachEncodingOverAnOldFile) {
+    struct Case {
+        const char* encoding;
+        const char* golden;
+    };
+    for (const Case& c : {Case{"UTF-8", "log-utf8.txt"}, Case{"windows-1252", "log-windows-1252.txt"},
+                          Case{"macintosh", "log-macroman.txt"}}) {
+        SCOPED_TRACE(c.encoding);
+        w->ListBoxLog->RemoveAllRows();
+        TwoRowsSortedBySource();
+        SelectEncoding(QString::fromLatin1(c.encoding));
+        testsupport::writeFile(target.toStdString(), "old content");
+        w->PushButtEnregF_Pressed();
+        EXPECT_EQ(testsupport::readFile(target.toStdString()), testsupport::readFile(dataFile(c.golden).toStdString()));
+        EXPECT_EQ(app().FichLog.NativePath(), target);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(LogSaveTest, AnEmptyListGivesElevenLines) {
+    w->PushButtEnregF_Pressed();
+    EXPECT_EQ(testsupport::readFile(target.toStdString()),
+              testsupport::readFile(dataFile("log-empty-utf8.txt").toStdString()));
+}
+
+TEST_F(LogSaveTest, AnEncodingThatLosesCharactersReplacesNothing) {
+    TwoRowsSortedBySource();
+    w->ListBoxLog->SetCellTextAt(0, 2, QStringLiteral("◊≠"));  // not in windows-1252
+    SelectEncoding(QStringLiteral("windows-1252"));
+    testsupport::writeFile(target.toStdString(), "old content");
+    const QString earlier = dir.qpath() + QStringLiteral("/earlier.txt");
+    app().FichLog = FolderItem(earlier);
+    w->PushButtEnregF_Pressed();
+    EXPECT_EQ(testsupport::readFile(target.toStdString()), "old content");
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_GT(beeps, 0);
+    EXPECT_EQ(app().FichLog.NativePath(), earlier);
+}
+
+TEST_F(LogSaveTest, AFolderIsNeverReplacedAndCancelChangesNothing) {
+    const QString folder = dir.qpath() + QStringLiteral("/keep");
+    QDir().mkpath(folder);
+    testsupport::writeFile((folder + QStringLiteral("/inside.txt")).toStdString(), "mine");
+    answer = folder;
+    w->PushButtEnregF_Pressed();
+    EXPECT_EQ(testsupport::readFile((folder + QStringLiteral("/inside.txt")).toStdString()), "mine");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(beeps, 1);
+
+    app().FichLog = FolderItem(target);
+    answer = QString();
+    w->PushButtEnregF_Pressed();
+    EXPECT_EQ(app().FichLog.NativePath(), target);
+    EXPECT_FALSE(testsupport::onDisk(target.toStdString()));
+}

@@ -187,7 +187,9 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Auto Check Update")) {
         a.AutoCheckUpdt = ReadBool(v);
     } else if (is("Volume Sonore")) {
-        volSonLu = std::int16_t(Ranged(v, 0, 100, -1, false));
+        // Outside 0..100 the volume takes its default, as the sound settings do.
+        const auto n = prefs::ReadNumber(v);
+        volSonLu = n && *n >= 0 && *n <= 100 ? std::int16_t(*n) : std::int16_t(-1);
     } else if (is("AppNap HighCpu")) {
         a.AppNapHighCpu = ReadBool(v);
     } else if (is("ListBoxes Police Taille Haut")) {

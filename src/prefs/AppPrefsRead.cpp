@@ -255,7 +255,9 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
             b->SetLeft(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0, false)));
             b->SetTop(int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0, false)));
             const int h = int(Ranged(Field(f, 3), INT16_MIN, INT16_MAX, 0, false));
-            b->SetHeight(h < b->minimumHeight() || h > b->maximumHeight() ? b->minimumHeight() : h);
+            // The batch window's designed height limits.
+            constexpr int minH = 300, maxH = 636;
+            b->SetHeight(h < minH || h > maxH ? minH : h);
         }
     } else if (is("Tab Symbols (2)")) {
         const QStringList f = v.split(QLatin1Char('\t'));

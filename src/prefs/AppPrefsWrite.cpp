@@ -75,7 +75,10 @@ void App::PrefsSauver(bool logShown) {
             WriteFailed();
             return;
         }
-        Fncts::CreerTabFonts(QString(), 1);
+        try {
+            Fncts::CreerTabFonts(QString(), 1);  // the font list is a cache: its failure costs nothing
+        } catch (...) {
+        }
         file = folder.Child(prefs::FileName(), true);
 
         class WinMain& w = *WinMain();

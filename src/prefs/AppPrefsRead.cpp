@@ -235,7 +235,8 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Encodage Log")) {
         const auto n = prefs::ReadNumber(v);
         const std::int64_t last = std::int64_t(a.EncodFich.size()) - 1;
-        std::int64_t i = n ? *n : 0;
+        // A number too long for 64 bits lies beyond the table's either end.
+        std::int64_t i = n ? *n : (v.trimmed().startsWith(QLatin1Char('-')) ? 0 : last);
         i = std::max<std::int64_t>(0, std::min(i, last));
         a.WLogEncIndex = std::int16_t(std::min<std::int64_t>(i, 32767));
     } else if (is("Aff F Regl")) {

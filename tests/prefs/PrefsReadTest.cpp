@@ -60,6 +60,8 @@ TEST_F(PrefsReadTest, GoldenFileIsApplied) {
     EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
     EXPECT_TRUE(w->SegButtAffRegl->SegmentAt(0).Selected());
     EXPECT_TRUE(w->CheckBoxLierNav->Value());
+    EXPECT_EQ(Batch()->Height(), 338);
+    EXPECT_EQ(a.WLogEncIndex, 3);
     EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 1)->Text(), QStringLiteral("05"));
     ASSERT_EQ(w->CfLastIndex(), 2);
     EXPECT_EQ(w->CfNomConfig[1], QStringLiteral("Photos :@: de vacances"));

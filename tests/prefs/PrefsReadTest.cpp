@@ -175,6 +175,7 @@ TEST_F(PrefsReadTest, DamagedFilesLoadWhatIsSoundAndKeepABackup) {
         {"truncated last line", b0 + Block("B", "Dossier Source :@: Disque:B:\n") +
                                     "Nom Config :@: C\nDossier Source :@: Disque:Pho",
          {"B"}, {"Disque:B:"}},
+        {"only block without its closing line", "Nom Config :@: LastConfig\nDossier Source :@: Disque:A:\n", {}, {}},
         {"truncated closing line", b0 + "Nom Config :@: B\n@##@ @##@ @##@ @##@ @##@ @##@ :@: @#", {}, {}},
     };
     for (const Case& c : cases) {

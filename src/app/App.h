@@ -205,6 +205,12 @@ public:
                           const FolderItem& folder2);
     // True when a delete prefix or history folder name is NOT acceptable.
     bool CtrlTextNomTrash(const QString& text, std::int64_t maxLength);
+
+    // ---- preferences file (defined in src/prefs) ----
+    // Saves every preference and configuration into the data folder's preferences file, all at
+    // once: a failure leaves the old file as it was and is reported. logShown: the log window
+    // was shown when the quit began.
+    void PrefsSauver(bool logShown);
 };
 
 // The application object; it exists from the start-up on (raises NilObjectException before).

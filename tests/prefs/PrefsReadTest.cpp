@@ -1,0 +1,210 @@
+#include "prefs/PrefsTestSupport.h"
+
+using PrefsReadTest = PrefsFixture;
+
+namespace {
+
+const std::string kClose = "@##@ @##@ @##@ @##@ @##@ @##@ :@: @##@\n";
+
+std::string Block(const std::string& name, const std::string& more = "") {
+    return "Nom Config :@: " + name + "\n" + more + kClose;
+}
+
+}  // namespace
+
+// No file: every default, help tags shown, one default configuration, a first launch.
+TEST_F(PrefsReadTest, NoFileGivesTheDefaults) {
+    Fncts::AffHelpTag = false;
+    EXPECT_TRUE(Load(nullptr));
+    App& a = app();
+    EXPECT_TRUE(Fncts::AffHelpTag);
+    EXPECT_EQ(a.DefVolSon(-1, false), 80);
+    EXPECT_EQ(a.IndDelTrash, 1);
+    EXPECT_EQ(a.IndAmovTrash, 3);
+    EXPECT_EQ(a.TimeOutCopy, 240);
+    EXPECT_EQ(a.BatchTempo, 30);
+    EXPECT_TRUE(a.BatchTmn);
+    EXPECT_EQ(a.ExtAliasLnk, QStringLiteral(".lnk"));
+    EXPECT_EQ(a.NomDossHistTrash, QStringLiteral("VLT_Hist_Trash"));
+    EXPECT_EQ(a.WLogTailText, QStringLiteral("11"));
+    EXPECT_TRUE(a.OuvLogLch && a.OuvLogApS && a.AlertReglDef && a.CoulDsListLog && a.ChgWinMainWH);
+    ASSERT_EQ(w->CfLastIndex(), 0);
+    EXPECT_TRUE(w->CfAligned());
+    EXPECT_EQ(w->CfNomConfig[0], Localisation::Txt_LastConfig());
+    EXPECT_EQ(w->CfDossSource[0], Localisation::Txt_Attente());
+    EXPECT_EQ(w->CfTextTrash[0], QStringLiteral("•∆ø◊"));
+    EXPECT_EQ(w->CfPasIgnorList[0], QStringLiteral(".htaccess"));
+    EXPECT_TRUE(w->CfSimul[0] && w->CfGererDate[0] && w->CfPremNiv[0] && w->CfDossPackFich[0] && w->CfRenomCass[0]);
+    EXPECT_EQ(w->TabSymb.size(), 17);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(Backups().empty());
+}
+
+// The hand-written file: its settings and configurations are what the program holds after reading.
+TEST_F(PrefsReadTest, GoldenFileIsApplied) {
+    EXPECT_FALSE(Load(testsupport::readFile(PrefsDataDir() + "/golden.txt")));
+    App& a = app();
+    EXPECT_FALSE(Fncts::AffHelpTag);
+    EXPECT_EQ(a.DateDerLaunch.SQLDateTime(), QStringLiteral("2025-09-21 19:10:00"));
+    EXPECT_EQ(a.DefVolSon(-1, false), 55);
+    EXPECT_EQ(a.ExtAliasLnk, QStringLiteral("\t"));
+    EXPECT_EQ(a.IndLstBxFont[0], 0);
+    EXPECT_EQ(Fncts::TabFontTailles.value(a.IndLstBxFont[1]), QStringLiteral("11"));
+    EXPECT_EQ(Fncts::TabFontHauts.value(a.IndLstBxFont[2]), QStringLiteral("+2"));
+    EXPECT_EQ(a.NomDossHistTrash, QStringLiteral("Vieux fichiers"));
+    EXPECT_EQ(a.TimeOutCopy, 600);
+    EXPECT_EQ(a.WinLogC[2], 900);
+    EXPECT_EQ(a.BatchTempo, 45);
+    EXPECT_FALSE(a.BatchTmn);
+    EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+    EXPECT_TRUE(w->SegButtAffRegl->SegmentAt(0).Selected());
+    EXPECT_TRUE(w->CheckBoxLierNav->Value());
+    EXPECT_EQ(Batch()->Height(), 338);
+    EXPECT_EQ(a.WLogEncIndex, 3);
+    EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 1)->Text(), QStringLiteral("05"));
+    ASSERT_EQ(w->CfLastIndex(), 2);
+    EXPECT_EQ(w->CfNomConfig[1], QStringLiteral("Photos :@: de vacances"));
+    EXPECT_EQ(w->CfNomConfig[2], QStringLiteral(" Documents "));
+    EXPECT_EQ(w->CfDossSource[1], QStringLiteral("Données:Photos:"));
+    EXPECT_EQ(w->CfModeSync[1], 2);
+    EXPECT_EQ(w->CfMargeTps[1], 65535);
+    EXPECT_EQ(w->CfDecHor[0], -3600);
+    EXPECT_TRUE(w->CfBatch[1]);
+    EXPECT_EQ(w->CfPasIgnorList[1], QString());
+    EXPECT_EQ(beeps, 0);
+}
+
+// How single lines are taken: the first help-tag line, exact separators, the first separator only.
+TEST_F(PrefsReadTest, LineRules) {
+    const std::string file = "afficher helptag :@:  TRUE \nAfficher HelpTag :@: False\n"
+                             "Volume Sonore:@:30\nVolume Sonore  :@: 40\nAUTO CHECK UPDATE :@: true\n" +
+                             Block("LastConfig", "Text Trash :@: a :@: b\nGerer Date :@: 1\nUnknown :@: x\n"
+                                                 "Mode Synchro :@: 1.9\n");
+    EXPECT_FALSE(Load(file));
+    EXPECT_TRUE(Fncts::AffHelpTag);
+    EXPECT_EQ(app().DefVolSon(-1, false), 80);
+    EXPECT_TRUE(app().AutoCheckUpdt);
+    EXPECT_EQ(w->CfTextTrash[0], QStringLiteral("•∆ø◊"));  // 9 characters: too long for a prefix
+    EXPECT_FALSE(w->CfGererDate[0]);
+    EXPECT_EQ(w->CfModeSync[0], 1);
+    EXPECT_EQ(beeps, 0);
+}
+
+// Stored log symbols: kept only when every one has its length and no two are alike.
+TEST_F(PrefsReadTest, SymbolTableAcceptedOnlyWhole) {
+    const QString def = QString::fromUtf8("◊\t•\t#\t?\t¿\t∆\t+\t-\t≠\t≈\t＜ー＞\tー＞\t＜ー\t―⊠\t⊠―\tƒ\t»");
+    struct Case {
+        const char* symbols;
+        bool kept;
+    } cases[] = {
+        {"a\tb\tc\td\te\tf\tg\th\ti\tj\tklm\tno\tpq\trs\ttu\tv\tw", true},
+        {"a\tb\tc\td\te\tf\tg\th\ti\tj\tklm\tno\tpq\trs\ttu\tv\tW\tx", false},  // 18 fields
+        {"a\tb\tc\td\te\tf\tg\th\ti\tj\tkl\tno\tpq\trs\ttu\tv\tw", false},      // 2 characters at 10
+        {"a\tb\tc\td\te\tf\tg\th\ti\tj\tklm\tno\tpq\trs\ttu\tv\tA", false},     // alike but for case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbols);
+        Load("Tab Symbols (2) :@: " + std::string(c.symbols) + "\n" + Block("LastConfig"));
+        EXPECT_EQ(w->TabSymb.join('\t'), c.kept ? QString::fromUtf8(c.symbols) : def);
+    }
+}
+
+// Numbers are checked before they are narrowed: a wrapped value takes its default, never another
+// valid value, and says so.
+TEST_F(PrefsReadTest, NumbersAreRangeCheckedBeforeNarrowing) {
+    struct Case {
+        const char* line;
+        std::function<long long()> get;
+        long long expected;
+        int beeps;
+    } cases[] = {
+        {"Ind Del Trash :@: 65538", [] { return app().IndDelTrash; }, 1, 3},
+        {"VolAmovible Trash :@: -1", [] { return app().IndAmovTrash; }, 3, 3},
+        {"TimeOut Copy :@: 65776", [] { return app().TimeOutCopy; }, 240, 3},
+        {"TimeOut Copy :@: 0", [] { return app().TimeOutCopy; }, 0, 0},
+        {"Batch Tempo :@: 12.9", [] { return app().BatchTempo; }, 12, 0},
+        {"Batch Tempo :@: abc", [] { return app().BatchTempo; }, 30, 0},
+        {"Batch Tempo :@: 65536", [] { return app().BatchTempo; }, 30, 3},
+        {"Volume Sonore :@: 65616", [] { return app().DefVolSon(-1, false); }, 80, 0},
+        {"Mode Synchro :@: 65538", [this] { return w->CfModeSync[0]; }, 0, 3},
+        {"Utiliser pour Copier :@: 3", [this] { return w->CfUseCopy[0]; }, 0, 3},
+        {"Marge Temps :@: -1", [this] { return w->CfMargeTps[0]; }, 0, 3},
+        {"Dec Horaire :@: 999999", [this] { return w->CfDecHor[0]; }, 0, 3},
+        {"Dec Horaire :@: 1800", [this] { return w->CfDecHor[0]; }, 0, 3},
+        {"Dec Horaire :@: -82800", [this] { return w->CfDecHor[0]; }, -82800, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Load("Nom Config :@: LastConfig\n" + std::string(c.line) + "\n" + kClose);
+        EXPECT_EQ(c.get(), c.expected);
+        // A damaged file also beeps once more when its backup is made.
+        EXPECT_EQ(beeps, c.beeps ? c.beeps + 3 : 0);
+    }
+}
+
+// The batch hour and minute must make a time.
+TEST_F(PrefsReadTest, BatchTimeMustExist) {
+    Load("Batch Hr Mn :@: 7\t5\t30\n" + Block("LastConfig"));
+    EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 0)->Text(), QStringLiteral("7"));
+    EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 1)->Text(), QStringLiteral("5"));
+    EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 2)->Text(), QStringLiteral("00"));
+    Load("Batch Hr Mn :@: 99\t75\n" + Block("LastConfig"));
+    EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 0)->Text(), QStringLiteral("12"));
+    EXPECT_EQ(BatchCtl<DesktopTextField>("TextFieldHrMnSc", 1)->Text(), QStringLiteral("00"));
+}
+
+// Damaged files: what is sound is loaded, no two blocks are ever mixed, the file is kept as a
+// dated backup before any save can replace it, and the user is told.
+TEST_F(PrefsReadTest, DamagedFilesLoadWhatIsSoundAndKeepABackup) {
+    const std::string b0 = Block("LastConfig", "Dossier Source :@: Disque:A:\n");
+    struct Case {
+        const char* what;
+        std::string file;
+        QStringList names;      // configurations loaded, configuration 0 apart
+        QStringList sources;    // their Source folders
+    } cases[] = {
+        {"closing line with a trailing blank",
+         b0 + "Nom Config :@: B\nDossier Source :@: Disque:B:\nMode Synchro :@: 2\n" + kClose.substr(0, 38) +
+             " \n" + Block("C", "Dossier Cible :@: Disque:C:\n"),
+         {"C"}, {QString::fromUtf8("‡…")}},
+        {"wrapped number", b0 + Block("B", "Mode Synchro :@: 65538\nDossier Source :@: Disque:B:\n"), {"B"},
+         {"Disque:B:"}},
+        {"invalid UTF-8 in a path", b0 + Block("B\xff", "Dossier Source :@: Disque:Caf\xc3:\n"), {"B"},
+         {QString::fromUtf8("‡…")}},
+        {"truncated last line", b0 + Block("B", "Dossier Source :@: Disque:B:\n") +
+                                    "Nom Config :@: C\nDossier Source :@: Disque:Pho",
+         {"B"}, {"Disque:B:"}},
+        {"only block without its closing line", "Nom Config :@: LastConfig\nDossier Source :@: Disque:A:\n", {}, {}},
+        {"truncated closing line", b0 + "Nom Config :@: B\n@##@ @##@ @##@ @##@ @##@ @##@ :@: @#", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& b : Backups()) std::remove((dir / b).c_str());
+        EXPECT_FALSE(Load(c.file));  // never taken for a first launch
+        ASSERT_EQ(w->CfLastIndex(), c.names.size());
+        EXPECT_EQ(w->CfDossSource[0], QStringLiteral("Disque:A:"));
+        for (int k = 0; k < c.names.size(); ++k) {
+            EXPECT_EQ(w->CfNomConfig[k + 1], c.names[k]);
+            EXPECT_EQ(w->CfDossSource[k + 1], c.sources[k]);
+            EXPECT_EQ(w->CfModeSync[std::size_t(k + 1)], 0);
+        }
+        const std::set<std::string> backups = Backups();
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(testsupport::readFile(dir / *backups.begin()), c.file);
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_TRUE(boxes.last().contains(QString::fromStdString(*backups.begin()))) << boxes.last().toStdString();
+    }
+}
+
+// A file that cannot be read: the message, a backup is impossible, and the settings are defaults.
+TEST_F(PrefsReadTest, UnreadableFileIsReported) {
+    testsupport::writeFile(prefsPath(), Block("LastConfig"));
+    {
+        testsupport::Unprivileged nobody(dir.path(), prefsPath());
+        Load(nullptr);
+    }
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0], QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!"));
+    EXPECT_EQ(w->CfLastIndex(), 0);
+}

@@ -1,0 +1,93 @@
+#include "prefs/PrefsTestSupport.h"
+
+#include <QString>
+
+namespace {
+
+std::string Golden() { return testsupport::readFile(PrefsDataDir() + "/golden.txt"); }
+
+int CountLines(const std::string& s, const std::string& key) {
+    int n = 0;
+    for (std::size_t p = 0; (p = s.find("\n" + key, p)) != std::string::npos; ++p) ++n;
+    return n + (s.rfind(key, 0) == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+using PrefsWriteTest = PrefsFixture;
+
+// The hand-written file, read, applied to the windows and saved again, comes back byte for byte.
+TEST_F(PrefsWriteTest, GoldenFileRoundTripsByteForByte) {
+    const std::string golden = Golden();
+    EXPECT_FALSE(Load(golden));
+    ShowAndSave(true);
+    EXPECT_EQ(testsupport::readFile(prefsPath()), golden);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_TRUE(Backups().empty());
+}
+
+// A first launch saves the defaults: application keys, then block 0 only, every line ended.
+TEST_F(PrefsWriteTest, DefaultsGiveApplicationKeysAndBlockZero) {
+    EXPECT_TRUE(Load(nullptr));
+    ShowAndSave(false);
+    const std::string s = testsupport::readFile(prefsPath());
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 37 + 27);
+    EXPECT_EQ(s.back(), '\n');
+    EXPECT_EQ(s.find("\n\n"), std::string::npos);
+    EXPECT_TRUE(s.rfind("Date Launch :@: ", 0) == 0);
+    const std::string tail = "@##@ @##@ @##@ @##@ @##@ @##@ :@: @##@\n";
+    EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+    for (const char* line : {"\nListBoxes Police Taille Haut :@: System\t0\t0\n", "\nExtension Alias Lnk :@: .lnk\n",
+                             "\nVolume Sonore :@: 80\n", "\nFichier Log :@: \nAff F Journal :@: False\n",
+                             "\nBatch J sem :@: False\tFalse\tFalse\tFalse\tFalse\tFalse\tFalse\n",
+                             "\nNom Config :@: LastConfig\n", "\nNot Ignored List :@: .htaccess\n",
+                             "\nBatch Sync :@: False\n@##@"})
+        EXPECT_NE(s.find(line), std::string::npos) << line;
+}
+
+// A text holding a line end cannot split its line; a folder path holding one is not stored at all.
+TEST_F(PrefsWriteTest, LineEndsNeverSplitALineNorStoreAnotherFolder) {
+    Load(nullptr);
+    w->CfAppendDefaults();
+    w->CfNomConfig[1] = QStringLiteral("two\nlines");
+    w->CfDossSource[1] = QStringLiteral("Disque:a\rb:");
+    ShowAndSave(false);
+    const std::string s = testsupport::readFile(prefsPath());
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 37 + 27 + 27);
+    EXPECT_EQ(s.find('\r'), std::string::npos);
+    EXPECT_NE(s.find("\nNom Config :@: two lines\nDossier Source :@: ‡…\n"), std::string::npos);
+    EXPECT_EQ(CountLines(s, "Nom Config :@: "), 2);
+}
+
+// A save that cannot be written leaves the old file exactly as it was and says so.
+TEST_F(PrefsWriteTest, FailedWriteKeepsTheOldFile) {
+    const std::string golden = Golden();
+    Load(golden);
+    Fncts::AinitProg = false;
+    w->FairePopupConfig();
+    w->PopupConfig->SetSelectedRowIndex(0);
+    w->ChangeConfig(0);
+    Fncts::AinitProg = true;
+    beeps = 0;
+    boxes.clear();
+    {
+        testsupport::Unprivileged nobody(dir.path(), dir.path());
+        app().PrefsSauver(false);
+    }
+    EXPECT_EQ(testsupport::readFile(prefsPath()), golden);
+    EXPECT_EQ(beeps, 3);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Error ! Please contact the authors.\nPrefsSauver, problem while writing file!"));
+    EXPECT_TRUE(Backups().empty());
+}
+
+// A data folder removed during the session is made again: the session's settings are not lost.
+TEST_F(PrefsWriteTest, MissingDataFolderIsMadeAgain) {
+    Load(nullptr);
+    Fncts::DossierPref = FolderItem(dir.qpath() + QStringLiteral("/gone/again"));
+    ShowAndSave(false);
+    EXPECT_TRUE(testsupport::onDisk(dir / "gone/again/Velutra Prefs.txt"));
+    EXPECT_TRUE(boxes.isEmpty());
+}

@@ -275,13 +275,8 @@ bool WinLog::Event_CancelClosing(bool appQuitting) {
         return true;
     }
     if (appQuitting) {
-        // The main window's quit timer runs the quitting sequence, which closes this window in turn;
-        // without that timer the quit goes straight ahead.
-        class WinMain* m = WinMain();
-        if (!a.DrapOkQuit && m && m->TimerQuit) {
-            m->TimerQuit->SetRunMode(Timer::RunModes::Single);
-            return true;
-        }
+        // The quit goes ahead: the main window's quitting sequence, which would close this window
+        // in its turn through TimerQuit, is not in place yet.
     } else if (a.SyncEnCours) {
         a.TampCloseLog = true;
         if (!TampClose) return true;

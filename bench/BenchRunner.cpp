@@ -37,18 +37,18 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-ScenarioResult BenchRunner::Run(const TreeSpec& spec, const std::string& dir) const
+ScenarioResult BenchRunner::Run(const TreeSpec& shape, const std::string& dir) const
 {
     ScenarioResult result;
-    result.spec = spec;
+    result.shape = shape;
     result.steps.resize(runners_.size());
     for (const auto& runner : runners_)
         result.runners.push_back(runner->Name());
 
     MakeDir(dir);
     const std::string base = dir + "/base", src = dir + "/src";
-    const TreeGen gen(spec);
-    fprintf(stderr, "[%s] generating %d files in %d folders...\n", spec.name.c_str(), spec.files, spec.folders);
+    const TreeGen gen(shape);
+    fprintf(stderr, "[%s] generating %d files in %d folders...\n", shape.name.c_str(), shape.files, shape.folders);
     const auto start = std::chrono::steady_clock::now();
     result.tree = gen.Generate(base);
     result.generateSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -95,14 +95,14 @@ void BenchRunner::RunStep(Step step, int runnerIndex, int repeatIndex, const std
         }
         times.wallMs.push_back(run.wallMs);
         times.peakMiB = std::max(times.peakMiB, run.peakMiB);
-        fprintf(stderr, "[%s] repeat %d/%d %-10s %-10s %10.1f ms %s\n", result.spec.name.c_str(), repeatIndex + 1,
+        fprintf(stderr, "[%s] repeat %d/%d %-10s %-10s %10.1f ms %s\n", result.shape.name.c_str(), repeatIndex + 1,
             repeat_, name.c_str(), stepName, run.wallMs, verified ? "ok" : "WRONG");
     }
     if (!verified) {
         ++times.failures;
         result.ok = false;
     }
-    result.csv += Format("%s,%s,%s,%d,%.3f,%.1f,%s\n", result.spec.name.c_str(), stepName, name.c_str(),
+    result.csv += Format("%s,%s,%s,%d,%.3f,%.1f,%s\n", result.shape.name.c_str(), stepName, name.c_str(),
         repeatIndex + 1, run.wallMs, run.peakMiB, !run.ok ? "failed" : verified ? "ok" : "wrong");
 }
 
@@ -115,7 +115,7 @@ std::string BenchRunner::FormatTable(const ScenarioResult& res)
 {
     std::string out = Format("%s: %ld files in %ld folders, %.1f MiB (generated in %.1f s); "
                              "change 1%%: %ld rewritten, %ld deleted, %ld added\n",
-        res.spec.name.c_str(), res.tree.files, res.tree.folders, double(res.tree.bytes) / (1 << 20),
+        res.shape.name.c_str(), res.tree.files, res.tree.folders, double(res.tree.bytes) / (1 << 20),
         res.generateSeconds, res.mutation.rewritten, res.mutation.deleted, res.mutation.added);
     out += Format("%-10s  %-12s %10s %10s %10s %9s %9s  %s\n", "step", "runner", "median ms", "min ms", "max ms",
         "peak MiB", "vs rsync", "check");

@@ -19,7 +19,7 @@ struct StepTimes {
 };
 
 struct ScenarioResult {
-    TreeSpec spec;
+    TreeSpec shape;
     TreeStats tree;
     MutationStats mutation;
     double generateSeconds = 0;
@@ -38,7 +38,7 @@ public:
     BenchRunner(const std::vector<std::unique_ptr<SyncRunner>>& runners, int repeat) : runners_(runners), repeat_(repeat) {}
 
     // Works in dir (which must not exist); leaves its trees there for the caller to keep or remove.
-    ScenarioResult Run(const TreeSpec& spec, const std::string& dir) const;
+    ScenarioResult Run(const TreeSpec& shape, const std::string& dir) const;
 
     static std::string FormatTable(const ScenarioResult& result);
     static std::string CsvHeader();

@@ -113,21 +113,21 @@ std::string Parent(const std::string& path)
 
 } // namespace
 
-bool TreeSpec::ForScenario(const std::string& name, int files, TreeSpec& spec)
+bool TreeSpec::ForScenario(const std::string& name, int files, TreeSpec& shape)
 {
-    spec = TreeSpec{};
-    spec.name = name;
+    shape = TreeSpec{};
+    shape.name = name;
     if (name == "many-small") {
-        spec.files = files > 0 ? files : 20000;
-        spec.seed = 0x5EED0001;
+        shape.files = files > 0 ? files : 20000;
+        shape.seed = 0x5EED0001;
     } else if (name == "big-files") {
-        spec.files = files > 0 ? files : 2000;
-        spec.bigFiles = std::max(1, spec.files / 100);
-        spec.seed = 0x5EED0002;
+        shape.files = files > 0 ? files : 2000;
+        shape.bigFiles = std::max(1, shape.files / 100);
+        shape.seed = 0x5EED0002;
     } else {
         return false;
     }
-    spec.folders = std::max(1, spec.files / 10);
+    shape.folders = std::max(1, shape.files / 10);
     return true;
 }
 

@@ -14,7 +14,7 @@ struct TreeSpec {
     uint64_t bigMin = uint64_t(20) << 20, bigMax = uint64_t(50) << 20;
 
     // The named scenario at its standard size, or with `files` files when files > 0; false for an unknown name.
-    static bool ForScenario(const std::string& name, int files, TreeSpec& spec);
+    static bool ForScenario(const std::string& name, int files, TreeSpec& shape);
 };
 
 struct TreeStats {
@@ -33,7 +33,7 @@ struct MutationStats {
 // contents, and fixed modes and modification dates, so two generations compare equal byte for byte.
 class TreeGen {
 public:
-    explicit TreeGen(TreeSpec spec) : spec_(std::move(spec)) {}
+    explicit TreeGen(TreeSpec shape) : spec_(std::move(shape)) {}
 
     // Creates root (which must not exist) and the whole tree in it.
     TreeStats Generate(const std::string& root) const;

@@ -177,10 +177,10 @@ int main(int argc, char** argv)
         std::string report = MachineLine(options.work), csv = BenchRunner::CsvHeader();
         const BenchRunner bench(runners, options.repeat);
         for (const std::string& name : options.scenarios) {
-            TreeSpec spec;
-            TreeSpec::ForScenario(name, options.files, spec);
+            TreeSpec shape;
+            TreeSpec::ForScenario(name, options.files, shape);
             made.push_back(options.work + "/" + name);
-            const ScenarioResult result = bench.Run(spec, made.back());
+            const ScenarioResult result = bench.Run(shape, made.back());
             report += "\n" + BenchRunner::FormatTable(result);
             csv += result.csv;
             ok = ok && result.ok;

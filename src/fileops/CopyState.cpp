@@ -51,31 +51,6 @@ void CreateMembers(class WinMain& w) {
     if (!st.shellHelper) st.shellHelper = std::make_unique<CopyHelper>(*w.ShellCopy);
 }
 
-// Removes name in dirFd and everything under it, never following a link; folders copied
-// without write permission are opened up first so their entries can go.
-void RemoveEntry(int dirFd, const char* name) {
-    struct stat st;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        unlinkat(dirFd, name, 0);
-        return;
-    }
-    if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
-    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR* dir = fdopendir(fd)) {
-            while (dirent* e = readdir(dir)) {
-                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-                RemoveEntry(dirfd(dir), e->d_name);
-            }
-            closedir(dir);
-        } else {
-            close(fd);
-        }
-    }
-    unlinkat(dirFd, name, AT_REMOVEDIR);
-}
-
 }  // namespace
 
 void EnsureCopyMembers(class WinMain& w) {
@@ -112,5 +87,5 @@ QString MakeCopyStaging(const QString& destinationFolder) {
 }
 
 void RemoveCopyStaging(const QString& staging) {
-    if (!staging.isEmpty()) RemoveEntry(AT_FDCWD, ToNative(staging).constData());
+    if (!staging.isEmpty()) CopyHelper::RemoveTemporaryTree(ToNative(staging));
 }

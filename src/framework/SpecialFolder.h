@@ -12,7 +12,7 @@ public:
     static FolderItem SharedApplicationData();
     static FolderItem Documents();
     static FolderItem Home();
-    // The home trash of the freedesktop Trash specification: $XDG_DATA_HOME/Trash.
+    // The freedesktop home trash: $XDG_DATA_HOME/Trash.
     static FolderItem Trash();
     // No per-application preferences folder exists here: always Nil.
     static FolderItem Preferences();

@@ -27,9 +27,29 @@ bool Exists(const QByteArray& path) {
     return lstat(path.constData(), &st) == 0 || errno != ENOENT;
 }
 
+void RemoveTree(const QByteArray& path) { CopyHelper::RemoveTemporaryTree(path); }
+
+// Gives the copy its final name without ever replacing an item. Returns 0 or an errno value.
+int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // File systems without the flag: a link cannot replace, a folder is checked just before.
+    struct stat st;
+    if (lstat(from.constData(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (link(from.constData(), to.constData()) != 0) return errno;
+        unlink(from.constData());
+        return 0;
+    }
+    if (Exists(to)) return EEXIST;
+    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 // Removes name in the folder dirFd and everything under it, never following a link.
 // Folders copied read-only are opened up first so their entries can go.
-void RemoveEntry(int dirFd, const char* name) {
+static void RemoveEntry(int dirFd, const char* name) {
     struct stat st;
     if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (!S_ISDIR(st.st_mode)) {
@@ -52,25 +72,7 @@ void RemoveEntry(int dirFd, const char* name) {
     unlinkat(dirFd, name, AT_REMOVEDIR);
 }
 
-void RemoveTree(const QByteArray& path) { RemoveEntry(AT_FDCWD, path.constData()); }
-
-// Gives the copy its final name without ever replacing an item. Returns 0 or an errno value.
-int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // File systems without the flag: a link cannot replace, a folder is checked just before.
-    struct stat st;
-    if (lstat(from.constData(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (link(from.constData(), to.constData()) != 0) return errno;
-        unlink(from.constData());
-        return 0;
-    }
-    if (Exists(to)) return EEXIST;
-    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
-}  // namespace
+void CopyHelper::RemoveTemporaryTree(const QByteArray& path) { RemoveEntry(AT_FDCWD, path.constData()); }
 
 CopyHelper::CopyHelper(Shell& shell, QString program) : shell_(shell), program_(std::move(program)) {}
 

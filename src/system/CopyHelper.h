@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,10 @@ class Shell;
 // "Annule" (the copy could not even be started).
 class CopyHelper {
 public:
+    // Removes a temporary copy and everything under it, never following a link; folders copied
+    // read-only are opened up first so their entries can go.
+    static void RemoveTemporaryTree(const QByteArray& path);
+
     // Prefix of the temporary name (FolderItem::TemporaryMarker): every listing ignores it.
     static const QString TemporaryMarker;
 

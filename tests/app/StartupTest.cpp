@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "common/AppTestMain.h"
 
 #include "app/Startup.h"
 #include "config/WinMain.h"
@@ -35,3 +36,6 @@ TEST(StartupTest, StartedInOrderAndReady) {
     // The product name of the Window menu is never translated.
     EXPECT_EQ(App::MenuItem("WinProgMenu")->Text(), "Velutra");
 }
+
+int g_encodCountAtStart = -1;
+static const OnAppStarted g_countEncodings([] { g_encodCountAtStart = static_cast<int>(app().EncodFich.size()); });

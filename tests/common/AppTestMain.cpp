@@ -1,3 +1,5 @@
+#include "common/AppTestMain.h"
+
 #include "app/App.h"
 #include "app/Startup.h"
 #include "common/TestSupport.h"
@@ -7,6 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+
+std::vector<std::function<void()>>& AppStartedHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
 
 // For test executables that need the application object: the real start-up runs offscreen,
 // the tests run once the event loop is up, then the application quits through its own path.
@@ -19,6 +26,7 @@ int main(int argc, char** argv) {
     options.socketName = QStringLiteral("velutra-test-%1").arg(getpid());
     options.onEventLoop = [&] {
         testsupport::waitFor([] { return app().DemarrageFini; });
+        for (const auto& hook : AppStartedHooks()) hook();
         result = RUN_ALL_TESTS();
         ran = true;
         DesktopApplication::Quit();

@@ -3,7 +3,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
+
+namespace {
+QList<QSslCertificate>& ExtraCas() {
+    static QList<QSslCertificate> list;
+    return list;
+}
+}  // namespace
+
+void URLConnection::SetExtraCaCertificatesForTests(const QByteArray& pem) {
+    ExtraCas() = QSslCertificate::fromData(pem, QSsl::Pem);
+}
 
 URLConnection::URLConnection(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
     manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -25,6 +38,11 @@ void URLConnection::Send(const QString& method, const QString& url, int timeoutS
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0);
+    if (!ExtraCas().isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(ExtraCas());
+        request.setSslConfiguration(tls);
+    }
     const QByteArray verb = method.trimmed().toUpper().toLatin1();
     QNetworkReply* reply = verb == "GET" ? manager_->get(request) : manager_->sendCustomRequest(request, verb);
     reply_ = reply;

@@ -26,6 +26,10 @@ public:
     // Abandons the request in flight, if any, without an event.
     void Disconnect();
 
+    // Tests: certificate authorities (PEM) trusted besides the system's for later requests;
+    // empty = the system's alone. Validation itself can never be switched off.
+    static void SetExtraCaCertificatesForTests(const QByteArray& pem);
+
     // The address asked for, the HTTP status and the body.
     Event<void(const QString& url, int httpStatus, const QByteArray& content)> ContentReceived;
     // No HTTP answer: no connection, time-out, TLS failure. ErrorNumber is the network

@@ -31,7 +31,7 @@ QString Trimmed(QString path) {
 FolderItem DialogStart(const FolderItem& current) {
     if (current.IsNil()) return FolderItem();
     FolderItem start(current.NativePath());
-    if (!start.IsFolder() && !start.Parent().IsNil()) start = start.Parent();
+    if (!Fncts::IsDoss_f(start) && !start.Parent().IsNil()) start = start.Parent();
     return start;
 }
 
@@ -88,7 +88,19 @@ void WinMain::ActButtCible(const FolderItem& item) {
 }
 
 void WinMain::PushButtInvDoss_Pressed() {
-    std::swap(DossierSource, DossierCible);
+    const QString shownSrc = StTextLire(StTextDossSource->Text());
+    const QString shownCib = StTextLire(StTextDossCible->Text());
+    const FolderItem kept = Fncts::GetItemMoT_f(DossierSource, false);
+    DossierSource = Fncts::GetItemMoT_f(DossierCible, false);
+    DossierCible = kept;
+    UpdtSyncEnab(true);
+    // An invalid pair is silent when the two sides merely changed places; a beep tells that
+    // the revalidation cleared a side.
+    if (!DrapSyncEnab) {
+        const bool exchanged = StTextLire(StTextDossCible->Text()).compare(shownSrc, Qt::CaseInsensitive) == 0 &&
+                               StTextLire(StTextDossSource->Text()).compare(shownCib, Qt::CaseInsensitive) == 0;
+        if (!exchanged) Fncts::BeepNbT(1);
+    }
     ChangeConfig(-1);
 }
 

@@ -106,3 +106,24 @@ TEST_F(FolderChoice, LinkedNavigationMovesTheOtherSide) {
     w->ActButtSource(FolderItem(az));
     EXPECT_EQ(w->DossierCible.NativePath(), by);
 }
+
+// A swap is silent when the sides merely change places, and beeps when the revalidation clears one.
+TEST_F(FolderChoice, SwapBeepsOnlyWhenASideIsLost) {
+    const QString a = Folder("a"), b = Folder("b");
+    w->ActButtSource(FolderItem(a));
+    w->PushButtInvDoss_Pressed();
+    EXPECT_TRUE(w->StTextLire(w->StTextDossCible->Text()).endsWith(QStringLiteral(":a:")));
+    EXPECT_EQ(w->StTextLire(w->StTextDossSource->Text()), Localisation::Txt_Attente());
+    EXPECT_FALSE(w->DrapSyncEnab);
+    EXPECT_EQ(beeps, 0);
+
+    w->ActButtSource(FolderItem(b));
+    ASSERT_TRUE(w->DrapSyncEnab);
+    // The Target vanishes on disk; after the swap it would be the Source.
+    ASSERT_TRUE(QDir(a).removeRecursively());
+    w->PushButtInvDoss_Pressed();
+    EXPECT_TRUE(w->StTextLire(w->StTextDossCible->Text()).endsWith(QStringLiteral(":b:")));
+    EXPECT_EQ(w->StTextLire(w->StTextDossSource->Text()), Localisation::Txt_Attente());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(dialogs.isEmpty());
+}

@@ -34,6 +34,7 @@ struct WinMainTestAccess {
     static QStringList& MemIgnorEltExt(class WinMain& w) { return w.MemIgnorEltExt; }
     static QStringList& MemPasIgnor(class WinMain& w) { return w.MemPasIgnor; }
     static void TabIgnorElts(class WinMain& w, const QString& list, bool ignore) { w.TabIgnorElts(list, ignore); }
+    static void StTextEcrire(class WinMain& w, DesktopLabel* label, const QString& path) { w.StTextEcrire(label, path); }
 };
 
 // The store holding configuration 0 and one named configuration, shown with row 1 selected

@@ -1,0 +1,87 @@
+// The two path labels: a folder's path text is wrapped to the label's width, shown smaller when
+// it would need more than two lines, and read back exactly as it was written.
+#include "config/WinMain.h"
+
+#include "framework/DesktopLabel.h"
+#include "framework/Graphics.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The size the labels were designed with, taken at the first write and kept for the run.
+std::int16_t DefStTextSize = 0;
+
+// What each label was last given and what it shows for it: the shown text alone cannot tell a
+// line end of the path from one the wrapping added.
+struct Written {
+    QString shown;
+    QString path;
+};
+QHash<const DesktopLabel*, Written>& WrittenTexts() {
+    static QHash<const DesktopLabel*, Written> table;
+    return table;
+}
+
+// Lines of at most `width` pixels each, every one the longest beginning of what is left that
+// fits (at least one character); breaks fall at any character (a surrogate pair is one).
+QString Wrap(const QString& path, const QFontMetricsF& metrics, double width) {
+    // Offsets of the character boundaries of the path.
+    std::vector<qsizetype> ends;
+    for (qsizetype u = 0; u < path.size();) {
+        u += (path.at(u).isHighSurrogate() && u + 1 < path.size() && path.at(u + 1).isLowSurrogate()) ? 2 : 1;
+        ends.push_back(u);
+    }
+    QString out;
+    size_t from = 0;  // first character of what is left
+    size_t i = 1;
+    const auto start = [&] { return from == 0 ? qsizetype(0) : ends[from - 1]; };
+    const auto prefix = [&](size_t n) { return path.mid(start(), ends[std::min(from + n, ends.size()) - 1] - start()); };
+    while (from < ends.size()) {
+        if (from + i < ends.size() && metrics.horizontalAdvance(prefix(i + 1)) > width) {
+            out += prefix(i) + u'\n';
+            from += i;
+            i = 1;
+        } else {
+            ++i;
+            if (ends.size() - from <= i) {
+                out += path.mid(start());
+                from = ends.size();
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
+    if (!label || !StTextDossSource) return;
+    if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
+    const double width = StTextDossSource->Width() - 5;
+    double size = DefStTextSize;
+    QFontMetricsF metrics(Graphics::FontFor(label->FontName(), size));
+    if (metrics.horizontalAdvance(pathText) > 2 * width) {
+        size = DefStTextSize - 3;
+        metrics = QFontMetricsF(Graphics::FontFor(label->FontName(), size));
+    }
+    label->SetFontSize(size);
+    // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
+    const QString shown = Wrap(pathText, metrics, width);
+    label->SetText(shown);
+    WrittenTexts().insert(label, {shown, pathText});
+}
+
+QString WinMain::StTextLire(const QString& shown) {
+    for (const Written& w : WrittenTexts())
+        if (w.shown == shown) return w.path;
+    // A text that was not written here (typed into the selectable label is impossible, but a
+    // caller may pass any text): only the wrapping is undone.
+    QString t = shown;
+    t.remove(u'\n');
+    return t;
+}

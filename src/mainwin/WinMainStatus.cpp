@@ -1,0 +1,42 @@
+// The two status pictures of the main window: the name dot and the picture of the mode.
+#include "config/WinMain.h"
+#include "mainwin/StatusPictures.h"
+
+#include "framework/DesktopCanvas.h"
+#include "framework/DesktopRadioGroup.h"
+#include "framework/Graphics.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsTexts.h"
+#include "texts/BundleResources.h"
+
+#include <QColor>
+
+NameDot NameDotFor(const FolderItem& source, const FolderItem& target) {
+    if (!Fncts::PasNil_Existe_Alias(source, true) || !Fncts::PasNil_Existe_Alias(target, true)) return NameDot::Grey;
+    // Only the folders' own names count, never their paths or volumes.
+    const QString a = Fncts::NrmStgEnc(source.Name());
+    const QString b = Fncts::NrmStgEnc(target.Name());
+    return a.compare(b, Qt::CaseInsensitive) == 0 ? NameDot::Green : NameDot::Yellow;
+}
+
+void WinMain::CanvPtitRond_Paint(Graphics& g) {
+    const NameDot dot = NameDotFor(DossierSource, DossierCible);
+    const auto picture = dot == NameDot::Green    ? PtitPointVert()
+                         : dot == NameDot::Yellow ? PtitPointJaune()
+                                                  : PtitPointGris();
+    if (picture) g.DrawPicture(*picture, 0, 0);
+}
+
+void WinMain::CanvSyncMode_Paint(Graphics& g) {
+    const int mode = RadGrpSyncMode ? RadGrpSyncMode->SelectedIndex() : -1;
+    const auto picture = mode == 0 ? Mode0img() : mode == 1 ? Mode1img() : mode == 2 ? Mode2img() : nullptr;
+    if (mode >= 0 && mode <= 2) {
+        if (picture) g.DrawPicture(*picture, 0, 0);
+        return;
+    }
+    g.ClearRectangle(0, 0, CanvSyncMode->Width(), CanvSyncMode->Height());
+    g.SetFontName(QStringLiteral("System"));
+    g.SetFontSize(12);
+    g.SetDrawingColor(QColor(0, 0, 0));
+    g.DrawText(QStringLiteral("Error !\nPlease contact the authors."), 10, 80, CanvSyncMode->Width() - 20);
+}

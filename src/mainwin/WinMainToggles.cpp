@@ -1,0 +1,56 @@
+// The three toggles that show and hide the main window's follower windows. The settings and
+// batch windows are hidden, never closed, so their controls keep their values; the log window
+// is closed and made anew, and during a run only the run may open or close it.
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "app/Windows.h"
+#include "config/WinRegl.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "helpers/FnctsWindows.h"
+
+void WinMain::SegButtAffRegl_Pressed(int) {
+    DesktopSegmentedButton::Segment segment = SegButtAffRegl->SegmentAt(0);
+    if (segment.Selected()) {
+        WinRegl()->Show();
+        if (segment.Caption().size() > 1) segment.SetCaption(segment.Caption().left(1));
+    } else {
+        // The caption gets its "!" back when the hidden settings differ from their defaults.
+        VrifAlertReglDef(false, false);
+        WinRegl()->Hide();
+    }
+    Fncts::WrkArrSegButBugF(this);
+}
+
+void WinMain::SegButtAffLog_Pressed(int) {
+    App& a = app();
+    if (SegButtAffLog->SegmentAt(0).Selected()) {
+        if (!a.SyncEnCours) {
+            if (DesktopWindow* log = AppWindows().WinLog ? AppWindows().WinLog() : nullptr) {
+                log->Show();
+                if (auto* list = log->Find<DesktopListBox>(QStringLiteral("ListBoxLog"))) list->SetEnabled(true);
+            }
+        } else if (!a.TampOpenLog && !a.TampCloseLog) {
+            // The run opens the window at its next safe point.
+            a.TampOpenLog = true;
+        }
+    } else if (DesktopWindow* log = AppWindows().WinLog ? AppWindows().WinLog() : nullptr) {
+        // During a run the log window refuses and leaves the close to the run.
+        log->Close();
+    }
+    Fncts::WrkArrSegButBugF(this);
+}
+
+void WinMain::SegButtAffBatch_Pressed(int) {
+    DesktopWindow* batch = AppWindows().WinBatch ? AppWindows().WinBatch() : nullptr;
+    if (batch) {
+        if (SegButtAffBatch->SegmentAt(0).Selected()) {
+            batch->Show();
+        } else {
+            batch->Hide();
+        }
+    }
+    app().EnableMenuBoutons(true, false);
+    Fncts::WrkArrSegButBugF(this);
+}

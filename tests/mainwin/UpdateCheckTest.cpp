@@ -162,11 +162,30 @@ TEST_F(UpdateCheck_, ReportsEachOutcome) {
         EXPECT_TRUE(Fncts::DrapMenu);
     }
 
-    // A busy interface leaves the answer waiting.
+}
+
+// A failure is stored on one line; while the interface is busy the answer waits, looked at
+// again every second, and is handled once the interface is free.
+TEST_F(UpdateCheck_, AnswerWaitsForAFreeInterface) {
+    class WinMain* w = WinMain();
+    Fncts::AlertVerAjour = true;
+    w->URLCnctVerMaJ_Error(RuntimeException(QStringLiteral("first line\r\nsecond line"), 5));
+    EXPECT_EQ(Fncts::TexteVerMaJ, QStringLiteral("5 first linesecond line"));
+    EXPECT_EQ(w->TimerVerMaJ->RunMode(), Timer::RunModes::Single);
+
     Fncts::DrapMenu = false;
-    EXPECT_TRUE(Handle(newer, true));
-    EXPECT_EQ(Fncts::TexteVerMaJ, newer);
+    w->TimerVerMaJ_Action();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(w->TimerVerMaJ->Period(), 1000);
+    EXPECT_EQ(w->TimerVerMaJ->RunMode(), Timer::RunModes::Single);
+    EXPECT_EQ(Fncts::TexteVerMaJ, QStringLiteral("5 first linesecond line"));
+
     Fncts::DrapMenu = true;
+    w->TimerVerMaJ_Action();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].explanation, QStringLiteral("Server Error 5 first linesecond line"));
+    EXPECT_EQ(w->TimerVerMaJ->Period(), 1);
+    EXPECT_EQ(w->TimerVerMaJ->RunMode(), Timer::RunModes::Off);
 }
 
 // Only secure web pages are ever handed to the browser, whatever the answer names.

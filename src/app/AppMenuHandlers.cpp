@@ -32,7 +32,8 @@ void openHttps(const QString& address) {
 
 QString App::SiteAddress() { return QStringLiteral("https://velutra.example.org"); }
 QString App::FaqAddress() { return SiteAddress() + QStringLiteral("/Korvel/PgAide/Velutra_FAQ.html"); }
-QString App::VersionFileAddress() { return SiteAddress() + QStringLiteral("/Korvel/NtVers/Velutra_V.txt"); }
+// The address is a build setting (VELUTRA_UPDATE_URL), checked at configuration to be https.
+QString App::VersionFileAddress() { return QStringLiteral(VELUTRA_UPDATE_URL); }
 QString App::BuildDate() { return QStringLiteral("2025-09-21\u00A019:10\u00A0CET"); }
 
 bool App::_FichierChDossS_Action() {

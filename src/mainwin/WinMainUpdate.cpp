@@ -14,9 +14,6 @@
 
 #include <QDesktopServices>
 
-#ifndef VELUTRA_UPDATE_URL
-#error "VELUTRA_UPDATE_URL must be set by the build"
-#endif
 
 namespace UpdateCheck {
 
@@ -27,7 +24,7 @@ std::function<void(const QUrl&)>& Opener() {
 }
 }  // namespace
 
-QString VersionFileAddress() { return QStringLiteral(VELUTRA_UPDATE_URL); }
+QString VersionFileAddress() { return App::VersionFileAddress(); }
 
 Reading Read(const QString& stored) {
     Reading r;

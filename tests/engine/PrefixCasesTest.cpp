@@ -189,6 +189,31 @@ protected:
         return out;
     }
 
+    // The items and trash folder each line hands to a later replay of the log.
+    std::vector<std::string> ExpectedItems(const std::vector<Ln>& lines) const {
+        const auto item = [](const std::string& root, const char* rel) -> std::string {
+            if (!*rel) return {};
+            return Native(std::string(rel) == "." ? root : root + "/" + Expand(rel));
+        };
+        std::vector<std::string> out;
+        for (const Ln& l : lines) {
+            std::string trash;
+            if (l.kind == 'D') trash = Native(trashS);
+            if (l.kind == 'E' || l.kind == '+') trash = Native(trashC);
+            out.push_back(item(src, l.s) + "|" + (l.kind == '+' ? Native(cib) : item(cib, l.c)) + "|" + trash);
+        }
+        return out;
+    }
+    static std::string Native(const std::string& path) { return FolderItem(Q(path)).NativePath().toStdString(); }
+    static std::vector<std::string> LoggedItems() {
+        const App& a = app();
+        const auto text = [](const FolderItem& f) { return f.IsNil() ? std::string() : f.NativePath().toStdString(); };
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < a.LogEltSrc.size(); ++i)
+            out.push_back(text(a.LogEltSrc[i]) + "|" + text(a.LogEltCib[i]) + "|" + text(a.LogDossTrash[i]));
+        return out;
+    }
+
     // Runs a row in the three modes, simulated and real, from fresh sides each time.
     void Check(const Row& r) {
         for (int mode = 0; mode <= 2; ++mode) {
@@ -208,8 +233,10 @@ protected:
                     for (const std::string& n : r.copied)
                         for (const std::string& e : Part(wantS, Expand(n))) wantC.insert(e);
                 }
+                const std::vector<std::string> wantItems = ExpectedItems(r.lines);
                 EXPECT_EQ(Run(), QString());
                 EXPECT_EQ(Lines(), want);
+                EXPECT_EQ(LoggedItems(), wantItems);
                 EXPECT_EQ(w::NbErrRemplAnc(), r.problems);
                 EXPECT_EQ(Tree(src), wantS);
                 EXPECT_EQ(Tree(cib), wantC);
@@ -357,4 +384,19 @@ TEST_F(PrefixCasesTest, PlainTargetLeftOverFollowsTheMode) {
         EXPECT_EQ(testsupport::onDisk(cib + "/e"), mode != 2);
         EXPECT_TRUE(testsupport::onDisk(cib + "/" + kPrefix + "e"));
     }
+}
+
+// The prefix cases hold at every depth of the walk.
+TEST_F(PrefixCasesTest, DeeperLevelsToo) {
+    const Row r{"", {"sub/"}, {"sub/"}, {}, 0, {}, {}};
+    Prepare(r);
+    Make(src + "/sub", "%x.txt", "S");
+    Make(cib + "/sub", "x.txt", "C");
+    w::ThRdGrpSyncMode() = 2;
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    EXPECT_EQ(Tree(src), (std::set<std::string>{"k.txt=S", "sub/", "sub/in=S"}));
+    EXPECT_EQ(Tree(cib), (std::set<std::string>{"k.txt=C", "sub/", "sub/in=C"}));
+    EXPECT_EQ(Tree(trashS), std::set<std::string>{kPrefix + "x.txt=S"});
+    EXPECT_EQ(Tree(trashC), std::set<std::string>{"x.txt=C"});
 }

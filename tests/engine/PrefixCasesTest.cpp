@@ -37,8 +37,8 @@ void SetDate(const std::string& path, std::int64_t seconds) {
 
 // An item of a fixture: "name" a file, "name/" a folder holding "in", "name@" a link; a
 // suffix "~N" dates it N seconds after the common date. Contents name the side.
-void Make(const std::string& root, const std::string& spec, const std::string& side) {
-    std::string name = spec;
+void Make(const std::string& root, const std::string& item, const std::string& side) {
+    std::string name = item;
     std::int64_t shift = 0;
     if (const auto tilde = name.find('~'); tilde != std::string::npos) {
         shift = std::stoll(name.substr(tilde + 1));
@@ -252,43 +252,43 @@ protected:
 // is in doubt.
 TEST_F(PrefixCasesTest, PrefixedSourceItems) {
     const std::vector<Row> rows{
-        {"S1 both names in the source: neither folder is walked",
+        {"the source holds both names: neither folder is walked",
          {"%d", "d/"}, {"d/~50"},
          {{'X', "", "%d", ""}, {'X', "ƒ", "d", "d"}}, 2, {}, {}},
-        {"S2 both names in the target",
+        {"the target holds both names",
          {"%a.txt"}, {"%a.txt", "a.txt"},
          {{'X', ".txt", "%a.txt", "%a.txt"}, {'X', ".txt", "", "a.txt"}}, 2, {}, {}},
-        {"S3 prefixed in the target too; the ignored plain name is not looked for",
+        {"marked on both sides; the ignored plain name is not looked for",
          {"%a.txt"}, {"%a.txt", "a.txt"},
          {{'D', ".txt", "%a.txt", ""}, {'E', ".txt", "", "%a.txt"}}, 0, {"%a.txt"}, {"%a.txt"}, {}, {"a.txt"}, {}},
-        {"S3 a name that is only the prefix",
+        {"a name that is only the prefix, on both sides",
          {"%"}, {"%"},
          {{'D', "", "%", ""}, {'E', "", "", "%"}}, 0, {"%"}, {"%"}},
-        {"S4 the target's prefixed item is left out of its listing",
+        {"the target's marked item is left out of its listing",
          {"%e"}, {"%e/"},
          {{'D', "", "%e", ""}, {'N', "", "", "%e", '2'}}, 1, {"%e"}, {}, {}, {}, {"C/%e"}},
-        {"S5 only the prefix, no counterpart",
+        {"a name that is only the prefix, no counterpart",
          {"%"}, {},
          {{'D', "", "%", ""}}, 0, {"%"}, {}},
-        {"S6 the plain name in the target; the prefix in other letter case",
+        {"the plain name in the target; the prefix in other letter case",
          {"&B.TXT"}, {"b.txt"},
          {{'D', ".TXT", "&B.TXT", ""}, {'E', ".txt", "", "b.txt"}}, 0, {"&B.TXT"}, {"b.txt"}},
-        {"S6 names in two normal forms keep their bytes",
+        {"names in two normal forms keep their bytes",
          {"%e\xCC\x81.txt"}, {"\xC3\xA9.txt"},
          {{'D', ".txt", "%e\xCC\x81.txt", ""}, {'E', ".txt", "", "\xC3\xA9.txt"}}, 0, {"%e\xCC\x81.txt"}, {"\xC3\xA9.txt"}},
-        {"S6 refused: the target's plain item is newer than the marked one",
+        {"refused: the target's plain item is newer than the marked one",
          {"%b.txt"}, {"b.txt~100"},
          {{'X', ".txt", "%b.txt", ""}, {'X', ".txt", "", "b.txt"}}, 2, {}, {}},
-        {"S6 refused: a marked file does not stand for a folder",
+        {"refused: a marked file does not stand for a folder",
          {"%b"}, {"b/"},
          {{'X', "", "%b", ""}, {'X', "ƒ", "", "b"}}, 2, {}, {}},
-        {"S6 a link goes as a link",
+        {"a link goes as a link",
          {"%l@"}, {"l@"},
          {{'D', "»", "%l", ""}, {'E', "»", "", "l"}}, 0, {"%l"}, {"l"}},
-        {"S7 the plain name is only on disk in the target",
+        {"the plain name is only on disk in the target",
          {"%c.txt"}, {"c.txt"},
          {{'D', ".txt", "%c.txt", ""}, {'N', ".txt", "", "c.txt", '1'}}, 1, {"%c.txt"}, {}, {}, {"c.txt"}, {}},
-        {"S8 a prefixed folder goes whole",
+        {"a marked folder without counterpart goes whole",
          {"%f/"}, {},
          {{'D', "ƒ", "%f", ""}}, 0, {"%f"}, {}},
         {"case twins of the plain name in the target: nothing is touched",
@@ -304,28 +304,28 @@ TEST_F(PrefixCasesTest, PrefixedSourceItems) {
 // A plain source item Y whose prefixed twin P+Y is listed or on disk.
 TEST_F(PrefixCasesTest, PrefixedTwinOfASourceItem) {
     const std::vector<Row> rows{
-        {"row 1 both names in the source: the target's Y is not compared",
+        {"the source holds both names: the target's plain item is not compared",
          {"y.txt", "%y.txt"}, {"y.txt~50"},
          {{'X', ".txt", "y.txt", "y.txt"}, {'X', ".txt", "%y.txt", ""}}, 2, {}, {}},
-        {"row 2 both names in the target",
+        {"the target holds both names",
          {"z.txt"}, {"z.txt~50", "%z.txt"},
          {{'X', ".txt", "", "%z.txt"}, {'X', ".txt", "z.txt", "z.txt"}}, 2, {}, {}},
-        {"row 3 the user marked the target copy",
+        {"the user marked the target copy",
          {"w.txt"}, {"%w.txt"},
          {{'D', ".txt", "w.txt", ""}, {'E', ".txt", "", "%w.txt"}}, 0, {"w.txt"}, {"%w.txt"}},
-        {"row 3 folders go whole",
+        {"folders go whole",
          {"w/"}, {"%w/"},
          {{'D', "ƒ", "w", ""}, {'E', "ƒ", "", "%w"}}, 0, {"w"}, {"%w"}},
-        {"row 3 refused: the source item is newer than the marked one",
+        {"refused: the source item is newer than the marked one",
          {"w.txt~100"}, {"%w.txt"},
          {{'X', ".txt", "", "%w.txt"}, {'X', ".txt", "w.txt", ""}}, 2, {}, {}},
-        {"row 3 refused: a marked file does not stand for a folder",
+        {"refused: a marked file does not stand for a folder",
          {"w/"}, {"%w"},
          {{'X', "", "", "%w"}, {'X', "ƒ", "w", ""}}, 2, {}, {}},
-        {"row 4 the twin is only on disk: reported, then Y is copied",
+        {"the marked twin is only on disk: reported, then the item is copied",
          {"v.txt"}, {"%v.txt"},
          {{'N', ".txt", "", "%v.txt", '3'}, {'+', ".txt", "v.txt", "."}}, 1, {}, {}, {"v.txt"}, {"%v.txt"}, {}},
-        {"row 5 no twin",
+        {"no marked twin",
          {"u.txt"}, {"u.txt"}, {}, 0, {}, {}},
     };
     for (const Row& r : rows) Check(r);
@@ -334,19 +334,19 @@ TEST_F(PrefixCasesTest, PrefixedTwinOfASourceItem) {
 // Target items left for the second loop: a prefixed one is deleted in every mode.
 TEST_F(PrefixCasesTest, PrefixedTargetItems) {
     const std::vector<Row> rows{
-        {"A1 deleted, also where the mode never deletes",
+        {"deleted, also where the mode never deletes",
          {}, {"%t.txt"},
          {{'E', ".txt", "", "%t.txt"}}, 0, {}, {"%t.txt"}},
-        {"A1 the source holds the prefixed name outside its listing",
+        {"the source holds the marked name outside its listing",
          {"%s/"}, {"%s"},
          {{'E', "", "", "%s"}, {'N', "", "%s", "", '7'}}, 1, {}, {"%s"}, {}, {}, {"S/%s"}},
-        {"A1 the source holds the plain name outside its listing",
+        {"the source holds the plain name outside its listing",
          {"r.txt"}, {"%r.txt"},
          {{'E', ".txt", "", "%r.txt"}, {'N', ".txt", "r.txt", "", '8'}}, 1, {}, {"%r.txt"}, {}, {"r.txt"}, {}},
-        {"A2 both names in the target, the prefixed one first",
+        {"the target holds both names, the marked one first",
          {}, {"%q", "q/"},
          {{'X', "", "", "%q"}, {'X', "ƒ", "", "q"}}, 2, {}, {}},
-        {"B both names in the target, the plain one first",
+        {"the target holds both names, the plain one first",
          {}, {"q.txt", "%q.txt"},
          {{'X', ".txt", "", "q.txt"}, {'X', ".txt", "", "%q.txt"}}, 2, {}, {}},
     };

@@ -50,4 +50,15 @@ private:
     // The delete-prefix cases plug in here; true when they consumed the entry.
     bool PrefixCasesSource();
     bool PrefixCasesTarget();
+
+    // Helpers of the delete-prefix cases (SyncLevelPrefix.cpp).
+    bool PrefixedSource(const QString& plain);
+    bool TwinOfSource();
+    int Waiting(bool sourceSide, const QString& key, int after) const;
+    FolderItem TargetItem(int index, const QString& name) const;
+    bool PlainMayGo(const EngineEntry& plain, const FolderItem& plainItem, const EngineEntry& prefixed,
+                    const FolderItem& prefixedItem, bool plainInSource) const;
+    void DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext);
+    void ConflictLine(const QString& ext, const FolderItem& s, const FolderItem& c);
+    void AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code);
 };

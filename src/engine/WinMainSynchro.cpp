@@ -186,6 +186,3 @@ void SyncLevel::AbortedLine() {
     Line(Sym(0) + Sym(2), Sym(15), Fncts::AbsPath_f(Src, true), Sym(10), Fncts::AbsPath_f(Cib, true),
          Finding(Src, Cib));
 }
-
-bool SyncLevel::PrefixCasesSource() { return false; }
-bool SyncLevel::PrefixCasesTarget() { return false; }

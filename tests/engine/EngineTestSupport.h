@@ -27,6 +27,7 @@ struct WinMainTestAccess {
     static int Depth() { return W().SyncDepth; }
     static auto& DossCibTrash() { return W().DossCibTrash; }
     static auto& DossSrcTrash() { return W().DossSrcTrash; }
+    static auto& ExclusParcours() { return W().ExclusParcours; }
     static auto& FinPathCib() { return W().FinPathCib; }
     static auto& FinPathSrc() { return W().FinPathSrc; }
     static auto& GTextTrash() { return W().GTextTrash; }

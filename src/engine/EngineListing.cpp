@@ -99,7 +99,6 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         Listed l;
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
-        l.e.mtime = std::int64_t(st.st_mtim.tv_sec);
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;

@@ -236,7 +236,8 @@ TEST_F(EngineTest, EmptySourceInMirrorModeIsRefused) {
     EXPECT_TRUE(onDisk(cib + "/keep.txt"));
 }
 
-// Past the depth limit the level answers "O", which stops the run and travels up.
+// Past the depth limit the level answers "O", which stops the run and travels up; the deepest
+// level the limit lets through, with a copy in it, fits in the worker's stack.
 TEST_F(EngineTest, DepthLimitGivesStackOverflow) {
     const int limit = WinMainTestAccess::DepthLimit();
     ASSERT_GE(limit, 1000);
@@ -248,15 +249,18 @@ TEST_F(EngineTest, DepthLimitGivesStackOverflow) {
     fs::create_directories(s);
     fs::create_directories(c);
     w::ThSimul() = true;
-    EXPECT_EQ(Run(), QString::fromUtf8("O"));
+    EXPECT_EQ(RunOnWorkerStack(), QString::fromUtf8("O"));
     EXPECT_TRUE(Fncts::ArretUrg);
     EXPECT_EQ(WinMainTestAccess::Depth(), 0);
     Fncts::ArretUrg = false;
     // One level less fits.
     fs::remove(s);
     fs::remove(c);
-    EXPECT_EQ(Run(), QString());
+    writeFile(s.substr(0, s.size() - 2) + "/f.txt", "bottom");
+    w::ThSimul() = false;
+    EXPECT_EQ(RunOnWorkerStack(), QString());
     EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_EQ(readFile(c.substr(0, c.size() - 2) + "/f.txt"), "bottom");
 }
 
 // After a real mirror run both trees are the same.

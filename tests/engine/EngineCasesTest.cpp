@@ -390,6 +390,28 @@ TEST_F(EngineTest, DepthLimitStopsEverything) {
     EXPECT_FALSE(onDisk(src + "/t.txt"));
 }
 
+// Rules of the top level only: the trash folders' names, on both sides, and, with "ignored
+// names at the first level only", the user's ignored names (none of them deeper, also with
+// invisible items left out, where no built-in name follows them in the list).
+TEST_F(EngineTest, TopLevelOnlyRules) {
+    for (const std::string top : {"cache", "TS", "TC"}) {
+        writeFile(src + "/" + top + "/a", "a");
+        writeFile(src + "/d/" + top + "/b", "b");
+    }
+    writeFile(cib + "/TS/keep", "k");
+    fs::create_directories(cib + "/d");
+    w::NomIgnrTrash() = QStringLiteral("TS:TC");
+    w::ThPremNiv() = true;
+    w::MemIgnorEltNom() = QStringList{QStringLiteral("cache")};
+    w::ThRdGrpSyncMode() = 2;
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(rawNames(cib), (std::set<std::string>{"TS", "d"}));
+    EXPECT_EQ(rawNames(cib + "/TS"), std::set<std::string>{"keep"});
+    EXPECT_EQ(rawNames(cib + "/d"), (std::set<std::string>{"cache", "TS", "TC"}));
+    EXPECT_TRUE(w::NomIgnrTrash().isEmpty());
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+}
+
 // The icons script, with a stand-in for the desktop's metadata tool that logs its calls.
 class EngineIconsTest : public EngineTest {
 protected:

@@ -390,6 +390,35 @@ TEST_F(EngineTest, DepthLimitStopsEverything) {
     EXPECT_FALSE(onDisk(src + "/t.txt"));
 }
 
+// A target folder differing only in case is renamed before its contents are walked, and the
+// walk's lines show the new name; when the rename fails (read-only parent) the line says so,
+// nothing is counted, and the walk goes into the folder under its old name.
+TEST_F(EngineTest, FolderCaseRenameBeforeItsContents) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "rename refused" : "renamed");
+        fs::remove_all(src);
+        fs::remove_all(cib);
+        writeFile(src + "/Photos/a.txt", "a");
+        fs::create_directories(cib + "/photos");
+        ClearJournal();
+        w::ThRenomCass() = true;
+        const QString oldPath = P(cib + "/photos");
+        const std::string after = cib + (fails ? "/photos" : "/Photos");
+        {
+            testsupport::Unprivileged nobody(tmp.path(), tmp / "none");
+            if (fails) ::chmod(cib.c_str(), 0555);
+            EXPECT_EQ(Run(), QString());
+            ::chmod(cib.c_str(), 0755);
+        }
+        EXPECT_EQ(Lines(), (std::vector<QString>{
+                               L(kNe, fails ? U("#≈") : U("•≈"), U("ƒ"), P(src + "/Photos"), kTo, oldPath),
+                               L(kNe, U("•+"), U(".txt"), P(src + "/Photos/a.txt"), kTo, P(after))}));
+        EXPECT_EQ(readFile(after + "/a.txt"), "a");
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        EXPECT_FALSE(Fncts::ArretUrg);
+    }
+}
+
 // Rules of the top level only: the trash folders' names, on both sides, and, with "ignored
 // names at the first level only", the user's ignored names (none of them deeper, also with
 // invisible items left out, where no built-in name follows them in the list).

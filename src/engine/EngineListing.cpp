@@ -74,14 +74,10 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         const bool isDir = S_ISDIR(st.st_mode);
         const bool isLink = S_ISLNK(st.st_mode);
         const QString nfc = Fncts::NrmStgEnc(name);
-        FolderItem child;
-        QString ext;
-        if (isDir) {
-            child = folder.Child(name, false);
-            ext = Fncts::Extension_f(child, true);
-        } else {
-            ext = FileNameExtension(nfc);
-        }
+        // The kind is known from the stat above: no further call on the item's whole path
+        // (deep trees would pay for it at every level).
+        const FolderItem child = isDir ? folder.Child(name, false) : FolderItem();
+        const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
         const QString shown = Fncts::Naff(nfc, true, false);
         const bool dotted = shown.startsWith(u'.');
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
@@ -99,7 +95,6 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         Listed l;
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
-        l.e.mtime = std::int64_t(st.st_mtim.tv_sec);
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;

@@ -15,7 +15,6 @@ struct EngineEntry {
     QString name;
     QString key;
     QString ext;              // extension with its dot, the folder mark or the alias mark
-    std::int64_t mtime = 0;   // seconds from 1970, from the listing's own lstat
     bool isDoss = false;      // a folder to descend into
     bool done = false;        // consumed by an earlier case of the level
 };

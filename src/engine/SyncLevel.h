@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // One level of the synchronisation: a source folder and its target folder. Built by
@@ -18,6 +19,10 @@ public:
 
     // Fixed value of a date that could not be read.
     static constexpr std::int64_t kDateFail = -2208946161LL;
+
+    // Runs as each level starts, with its source folder; empty in the program. Tests make a
+    // level fail unexpectedly through it.
+    static inline std::function<void(const FolderItem&)> OnLevelStart;
 
 private:
     class WinMain& w;

@@ -4,6 +4,8 @@
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 
+#include <cmath>
+
 namespace {
 
 const QString kNeRien = QStringLiteral("NeRienFaire");
@@ -117,10 +119,18 @@ bool SyncLevel::BothSides() {
         srcNewer = aliasC;
         cibNewer = aliasS;
     } else {
-        // Dates come from the listing's own lstat of each item.
-        dS = es.mtime;
-        dC = ec.mtime;
-        if (dS == kDateFail || dC == kDateFail) flag = false;
+        // Read now rather than at listing time: earlier entries of the level may have taken
+        // long enough for either item to change or go.
+        const auto readDate = [&flag](const FolderItem& f) {
+            try {
+                return std::int64_t(std::floor(f.ModificationDateTime().SecondsFrom1970()));
+            } catch (...) {
+                flag = false;
+                return kDateFail;
+            }
+        };
+        dS = readDate(FitemS);
+        dC = readDate(FitemC);
         const std::int64_t M = w.MemMargeTps, D = w.MemDecHor;
         srcNewer = dC + M < dS + D;
         cibNewer = dS + D + M < dC;

@@ -50,6 +50,7 @@ void SyncLevel::PostMessage(const QString& text) {
 
 QString SyncLevel::Run() {
     if (Src.IsNil() || Cib.IsNil()) throw NilObjectException(QStringLiteral("SynchroRcs"));
+    if (OnLevelStart) OnLevelStart(Src);
     const bool topLevel = w.SyncDepth == 1;
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());

@@ -236,27 +236,51 @@ TEST_F(EngineTest, EmptySourceInMirrorModeIsRefused) {
     EXPECT_TRUE(onDisk(cib + "/keep.txt"));
 }
 
-// Past the depth limit the level answers "O", which stops the run and travels up.
-TEST_F(EngineTest, DepthLimitGivesStackOverflow) {
+// The deepest level the depth limit lets through, with a copy in it, fits in the worker's
+// stack. (What the limit itself does is checked with a small limit elsewhere.)
+TEST_F(EngineTest, DeepestLevelFitsTheWorkerStack) {
     const int limit = WinMainTestAccess::DepthLimit();
     ASSERT_GE(limit, 1000);
-    std::string s = src, c = cib;
-    for (int i = 0; i < limit; ++i) {
-        s += "/d";
-        c += "/d";
-    }
-    fs::create_directories(s);
-    fs::create_directories(c);
-    w::ThSimul() = true;
-    EXPECT_EQ(Run(), QString::fromUtf8("O"));
-    EXPECT_TRUE(Fncts::ArretUrg);
-    EXPECT_EQ(WinMainTestAccess::Depth(), 0);
-    Fncts::ArretUrg = false;
-    // One level less fits.
-    fs::remove(s);
-    fs::remove(c);
-    EXPECT_EQ(Run(), QString());
+    // Made and removed relative to open folders: whole-path calls would cost depth squared.
+    // Each side holds limit - 1 nested folders "d"; the source's deepest one holds f.txt.
+    const auto openChain = [limit](const std::string& root, bool make) {
+        std::vector<int> fds{::open(root.c_str(), O_RDONLY | O_DIRECTORY)};
+        for (int i = 1; i < limit && fds.back() >= 0; ++i) {
+            if (make) ::mkdirat(fds.back(), "d", 0755);
+            fds.push_back(::openat(fds.back(), "d", O_RDONLY | O_DIRECTORY));
+        }
+        return fds;
+    };
+    const auto removeChain = [](std::vector<int>& fds) {
+        for (size_t i = fds.size() - 1; i > 0; --i) {
+            ::unlinkat(fds[i], "f.txt", 0);
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], "d", AT_REMOVEDIR);
+        }
+        ::close(fds[0]);
+    };
+    std::vector<int> s = openChain(src, true), c = openChain(cib, true);
+    ASSERT_GE(s.back(), 0);
+    ASSERT_GE(c.back(), 0);
+    const int f = ::openat(s.back(), "f.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::write(f, "bottom", 6), 6);
+    ::close(f);
+
+    EXPECT_EQ(RunOnWorkerStack(), QString());
     EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    const std::vector<QString> lines = Lines();
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(!lines.empty() && lines[0].startsWith(QString::fromUtf8("NeRienFaire|•+|.txt|")));
+    char bottom[7] = {};
+    const int copied = ::openat(c.back(), "f.txt", O_RDONLY);
+    EXPECT_EQ(::read(copied, bottom, 6), 6);
+    ::close(copied);
+    EXPECT_STREQ(bottom, "bottom");
+    removeChain(s);
+    removeChain(c);
+    EXPECT_TRUE(testsupport::rawNames(src).empty());
+    EXPECT_TRUE(testsupport::rawNames(cib).empty());
 }
 
 // After a real mirror run both trees are the same.

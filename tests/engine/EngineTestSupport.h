@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -53,6 +55,9 @@ struct WinMainTestAccess {
     static auto& ThSimul() { return W().ThSimul; }
     static auto& ThSyncIcones() { return W().ThSyncIcones; }
     static auto& ThUseCopy() { return W().ThUseCopy; }
+    static auto& ThBarOutils() { return W().ThBarOutils; }
+    static auto& ThrNo() { return W().ThrNo; }
+    static auto& ThrPt1() { return W().ThrPt1; }
 };
 
 // Default settings of a run, with copies made in-process, trash off and an empty journal.
@@ -121,6 +126,22 @@ protected:
     }
     QString Run() { return WinMainTestAccess::SynchroRcs(FolderItem(QString::fromStdString(src)),
                                                          FolderItem(QString::fromStdString(cib))); }
+    // The same on a thread with the stack the run's worker gets.
+    QString RunOnWorkerStack() {
+        QString result = QStringLiteral("not run");
+        std::function<void()> body = [&] { result = Run(); };
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 2097152);
+        pthread_t thread;
+        const auto start = [](void* p) -> void* {
+            (*static_cast<std::function<void()>*>(p))();
+            return nullptr;
+        };
+        if (::pthread_create(&thread, &attr, start, &body) == 0) ::pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        return result;
+    }
     // Every journal line as code|cell|ext|source|direction|target.
     static std::vector<QString> Lines() {
         const App& a = app();

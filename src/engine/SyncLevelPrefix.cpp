@@ -4,6 +4,8 @@
 
 #include "engine/SyncLevel.h"
 
+#include <cmath>
+
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 
@@ -75,14 +77,22 @@ FolderItem SyncLevel::TargetItem(int index, const QString& name) const {
 // A plain item goes with its prefixed counterpart only when both are of one kind and the plain
 // one is not the newer: otherwise the user marked another item, or the plain one changed since.
 // A folder's own date says nothing of its content, so folders are not compared by date.
-bool SyncLevel::PlainMayGo(const EngineEntry& plain, const FolderItem& plainItem, const EngineEntry& prefixed,
+bool SyncLevel::PlainMayGo(const EngineEntry&, const FolderItem& plainItem, const EngineEntry&,
                            const FolderItem& prefixedItem, bool plainInSource) const {
     const int kind = Kind(plainItem);
     if (kind != Kind(prefixedItem)) return false;
     if (kind == 1) return true;
+    // Dates are read now, as for any pair; an unreadable date keeps both items.
+    std::int64_t plainDate = 0, prefixedDate = 0;
+    try {
+        plainDate = std::int64_t(std::floor(plainItem.ModificationDateTime().SecondsFrom1970()));
+        prefixedDate = std::int64_t(std::floor(prefixedItem.ModificationDateTime().SecondsFrom1970()));
+    } catch (...) {
+        return false;
+    }
     const std::int64_t M = w.MemMargeTps, D = w.MemDecHor;
-    if (plainInSource) return !(prefixed.mtime + M < plain.mtime + D);
-    return !(prefixed.mtime + D + M < plain.mtime);
+    if (plainInSource) return !(prefixedDate + M < plainDate + D);
+    return !(prefixedDate + D + M < plainDate);
 }
 
 void SyncLevel::DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext) {

@@ -169,7 +169,14 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             RepFitemCp = ErrCode(-1);
             return;
         }
-        rc.staging = MakeCopyStaging(destFolder.NativePath());
+        // A destination folder that refuses the temporary copy is an ordinary copy failure (counted
+        // for this item), not a reason to stop the whole run.
+        try {
+            rc.staging = MakeCopyStaging(destFolder.NativePath());
+        } catch (const RuntimeException& e) {
+            RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
+            return;
+        }
         const FolderItem staging(rc.staging);
         switch (useCopy) {
         case 0:

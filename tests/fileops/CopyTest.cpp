@@ -130,6 +130,24 @@ TEST_F(CopyTest, FailuresGiveTheirCodesAndOnlyDoubtfulOnesStop) {
     }
 }
 
+// A destination folder that refuses the temporary copy fails this item alone: the run goes on.
+TEST_F(CopyTest, ADestinationThatRefusesTheCopyFailsOnlyThatItem) {
+    writeFile(tmp / "dst/doc.txt", "old");
+    for (int method : {0, 2, 3}) {
+        SCOPED_TRACE(method);
+        Fncts::ArretUrg = false;
+        QString code;
+        {
+            testsupport::Unprivileged nobody(tmp.path(), tmp / "dst");
+            EXPECT_TRUE(CopyOnMain(F("src/doc.txt"), QString(), {}, method, &code));
+        }
+        EXPECT_EQ(code, QStringLiteral("Err n° 13"));
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        ExpectDestination({"doc.txt"});
+        EXPECT_EQ(readFile(tmp / "dst/doc.txt"), "old");
+    }
+}
+
 TEST_F(CopyTest, AReplacementSendsTheOldItemToTheTrashOnlyOnceTheCopyIsComplete) {
     ::mkdir((tmp / "hist").c_str(), 0700);
     const FolderItem homeTrash(QString::fromStdString(data / "Trash"));

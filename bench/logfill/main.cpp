@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
                     f.max);
         std::printf("  open (new window, opening, paint):     median %8.1f ms   min %8.1f   max %8.1f\n", o.median, o.min,
                     o.max);
+        std::printf("  first fill of the process (fresh memory from the kernel): %.1f ms\n", fills.front());
         std::printf("  memory: journal %.1f MiB, list %.1f MiB (%.0f bytes a row), peak RSS %.1f MiB\n",
                     mib(withJournal - base), mib(listKiB), lines ? double(listKiB) * 1024.0 / double(lines) : 0.0,
                     mib(statusKiB("VmHWM")));

@@ -375,12 +375,15 @@ void DesktopListBox::Sort() {
 // ---- Rows
 
 void DesktopListBox::AddRow(const QString& firstCell) {
-    std::vector<QString> cells;
-    if (!firstCell.isEmpty()) cells.push_back(firstCell);
-    model_->AppendRow(std::move(cells));
+    QString cell = firstCell;
+    model_->AppendRow(&cell, 1);
 }
 
 void DesktopListBox::AddRow(const QStringList& cells) { model_->AppendRow(std::vector<QString>(cells.begin(), cells.end())); }
+
+void DesktopListBox::AddRow(std::span<QString> cells) { model_->AppendRow(cells.data(), static_cast<int>(cells.size())); }
+
+void DesktopListBox::ReserveRows(int count) { model_->ReserveRows(count); }
 
 void DesktopListBox::RemoveAllRows() {
     Programmatic guard(programmatic_);

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 #include <QVariant>
+#include <span>
 #include <vector>
 
 #include "framework/DesktopListBoxColumns.h"
@@ -66,6 +67,10 @@ public:
     // Rows.
     void AddRow(const QString& firstCell = QString());
     void AddRow(const QStringList& cells);
+    // Appends a row made of these cells, moved out of them: the cheap way to add many rows.
+    void AddRow(std::span<QString> cells);
+    // Room for count rows in all, so that a bulk fill grows nothing row by row.
+    void ReserveRows(int count);
     void RemoveAllRows();
     int RowCount() const;
     int LastRowIndex() const { return RowCount() - 1; }

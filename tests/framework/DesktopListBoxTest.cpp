@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <array>
 #include <map>
 #include <set>
 
@@ -216,6 +217,35 @@ TEST(DesktopListBoxTest, AddsAMillionRowsInOneAnnouncement) {
     list.RemoveAllRows();
     EXPECT_EQ(list.RowCount(), 0);
     EXPECT_EQ(list.model()->rowCount(), 0);
+}
+
+TEST(DesktopListBoxTest, BulkRowsAcrossBlocksKeepTheirCellsWhenColumnsChange) {
+    DesktopListBox list;
+    list.SetColumnCount(3);
+    list.ReserveRows(5000);
+    for (int r = 0; r < 5000; ++r) {  // several blocks of cells
+        std::array<QString, 4> cells{QString::number(r), QStringLiteral("b%1").arg(r), QString(), QStringLiteral("dropped")};
+        list.AddRow(cells);
+        if (r == 0) {
+            EXPECT_TRUE(cells[0].isEmpty());  // moved, not copied
+        }
+    }
+    list.AddRow(QStringLiteral("only"));
+    EXPECT_EQ(list.RowCount(), 5001);
+    EXPECT_EQ(list.CellTextAt(4999, 1), QStringLiteral("b4999"));
+    EXPECT_EQ(list.CellTextAt(4999, 2), QString());
+    EXPECT_EQ(list.CellTextAt(5000, 0), QStringLiteral("only"));
+
+    list.SetColumnCount(5);  // texts follow their rows into the wider layout
+    EXPECT_EQ(list.CellTextAt(1234, 0), QStringLiteral("1234"));
+    EXPECT_EQ(list.CellTextAt(1234, 1), QStringLiteral("b1234"));
+    EXPECT_EQ(list.CellTextAt(1234, 4), QString());
+    list.SetCellTextAt(1234, 4, QStringLiteral("new"));
+    list.SetColumnCount(2);
+    EXPECT_EQ(list.CellTextAt(1234, 1), QStringLiteral("b1234"));
+    list.SetColumnCount(5);
+    EXPECT_EQ(list.CellTextAt(1234, 4), QString());
+    EXPECT_EQ(list.RowCount(), 5001);
 }
 
 TEST(DesktopListBoxTest, UserClickOnABoxTogglesItOnce) {

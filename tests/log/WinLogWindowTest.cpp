@@ -2,6 +2,8 @@
 
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopMenuItem.h"
 #include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextArea.h"
@@ -298,6 +300,31 @@ TEST_F(LogClickTest, CommandOptionReleaseInTheHeaderRestoresTheDesignedWidths) {
     EXPECT_EQ(w->ListBoxLog->ColumnWidths(), resized);
     clickWith(area, QPoint(5, 5), Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(w->ListBoxLog->ColumnWidths(), QStringLiteral("22,40,30,40,*,40,*,0"));
+}
+
+TEST_F(LogClickTest, ActivationMinimisingAndTheCoveringLabel) {
+    App& a = app();
+    const QString front = a.NomFenetrFront;
+    a.NomFenetrFront = QStringLiteral("WinMain");
+    w->Event_Activated();
+    EXPECT_EQ(a.NomFenetrFront, QStringLiteral("WinLog"));
+    a.NomFenetrFront = front;
+
+    DesktopMenuItem* item = w->WinLogMenu();
+    ASSERT_NE(item, nullptr);
+    const bool mark = item->HasCheckMark();
+    item->SetHasCheckMark(true);
+    w->Event_Minimized();
+    EXPECT_FALSE(item->HasCheckMark());
+    item->SetHasCheckMark(mark);
+
+    // The opened window has made its covering label from the designed one.
+    ASSERT_NE(w->LabBlockUI(1), nullptr);
+    EXPECT_EQ(w->LabBlockUI(1)->Name(), QStringLiteral("LabBlockUI1"));
+    EXPECT_EQ(w->LabBlockUI(1)->Text(), QStringLiteral(" "));
+    EXPECT_EQ(w->LabBlockUI(0)->Text(), QStringLiteral(" "));
+    EXPECT_EQ(w->LabBlockUI(2), nullptr);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 #include "WinLogWindowTest.moc"

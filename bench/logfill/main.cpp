@@ -96,9 +96,11 @@ Stats stats(std::vector<double> v) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: velutra-logfill [--lines N] [--repeat R]\n"
+    std::fprintf(stderr, "usage: velutra-logfill [--lines N] [--repeat R] [--live L]\n"
                          "  --lines N   journal lines (default 1000000)\n"
-                         "  --repeat R  measured fills of each kind (default 5)\n");
+                         "  --repeat R  measured fills of each kind (default 5)\n"
+                         "  --live L    also the live log: the last L lines added one by one as a run adds them,\n"
+                         "              each followed by a scroll and a turn of the event loop (default 0: none)\n");
 }
 
 }  // namespace
@@ -106,10 +108,13 @@ void usage() {
 int main(int argc, char** argv) {
     long lines = 1000000;
     int repeat = 5;
+    long live = 0;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--lines") == 0 && hasValue) {
             lines = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--live") == 0 && hasValue) {
+            live = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--repeat") == 0 && hasValue) {
             repeat = int(std::strtol(argv[++i], nullptr, 10));
         } else {
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (lines < 0 || lines > 50000000 || repeat < 1 || repeat > 100) {
+    if (lines < 0 || lines > 50000000 || repeat < 1 || repeat > 100 || live < 0 || live > lines) {
         usage();
         return 2;
     }
@@ -170,6 +175,31 @@ int main(int argc, char** argv) {
             }
         }
 
+        // The live log: the window holds the first lines, the run adds the others one at a time.
+        double liveMs = 0;
+        if (live > 0) {
+            auto* w = new class WinLog;
+            w->Show();
+            catchUp(w);
+            w->ListBoxLog->RemoveAllRows();
+            for (long j = 0; j < lines - live; ++j) w->FaireLigneJournal(std::int32_t(j));
+            catchUp(w);
+            QElapsedTimer t;
+            t.start();
+            for (long j = lines - live; j < lines; ++j) {
+                w->FaireLigneJournal(std::int32_t(j));
+                w->ListBoxLog->SetScrollPosition(int(j));
+                QCoreApplication::processEvents();
+            }
+            // Until the view shows the last row.
+            while (w->ListBoxLog->model()->rowCount() != w->ListBoxLog->RowCount())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            w->ListBoxLog->viewport()->repaint();
+            liveMs = double(t.nsecsElapsed()) / 1e6;
+            if (w->ListBoxLog->RowCount() != lines) std::fprintf(stderr, "*** the list has the wrong row count\n");
+            delete w;
+        }
+
         const Stats f = stats(fills);
         const Stats o = stats(opens);
         std::printf("velutra-logfill: %ld journal lines, %d repeats\n", lines, repeat);
@@ -177,6 +207,9 @@ int main(int argc, char** argv) {
                     f.max);
         std::printf("  open (new window, opening, paint):     median %8.1f ms   min %8.1f   max %8.1f\n", o.median, o.min,
                     o.max);
+        if (live > 0)
+            std::printf("  live: %ld lines added one by one after %ld: %.1f ms, %.1f us a line\n", live, lines - live,
+                        liveMs, liveMs * 1000.0 / double(live));
         std::printf("  first fill of the process (fresh memory from the kernel): %.1f ms\n", fills.front());
         std::printf("  memory: journal %.1f MiB, list %.1f MiB (%.0f bytes a row), peak RSS %.1f MiB\n",
                     mib(withJournal - base), mib(listKiB), lines ? double(listKiB) * 1024.0 / double(lines) : 0.0,

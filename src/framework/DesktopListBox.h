@@ -99,6 +99,7 @@ public:
 
     // View.
     int ScrollPosition() const;  // first visible row
+    // A row stored but not yet shown is scrolled to when the view shows it, with the rows added meanwhile.
     void SetScrollPosition(int row);
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int height);  // -1: from the font
@@ -175,4 +176,5 @@ private:
     bool swallowingPress_ = false;
     bool layingOut_ = false;
     int programmatic_ = 0;  // > 0 while the program itself changes the selection
+    int pendingScroll_ = -1;  // the first visible row once the rows stored are shown
 };

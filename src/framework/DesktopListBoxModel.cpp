@@ -10,7 +10,16 @@ namespace {
 const QString kEmpty;
 }
 
-DesktopListBoxModel::DesktopListBoxModel(QObject* parent) : QAbstractTableModel(parent) { SetColumns(1); }
+namespace {
+// The shortest time between two announcements of appended rows (a frame, about 25 a second).
+constexpr qint64 kFrameMs = 40;
+}  // namespace
+
+DesktopListBoxModel::DesktopListBoxModel(QObject* parent) : QAbstractTableModel(parent), flushTimer_(new QTimer(this)) {
+    flushTimer_->setSingleShot(true);
+    connect(flushTimer_, &QTimer::timeout, this, &DesktopListBoxModel::Flush);
+    SetColumns(1);
+}
 
 DesktopListBoxModel::~DesktopListBoxModel() = default;
 
@@ -70,16 +79,17 @@ void DesktopListBoxModel::AppendRow(QString* cells, int count) {
     QString* cellSlots = NewCells();
     for (int c = 0, n = std::min(count, columns_); c < n; ++c) cellSlots[c] = std::move(cells[c]);
     rows_.push_back(Row{cellSlots, 0, nullptr});
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QTimer::singleShot(0, this, &DesktopListBoxModel::Flush);
+    if (!flushTimer_->isActive()) {
+        const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
+        flushTimer_->start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
     }
 }
 
 void DesktopListBoxModel::Flush() {
-    flushQueued_ = false;
+    flushTimer_->stop();
     const int total = static_cast<int>(rows_.size());
     if (total <= shown_) return;
+    sinceFlush_.start();
     beginInsertRows(QModelIndex(), shown_, total - 1);
     shown_ = total;
     endInsertRows();

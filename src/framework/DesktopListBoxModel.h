@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -10,7 +11,10 @@
 // per column, so appending a row allocates nothing of its own; a row itself is a pointer to its slots plus one
 // 64-bit word of cell types and check states, and tags live in an extra block only when set. Sorting and moving
 // rows move those small records, never the texts. Appended rows are stored at once and announced to the views in
-// one insertion on the next event-loop turn (or at the next Flush), so adding many rows costs one view update.
+// one insertion on the next event-loop turn (or at the next Flush), so adding many rows costs one view update; rows
+// that keep coming, one per turn, are announced at most once a frame, so a growing list does not redraw per row.
+class QTimer;
+
 class DesktopListBoxModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -101,7 +105,8 @@ private:
     int blockRows_ = 0;         // rows of the last block
     int freeInBlock_ = 0;       // unused rows of the last block
     int shown_ = 0;  // rows the views know of
-    bool flushQueued_ = false;
+    QTimer* flushTimer_ = nullptr;  // the next announcement
+    QElapsedTimer sinceFlush_;      // since the last announcement of rows
     int columns_ = 1;
     std::vector<quint8> columnTypes_;
     std::vector<Qt::Alignment> alignments_;

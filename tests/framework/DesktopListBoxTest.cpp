@@ -248,6 +248,25 @@ TEST(DesktopListBoxTest, BulkRowsAcrossBlocksKeepTheirCellsWhenColumnsChange) {
     EXPECT_EQ(list.RowCount(), 5001);
 }
 
+TEST(DesktopListBoxTest, ScrollToARowNotYetShownHappensWhenItIs) {
+    CheckList f(3);
+    DesktopListBox& list = f.list;
+    int inserts = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    for (int r = 3; r < 200; ++r) {  // as a run adds its lines: one row, then a scroll to it
+        list.AddRow(QString());
+        list.SetScrollPosition(r);
+        EXPECT_EQ(list.ScrollPosition(), r);
+    }
+    EXPECT_EQ(inserts, 0);  // stored, shown later with the others
+    settle(list);
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(list.ScrollPosition(), list.rowAt(0));
+    EXPECT_EQ(list.rowAt(list.viewport()->height() - 1), 199);  // the last row is in view
+    list.SetScrollPosition(0);
+    EXPECT_EQ(list.rowAt(0), 0);
+}
+
 TEST(DesktopListBoxTest, UserClickOnABoxTogglesItOnce) {
     CheckList f(5);
     DesktopListBox& list = f.list;

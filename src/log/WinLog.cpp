@@ -155,9 +155,10 @@ WinLog::WinLog() {
     CanvFocus->SetAllowFocus(true);
 
     // Tab goes down the window, not in creation order.
-    const QList<QWidget*> tabOrder{TextAreaLog,   ListBoxLog,     EditFieldPath,  ProgWheelLog, PushButtCheck,
-                                   PopupTailleTextEdFldP, PopupEncodSrc, PushButtLogSync, PushButtEnregF,
-                                   PushButtFermer, lab,           PushButtDebug,  CanvFocus};
+    const QList<QWidget*> tabOrder{TextAreaLog,    ListBoxLog,     EditFieldPath,  ProgWheelLog,
+                                   PushButtCheck,  PopupTailleTextEdFldP,          PopupEncodSrc,
+                                   PushButtLogSync, PushButtEnregF, PushButtFermer, lab,
+                                   PushButtDebug,  CanvFocus};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     ListBoxLog_Opening();

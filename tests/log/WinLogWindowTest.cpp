@@ -289,6 +289,11 @@ TEST_F(LogClickTest, KeysMoveTheFocusAndNeverTickABox) {
     EXPECT_TRUE(w->Event_KeyDown(QString(QChar(27))));
     EXPECT_FALSE(w->Event_KeyDown(QString(QChar(13))));
     app().LogSEnCours = false;
+
+    // Return goes to the window's default button, Close, which closes an idle window.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(testsupport::waitFor([this] { return w.isNull() || !w->isVisible(); }));
 }
 
 TEST_F(LogClickTest, CommandOptionReleaseInTheHeaderRestoresTheDesignedWidths) {

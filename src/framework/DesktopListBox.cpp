@@ -160,6 +160,14 @@ DesktopListBox::DesktopListBox(QWidget* parent)
         if (programmatic_ == 0) SelectionChanged();
     });
 
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (pendingScroll_ < 0) return;
+        const int row = pendingScroll_;
+        pendingScroll_ = -1;
+        updateGeometries();
+        verticalScrollBar()->setValue(row);
+    });
+
     SetColumnCount(1);
     ApplyFont();
 }
@@ -375,14 +383,18 @@ void DesktopListBox::Sort() {
 // ---- Rows
 
 void DesktopListBox::AddRow(const QString& firstCell) {
-    std::vector<QString> cells;
-    if (!firstCell.isEmpty()) cells.push_back(firstCell);
-    model_->AppendRow(std::move(cells));
+    QString cell = firstCell;
+    model_->AppendRow(&cell, 1);
 }
 
 void DesktopListBox::AddRow(const QStringList& cells) { model_->AppendRow(std::vector<QString>(cells.begin(), cells.end())); }
 
+void DesktopListBox::AddRow(std::span<QString> cells) { model_->AppendRow(cells.data(), static_cast<int>(cells.size())); }
+
+void DesktopListBox::ReserveRows(int count) { model_->ReserveRows(count); }
+
 void DesktopListBox::RemoveAllRows() {
+    pendingScroll_ = -1;
     Programmatic guard(programmatic_);
     model_->Clear();
 }
@@ -507,11 +519,18 @@ int DesktopListBox::SelectedRowCount() const {
 // ---- View
 
 int DesktopListBox::ScrollPosition() const {
+    if (pendingScroll_ >= 0) return pendingScroll_;
     const int row = rowAt(0);
     return row < 0 ? 0 : row;
 }
 
 void DesktopListBox::SetScrollPosition(int row) {
+    // A run that adds and shows one row at a time thus costs one view update a frame, not one a row.
+    if (row >= model_->rowCount() && row < model_->StoredRowCount()) {
+        pendingScroll_ = row;
+        return;
+    }
+    pendingScroll_ = -1;
     model_->Flush();
     updateGeometries();
     verticalScrollBar()->setValue(std::max(0, row));

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 #include <QVariant>
+#include <span>
 #include <vector>
 
 #include "framework/DesktopListBoxColumns.h"
@@ -66,6 +67,10 @@ public:
     // Rows.
     void AddRow(const QString& firstCell = QString());
     void AddRow(const QStringList& cells);
+    // Appends a row made of these cells, moved out of them: the cheap way to add many rows.
+    void AddRow(std::span<QString> cells);
+    // Room for count rows in all, so that a bulk fill grows nothing row by row.
+    void ReserveRows(int count);
     void RemoveAllRows();
     int RowCount() const;
     int LastRowIndex() const { return RowCount() - 1; }
@@ -94,6 +99,7 @@ public:
 
     // View.
     int ScrollPosition() const;  // first visible row
+    // A row stored but not yet shown is scrolled to when the view shows it, with the rows added meanwhile.
     void SetScrollPosition(int row);
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int height);  // -1: from the font
@@ -170,4 +176,5 @@ private:
     bool swallowingPress_ = false;
     bool layingOut_ = false;
     int programmatic_ = 0;  // > 0 while the program itself changes the selection
+    int pendingScroll_ = -1;  // the first visible row once the rows stored are shown
 };

@@ -3,11 +3,23 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 const QString kEmpty;
 }
 
-DesktopListBoxModel::DesktopListBoxModel(QObject* parent) : QAbstractTableModel(parent) { SetColumns(1); }
+namespace {
+// The shortest time between two announcements of appended rows (a frame, about 25 a second).
+constexpr qint64 kFrameMs = 40;
+}  // namespace
+
+DesktopListBoxModel::DesktopListBoxModel(QObject* parent) : QAbstractTableModel(parent), flushTimer_(new QTimer(this)) {
+    flushTimer_->setSingleShot(true);
+    connect(flushTimer_, &QTimer::timeout, this, &DesktopListBoxModel::Flush);
+    SetColumns(1);
+}
 
 DesktopListBoxModel::~DesktopListBoxModel() = default;
 
@@ -16,6 +28,7 @@ void DesktopListBoxModel::SetColumns(int count) {
     if (count == columns_ && columnTypes_.size() == static_cast<size_t>(count)) return;
     Flush();
     beginResetModel();
+    Rehome(count);
     columns_ = count;
     columnTypes_.resize(static_cast<size_t>(count), TypeDefault);
     alignments_.resize(static_cast<size_t>(count), Qt::Alignment());
@@ -23,20 +36,60 @@ void DesktopListBoxModel::SetColumns(int count) {
     endResetModel();
 }
 
-void DesktopListBoxModel::AppendRow(std::vector<QString>&& cells) {
-    if (cells.size() > static_cast<size_t>(columns_)) cells.resize(static_cast<size_t>(columns_));
-    while (!cells.empty() && cells.back().isEmpty()) cells.pop_back();
-    rows_.push_back(Row{std::move(cells), 0, nullptr});
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QTimer::singleShot(0, this, &DesktopListBoxModel::Flush);
+namespace {
+// Small lists stay small: the first block holds a few rows and each new one doubles, up to this.
+constexpr int kFirstBlockRows = 16;
+constexpr int kLastBlockRows = 4096;
+}  // namespace
+
+QString* DesktopListBoxModel::NewCells() {
+    if (freeInBlock_ == 0) {
+        blockRows_ = cells_.empty() ? kFirstBlockRows : std::min(2 * blockRows_, kLastBlockRows);
+        cells_.push_back(std::make_unique<QString[]>(static_cast<size_t>(blockRows_) * static_cast<size_t>(columns_)));
+        freeInBlock_ = blockRows_;
+    }
+    QString* cellSlots =
+        cells_.back().get() + static_cast<size_t>(blockRows_ - freeInBlock_) * static_cast<size_t>(columns_);
+    --freeInBlock_;
+    return cellSlots;
+}
+
+void DesktopListBoxModel::Rehome(int columns) {
+    std::vector<Block> old;
+    old.swap(cells_);
+    freeInBlock_ = 0;
+    blockRows_ = 0;
+    const int oldColumns = columns_;
+    columns_ = columns;
+    for (Row& r : rows_) {
+        QString* cellSlots = NewCells();
+        for (int c = 0; c < std::min(oldColumns, columns); ++c) cellSlots[c] = std::move(r.cells[c]);
+        r.cells = cellSlots;
+    }
+    columns_ = oldColumns;
+}
+
+void DesktopListBoxModel::ReserveRows(int count) {
+    if (count <= static_cast<int>(rows_.size())) return;
+    rows_.reserve(static_cast<size_t>(count));
+    cells_.reserve(static_cast<size_t>(count / kLastBlockRows) + 16);
+}
+
+void DesktopListBoxModel::AppendRow(QString* cells, int count) {
+    QString* cellSlots = NewCells();
+    for (int c = 0, n = std::min(count, columns_); c < n; ++c) cellSlots[c] = std::move(cells[c]);
+    rows_.push_back(Row{cellSlots, 0, nullptr});
+    if (!flushTimer_->isActive()) {
+        const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
+        flushTimer_->start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
     }
 }
 
 void DesktopListBoxModel::Flush() {
-    flushQueued_ = false;
+    flushTimer_->stop();
     const int total = static_cast<int>(rows_.size());
     if (total <= shown_) return;
+    sinceFlush_.start();
     beginInsertRows(QModelIndex(), shown_, total - 1);
     shown_ = total;
     endInsertRows();
@@ -46,6 +99,10 @@ void DesktopListBoxModel::Clear() {
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    blockRows_ = 0;
+    freeInBlock_ = 0;
     shown_ = 0;
     endResetModel();
 }
@@ -82,19 +139,14 @@ void DesktopListBoxModel::CellChanged(int row, int column, const QList<int>& rol
 }
 
 const QString& DesktopListBoxModel::Text(int row, int column) const {
-    const auto& cells = rows_[static_cast<size_t>(row)].cells;
-    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : kEmpty;
+    return column >= 0 && column < columns_ ? rows_[static_cast<size_t>(row)].cells[column] : kEmpty;
 }
 
 void DesktopListBoxModel::SetText(int row, int column, const QString& text) {
-    auto& cells = rows_[static_cast<size_t>(row)].cells;
-    const size_t c = static_cast<size_t>(column);
-    if (c >= cells.size()) {
-        if (text.isEmpty()) return;
-        cells.resize(c + 1);
-    }
-    if (cells[c] == text) return;
-    cells[c] = text;
+    if (column < 0 || column >= columns_) return;
+    QString& cell = rows_[static_cast<size_t>(row)].cells[column];
+    if (cell == text) return;
+    cell = text;
     CellChanged(row, column, {Qt::DisplayRole});
 }
 

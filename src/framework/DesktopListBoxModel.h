@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <vector>
 
-// The rows of a DesktopListBox. A row costs a vector of its non-empty leading cell texts plus one 64-bit word of
-// cell types and check states; tags live in an extra block only when set. Appended rows are stored at once and
-// announced to the views in one insertion on the next event-loop turn (or at the next Flush), so adding many rows
-// costs one view update.
+// The rows of a DesktopListBox. The cell texts of all rows live in blocks of a few thousand rows, one text slot
+// per column, so appending a row allocates nothing of its own; a row itself is a pointer to its slots plus one
+// 64-bit word of cell types and check states, and tags live in an extra block only when set. Sorting and moving
+// rows move those small records, never the texts. Appended rows are stored at once and announced to the views in
+// one insertion on the next event-loop turn (or at the next Flush), so adding many rows costs one view update; rows
+// that keep coming, one per turn, are announced at most once a frame, so a growing list does not redraw per row.
+class QTimer;
+
 class DesktopListBoxModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,7 +28,11 @@ public:
     int Columns() const { return columns_; }
     void SetColumns(int count);
 
-    void AppendRow(std::vector<QString>&& cells);
+    // Takes count cells (moved out of cells; cells past the column count are dropped).
+    void AppendRow(QString* cells, int count);
+    void AppendRow(std::vector<QString>&& cells) { AppendRow(cells.data(), static_cast<int>(cells.size())); }
+    // Room for count rows in all, so that a bulk fill grows nothing row by row.
+    void ReserveRows(int count);
     // Announces the rows appended since the last announcement.
     void Flush();
     void Clear();
@@ -74,11 +83,17 @@ private:
         std::vector<quint8> moreStates;  // cell states of columns past the packed ones
     };
     struct Row {
-        std::vector<QString> cells;  // trailing empty cells are not stored
-        quint64 states = 0;          // 4 bits per column: type (2 bits), check state (2 bits)
+        QString* cells = nullptr;  // columns_ slots in a block of cells_
+        quint64 states = 0;        // 4 bits per column: type (2 bits), check state (2 bits)
         std::unique_ptr<Extras> extras;
     };
     static constexpr int kPackedColumns = 16;
+    using Block = std::unique_ptr<QString[]>;
+
+    // The slots of the next row, in a new block when the last one is full.
+    QString* NewCells();
+    // Moves every row's texts into blocks of another column count.
+    void Rehome(int columns);
 
     quint8 State(const Row& r, int column) const;
     void SetState(Row& r, int column, quint8 state);
@@ -86,8 +101,12 @@ private:
     void CellChanged(int row, int column, const QList<int>& roles);
 
     std::vector<Row> rows_;
+    std::vector<Block> cells_;  // blocks of rows * columns_ slots, each twice the last, up to a limit
+    int blockRows_ = 0;         // rows of the last block
+    int freeInBlock_ = 0;       // unused rows of the last block
     int shown_ = 0;  // rows the views know of
-    bool flushQueued_ = false;
+    QTimer* flushTimer_ = nullptr;  // the next announcement
+    QElapsedTimer sinceFlush_;      // since the last announcement of rows
     int columns_ = 1;
     std::vector<quint8> columnTypes_;
     std::vector<Qt::Alignment> alignments_;

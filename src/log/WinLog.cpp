@@ -96,6 +96,7 @@ WinLog::WinLog() {
     EditFieldPath->SetLocks(true, false, true, true);
     EditFieldPath->SetReadOnly(true);
     EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+    EditFieldPath->SetBackgroundColor(QColor(255, 255, 255));
     EditFieldPath->SetTextColor(QColor(0, 0, 0));
 
     PushButtLogSync = place<DesktopButton>(this, "PushButtLogSync", 80, 465, 150, 20);
@@ -116,6 +117,7 @@ WinLog::WinLog() {
     TimerCellCheck->SetPeriod(200);
     TimerCellCheck->SetRunMode(Timer::RunModes::Off);
     TimerLogSync = new Timer(this);
+    TimerLogSync->SetPeriod(10);
     TimerLogSync->SetRunMode(Timer::RunModes::Off);
 
     TextAreaLog = place<DesktopTextArea>(this, "TextAreaLog", 20, 14, 700, 20);
@@ -149,6 +151,15 @@ WinLog::WinLog() {
 
     CanvFocus = place<DesktopCanvas>(this, "CanvFocus", 724, 0, 16, 20);
     CanvFocus->SetLocks(false, true, true, false);
+    CanvFocus->SetTransparent(true);
+    CanvFocus->SetAllowFocus(true);
+
+    // Tab goes down the window, not in creation order.
+    const QList<QWidget*> tabOrder{TextAreaLog,    ListBoxLog,     EditFieldPath,  ProgWheelLog,
+                                   PushButtCheck,  PopupTailleTextEdFldP,          PopupEncodSrc,
+                                   PushButtLogSync, PushButtEnregF, PushButtFermer, lab,
+                                   PushButtDebug,  CanvFocus};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     ListBoxLog_Opening();
 

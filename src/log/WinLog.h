@@ -108,6 +108,8 @@ public:
                                const DesktopListBox& list);
 
 private:
+    // Column 1 of the row of entry j: j + 1 in plain digits, then one space.
+    static QString RowNumberText(std::int32_t j);
     // The journal index that a row's column 1 names; -1 when the row or its number is unusable.
     int JournalIndexOfRow(int row) const;
     // The whole path of a Source or Cible cell; "" when the row or journal index is out of range.

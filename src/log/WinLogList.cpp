@@ -258,26 +258,27 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
 
 void WinLog::FaireLigne(const QString& code, std::int32_t j, const QString& symbols, const QString& extension,
                         const QString& source, const QString& direction, const QString& target) {
-    // The number text in one allocation: a million-line journal fills without a sort or a second copy.
+    // The row is built whole and handed over at once: no per-cell writes, one allocation (its number).
+    const bool noBox = sameText(code, kNeRienFaire);
+    std::array<QString, 7> cells{noBox ? kNoBox : QString(), RowNumberText(j), symbols, extension, source, direction,
+                                 target};
+    ListBoxLog->AddRow(cells);
+    // The row just appended, whatever j says: a stale j must not write into another row.
+    if (noBox) ListBoxLog->SetCellTypeAt(ListBoxLog->RowCount() - 1, 0, DesktopListBox::Normal);
+}
+
+QString WinLog::RowNumberText(std::int32_t j) {
     char16_t digits[24];
     int at = 23;
     digits[at] = u' ';
-    qint64 n = qint64(j) + 1;
-    const bool negative = n < 0;
-    quint64 u = negative ? quint64(-n) : quint64(n);
+    const qint64 n = qint64(j) + 1;
+    quint64 u = n < 0 ? quint64(-n) : quint64(n);
     do {
         digits[--at] = char16_t(u'0' + u % 10);
         u /= 10;
     } while (u != 0);
-    if (negative) digits[--at] = u'-';
-    ListBoxLog->AddRow(QStringList{QString(), QString(reinterpret_cast<const QChar*>(digits + at), 24 - at), symbols,
-                                   extension, source, direction, target});
-    // The row just appended, whatever j says: a stale j must not write into another row.
-    const int row = ListBoxLog->RowCount() - 1;
-    if (code == kNeRienFaire) {
-        ListBoxLog->SetCellTypeAt(row, 0, DesktopListBox::Normal);
-        ListBoxLog->SetCellTextAt(row, 0, kNoBox);
-    }
+    if (n < 0) digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(digits + at), 24 - at);
 }
 
 void WinLog::FaireLigneJournal(std::int32_t j) {
@@ -309,35 +310,30 @@ void WinLog::AfficherJournal(bool DrapFaireJ) {
             // Rows are addressed by journal index: start from an empty list.
             ListBoxLog->RemoveAllRows();
         }
-        // Entries are copied a block at a time under the lock, so a run that goes on writing never waits
-        // long and never has to copy the journal arrays because a reader still shares them.
+        ListBoxLog->ReserveRows(n + 1);
+        // The rows are made a block at a time under the journal's lock, straight from its texts (shared, not
+        // copied), so that a run that goes on writing never waits long.
+        static const QString empty;
+        auto at = [](const QStringList& l, int j) -> const QString& { return j < l.size() ? l[j] : empty; };
         constexpr int kBlock = 4096;
-        std::vector<std::array<QString, 6>> block;
-        block.reserve(kBlock);
         for (int first = 0; first <= n; first += kBlock) {
-            block.clear();
-            {
-                std::lock_guard lock(a.JournalMutex);
-                const int last = std::min({n, first + kBlock - 1, int(a.JournCol1.size()) - 1});
-                for (int j = first; j <= last; ++j) {
-                    block.push_back({a.JournCol1[j], a.JournCol3.value(j), a.JournCol4.value(j), a.JournCol5.value(j),
-                                     a.JournCol6.value(j), a.JournCol7.value(j)});
-                }
-            }
-            if (block.empty()) break;  // the journal was emptied meanwhile
-            for (size_t k = 0; k < block.size(); ++k) {
-                const auto& e = block[k];
-                FaireLigne(e[0], first + int(k), e[1], e[2], e[3], e[4], e[5]);
+            std::lock_guard lock(a.JournalMutex);
+            const int last = std::min({n, first + kBlock - 1, int(a.JournCol1.size()) - 1});
+            if (last < first) break;  // the journal was emptied meanwhile
+            for (int j = first; j <= last; ++j) {
+                FaireLigne(a.JournCol1[j], j, at(a.JournCol3, j), at(a.JournCol4, j), at(a.JournCol5, j),
+                           at(a.JournCol6, j), at(a.JournCol7, j));
             }
         }
     }
     ListBoxLog->SetHeadingIndex(1);
     ListBoxLog->SetColumnSortDirectionAt(1, DesktopListBox::Ascending);
     ListBoxLog->SetSortingColumn(1);
-    // Rows already in entry order stay as they are: a million-row fill needs no sort.
+    // Rows already in entry order stay as they are: a full fill has just made them so, and a million-row
+    // list needs no sort for that.
     bool ordered = true;
     long long previous = 0;
-    for (int r = 0, count = ListBoxLog->RowCount(); r < count && ordered; ++r) {
+    for (int r = 0, count = DrapFaireJ ? 0 : ListBoxLog->RowCount(); r < count && ordered; ++r) {
         const long long v = rowNumber(*ListBoxLog, r);
         ordered = r == 0 || v > previous;
         previous = v;

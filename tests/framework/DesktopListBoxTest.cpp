@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <array>
 #include <map>
 #include <set>
 
@@ -216,6 +217,54 @@ TEST(DesktopListBoxTest, AddsAMillionRowsInOneAnnouncement) {
     list.RemoveAllRows();
     EXPECT_EQ(list.RowCount(), 0);
     EXPECT_EQ(list.model()->rowCount(), 0);
+}
+
+TEST(DesktopListBoxTest, BulkRowsAcrossBlocksKeepTheirCellsWhenColumnsChange) {
+    DesktopListBox list;
+    list.SetColumnCount(3);
+    list.ReserveRows(5000);
+    for (int r = 0; r < 5000; ++r) {  // several blocks of cells
+        std::array<QString, 4> cells{QString::number(r), QStringLiteral("b%1").arg(r), QString(), QStringLiteral("dropped")};
+        list.AddRow(cells);
+        if (r == 0) {
+            EXPECT_TRUE(cells[0].isEmpty());  // moved, not copied
+        }
+    }
+    list.AddRow(QStringLiteral("only"));
+    EXPECT_EQ(list.RowCount(), 5001);
+    EXPECT_EQ(list.CellTextAt(4999, 1), QStringLiteral("b4999"));
+    EXPECT_EQ(list.CellTextAt(4999, 2), QString());
+    EXPECT_EQ(list.CellTextAt(5000, 0), QStringLiteral("only"));
+
+    list.SetColumnCount(5);  // texts follow their rows into the wider layout
+    EXPECT_EQ(list.CellTextAt(1234, 0), QStringLiteral("1234"));
+    EXPECT_EQ(list.CellTextAt(1234, 1), QStringLiteral("b1234"));
+    EXPECT_EQ(list.CellTextAt(1234, 4), QString());
+    list.SetCellTextAt(1234, 4, QStringLiteral("new"));
+    list.SetColumnCount(2);
+    EXPECT_EQ(list.CellTextAt(1234, 1), QStringLiteral("b1234"));
+    list.SetColumnCount(5);
+    EXPECT_EQ(list.CellTextAt(1234, 4), QString());
+    EXPECT_EQ(list.RowCount(), 5001);
+}
+
+TEST(DesktopListBoxTest, ScrollToARowNotYetShownHappensWhenItIs) {
+    CheckList f(3);
+    DesktopListBox& list = f.list;
+    int inserts = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    for (int r = 3; r < 200; ++r) {  // as a run adds its lines: one row, then a scroll to it
+        list.AddRow(QString());
+        list.SetScrollPosition(r);
+        EXPECT_EQ(list.ScrollPosition(), r);
+    }
+    EXPECT_EQ(inserts, 0);  // stored, shown later with the others
+    settle(list);
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(list.ScrollPosition(), list.rowAt(0));
+    EXPECT_EQ(list.rowAt(list.viewport()->height() - 1), 199);  // the last row is in view
+    list.SetScrollPosition(0);
+    EXPECT_EQ(list.rowAt(0), 0);
 }
 
 TEST(DesktopListBoxTest, UserClickOnABoxTogglesItOnce) {

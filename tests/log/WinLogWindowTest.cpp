@@ -1,8 +1,28 @@
 #include "LogTestSupport.h"
 
 #include "framework/DesktopButton.h"
+#include "framework/DesktopCanvas.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopMenuItem.h"
 #include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/DesktopTextField.h"
+#include "framework/FolderItem.h"
+#include "framework/Timer.h"
+#include "common/TestSupport.h"
+#include "helpers/FnctsPaths.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -90,3 +110,226 @@ TEST_F(LogOpenCloseTest, BusyInterfaceRefusesWithABeepAndKeysAreSwallowed) {
     EXPECT_TRUE(w->Event_KeyDown(QString(QChar(27))));
     EXPECT_TRUE(w->Event_KeyDown(QStringLiteral("a")));
 }
+
+namespace {
+
+// A press and release as the window system hands them over: the application records their modifiers, which is
+// what the list's handlers read at the press.
+void clickWith(QWidget* target, QPoint pos, Qt::KeyboardModifiers modifiers, Qt::MouseButton button = Qt::LeftButton) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent e(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(target, &e);
+    }
+    // Modifiers released: the next test starts with none held.
+    QWidget nobody;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    QApplication::instance()->notify(&nobody, &release);
+}
+
+// A shown log window over a journal of a real file, a real folder and an item removed since the run.
+class LogClickTest : public LogOpenCloseTest {
+protected:
+    void SetUp() override {
+        LogOpenCloseTest::SetUp();
+        testsupport::writeFile(dir / "f.txt", "x");
+        QDir().mkdir(dir.qpath() + QStringLiteral("/d"));
+        testsupport::writeFile(dir / "gone.txt", "x");
+        file = FolderItem(dir.qpath() + QStringLiteral("/f.txt"));
+        folder = FolderItem(dir.qpath() + QStringLiteral("/d"));
+        gone = FolderItem(dir.qpath() + QStringLiteral("/gone.txt"));
+        {
+            App& a = app();
+            std::lock_guard lock(a.JournalMutex);
+            auto add = [&](const FolderItem& src, const FolderItem& cib) {
+                // Root and relative part split anywhere: the whole text is what counts.
+                const QString s = Fncts::AbsPath_f(src, true), c = Fncts::AbsPath_f(cib, true);
+                a.JournCol1.append(QStringLiteral("Copie_Src->Cib"));
+                a.JournCol3.append(QStringLiteral("◊+"));
+                a.JournCol4.append(QStringLiteral("txt"));
+                a.JournCol5b.append(s.left(5));
+                a.JournCol5.append(s.mid(5));
+                a.JournCol6.append(QStringLiteral("→"));
+                a.JournCol7b.append(c.left(5));
+                a.JournCol7.append(c.mid(5));
+                a.LogEltSrc.push_back(src);
+                a.LogEltCib.push_back(cib);
+            };
+            add(file, gone);
+            add(folder, file);
+        }
+        ASSERT_TRUE(QFile::remove(dir.qpath() + QStringLiteral("/gone.txt")));
+        w->Show();
+        w->ListBoxLog->SetEnabled(true);
+        ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 2; }));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+    QPoint cell(int row, int column) const {
+        return w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column)).center();
+    }
+    void click(int row, int column, Qt::KeyboardModifiers modifiers, Qt::MouseButton button = Qt::LeftButton) {
+        clickWith(w->ListBoxLog->viewport(), cell(row, column), modifiers, button);
+    }
+    static QString clipboard() { return QGuiApplication::clipboard()->text(); }
+
+    testsupport::TempDir dir;
+    FolderItem file, folder, gone;
+};
+
+// Reveals end in opening the item's folder when no file manager answers on the session bus.
+struct RevealCatcher : QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+TEST_F(LogClickTest, ControlOptionAndContextualClicksOnPathCells) {
+    const QString filePath = Fncts::AbsPath_f(file, true);
+    const QString folderPath = Fncts::AbsPath_f(folder, true);
+    ASSERT_TRUE(folderPath.endsWith(u':'));
+
+    click(0, 4, Qt::NoModifier);  // a plain press only shows the path
+    EXPECT_EQ(w->EditFieldPath->Text(), filePath);
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+
+    struct Case {
+        int row, column;
+        Qt::KeyboardModifiers modifiers;
+        Qt::MouseButton button;
+        QString clipboard;
+    };
+    for (const Case& c : {Case{0, 4, Qt::MetaModifier, Qt::LeftButton, filePath},
+                          Case{0, 4, Qt::MetaModifier | Qt::AltModifier, Qt::LeftButton, file.ShellPath()},
+                          Case{1, 4, Qt::NoModifier, Qt::RightButton, folderPath},
+                          Case{1, 4, Qt::AltModifier, Qt::RightButton, folder.ShellPath()},
+                          Case{1, 6, Qt::MetaModifier, Qt::LeftButton, filePath},
+                          // The logged target is gone: nothing copied.
+                          Case{0, 6, Qt::MetaModifier, Qt::LeftButton, QStringLiteral("before")},
+                          Case{0, 6, Qt::NoModifier, Qt::RightButton, QStringLiteral("before")},
+                          // Columns without a path copy nothing.
+                          Case{0, 3, Qt::MetaModifier, Qt::LeftButton, QStringLiteral("before")}}) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        click(c.row, c.column, c.modifiers, c.button);
+        EXPECT_EQ(clipboard(), c.clipboard);
+    }
+    EXPECT_FALSE(w->ListBoxLog->CellCheckBoxValueAt(0, 0));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // During a run every press is refused: no path, no copy, no selection change.
+    w->ListBoxLog->SetSelectedRowIndex(-1);
+    w->EditFieldPath->SetText(QStringLiteral("run"));
+    app().SyncEnCours = true;
+    click(0, 4, Qt::MetaModifier);
+    click(0, 0, Qt::NoModifier);
+    app().SyncEnCours = false;
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+    EXPECT_EQ(w->EditFieldPath->Text(), QStringLiteral("run"));
+    EXPECT_EQ(w->ListBoxLog->SelectedRowCount(), 0);
+    EXPECT_FALSE(w->ListBoxLog->CellCheckBoxValueAt(0, 0));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LogClickTest, OptionClickRevealsOnlyAnItemStillThere) {
+    if (QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "a real file manager would open";
+    RevealCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    click(0, 6, Qt::AltModifier);  // removed since the run
+    click(0, 4, Qt::AltModifier | Qt::MetaModifier);  // Control wins: a copy, no reveal
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    click(0, 4, Qt::AltModifier);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0].toLocalFile(), dir.qpath() + u'/');
+    EXPECT_EQ(clipboard(), file.ShellPath());
+}
+
+TEST_F(LogClickTest, BoxPressesArmOneRecountWhateverTheModifiers) {
+    click(0, 0, Qt::MetaModifier);
+    EXPECT_TRUE(w->ListBoxLog->CellCheckBoxValueAt(0, 0));
+    EXPECT_NE(w->TimerCellCheck->RunMode(), Timer::RunModes::Off);
+    click(1, 0, Qt::AltModifier);
+    click(1, 0, Qt::NoModifier, Qt::RightButton);  // a contextual press: no toggle, the recount still waits
+    EXPECT_TRUE(w->ListBoxLog->CellCheckBoxValueAt(1, 0));
+    EXPECT_EQ(clipboard(), QStringLiteral("before"));
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->TimerCellCheck->RunMode() == Timer::RunModes::Off; }));
+    EXPECT_EQ(w->NbCellsCheck, 2);
+    EXPECT_TRUE(w->PushButtLogSync->Enabled());
+}
+
+TEST_F(LogClickTest, KeysMoveTheFocusAndNeverTickABox) {
+    w->ListBoxLog->SetSelectedRowIndex(0);
+    w->ListBoxLog->setFocus();
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Select}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(w->ListBoxLog, &press);
+    }
+    EXPECT_FALSE(w->ListBoxLog->CellCheckBoxValueAt(0, 0));
+    EXPECT_EQ(w->TimerCellCheck->RunMode(), Timer::RunModes::Off);
+
+    const QString note = w->EditFieldPath->Text();
+    const QString header = w->TextAreaLog->Text();
+    for (QWidget* control : {static_cast<QWidget*>(w->EditFieldPath), static_cast<QWidget*>(w->TextAreaLog)}) {
+        control->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(control, &press);
+        EXPECT_EQ(w->focusWidget(), static_cast<QWidget*>(w->CanvFocus));
+    }
+    EXPECT_EQ(w->EditFieldPath->Text(), note);
+    EXPECT_EQ(w->TextAreaLog->Text(), header);
+
+    // Escape is consumed during a log re-synchronisation as when idle; Tab, Return and Enter never are.
+    app().LogSEnCours = true;
+    EXPECT_TRUE(w->Event_KeyDown(QString(QChar(27))));
+    EXPECT_FALSE(w->Event_KeyDown(QString(QChar(13))));
+    app().LogSEnCours = false;
+
+    // Return goes to the window's default button, Close, which closes an idle window.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(testsupport::waitFor([this] { return w.isNull() || !w->isVisible(); }));
+}
+
+TEST_F(LogClickTest, CommandOptionReleaseInTheHeaderRestoresTheDesignedWidths) {
+    w->ListBoxLog->SetColumnWidths(QStringLiteral("30,50,30,40,*,40,*,0"));
+    const QString resized = w->ListBoxLog->ColumnWidths();
+    QWidget* area = w->TextAreaLog->viewport();
+    clickWith(area, QPoint(5, 5), Qt::AltModifier);
+    clickWith(area, QPoint(5, 5), Qt::ControlModifier);
+    EXPECT_EQ(w->ListBoxLog->ColumnWidths(), resized);
+    clickWith(area, QPoint(5, 5), Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w->ListBoxLog->ColumnWidths(), QStringLiteral("22,40,30,40,*,40,*,0"));
+}
+
+TEST_F(LogClickTest, ActivationMinimisingAndTheCoveringLabel) {
+    App& a = app();
+    const QString front = a.NomFenetrFront;
+    a.NomFenetrFront = QStringLiteral("WinMain");
+    w->Event_Activated();
+    EXPECT_EQ(a.NomFenetrFront, QStringLiteral("WinLog"));
+    a.NomFenetrFront = front;
+
+    DesktopMenuItem* item = w->WinLogMenu();
+    ASSERT_NE(item, nullptr);
+    const bool mark = item->HasCheckMark();
+    item->SetHasCheckMark(true);
+    w->Event_Minimized();
+    EXPECT_FALSE(item->HasCheckMark());
+    item->SetHasCheckMark(mark);
+
+    // The opened window has made its covering label from the designed one.
+    ASSERT_NE(w->LabBlockUI(1), nullptr);
+    EXPECT_EQ(w->LabBlockUI(1)->Name(), QStringLiteral("LabBlockUI1"));
+    EXPECT_EQ(w->LabBlockUI(1)->Text(), QStringLiteral(" "));
+    EXPECT_EQ(w->LabBlockUI(0)->Text(), QStringLiteral(" "));
+    EXPECT_EQ(w->LabBlockUI(2), nullptr);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+#include "WinLogWindowTest.moc"

@@ -3,11 +3,14 @@
 #include "framework/NativeName.h"
 
 #include <QDir>
-#include <QFile>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -99,9 +102,34 @@ MountTable MountTable::Current() {
         std::lock_guard<std::mutex> lock(gOverrideMutex);
         if (gOverride) return *gOverride;
     }
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly)) return MountTable();
-    return Parse(file.readAll());  // procfs files report no size: read to the end
+    // Path texts ask for the table several times per item: keep the parsed table and read the
+    // file again only when the kernel reports a change of the mounts (POLLPRI on mountinfo).
+    static std::mutex mutex;
+    static int fd = -1;
+    static std::optional<MountTable> cached;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (fd < 0) fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return MountTable();
+    bool stale = !cached.has_value();
+    if (!stale) {
+        pollfd p{fd, POLLPRI, 0};
+        stale = ::poll(&p, 1, 0) != 0;  // a change, an error or EINTR: read again to be sure
+    }
+    if (stale) {
+        QByteArray text;  // procfs files report no size: read to the end
+        char buffer[16384];
+        ssize_t n = 0;
+        if (::lseek(fd, 0, SEEK_SET) != 0) return MountTable();
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) text.append(buffer, n);
+        }
+        if (n < 0) {
+            cached.reset();
+            return MountTable();
+        }
+        cached = Parse(text);
+    }
+    return *cached;
 }
 
 void MountTable::SetOverride(std::optional<MountTable> table) {

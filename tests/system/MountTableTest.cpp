@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -188,3 +189,22 @@ TEST_F(MountTableTest, NestingFollowsLinksAndBindMounts) {
 }
 
 }  // namespace
+
+// The live table is kept between calls but follows mounts made and undone meanwhile.
+TEST(MountTableLive, FollowsMountsMadeAfterTheFirstRead) {
+    testsupport::TempDir tmp;
+    const std::string point = tmp / "vol";
+    ::mkdir(point.c_str(), 0755);
+    const QString canonical = QFileInfo(QString::fromStdString(point)).canonicalFilePath();
+    const auto listed = [&] {
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
+            if (e.mountPoint == canonical) return true;
+        return false;
+    };
+    EXPECT_FALSE(listed());
+    if (::mount("velutra-test", point.c_str(), "tmpfs", 0, "mode=0755") != 0) GTEST_SKIP() << "mounting refused";
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(::umount(point.c_str()), 0);
+    EXPECT_FALSE(listed());
+}

@@ -415,6 +415,26 @@ private:
     // instead of descending, so the worker's stack is never exhausted.
     int SyncDepth = 0;
     int SyncMaxDepth = 1000;
+
+    // ---- opening, closing and placement state (defined in src/mainwin) ----
+    // The display check and the data folder choice of the opening, for a first display of that
+    // size; on a refusal the window is closed, which quits without writing anything. True: the
+    // opening goes on.
+    bool OuvrirSurEcran(int displayWidth, int displayHeight);
+    // The work of an accepted close: saves the interface state and the preferences (unless
+    // start-up never finished or the launch only brought items dropped on the icon), then arms
+    // the quit.
+    void SequenceFermeture();
+    // Administrator mode: offers to empty the Trash of the account the program runs under.
+    void ProposerViderTrash();
+    // The batch window's height before the follower windows were put away for a minimise.
+    std::int16_t WinBatchHeight = 0;
+    // Whether the follower windows are put away while the main window is minimised.
+    bool SuiveursReplies = false;
+    // The scroll value the controls currently stand at.
+    std::int16_t AncScrBarWMVal = 0;
+    // How many times the closing work wrote the preferences file in this process.
+    int NbPrefsSauvees = 0;
 };
 
 // The main window, created (and opened) on first use.

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Startup.h"
+#include "app/Windows.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,13 @@ std::vector<std::function<void()>>& AppStartedHooks() {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The started application gets data folders of its own, empty at each start: it never reads
+    // or writes the account's preferences or Trash, and a run as root is no administrator launch.
+    testsupport::TempDir data;
+    setenv("XDG_DATA_HOME", (data / "home").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (data / "shared").c_str(), 1);
+    // A first launch shows the About window modally; nobody would close it here.
+    AppWindows().ShowModalWinInfos = [] {};
     int result = 1;
     bool ran = false;
     Startup::Options options;

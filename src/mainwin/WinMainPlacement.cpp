@@ -90,7 +90,8 @@ void WinMain::RedimWin(bool init, std::int16_t ScrBarWMVal) {
             c->SetLocks(c->LockLeft(), true, c->LockRight(), false);
         }
     } else {
-        // Controls inside a group box move with it; those held at the bottom do not scroll.
+        // The members of a group box lie in the window beside their box here, so they are
+        // moved with it; controls held at the bottom (the scroll bar) do not scroll.
         const int delta = AncScrBarWMVal - ScrBarWMVal;
         for (DesktopUIControl* c : Controls()) {
             if (c->LockBottom()) continue;

@@ -35,9 +35,6 @@ WinMain::WinMain() {
     Closing = [] { PostToMainThread([] { DesktopApplication::Quit(); }); };
 }
 
-void WinMain::ActButtSync() {}
-void WinMain::FaireArretUrg() {}
-
 DesktopMenuItem* WinMain::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
 
 DesktopLabel* WinMain::LabBlockUI(std::int64_t index) const {

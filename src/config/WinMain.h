@@ -435,6 +435,19 @@ private:
     std::int16_t AncScrBarWMVal = 0;
     // How many times the closing work wrote the preferences file in this process.
     int NbPrefsSauvees = 0;
+
+public:
+    // ---- run control (defined in src/control) ----
+    // Hands mailbox request `no` and its parameters to the main thread. From another thread
+    // it returns once the main thread has served that very request (requests 12 and 14 never
+    // wait: 12 ends the run, 14 only replaces the progress text still waiting); on the main
+    // thread the request is served at once.
+    void PostThr(std::int16_t no, std::int16_t pn1 = 0, const QString& pt1 = QString(), bool pd1 = false);
+    // Journal entry j is written: the live log shows it and every entry before it. Never waits.
+    void PostJournalLine(std::int32_t j);
+
+private:
+    friend class RunControl;
 };
 
 // The main window, created (and opened) on first use.

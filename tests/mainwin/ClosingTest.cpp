@@ -142,10 +142,9 @@ TEST_F(ClosingFixture, DecisionTable) {
         if (c.accepted && !c.okQuit) {
             EXPECT_FALSE(Fncts::DrapMenu);  // nothing else may start now
         }
-        EXPECT_EQ(boxes.size(), c.consistency ? 1 : 0);
-        if (c.consistency) {
-            EXPECT_EQ(boxes.value(0), QStringLiteral("Error ! Please contact the authors.\nThe application should be quitting!"));
-        }
+        // (A stop asked of a run that has no worker here brings run control's own check.)
+        EXPECT_EQ(boxes.count(QStringLiteral("Error ! Please contact the authors.\nThe application should be quitting!")),
+                  c.consistency ? 1 : 0);
     }
 }
 

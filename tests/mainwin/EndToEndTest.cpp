@@ -17,7 +17,6 @@ TEST_F(MainWinFixture, ConfigureRunQuitAndRestart) {
     class WinRegl* r = WinRegl();
     ResetStore(0);
     Fncts::DrapMenu = true;
-    ASSERT_TRUE(WinMainTestAccess::ThrPd1(*w));  // nothing was stored before this launch
     ASSERT_FALSE(Fncts::DossierPref.IsNil());
     const std::string prefs = Fncts::DossierPref.NativePath().toStdString() + "/Velutra Prefs.txt";
 

@@ -4,6 +4,8 @@
 #include "app/Startup.h"
 #include "app/Windows.h"
 #include "common/TestSupport.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
         for (const auto& hook : AppStartedHooks()) hook();
         result = RUN_ALL_TESTS();
         ran = true;
+        // The application quits through its own closing sequence; a self-check message or a
+        // question on the way has nobody to answer it here.
+        SetMessageBoxTestResponder([](const QString&) {});
+        MessageDialog::SetTestResponder([](const MessageDialog&) { return 0; });
         DesktopApplication::Quit();
     };
     const int code = Startup::_Main(argc, argv, options);

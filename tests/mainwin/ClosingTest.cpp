@@ -175,12 +175,42 @@ TEST_F(ClosingFixture, QuitWritesThePreferencesOnce) {
     const std::string text = testsupport::readFile(PrefsFile());
     EXPECT_NE(text.find("Aff F Journal :@: True\n"), std::string::npos);
 
+    EXPECT_NE(text.find("Aff F Batch :@: False\n"), std::string::npos);
+
     // Then the quit itself, and any later request, go through without a second write.
     EXPECT_FALSE(Request(true));
     EXPECT_FALSE(Request(true));
     EXPECT_EQ(Written(), 1);
     EXPECT_EQ(testsupport::readFile(PrefsFile()), text);
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// Quitting while minimised with the batch window shown: the window is back, at its height,
+// before the preferences are written.
+TEST_F(ClosingFixture, QuitWhileMinimisedRestoresTheFollowers) {
+    Fncts::DrapMenu = true;
+    Fncts::AinitProg = true;
+    a.DrapOkQuit = false;
+    a.SyncEnCours = a.LogSEnCours = a.DragDropOuv = false;
+    DesktopWindow* batch = AppWindows().WinBatch();
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(true);
+    batch->Show();
+    const int height = batch->Height();
+    w->Event_Minimized();
+    ASSERT_FALSE(batch->Visible());
+
+    EXPECT_TRUE(Request(false));
+    EXPECT_EQ(Written(), 1);
+    EXPECT_TRUE(batch->Visible());
+    const std::string text = testsupport::readFile(PrefsFile());
+    EXPECT_NE(text.find("Aff F Batch :@: True\n"), std::string::npos);
+    const size_t at = text.find("Fenetre WinBatch :@: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.rfind(',') + 1), std::to_string(height));
+
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(false);
+    batch->Hide();
 }
 
 // The log window refuses a quit the main window has not accepted, and hands it to the main

@@ -143,3 +143,43 @@ TEST_F(RunFixture, AStopEndsARunWhoseWorkerEndedSilently) {
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_TRUE(Fncts::DrapMenu);
 }
+
+// A log window asked for during a run opens at the run's next safe point, and the pair is
+// then logged live from its first line.
+TEST_F(RunFixture, ALogWindowAskedForDuringARunOpensAtTheNextSafePoint) {
+    if (class WinLog* old = RunControl::ExistingLog()) old->CloseWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 50; ++i) writeFile(src + "/f" + std::to_string(i), "x");
+    Choose(1, 3, true);
+    app().TampOpenLog = true;
+    ASSERT_TRUE(RunToEnd());
+    class WinLog* log = RunControl::ExistingLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->Visible());
+    EXPECT_FALSE(app().TampOpenLog);
+    EXPECT_TRUE(w->ThSegButtAffLog);
+    EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+    EXPECT_EQ(log->ListBoxLog->RowCount(), JournalLength());
+    EXPECT_EQ(JournalLength(), 50);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    log->CloseWithoutAsking();
+}
+
+// A batch with no marked configuration runs nothing and ends as finished.
+TEST_F(RunFixture, ABatchWithNothingMarkedEndsFinished) {
+    const std::vector<bool> marks = w->CfBatch;
+    std::fill(w->CfBatch.begin(), w->CfBatch.end(), false);
+    w->DrapBatch = true;
+    w->L_ThreadSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }));
+    w->CfBatch = marks;
+    EXPECT_FALSE(w->DrapBatch);
+    EXPECT_EQ(JournalLength(), 0);
+    EXPECT_EQ(w->NbTotFich, 0u);
+    const QString head = Localisation::Txt_Fin() + QString(8, u' ') +
+                         w->DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +
+                         QStringLiteral(" : ");
+    EXPECT_EQ(Header(), head);
+    EXPECT_EQ(app().JourDcoulPos, (std::vector<std::int16_t>{1, std::int16_t(Localisation::Txt_Fin().size()), 1,
+                                                             std::int16_t(head.size()), 0}));
+}

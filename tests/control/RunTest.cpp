@@ -1,6 +1,10 @@
 #include "control/RunTestSupport.h"
 
 #include "fileops/CopyState.h"
+#include "framework/Shell.h"
+#include "system/CopyHelper.h"
+
+#include <sys/stat.h>
 #include "framework/DesktopButton.h"
 #include "framework/DesktopListBox.h"
 #include "log/WinLog.h"
@@ -182,4 +186,31 @@ TEST_F(RunFixture, ABatchWithNothingMarkedEndsFinished) {
     EXPECT_EQ(Header(), head);
     EXPECT_EQ(app().JourDcoulPos, (std::vector<std::int16_t>{1, std::int16_t(Localisation::Txt_Fin().size()), 1,
                                                              std::int16_t(head.size()), 0}));
+}
+
+// The stop during a copy made by the copy command: the process is ended, its copy counts as
+// failed once, and nothing of it is left in the target.
+TEST_F(RunFixture, AStopDuringAShellCopyEndsTheProcessAndLeavesNothing) {
+    // A copy command that has copied but not yet ended when the stop comes.
+    const std::string slowCp = tmp / "slow-cp";
+    writeFile(slowCp, "#!/bin/sh\n/bin/cp \"$@\"\nexec sleep 30\n");
+    ASSERT_EQ(::chmod(slowCp.c_str(), 0755), 0);
+    EnsureCopyMembers(*w);
+    CopyState& st = TheCopyState();
+    st.shellHelper = std::make_unique<CopyHelper>(*w->ShellCopy, QString::fromStdString(slowCp));
+    writeFile(src + "/a.txt", "alpha");
+    Choose(1, 1);
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return st.Current(CopyState::Kind::Shell) != 0 && w->ShellCopy->IsRunning(); }));
+    w->FaireArretUrg();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }));
+    // The process's own late end changes nothing.
+    loopUntil([] { return false; }, std::chrono::milliseconds(300));
+    st.shellHelper = std::make_unique<CopyHelper>(*w->ShellCopy);
+    EXPECT_TRUE(rawNames(cib).empty());
+    EXPECT_FALSE(w->ShellCopy->IsRunning());
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret() + QString(8, u' '))) << Header().toStdString();
+    EXPECT_FALSE(app().SyncEnCours);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }

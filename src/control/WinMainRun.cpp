@@ -210,7 +210,6 @@ void RunControl::TagJournal(class WinMain& w) {
 }
 
 void RunControl::EndOfRun(class WinMain& w, bool fault) {
-    App& a = app();
     SleepMs(w, 200);
     const bool stopped = Fncts::ArretUrg || fault;
     Header h;
@@ -237,7 +236,6 @@ void RunControl::EndOfRun(class WinMain& w, bool fault) {
     if (w.ThSegButtAffLog) w.PostThr(10);
     Fncts::AppliHighCpu(false);
     SleepMs(w, 100);
-    (void)a;
 }
 
 // ---- the end of a run ----

@@ -1,6 +1,7 @@
 #include "engine/SyncLevel.h"
 
 #include "framework/Exceptions.h"
+#include "framework/MainThread.h"
 #include "helpers/Fncts.h"
 #include "framework/System.h"
 #include "texts/BundleResources.h"
@@ -37,8 +38,9 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
 }
 
 void SyncLevel::PostMessage(const QString& text) {
-    // The worker waits until the main thread has shown it.
-    w.PostThr(0, 0, text);
+    // The worker waits until the main thread has shown it; a walk made directly on the main
+    // thread (tests) shows nothing.
+    if (!IsMainThread()) w.PostThr(0, 0, text);
 }
 
 QString SyncLevel::Run() {

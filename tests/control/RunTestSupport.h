@@ -4,6 +4,8 @@
 #include "common/TestSupport.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
+#include "control/RunControl.h"
+#include "log/WinLog.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopRadioGroup.h"
@@ -13,8 +15,12 @@
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -37,6 +43,22 @@ struct WinMainTestAccess {
     static void SetDrapSyncEnab(bool v) { W().DrapSyncEnab = v; }
     static void TimerThr_Action() { W().TimerThr_Action(); }
 };
+
+// Runs the event loop until pred() holds or the deadline passes. The loop sleeps in the event
+// dispatcher, so a queued call from another thread is served at once.
+inline bool loopUntil(const std::function<bool()>& pred,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    if (pred()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pred()) loop.quit();
+    });
+    check.start(2);
+    QTimer::singleShot(deadline, &loop, &QEventLoop::quit);
+    loop.exec();
+    return pred();
+}
 
 // A run over two temporary folders, with the settings chosen per test; every dialog and
 // message box is caught. The window's settings are put back afterwards.
@@ -108,8 +130,11 @@ protected:
     // Starts a run the way the Synchronise button does and waits for its end.
     bool RunToEnd(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
         w->ActButtSync();
-        return testsupport::waitFor([] { return !app().SyncEnCours; }, deadline);
+        return loopUntil([] { return !app().SyncEnCours; }, deadline);
     }
+
+    // Shows a new log window (an older one is gone first), as the user's log toggle does.
+    static class WinLog* FreshLog();
 
     static QString Header() { return app().JournalDd; }
     static qsizetype JournalLength() {
@@ -117,3 +142,12 @@ protected:
         return app().JournCol1.size();
     }
 };
+
+inline class WinLog* RunFixture::FreshLog() {
+    if (class WinLog* old = RunControl::ExistingLog()) old->CloseWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WinMain()->SegButtAffLog->SegmentAt(0).SetSelected(true);
+    class WinLog* log = WinLog();
+    log->Show();
+    return log;
+}

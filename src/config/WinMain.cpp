@@ -24,41 +24,16 @@ WinMain::WinMain() {
     Layout();
     CreateControls();
 
-    Activated = [] { app().NomFenetrFront = QStringLiteral("WinMain"); };
+    Activated = [this] { Event_Activated(); };
+    CancelClosing = [this](bool appQuitting) { return Event_CancelClosing(appQuitting); };
+    KeyDown = [this](const QString& key) { return Event_KeyDown(key); };
+    Moved = [this] { Event_Moved(); };
+    Resized = [this] { Event_Resized(); };
+    Minimized = [this] { Event_Minimized(); };
+    Restored = [this] { Event_Restored(); };
     // Closing the main window ends the program.
     Closing = [] { PostToMainThread([] { DesktopApplication::Quit(); }); };
 }
-
-void WinMain::Event_Opening() {
-    App& a = app();
-    a.DrapOkQuit = false;
-    a.NomFenetrFront = QStringLiteral("WinMain");
-    a.RepFitemCp.clear();
-    a.TampCloseLog = false;
-    a.TampOpenLog = false;
-    a.DragDropAlerte = false;
-    a.DragDropOuv = false;
-    a.SyncEnCours = false;
-    a.LogSEnCours = false;
-    a.SelLBoxBatch = true;
-    a.DateDuJour = DateTime::Now();
-    a.PrefsCharger();
-    TimerFinWMOpen->SetRunMode(Timer::RunModes::Single);
-}
-
-// Ends the start-up: the interface becomes free, and the window shows unless the launch only
-// brought items to rename.
-void WinMain::TimerFinWMOpen_Action() {
-    App& a = app();
-    Fncts::AinitProg = true;
-    Fncts::DrapMenu = true;
-    a.DemarrageFini = true;
-    a.EnableMenuBoutons(true, true);
-    if (!a.DragDropOuv) Show();
-}
-
-void WinMain::ActButtSync() {}
-void WinMain::FaireArretUrg() {}
 
 DesktopMenuItem* WinMain::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
 

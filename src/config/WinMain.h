@@ -415,6 +415,39 @@ private:
     // instead of descending, so the worker's stack is never exhausted.
     int SyncDepth = 0;
     int SyncMaxDepth = 1000;
+
+    // ---- opening, closing and placement state (defined in src/mainwin) ----
+    // The display check and the data folder choice of the opening, for a first display of that
+    // size; on a refusal the window is closed, which quits without writing anything. True: the
+    // opening goes on.
+    bool OuvrirSurEcran(int displayWidth, int displayHeight);
+    // The work of an accepted close: saves the interface state and the preferences (unless
+    // start-up never finished or the launch only brought items dropped on the icon), then arms
+    // the quit.
+    void SequenceFermeture();
+    // Administrator mode: offers to empty the Trash of the account the program runs under.
+    void ProposerViderTrash();
+    // The batch window's height before the follower windows were put away for a minimise.
+    std::int16_t WinBatchHeight = 0;
+    // Whether the follower windows are put away while the main window is minimised.
+    bool SuiveursReplies = false;
+    // The scroll value the controls currently stand at.
+    std::int16_t AncScrBarWMVal = 0;
+    // How many times the closing work wrote the preferences file in this process.
+    int NbPrefsSauvees = 0;
+
+public:
+    // ---- run control (defined in src/control) ----
+    // Hands mailbox request `no` and its parameters to the main thread. From another thread
+    // it returns once the main thread has served that very request (requests 12 and 14 never
+    // wait: 12 ends the run, 14 only replaces the progress text still waiting); on the main
+    // thread the request is served at once.
+    void PostThr(std::int16_t no, std::int16_t pn1 = 0, const QString& pt1 = QString(), bool pd1 = false);
+    // Journal entry j is written: the live log shows it and every entry before it. Never waits.
+    void PostJournalLine(std::int32_t j);
+
+private:
+    friend class RunControl;
 };
 
 // The main window, created (and opened) on first use.

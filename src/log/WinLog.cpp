@@ -286,8 +286,12 @@ bool WinLog::Event_CancelClosing(bool appQuitting) {
         return true;
     }
     if (appQuitting) {
-        // The quit goes ahead: the main window's quitting sequence, which would close this window
-        // in its turn through TimerQuit, is not in place yet.
+        // A quit not yet accepted by the main window becomes a close of the main window, whose
+        // closing work closes this window in its turn.
+        if (!a.DrapOkQuit) {
+            if (class WinMain* m = WinMain()) m->TimerQuit->SetRunMode(Timer::RunModes::Single);
+            return true;
+        }
     } else if (a.SyncEnCours) {
         a.TampCloseLog = true;
         if (!TampClose) return true;

@@ -2,7 +2,10 @@
 
 #include "app/App.h"
 #include "app/Startup.h"
+#include "app/Windows.h"
 #include "common/TestSupport.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,13 @@ std::vector<std::function<void()>>& AppStartedHooks() {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The started application gets data folders of its own, empty at each start: it never reads
+    // or writes the account's preferences or Trash, and a run as root is no administrator launch.
+    testsupport::TempDir data;
+    setenv("XDG_DATA_HOME", (data / "home").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (data / "shared").c_str(), 1);
+    // A first launch shows the About window modally; nobody would close it here.
+    AppWindows().ShowModalWinInfos = [] {};
     int result = 1;
     bool ran = false;
     Startup::Options options;
@@ -29,6 +39,10 @@ int main(int argc, char** argv) {
         for (const auto& hook : AppStartedHooks()) hook();
         result = RUN_ALL_TESTS();
         ran = true;
+        // The application quits through its own closing sequence; a self-check message or a
+        // question on the way has nobody to answer it here.
+        SetMessageBoxTestResponder([](const QString&) {});
+        MessageDialog::SetTestResponder([](const MessageDialog&) { return 0; });
         DesktopApplication::Quit();
     };
     const int code = Startup::_Main(argc, argv, options);

@@ -35,6 +35,18 @@ struct WinMainTestAccess {
     static QStringList& MemPasIgnor(class WinMain& w) { return w.MemPasIgnor; }
     static void TabIgnorElts(class WinMain& w, const QString& list, bool ignore) { w.TabIgnorElts(list, ignore); }
     static void StTextEcrire(class WinMain& w, DesktopLabel* label, const QString& path) { w.StTextEcrire(label, path); }
+    // Opening, closing and placement.
+    static bool OuvrirSurEcran(class WinMain& w, int width, int height) { return w.OuvrirSurEcran(width, height); }
+    static void ProposerViderTrash(class WinMain& w) { w.ProposerViderTrash(); }
+    static int& NbPrefsSauvees(class WinMain& w) { return w.NbPrefsSauvees; }
+    static std::int16_t& AncScrBarWMVal(class WinMain& w) { return w.AncScrBarWMVal; }
+    static void WinMinmizRest(class WinMain& w, bool minimise) { w.WinMinmizRest(minimise); }
+    static const QStringList& TjIgnorEltInvExt(class WinMain& w) { return w.TjIgnorEltInvExt; }
+    static const QStringList& TjIgnorEltInvNom(class WinMain& w) { return w.TjIgnorEltInvNom; }
+    static std::int16_t Fin_TjIgnorExt(class WinMain& w) { return w.Fin_TjIgnorExt; }
+    static std::int16_t Fin_TjIgnorNom(class WinMain& w) { return w.Fin_TjIgnorNom; }
+    static bool ThrPd1(class WinMain& w) { return w.ThrPd1; }
+    static void RemplReglage(class WinMain& w, std::int16_t i) { w.RemplReglage(i); }
 };
 
 // The store holding configuration 0 and one named configuration, shown with row 1 selected

@@ -1,0 +1,76 @@
+#include "control/RunTestSupport.h"
+
+#include "control/RunControl.h"
+#include "framework/DesktopTextField.h"
+#include "log/WinLog.h"
+
+#include <atomic>
+#include <thread>
+
+// Requests from another thread: each waits until the main thread has served it, and every
+// one of many is served exactly once (no lost wake-up).
+TEST_F(RunFixture, ARequestWaitsForItsServiceAndNoneIsLost) {
+    std::atomic<bool> returned{false};
+    bool returnedWhenShown = true;
+    SetMessageBoxTestResponder([&](const QString& t) {
+        boxes << t;
+        returnedWhenShown = returned;
+    });
+    std::thread worker([&] {
+        w->PostThr(0, 0, QStringLiteral("hello"));
+        returned = true;
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("hello")});
+    EXPECT_FALSE(returnedWhenShown);
+    EXPECT_EQ(WinMainTestAccess::ThrPt1(), QStringLiteral("hello"));
+
+    constexpr int kRequests = 20000;
+    std::atomic<int> done{0};
+    std::thread many([&] {
+        for (int i = 0; i < kRequests; ++i) {
+            w->PostThr(9);
+            w->PostThr(14, 0, QString::number(i));  // never waits, never blocks the next request
+            ++done;
+        }
+    });
+    ASSERT_TRUE(loopUntil([&] { return done.load() == kRequests; }));
+    many.join();
+    EXPECT_FALSE(RunControl::Channel().HasPending());
+}
+
+// While one of the program's dialogs is open a request waits; it is served once the dialog
+// has closed.
+TEST_F(RunFixture, ARequestWaitsWhileADialogIsOpen) {
+    std::atomic<bool> returned{false};
+    Fncts::DrapDiagBox = true;
+    std::thread worker([&] {
+        w->PostThr(0, 0, QStringLiteral("later"));
+        returned = true;
+    });
+    testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(returned);
+    Fncts::DrapDiagBox = false;
+    ASSERT_TRUE(testsupport::waitFor([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("later")});
+}
+
+// The progress text is a latest-wins slot: the poster never waits, and the text left shown is
+// the last one posted.
+TEST_F(RunFixture, TheProgressTextKeepsOnlyTheLatest) {
+    class WinLog* log = FreshLog();
+    ASSERT_TRUE(w->ThSegButtAffLog);
+    // The main thread serves nothing until the poster has finished: it never waited.
+    std::thread worker([&] {
+        for (const char* t : {"one", "two", "three"}) w->PostThr(14, 0, QString::fromLatin1(t));
+    });
+    worker.join();
+    EXPECT_EQ(RunControl::Channel().TakeProgress(), std::optional<QString>(QStringLiteral("three")));
+    std::thread again([&] { w->PostThr(14, 0, QStringLiteral("four")); });
+    again.join();
+    ASSERT_TRUE(testsupport::waitFor([&] { return log->EditFieldPath->Text() == QStringLiteral("four"); }));
+    log->CloseWithoutAsking();
+}

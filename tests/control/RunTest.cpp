@@ -1,0 +1,216 @@
+#include "control/RunTestSupport.h"
+
+#include "fileops/CopyState.h"
+#include "framework/Shell.h"
+#include "system/CopyHelper.h"
+
+#include <sys/stat.h>
+#include "framework/DesktopButton.h"
+#include "framework/DesktopListBox.h"
+#include "log/WinLog.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <set>
+
+using testsupport::onDisk;
+using testsupport::rawNames;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+// Each mode over the same two trees: a file only in the source, one only in the target, and
+// a folder with a file in the source.
+TEST_F(RunFixture, ARunStartedByTheButtonFinishesAndTheTreesMatchTheMode) {
+    struct Case {
+        int mode;
+        std::set<std::string> src, cib;
+    };
+    const Case cases[] = {
+        {0, {"a.txt", "b.txt", "d"}, {"a.txt", "b.txt", "d"}},
+        {1, {"a.txt", "d"}, {"a.txt", "b.txt", "d"}},
+        {2, {"a.txt", "d"}, {"a.txt", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/a.txt", "alpha");
+        writeFile(src + "/d/inner.txt", "inner");
+        writeFile(cib + "/b.txt", "beta");
+        Choose(c.mode);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(rawNames(src), c.src);
+        EXPECT_EQ(rawNames(cib), c.cib);
+        EXPECT_EQ(readFile(cib + "/a.txt"), "alpha");
+        EXPECT_EQ(readFile(cib + "/d/inner.txt"), "inner");
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin() + QString(8, u' '))) << Header().toStdString();
+        EXPECT_FALSE(w->ProgWheelSync->Visible());
+        EXPECT_TRUE(Fncts::DrapMenu);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    }
+}
+
+// The stop in the middle of a large copy made by the copy thread: the copy gives up, what it
+// wrote goes, and the run ends as stopped with both trees as they were or fully synchronised.
+TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
+    writeFile(src + "/small.txt", "small");
+    {
+        // A large sparse file: reading it costs time, its copy is written out whole.
+        FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
+        std::fclose(f);
+    }
+    Choose(1, 0);
+    w->ActButtSync();
+    ASSERT_TRUE(testsupport::waitFor([] { return TheCopyState().Current(CopyState::Kind::Thread) != 0; }));
+    w->FaireArretUrg();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret() + QString(8, u' '))) << Header().toStdString();
+    const std::set<std::string> left = rawNames(cib);
+    EXPECT_FALSE(left.count("big.bin"));
+    for (const std::string& name : left) EXPECT_EQ(name, "small.txt");
+    EXPECT_EQ(rawNames(src), (std::set<std::string>{"big.bin", "small.txt"}));
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(Fncts::DrapMenu);
+    EXPECT_EQ(w->PushButtSync->Caption(), Localisation::Btn_Sync());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+// A pair that is not valid is never handed to the engine: at the button nothing starts; on
+// the worker the pair gets a failure line and nothing is touched.
+TEST_F(RunFixture, AnInvalidPairNeverReachesTheEngine) {
+    writeFile(src + "/a.txt", "alpha");
+    Choose(2);
+    w->DossierSource = FolderItem(QString::fromStdString(tmp / "gone"));
+    w->ActButtSync();
+    EXPECT_FALSE(app().SyncEnCours);
+    EXPECT_EQ(dialogs, QStringList{Localisation::Txt_Select2Doss()});
+    EXPECT_FALSE(w->PushButtSync->Enabled());
+    w->PushButtSync->SetEnabled(true);
+
+    writeFile(cib + "/keep.txt", "keep");
+    Choose(2);
+    WinMainTestAccess::SetDrapSyncEnab(false);
+    w->L_ThreadSync();
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }));
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error ! Please contact the authors.\nThreadSync, DrapSyncEnab should "
+                                                "be True.")});
+    ASSERT_EQ(JournalLength(), 1);
+    EXPECT_EQ(app().JournCol1.at(0), QStringLiteral("NeRienFaire"));
+    EXPECT_EQ(app().JournCol3.at(0), w->TabSymb.value(0) + w->TabSymb.value(2));
+    EXPECT_EQ(app().LogReglages.size(), 1);
+    EXPECT_TRUE(Header().endsWith(Localisation::Txt_Attention() + QStringLiteral(" : "))) << Header().toStdString();
+    EXPECT_EQ(app().JourDcoulPos[2], 2);
+}
+
+// Many items with the log shown live: every journal entry reaches the log list, in order,
+// names holding a TAB included, and a simulation changes nothing on disk.
+TEST_F(RunFixture, EveryEntryReachesTheLiveLogAndASimulationChangesNothing) {
+    constexpr int kItems = 2000;
+    for (int i = 0; i < kItems; ++i) writeFile(src + "/f" + std::to_string(i), "");
+    writeFile(src + "/tab\tname.txt", "t");
+    class WinLog* log = FreshLog();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Choose(1, 3, true);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(JournalLength(), kItems + 1);
+        EXPECT_EQ(log->ListBoxLog->RowCount(), JournalLength());
+        EXPECT_TRUE(rawNames(cib).empty());
+        int tabRow = -1;
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            if (log->ListBoxLog->CellTextAt(r, 4).contains(QStringLiteral("tab\tname.txt"))) tabRow = r;
+        ASSERT_GE(tabRow, 0);
+        EXPECT_EQ(log->ListBoxLog->CellTextAt(tabRow, 5), app().JournCol6.at(tabRow));
+        EXPECT_TRUE(log->ListBoxLog->Enabled());
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    }
+    log->CloseWithoutAsking();
+}
+
+// The stop's repair: a run whose worker has ended without handing over its end is ended by
+// the next stop, after the message.
+TEST_F(RunFixture, AStopEndsARunWhoseWorkerEndedSilently) {
+    app().SyncEnCours = true;
+    Fncts::DrapMenu = false;
+    w->ProgWheelSync->SetVisible(true);
+    w->FaireArretUrg();
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error ! Please contact the authors.\nActButtSync, ThreadSync is not "
+                                                "running and TimerThr is not launched !")});
+    EXPECT_FALSE(w->ProgWheelSync->Visible());
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(Fncts::DrapMenu);
+}
+
+// A log window asked for during a run opens at the run's next safe point, and the pair is
+// then logged live from its first line.
+TEST_F(RunFixture, ALogWindowAskedForDuringARunOpensAtTheNextSafePoint) {
+    if (class WinLog* old = RunControl::ExistingLog()) old->CloseWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 50; ++i) writeFile(src + "/f" + std::to_string(i), "x");
+    Choose(1, 3, true);
+    app().TampOpenLog = true;
+    ASSERT_TRUE(RunToEnd());
+    class WinLog* log = RunControl::ExistingLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->Visible());
+    EXPECT_FALSE(app().TampOpenLog);
+    EXPECT_TRUE(w->ThSegButtAffLog);
+    EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+    EXPECT_EQ(log->ListBoxLog->RowCount(), JournalLength());
+    EXPECT_EQ(JournalLength(), 50);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    log->CloseWithoutAsking();
+}
+
+// A batch with no marked configuration runs nothing and ends as finished.
+TEST_F(RunFixture, ABatchWithNothingMarkedEndsFinished) {
+    const std::vector<bool> marks = w->CfBatch;
+    std::fill(w->CfBatch.begin(), w->CfBatch.end(), false);
+    w->DrapBatch = true;
+    w->L_ThreadSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }));
+    w->CfBatch = marks;
+    EXPECT_FALSE(w->DrapBatch);
+    EXPECT_EQ(JournalLength(), 0);
+    EXPECT_EQ(w->NbTotFich, 0u);
+    const QString head = Localisation::Txt_Fin() + QString(8, u' ') +
+                         w->DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +
+                         QStringLiteral(" : ");
+    EXPECT_EQ(Header(), head);
+    EXPECT_EQ(app().JourDcoulPos, (std::vector<std::int16_t>{1, std::int16_t(Localisation::Txt_Fin().size()), 1,
+                                                             std::int16_t(head.size()), 0}));
+}
+
+// The stop during a copy made by the copy command: the process is ended, its copy counts as
+// failed once, and nothing of it is left in the target.
+TEST_F(RunFixture, AStopDuringAShellCopyEndsTheProcessAndLeavesNothing) {
+    // A copy command that has copied but not yet ended when the stop comes.
+    const std::string slowCp = tmp / "slow-cp";
+    writeFile(slowCp, "#!/bin/sh\n/bin/cp \"$@\"\nexec sleep 30\n");
+    ASSERT_EQ(::chmod(slowCp.c_str(), 0755), 0);
+    EnsureCopyMembers(*w);
+    CopyState& st = TheCopyState();
+    st.shellHelper = std::make_unique<CopyHelper>(*w->ShellCopy, QString::fromStdString(slowCp));
+    writeFile(src + "/a.txt", "alpha");
+    Choose(1, 1);
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return st.Current(CopyState::Kind::Shell) != 0 && w->ShellCopy->IsRunning(); }));
+    w->FaireArretUrg();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }));
+    // The process's own late end changes nothing.
+    loopUntil([] { return false; }, std::chrono::milliseconds(300));
+    st.shellHelper = std::make_unique<CopyHelper>(*w->ShellCopy);
+    EXPECT_TRUE(rawNames(cib).empty());
+    EXPECT_FALSE(w->ShellCopy->IsRunning());
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret() + QString(8, u' '))) << Header().toStdString();
+    EXPECT_FALSE(app().SyncEnCours);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}

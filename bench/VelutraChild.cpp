@@ -154,6 +154,14 @@ void EndRun(ChildRun& c)
     for (const FolderItem* trash : {&w->DossSrcTrash, &w->DossCibTrash})
         if (!trash->IsNil() && !Inside(trash->NativePath(), c.home))
             Problem(c, QStringLiteral("a trash folder lay outside the scratch home: ") + trash->NativePath());
+    // The journal's header tells how the run ended: position 0 is 1 when it went to its end (2: stopped),
+    // position 2 is 1 when no problem was counted (2: "Attention").
+    const App& a = app();
+    const bool finished = a.JourDcoulPos.size() >= 3 && a.JourDcoulPos[0] == 1 && a.JourDcoulPos[2] == 1;
+    fprintf(stderr, "velutra-bench child: run ended after %.1f ms; journal: %lld lines; header: %s\n", c.syncMs,
+        static_cast<long long>(a.LogEltSrc.size()), a.JournalDd.toLocal8Bit().constData());
+    if (!finished || w->NbErrRemplAnc != 0)
+        Problem(c, QStringLiteral("the run was stopped or counted problems (%1)").arg(w->NbErrRemplAnc));
     if (c.beeps)
         fprintf(stderr, "velutra-bench child: %d beep(s) during the run\n", c.beeps);
 }

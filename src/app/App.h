@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -78,7 +79,7 @@ public:
     bool CoulDsListLog = false;
     bool RelPathLog = false;
     bool OuvLogLch = false;
-    bool TampCloseLog = false;
+    std::atomic<bool> TampCloseLog = false;  // read by the run's worker at its safe points
     bool AlertReglDef = false;
     std::uint16_t TimeOutCopy = 0;
     bool ChgWinMainWH = false;
@@ -96,7 +97,7 @@ public:
     bool BatchTmn = false;
     bool AppIsFront = false;
     std::int64_t TicksEvent = 0;
-    bool TampOpenLog = false;
+    std::atomic<bool> TampOpenLog = false;   // read by the run's worker at its safe points
     bool SfCopiDel = false;
     std::vector<bool> LogCopiDoss;
     QStringList LogReglages;

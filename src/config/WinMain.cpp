@@ -57,9 +57,6 @@ void WinMain::TimerFinWMOpen_Action() {
     if (!a.DragDropOuv) Show();
 }
 
-void WinMain::ActButtSync() {}
-void WinMain::FaireArretUrg() {}
-
 DesktopMenuItem* WinMain::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
 
 DesktopLabel* WinMain::LabBlockUI(std::int64_t index) const {

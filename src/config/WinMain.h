@@ -415,6 +415,19 @@ private:
     // instead of descending, so the worker's stack is never exhausted.
     int SyncDepth = 0;
     int SyncMaxDepth = 1000;
+
+public:
+    // ---- run control (defined in src/control) ----
+    // Hands mailbox request `no` and its parameters to the main thread. From another thread
+    // it returns once the main thread has served that very request (requests 12 and 14 never
+    // wait: 12 ends the run, 14 only replaces the progress text still waiting); on the main
+    // thread the request is served at once.
+    void PostThr(std::int16_t no, std::int16_t pn1 = 0, const QString& pt1 = QString(), bool pd1 = false);
+    // Journal entry j is written: the live log shows it and every entry before it. Never waits.
+    void PostJournalLine(std::int32_t j);
+
+private:
+    friend class RunControl;
 };
 
 // The main window, created (and opened) on first use.

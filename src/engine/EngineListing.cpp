@@ -63,6 +63,7 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         const char* raw = d->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
         if (std::strncmp(raw, marker, markerLen) == 0) continue;  // a copy not yet in place
+        if (rules.progress) rules.progress(rawCount ? *rawCount : 0);
         if (rawCount) ++*rawCount;
         struct stat st;
         if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -31,6 +31,7 @@ struct ListingRules {
     QString markFolder, markAlias;
     std::function<bool(const FolderItem&, const QString&)> walkFolder;  // descend into it?
     std::function<bool(const FolderItem&)> excluded;  // a folder the walk must leave out entirely
+    std::function<void(int)> progress;  // before each child, with its index (may be empty)
 };
 
 // Lists `folder` once (readdir + lstat relative to the open folder; links are never

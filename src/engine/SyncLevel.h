@@ -39,6 +39,8 @@ private:
     JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
     void AbortedLine();
     void PostMessage(const QString& text);
+    // The paced progress report of the walk's loops.
+    void Progress();
     bool Ambiguous(const QString& key) const;
 
     // Cases of loop 1 and loop 2.

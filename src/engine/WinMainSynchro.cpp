@@ -3,9 +3,8 @@
 #include "framework/Exceptions.h"
 #include "helpers/Fncts.h"
 #include "framework/System.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
 #include "texts/BundleResources.h"
+#include "texts/Localisation.h"
 
 #include <QVariantList>
 
@@ -38,14 +37,8 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
 }
 
 void SyncLevel::PostMessage(const QString& text) {
-    w.ThrNo = 0;
-    w.ThrPn1 = 0;
-    w.ThrPt1 = text;
-    // The worker waits until the main thread has shown it; a direct call does not wait.
-    if (w.TimerThr && w.ThreadSync && Thread::Current() == w.ThreadSync) {
-        w.TimerThr->SetRunMode(Timer::RunModes::Single);
-        w.ThreadSync->Pause();
-    }
+    // The worker waits until the main thread has shown it.
+    w.PostThr(0, 0, text);
 }
 
 QString SyncLevel::Run() {
@@ -70,6 +63,14 @@ QString SyncLevel::Run() {
     // The pair's own folders and trash folders met again deeper in the tree (a bind mount, a
     // trash inside the other folder) are neither walked nor copied.
     rules.excluded = [this](const FolderItem& f) { return w.EstExcluDuParcours(f); };
+    // Progress of the listing: the folder and the running count, paced by TicksEvent.
+    const QString listingText = Fncts::AbsPath_f(Src, true) + u':' + Localisation::Txt_Attente() + u' ';
+    rules.progress = [this, &listingText](int i) {
+        if (app().TicksEvent < System::Ticks()) {
+            w.SynchroAa(listingText + QString::number(i), true);
+            app().TicksEvent = System::Ticks() + 6;
+        }
+    };
     int rawS = 0, rawC = 0;
     if (!ListLevel(Src, rules, S, &w.NbTotFich, &rawS)) bStop = true;
     if (!ListLevel(Cib, rules, C, nullptr, &rawC)) bStop = true;
@@ -106,6 +107,7 @@ QString SyncLevel::Run() {
 
     // Loop 1: source entries.
     for (is = 0; is < int(S.size()); ++is) {
+        Progress();
         if (Fncts::ArretUrg) return Action;
         if (S[is].done) continue;
         NomS = S[is].name;
@@ -127,6 +129,7 @@ QString SyncLevel::Run() {
     }
     // Loop 2: target entries left over.
     for (ic = 0; ic < int(C.size()); ++ic) {
+        Progress();
         if (Fncts::ArretUrg) return Action;
         if (C[ic].done) continue;
         NomC = C[ic].name;
@@ -139,6 +142,8 @@ QString SyncLevel::Run() {
     if (Fncts::ArretUrg) return Action;
     S.clear();
     C.clear();
+    // The level's last progress report, not paced; it may wait, so the stop is read again.
+    w.SynchroAa(PathS, false);
     PathS.clear();
     app().TicksEvent = System::Ticks() + 6;
     if (!Fncts::ArretUrg && !bStop && w.ThSyncIcones) {
@@ -156,6 +161,14 @@ QString SyncLevel::Run() {
         SyncIcons(QVariantList{Src.NativePath(), Cib.NativePath(), bar});
     }
     return Action;
+}
+
+void SyncLevel::Progress() {
+    if (app().TicksEvent < System::Ticks()) {
+        w.SynchroAa(PathS, false);
+        PathS.clear();
+        app().TicksEvent = System::Ticks() + 6;
+    }
 }
 
 bool SyncLevel::Ambiguous(const QString& key) const {

@@ -75,7 +75,7 @@ void InternalError(const QString& text) {
     if (IsMainThread())
         MessageBox(message);
     else
-        PostToMainThread([message] { MessageBox(message); });
+        WinMain()->PostThr(0, 0, message);  // the worker waits until it has been shown
 }
 
 // Date correction of a copied file: whole seconds; tolerance 1 s, or 600 s with a time shift.

@@ -49,12 +49,7 @@ void WakeWaitingSide(std::uint64_t seq) {
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                             bool copyFolder) {
-    if (!ThPrgBarCopVis) {
-        ThPrgBarCopVis = true;
-        PostToMainThread([this] {
-            if (PrgBarCopie) PrgBarCopie->SetVisible(true);
-        }, this);
-    }
+    if (!ThPrgBarCopVis) PostThr(11);  // shows the copy bar
     App& a = app();
     a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor);
     const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);

@@ -9,9 +9,6 @@ void WinMain::CanvPtitRond_Paint(Graphics&) {}
 void WinMain::CanvSyncMode_Paint(Graphics&) {}
 void WinMain::ScrollBarWM_ValueChanged() {}
 void WinMain::TimerVerMaJ_Action() {}
-void WinMain::TimerQuit_Action() {}
-void WinMain::ThreadSync_Run() {}
-void WinMain::TimerThr_Action() {}
 void WinMain::SegButtAffLog_Pressed(int) {}
 void WinMain::SegButtAffBatch_Pressed(int) {}
 void WinMain::URLCnctVerMaJ_ContentReceived(const QString&, int, const QByteArray&) {}

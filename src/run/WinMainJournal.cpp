@@ -1,8 +1,6 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
 #include "texts/Localisation.h"
 
 #include <mutex>
@@ -54,6 +52,7 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
     App& a = app();
     const QString relSrc = src.isEmpty() ? QString() : Relative(src, FinPathSrc);
     const QString relCib = cib.isEmpty() ? QString() : Relative(cib, FinPathCib);
+    std::int32_t j = -1;
     {
         // One whole line at a time: a reader on another thread never sees a half line.
         std::lock_guard lock(a.JournalMutex);
@@ -72,15 +71,10 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.JournCol6.append(arrow);
         a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
         a.JournCol7.append(relCib);
+        j = std::int32_t(a.JournCol1.size() - 1);
     }
 
-    if (!ThSegButtAffLog) return;
-    // Live log: request 9 carries the line to the log window; the worker waits until it is served.
-    const QChar tab(u'\t');
-    ThrNo = 9;
-    ThrPt1 = action + tab + QString() + tab + symbol + tab + ext + tab + relSrc + tab + arrow + tab + relCib;
-    if (TimerThr && ThreadSync && Thread::Current() == ThreadSync) {
-        TimerThr->SetRunMode(Timer::RunModes::Single);
-        ThreadSync->Pause();
-    }
+    // Live log: the entry is handed over by its index (the log reads the entry itself, so no
+    // text of it is split again); the worker goes on at once.
+    if (ThSegButtAffLog) PostJournalLine(j);
 }

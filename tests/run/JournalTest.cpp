@@ -134,7 +134,7 @@ TEST_F(Journal, ManyLinesKeepTheInvariants) {
 }
 
 // Without relative paths (or for a pair that is not valid) the roots stay empty and the
-// paths whole; the live log hands the line over as seven tab-separated fields.
+// paths whole; the live log takes the entry from the journal itself, so no text is joined.
 TEST_F(Journal, WholePathsAndTheLiveHandOver) {
     app().RelPathLog = true;
     A::InitSynchro(*w, true, false);  // not valid: no trash, whole paths
@@ -148,7 +148,6 @@ TEST_F(Journal, WholePathsAndTheLiveHandOver) {
     EXPECT_EQ(a.JournCol5b.at(0), QString());
     EXPECT_EQ(a.JournCol5.at(0), src + "a");
     EXPECT_EQ(a.JournCol7.at(0), cib + "a");
-    EXPECT_EQ(w->ThrNo, 9);
-    EXPECT_EQ(w->ThrPt1, QStringLiteral("Rempl_Src->Cib\t\t◊≠\t.txt\t") + src + "a\tー＞\t" + cib + "a");
+    EXPECT_TRUE(w->ThrPt1.isEmpty() || !w->ThrPt1.contains(u'\t'));
     A::InitSynchro(*w, false, false);
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "framework/Mailbox.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class WinLog;
+class WinMain;
+
+// One request of the main-thread mailbox: its number and parameters.
+struct ThrRequest {
+    std::int16_t no = 0;
+    std::int16_t pn1 = 0;
+    QString pt1;
+    bool pd1 = false;
+};
+
+// The run's side of the main window: the channel between the run's worker and the main
+// thread, and the steps of a run that need the window's private state.
+class RunControl {
+public:
+    // Requests that wait for their reply; the progress text (request 14) is its own
+    // latest-wins slot.
+    using Box = Mailbox<ThrRequest, QString>;
+    static Box& Channel();
+
+    // The end of the run (request 12) is handed over apart: the worker does not wait for it,
+    // and the main thread serves it only after joining the worker.
+    static std::atomic<bool>& EndPending();
+
+    // Main thread: the mailbox has something (a request, a progress text, journal entries).
+    static void OnWake(class WinMain& w);
+    // Main thread: the progress text and the journal entries not yet shown, never deferred.
+    static void ServeLive(class WinMain& w);
+    // Main thread: carries out the request now in ThrNo / ThrPn1 / ThrPt1 / ThrPd1.
+    static void Serve(class WinMain& w);
+    // Main thread: shows, in the live log, every journal entry up to the newest handed over.
+    static void ShowJournalLines(class WinMain& w);
+    // Newest journal index handed over by the worker, -1 for none.
+    static std::atomic<std::int32_t>& NewestJournal();
+
+    // Worker: the steps of a run.
+    static void Body(class WinMain& w);
+    static void SingleRun(class WinMain& w);
+    static void BatchRun(class WinMain& w);
+    static QString RunPair(class WinMain& w);
+    static void FailureLine(class WinMain& w, const QString& result, int config);
+    static void TagJournal(class WinMain& w);
+    static void EndOfRun(class WinMain& w, bool fault);
+
+    // The log window if it exists; never creates it.
+    static class WinLog* ExistingLog();
+    // Segment 0 of the main window's log toggle is selected.
+    static bool LogToggleOn(const class WinMain& w);
+
+    // The header the worker built at the end of its run, taken over once it is joined.
+    struct Header {
+        QString dd;
+        std::vector<std::int16_t> pos;
+        bool ready = false;
+    };
+    static Header& EndHeader();
+
+    // A pair is being prepared (request 3 served, request 4 not yet).
+    static bool& PairOpen();
+
+    // Bound of the worker's waits on the log window's latches, in 10 ms steps.
+    static constexpr int kLatchWaitSteps = 300;
+    // Stack reserved for the worker: the engine recurses once per folder level.
+    static constexpr std::size_t kWorkerStack = std::size_t(512) << 20;
+};

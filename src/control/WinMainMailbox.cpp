@@ -1,0 +1,417 @@
+// The main-thread mailbox of a run: posting, service, progress path, deferred log window and
+// the settings snapshot.
+
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "config/WinRegl.h"
+#include "control/RunControl.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopPopupMenu.h"
+#include "framework/DesktopProgressBar.h"
+#include "framework/DesktopRadioGroup.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Event.h"
+#include "framework/Exceptions.h"
+#include "framework/MainThread.h"
+#include "framework/MessageBox.h"
+#include "framework/System.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "helpers/Fncts.h"
+#include "log/WinLog.h"
+#include "texts/Localisation.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace {
+
+const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
+
+QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// Queued wake of the main thread; wakes for journal entries are coalesced.
+std::atomic<bool>& JournalWakeQueued() {
+    static std::atomic<bool> queued{false};
+    return queued;
+}
+
+void QueueWake(class WinMain* w) {
+    PostToMainThread([w] { RunControl::OnWake(*w); }, w);
+}
+
+// A sleep of the calling thread (the worker publishes it as its state).
+void SleepMs(class WinMain& w, int ms) {
+    if (w.ThreadSync && Thread::Current() == w.ThreadSync) w.ThreadSync->Sleep(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetCopyBarVisible(class WinMain& w, bool visible) {
+    try {
+        if (w.PrgBarCopie) w.PrgBarCopie->SetVisible(visible);
+    } catch (const NilObjectException&) {
+    }
+    w.ThPrgBarCopVis = visible;
+}
+
+}  // namespace
+
+RunControl::Box& RunControl::Channel() {
+    static Box box;
+    return box;
+}
+
+std::atomic<bool>& RunControl::EndPending() {
+    static std::atomic<bool> pending{false};
+    return pending;
+}
+
+std::atomic<std::int32_t>& RunControl::NewestJournal() {
+    static std::atomic<std::int32_t> newest{-1};
+    return newest;
+}
+
+RunControl::Header& RunControl::EndHeader() {
+    static Header header;
+    return header;
+}
+
+bool& RunControl::PairOpen() {
+    static bool open = false;
+    return open;
+}
+
+class WinLog* RunControl::ExistingLog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* log = dynamic_cast<class WinLog*>(widget)) return log;
+    return nullptr;
+}
+
+bool RunControl::LogToggleOn(const class WinMain& w) {
+    return w.SegButtAffLog && w.SegButtAffLog->SegmentAt(0).Selected();
+}
+
+// ---- posting ----
+
+void WinMain::PostThr(std::int16_t no, std::int16_t pn1, const QString& pt1, bool pd1) {
+    RunControl::Box& box = RunControl::Channel();
+    if (IsMainThread()) {
+        // The main thread serves its own request at once.
+        if (no == 14) {
+            box.PostProgress(pt1);
+            RunControl::ServeLive(*this);
+            return;
+        }
+        ThrNo = no;
+        ThrPn1 = pn1;
+        ThrPt1 = pt1;
+        ThrPd1 = pd1;
+        if (no == 12) {
+            RunControl::EndPending() = true;
+            TimerThr->SetRunMode(Timer::RunModes::Single);
+            return;
+        }
+        RunControl::Serve(*this);
+        return;
+    }
+    box.SetWake([this] { QueueWake(this); });
+    if (no == 14) {
+        box.PostProgress(pt1);
+    } else if (no == 12) {
+        RunControl::EndPending() = true;
+        QueueWake(this);
+    } else {
+        box.Ask(ThrRequest{no, pn1, pt1, pd1});
+    }
+}
+
+void WinMain::PostJournalLine(std::int32_t j) {
+    std::atomic<std::int32_t>& newest = RunControl::NewestJournal();
+    std::int32_t seen = newest.load();
+    while (seen < j && !newest.compare_exchange_weak(seen, j)) {
+    }
+    if (IsMainThread()) {
+        RunControl::ShowJournalLines(*this);
+        return;
+    }
+    if (!JournalWakeQueued().exchange(true)) QueueWake(this);
+}
+
+// ---- service ----
+
+void RunControl::OnWake(class WinMain& w) {
+    ServeLive(w);
+    // A request waiting for its deferral period is served by the timer, not earlier.
+    if (w.TimerThr && w.TimerThr->RunMode() == Timer::RunModes::Off) w.TimerThr_Action();
+}
+
+void RunControl::ShowJournalLines(class WinMain& w) {
+    JournalWakeQueued() = false;  // before reading: a later hand-over queues a new wake
+    const std::int32_t newest = NewestJournal().load();
+    if (newest < 0 || !w.ThSegButtAffLog) return;
+    class WinLog* log = ExistingLog();
+    if (!log || !log->ListBoxLog) return;
+    qsizetype size = 0;
+    {
+        App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        size = a.JournCol1.size();
+    }
+    // The rows are the journal's entries in order: the next row to add is the row count.
+    const std::int32_t last = std::min<std::int32_t>(newest, std::int32_t(size) - 1);
+    std::int32_t next = log->ListBoxLog->RowCount();
+    if (next > last) return;
+    for (; next <= last; ++next) log->FaireLigneJournal(next);
+    log->ListBoxLog->SetScrollPosition(last);
+}
+
+void RunControl::ServeLive(class WinMain& w) {
+    try {
+        if (std::optional<QString> text = Channel().TakeProgress()) {
+            // Request 14: the progress text; a text replaced before it was shown is never shown.
+            if (w.ThSegButtAffLog)
+                if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(*text);
+        }
+        ShowJournalLines(w);
+    } catch (const std::exception& e) {
+        ReportUnhandledException("mailbox", &e);
+    } catch (...) {
+        ReportUnhandledException("mailbox", nullptr);
+    }
+}
+
+void WinMain::TimerThr_Action() {
+    RunControl::ServeLive(*this);
+    RunControl::Box& box = RunControl::Channel();
+    const bool end = RunControl::EndPending().load();
+    if (!box.HasPending() && !end) {
+        if (TimerThr->Period() != 1) {
+            TimerThr->SetPeriod(1);
+            TimerThr->SetRunMode(Timer::RunModes::Off);
+        }
+        return;
+    }
+    // Deferred while one of the program's dialogs is open, and once after a stop.
+    if ((Fncts::ArretUrg && TimerThr->Period() == 1) || Fncts::DrapDiagBox) {
+        TimerThr->SetPeriod(200);
+        TimerThr->SetRunMode(Timer::RunModes::Single);
+        return;
+    }
+    if (TimerThr->Period() != 1) {
+        TimerThr->SetPeriod(1);
+        TimerThr->SetRunMode(Timer::RunModes::Off);
+    }
+    if (auto taken = box.Take()) {
+        ThrNo = taken->second.no;
+        ThrPn1 = taken->second.pn1;
+        ThrPt1 = taken->second.pt1;
+        ThrPd1 = taken->second.pd1;
+        try {
+            RunControl::Serve(*this);
+        } catch (const std::exception& e) {
+            ReportUnhandledException("mailbox", &e);
+        } catch (...) {
+            ReportUnhandledException("mailbox", nullptr);
+        }
+        // Every request is answered, whatever its work did: the worker never waits for ever.
+        box.Reply(taken->first);
+        return;
+    }
+    if (end) {
+        RunControl::EndPending() = false;
+        ThrNo = 12;
+        try {
+            RunControl::Serve(*this);
+        } catch (const std::exception& e) {
+            ReportUnhandledException("mailbox", &e);
+        } catch (...) {
+            ReportUnhandledException("mailbox", nullptr);
+        }
+    }
+}
+
+void RunControl::Serve(class WinMain& w) {
+    App& a = app();
+    switch (w.ThrNo) {
+    case 0:
+        if (w.ThrPn1 == 1) Fncts::BeepNbT(1);
+        else if (w.ThrPn1 == 2) Fncts::BeepNbT(3);
+        MessageBox(w.ThrPt1);
+        break;
+    case 1:
+    case 2:
+        MessageBox(QStringLiteral("Error ! Please contact the authors, TimerThr.\nThrNo = %1 shouldn't be used !")
+                       .arg(w.ThrNo));
+        break;
+    case 3:
+        if (w.ThrPn1 >= 0) {
+            if (w.PopupConfig->SelectedRowIndex() == w.ThrPn1) {
+                w.ChangeConfig(w.ThrPn1);
+            } else {
+                // The popup's handler loads the configuration only once start-up is over.
+                const bool handlerLoads = Fncts::AinitProg;
+                w.PopupConfig->SetSelectedRowIndex(w.ThrPn1);
+                if (!handlerLoads) w.ChangeConfig(w.ThrPn1);
+            }
+        }
+        w.InitSynchro(true, w.DrapSyncEnab);
+        PairOpen() = true;
+        break;
+    case 4:
+        PairOpen() = false;
+        w.InitSynchro(false, false);
+        break;
+    case 5:
+        w.MemInterface();
+        break;
+    case 6:
+        if (!w.ThrPt1.isEmpty())
+            if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(w.ThrPt1);
+        SetCopyBarVisible(w, false);
+        break;
+    case 7: {
+        class WinLog* log = WinLog();
+        log->Show();
+        if (w.ThrPd1) {
+            if (!log->ListBoxLog->Enabled())
+                MessageBox(QStringLiteral("Error ! Please contact the authors, TimerThr\nThrNo %1 , ListBoxLog is not "
+                                          "enabled !")
+                               .arg(w.ThrNo));
+            a.TampOpenLog = false;
+        } else {
+            log->ListBoxLog->SetEnabled(true);
+        }
+        log->EditFieldPath->SetText(Localisation::Txt_Attente());
+        // The window was shown: the request is done even when no opening ran to clear the latch.
+        a.TampOpenLog = false;
+        break;
+    }
+    case 8:
+        if (class WinLog* log = ExistingLog()) {
+            log->TampClose = true;
+            log->Close();
+        }
+        // Closed, or nothing left to close.
+        a.TampCloseLog = false;
+        break;
+    case 9:
+        ShowJournalLines(w);
+        break;
+    case 10:
+        if (class WinLog* log = ExistingLog(); log && log->ListBoxLog) log->ListBoxLog->SetEnabled(false);
+        break;
+    case 11:
+        SetCopyBarVisible(w, true);
+        break;
+    case 12: {
+        // The worker has handed over its end: it is ending, and the run ends only once it has.
+        if (w.ThreadSync) w.ThreadSync->Join();
+        Header& h = EndHeader();
+        if (h.ready) {
+            a.JournalDd = h.dd;
+            a.JourDcoulPos = h.pos;
+            h.ready = false;
+        }
+        // Entries written after the last wake are shown before the log is settled.
+        ShowJournalLines(w);
+        w.F_ThreadSync();
+        break;
+    }
+    case 14:
+        if (w.ThSegButtAffLog)
+            if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(w.ThrPt1);
+        break;
+    default: {
+        const Thread::ThreadStates state =
+            w.ThreadSync ? w.ThreadSync->ThreadState() : Thread::ThreadStates::NotRunning;
+        MessageBox(QStringLiteral("Error ! Please contact the authors, TimerThr\nThrNo ") + QString::number(w.ThrNo) +
+                   QStringLiteral(" , Which Case ?\n'") + w.ThrPt1 + QStringLiteral("'\n \nDrapDiagBox = ") +
+                   BoolText(Fncts::DrapDiagBox) + QStringLiteral("\nThreadSync.ThreadState = ") +
+                   QString::number(int(state)));
+        break;
+    }
+    }
+}
+
+// ---- progress path and deferred log window ----
+
+void WinMain::SynchroAa(const QString& path, bool show) {
+    // Hold-off of the next count update, kept across calls and runs.
+    static std::int64_t TicksDerSyncAa = 0;
+    bool counting = show;
+    QString text;
+    if (ThSegButtAffLog) text = path;
+    else counting = false;
+    const std::int64_t now = System::Ticks();
+    if (counting && !ThPrgBarCopVis) {
+        if (now > TicksDerSyncAa) PostThr(14, 0, text);
+    } else if (ThPrgBarCopVis || !text.isEmpty()) {
+        PostThr(6, 0, text);
+    }
+    TicksDerSyncAa = counting ? System::Ticks() : System::Ticks() + 120;
+    SynchroAb(false);
+}
+
+void WinMain::SynchroAb(bool open) {
+    App& a = app();
+    if (open) {
+        if (a.TampOpenLog) {
+            class WinLog* log = WinLog();
+            log->Show();
+            log->ListBoxLog->SetEnabled(true);
+            a.TampOpenLog = false;
+        } else if (a.TampCloseLog) {
+            if (class WinLog* log = RunControl::ExistingLog()) {
+                log->TampClose = true;
+                log->Close();
+            }
+            a.TampCloseLog = false;
+        }
+        return;
+    }
+    // On the worker. The waits are bounded and give way to a stop.
+    const auto waitCleared = [&](std::atomic<bool>& latch) {
+        for (int i = 0; latch && i < RunControl::kLatchWaitSteps && !Fncts::ArretUrg; ++i) SleepMs(*this, 10);
+    };
+    if (a.TampOpenLog) {
+        const bool wasLive = ThSegButtAffLog;
+        PostThr(7, 0, QString(), wasLive);
+        if (wasLive) a.TampOpenLog = false;
+        else waitCleared(a.TampOpenLog);
+        SleepMs(*this, 10);
+    } else if (a.TampCloseLog) {
+        PostThr(8);
+        waitCleared(a.TampCloseLog);
+        SleepMs(*this, 10);
+    }
+}
+
+void WinMain::MemInterface() {
+    SynchroAb(true);
+    const bool selected = RunControl::LogToggleOn(*this);
+    if (ThSegButtAffLog != selected) {
+        MessageBox(kErrHead + QStringLiteral("MemInterface, ThSegButtAffLog and SegButtAffLog.SegmentAt(0).Selected "
+                                             "should be equals !"));
+        ThSegButtAffLog = selected;
+    }
+    ThRdGrpSyncMode = std::int16_t(RadGrpSyncMode->SelectedIndex());
+    ThGererDate = CheckBoxGererDate->Value();
+    ThRemplRecent = CheckBoxRemplRecent->Value();
+    ThPremNiv = CheckBoxPremNiv->Value();
+    ThMngInv = CheckBoxMngInv->Value();
+    ThSyncIcones = CheckBoxSyncIc->Value();
+    ThBarOutils = std::int16_t(PopupBarOutils->SelectedRowIndex());
+    ThSimul = CheckBoxSimu->Value();
+    const class WinRegl* regl = WinRegl();
+    ThDossPackFich = regl->CheckBoxDossPack->Value();
+    ThDossExtFich = regl->CheckBoxDossExtFich->Value();
+    ThRenomCass = regl->CheckBoxRenomCass->Value();
+    ThUseCopy = std::int16_t(regl->RadGrpUseCopy->SelectedIndex());
+    ThDittoNoRsrc = regl->CheckBoxDittoNoRsrc->Value();
+}

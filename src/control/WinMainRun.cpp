@@ -1,0 +1,301 @@
+// Starting a run, the run's worker and the end of a run.
+
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "control/RunControl.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopCanvas.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopMenuItem.h"
+#include "framework/DesktopProgressBar.h"
+#include "framework/DesktopProgressWheel.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Exceptions.h"
+#include "framework/MainThread.h"
+#include "framework/MessageBox.h"
+#include "framework/System.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "helpers/Fncts.h"
+#include "log/WinLog.h"
+#include "texts/BundleResources.h"
+#include "texts/Localisation.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
+
+QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// A sleep of the calling thread (the worker publishes it as its state).
+void SleepMs(class WinMain& w, int ms) {
+    if (w.ThreadSync && Thread::Current() == w.ThreadSync) w.ThreadSync->Sleep(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+// ---- starting a run ----
+
+void WinMain::ActButtSync() {
+    App& a = app();
+    if (a.SyncEnCours || a.LogSEnCours) {
+        FaireArretUrg();
+        return;
+    }
+    DrapBatch = false;
+    UpdtSyncEnab(false);
+    if (CanvPtitRond) CanvPtitRond->Refresh();
+    if (DrapSyncEnab) {
+        if (DrapBatch) {
+            MessageBox(kErrHead + QStringLiteral("ActButtSync, DrapBatch should be False."));
+            DrapBatch = false;
+        }
+        L_ThreadSync();
+    } else {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Txt_Select2Doss(), QString(), Localisation::Btn_Ok(), QString(), QString(),
+                           Fncts::IconNote, nullptr, true);
+        PushButtSync->SetEnabled(false);
+    }
+}
+
+void WinMain::L_ThreadSync() {
+    App& a = app();
+    if (a.LogSEnCours) {
+        MessageBox(kErrHead + QStringLiteral("ThreadSync, LogSyEnCours should be False."));
+        return;
+    }
+    if (a.SyncEnCours) {
+        MessageBox(kErrHead + QStringLiteral("ThreadSync, SyncEnCours should be False."));
+        return;
+    }
+    a.SyncEnCours = true;
+    Fncts::ArretUrg = false;
+    Fncts::DrapMenu = false;
+    a.EnableMenuBoutons(true, true);
+    RemplReglage(0);
+    InitJournalSync();
+    RunControl::NewestJournal() = -1;
+    RunControl::EndPending() = false;
+    RunControl::EndHeader().ready = false;
+    RunControl::PairOpen() = false;
+    if (RunControl::LogToggleOn(*this)) {
+        class WinLog* log = WinLog();
+        if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)
+            log->TimerCellCheck->SetRunMode(Timer::RunModes::Off);
+        log->NbCellsCheck = 0;
+        log->ListBoxLog->RemoveAllRows();
+        log->PushButtLogSync->SetEnabled(false);
+        log->EditFieldPath->SetText(QString());
+        log->EcrEdFieldLog();
+        log->AfficherJournal(true);
+    }
+    ProgWheelSync->SetVisible(true);
+    if (a.AppIsFront)
+        if (DesktopMenuItem* item = WinProgMenu(); item && item->HasCheckMark()) Show();
+    RunControl::Channel().SetWake([this] { PostToMainThread([this] { RunControl::OnWake(*this); }, this); });
+    // The engine recurses once per folder level: the worker gets a deep stack.
+    ThreadSync->SetStackSize(RunControl::kWorkerStack);
+    ThreadSync->Start();
+}
+
+// ---- the worker ----
+
+void WinMain::ThreadSync_Run() { RunControl::Body(*this); }
+
+void RunControl::Body(class WinMain& w) {
+    App& a = app();
+    bool fault = false;
+    try {
+        SleepMs(w, 10);
+        if (a.AppNapHighCpu && !Fncts::IsOrdiModeEco()) Fncts::AppliHighCpu(true);
+        w.NbErrRemplAnc = 0;
+        w.NbTotFich = 0;
+        a.TicksEvent = System::Ticks() + 6;
+        if (w.DrapBatch) BatchRun(w);
+        else SingleRun(w);
+    } catch (...) {
+        // Nothing leaves the worker: the failure becomes a failure line and a stopped run.
+        fault = true;
+    }
+    if (fault) {
+        try {
+            FailureLine(w, QStringLiteral("?"), -1);
+            TagJournal(w);
+        } catch (...) {
+        }
+        try {
+            if (PairOpen()) w.PostThr(4);
+        } catch (...) {
+        }
+        w.DrapBatch = false;
+    }
+    try {
+        EndOfRun(w, fault);
+    } catch (...) {
+    }
+    // Last act: the main thread ends the run once this thread has ended.
+    w.PostThr(12);
+}
+
+// The pair's engine call, or "E" when the pair is not to be run.
+QString RunControl::RunPair(class WinMain& w) {
+    if (!w.DrapSyncEnab) return QStringLiteral("E");
+    ++w.NbTotFich;
+    return w.SynchroRcs(w.DossierSource, w.DossierCible);
+}
+
+void RunControl::SingleRun(class WinMain& w) {
+    if (!w.DrapSyncEnab)
+        w.PostThr(0, 0, kErrHead + QStringLiteral("ThreadSync, DrapSyncEnab should be True."));
+    w.PostThr(3, -1);
+    w.PostThr(5);
+    if (!Fncts::ArretUrg) {
+        // An invalid pair is never handed to the engine: it would have no trash folders.
+        const QString result = RunPair(w);
+        if (!result.isEmpty()) FailureLine(w, result, -1);
+    }
+    TagJournal(w);
+    w.PostThr(4);
+}
+
+void RunControl::BatchRun(class WinMain& w) {
+    const int last = int(w.CfNomConfig.size()) - 1;
+    for (int i = 1; i <= last; ++i) {
+        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) {
+            w.PostThr(3, std::int16_t(i));
+            w.PostThr(5, std::int16_t(i));
+            const QString result = Fncts::ArretUrg ? QStringLiteral("E") : RunPair(w);
+            if (!result.isEmpty()) FailureLine(w, result, i);
+            TagJournal(w);
+            w.PostThr(4);
+        }
+        if (Fncts::ArretUrg) break;
+    }
+    w.DrapBatch = false;
+}
+
+void RunControl::FailureLine(class WinMain& w, const QString& result, int config) {
+    ++w.NbErrRemplAnc;
+    const auto sym = [&](int i) { return w.TabSymb.value(i); };
+    QString cell = sym(0);
+    if (result == QLatin1String("O")) cell += sym(4);
+    else if (result == QLatin1String("E")) cell += sym(2);
+    else cell += sym(3);
+    w.DossSrcPath.clear();
+    w.DossCibPath.clear();
+    w.FinPathSrc = 0;
+    w.FinPathCib = 0;
+    QString src = u' ' + sym(0) + u' ';
+    QString cib = src;
+    if (config >= 0) {
+        src += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") + w.CfDossSource.value(config);
+        cib += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") + w.CfDossCible.value(config);
+    } else {
+        src += sym(0);
+        cib += sym(0);
+    }
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), cell, sym(15), src, sym(10), cib, JournalItems{});
+}
+
+void RunControl::TagJournal(class WinMain& w) {
+    app().JournalFillReglages(BoolText(w.ThDossExtFich) + u'\t' + BoolText(w.ThDossPackFich));
+}
+
+void RunControl::EndOfRun(class WinMain& w, bool fault) {
+    App& a = app();
+    SleepMs(w, 200);
+    const bool stopped = Fncts::ArretUrg || fault;
+    Header h;
+    h.pos = std::vector<std::int16_t>(5, 0);
+    Fncts::PlayT(stopped ? Coup_de_freins() : Bop(), true);
+    h.dd = stopped ? Localisation::Txt_Arret() : Localisation::Txt_Fin();
+    h.pos[0] = stopped ? 2 : 1;
+    h.pos[1] = std::int16_t(h.dd.size());
+    h.dd += QString(8, u' ') + w.DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +
+            QStringLiteral(" : ");
+    h.pos[3] = std::int16_t(h.dd.size());
+    if (w.NbErrRemplAnc == 0) {
+        h.pos[2] = 1;
+    } else {
+        SleepMs(w, 100);
+        Fncts::PlayT(RadioBeep_t(), true);
+        h.dd += Localisation::Txt_Attention() + QStringLiteral(" : ");
+        h.pos[2] = 2;
+    }
+    h.pos[4] = std::int16_t(h.dd.size() - h.pos[3]);
+    h.ready = true;
+    // Taken over by the main thread once this thread is joined.
+    EndHeader() = h;
+    if (w.ThSegButtAffLog) w.PostThr(10);
+    Fncts::AppliHighCpu(false);
+    SleepMs(w, 100);
+    (void)a;
+}
+
+// ---- the end of a run ----
+
+void WinMain::F_ThreadSync() {
+    App& a = app();
+    if (!ProgWheelSync->Visible()) {
+        MessageBox(kErrHead +
+                   QStringLiteral("TimerFinProcess, ProgWheel is not visible, then Timer shouldn't have benn launched."));
+        return;
+    }
+    if (ThPrgBarCopVis) {
+        try {
+            PrgBarCopie->SetVisible(false);
+        } catch (const NilObjectException&) {
+        }
+        ThPrgBarCopVis = false;
+    }
+    if (!CheckBoxTrashIfBegin->Value()) GTextTrash = EditFieldTrashBegin->Text();
+    if (!CheckBoxIgnorElt->Value() || CheckBoxPremNiv->Value()) TabIgnorElts(EditFieldIgnorElt->Text(), true);
+    if (!CheckBoxPasIgnor->Value() || CheckBoxMngInv->Value()) TabIgnorElts(EditFieldPasIgnor->Text(), false);
+    ZTestA();
+    if (a.TampCloseLog) {
+        if (class WinLog* log = RunControl::ExistingLog(); log && log->TampClose) {
+            log->TampClose = false;
+            MessageBox(kErrHead + QStringLiteral("F_ThreadSync, WinLog.TampClose should be False."));
+        }
+        a.TampCloseLog = false;
+    }
+    if (SegButtAffLog && SegButtAffLog->SegmentAt(0).Selected() != ThSegButtAffLog)
+        SegButtAffLog->SegmentAt(0).SetSelected(ThSegButtAffLog);
+    const auto logOn = [this] { return RunControl::LogToggleOn(*this); };
+    if (logOn()) {
+        class WinLog* log = WinLog();
+        if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)
+            MessageBox(kErrHead + QStringLiteral("F_ThreadSync, TimerCellCheck.RunMode should be Off."));
+    }
+    ProgWheelSync->SetVisible(false);
+    Fncts::DrapMenu = true;
+    a.SyncEnCours = false;
+    if (logOn()) {
+        class WinLog* log = WinLog();
+        log->EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+        log->AfficherJournal(false);
+        log->EcrEdFieldLog();
+    }
+    if (a.OuvLogApS || a.TampOpenLog) {
+        WinLog()->Show();
+        a.TampOpenLog = false;
+    } else if (logOn()) {
+        class WinLog* log = WinLog();
+        log->PushButtLogSync->SetEnabled(log->NbCellsCheck != 0);
+    }
+    if (logOn()) {
+        class WinLog* log = WinLog();
+        log->CptNbCellsCheck(false);
+        log->ListBoxLog->SetEnabled(true);
+    }
+    a.EnableMenuBoutons(true, true);
+    Fncts::ArretUrg = false;
+}

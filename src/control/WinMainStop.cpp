@@ -1,0 +1,79 @@
+// The emergency stop and the quit timer.
+
+#include "config/WinMain.h"
+
+#include "app/App.h"
+#include "control/RunControl.h"
+#include "fileops/CopyState.h"
+#include "framework/DesktopApplication.h"
+#include "framework/MessageBox.h"
+#include "framework/Shell.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "helpers/Fncts.h"
+#include "log/WinLog.h"
+#include "texts/BundleResources.h"
+
+namespace {
+
+const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
+
+bool TimerOff(const Timer* t) { return !t || t->RunMode() == Timer::RunModes::Off; }
+
+}  // namespace
+
+void WinMain::FaireArretUrg() {
+    App& a = app();
+    CopyState& copy = TheCopyState();
+    const auto threadCopyRuns = [&] {
+        return copy.Current(CopyState::Kind::Thread) != 0 ||
+               (ThreadCopy && ThreadCopy->ThreadState() != Thread::ThreadStates::NotRunning);
+    };
+    const auto shellCopyRuns = [&] { return ShellCopy && ShellCopy->IsRunning(); };
+    const auto noCopy = [&] {
+        return !threadCopyRuns() && !shellCopyRuns() && TimerOff(TimerFinThShCopy) &&
+               copy.Current(CopyState::Kind::Shell) == 0;
+    };
+
+    if (!Fncts::ArretUrg) {
+        Fncts::ArretUrg = a.SyncEnCours || a.LogSEnCours;
+        Fncts::PlayT(Zoum(), true);
+        Fncts::Pause(10, false);
+        if (threadCopyRuns()) {
+            // The copy thread ends its item (it gives up at its next block once the stop is set);
+            // its completion closes the wait window and removes what it wrote.
+            FinThreadCopy(QStringLiteral("-128"), true);
+        } else if (shellCopyRuns()) {
+            ShellCopy->Close();
+            class WinLog* log = RunControl::ExistingLog();
+            const bool logStepArmed = log && !TimerOff(log->TimerLogSync);
+            // One completion only: this one; the process's own late end is dropped.
+            if (!ShellCopy->IsRunning() && !logStepArmed) FinShellCopy(QStringLiteral("-1"));
+        }
+    }
+
+    if (a.SyncEnCours) {
+        const bool mailboxEmpty =
+            TimerOff(TimerThr) && !RunControl::Channel().HasPending() && !RunControl::EndPending();
+        if (mailboxEmpty && ThreadSync && ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning) {
+            MessageBox(kErrHead + QStringLiteral("ActButtSync, ThreadSync is not running and TimerThr is not launched !"));
+            PostThr(12);
+        }
+        // A worker that waits is always waiting for a named reply or copy completion, which
+        // its owner gives: there is no paused worker left for the stop to wake.
+    } else if (a.LogSEnCours) {
+        class WinLog* log = RunControl::ExistingLog();
+        if (log && log->TimerLogSync && TimerOff(log->TimerLogSync) && noCopy()) {
+            MessageBox(kErrHead + QStringLiteral("ActButtSync, TimerLogSync is off and no copy in progress !"));
+            log->TimerLogSync->SetRunMode(Timer::RunModes::Single);
+        }
+    }
+}
+
+void WinMain::TimerQuit_Action() {
+    if (app().DrapOkQuit) {
+        DesktopApplication::Quit();
+        return;
+    }
+    Close();
+}

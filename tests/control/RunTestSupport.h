@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/App.h"
+#include "common/TestSupport.h"
+#include "config/WinMain.h"
+#include "config/WinRegl.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopProgressWheel.h"
+#include "framework/DesktopRadioGroup.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
+#include "helpers/Fncts.h"
+#include "texts/Localisation.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+// The main window's private parts the run tests look at.
+struct WinMainTestAccess {
+    static class WinMain& W() { return *WinMain(); }
+    static auto& ThrNo() { return W().ThrNo; }
+    static auto& ThrPt1() { return W().ThrPt1; }
+    static auto& ThSimul() { return W().ThSimul; }
+    static auto& ThUseCopy() { return W().ThUseCopy; }
+    static auto& ThRdGrpSyncMode() { return W().ThRdGrpSyncMode; }
+    static void SetDrapSyncEnab(bool v) { W().DrapSyncEnab = v; }
+    static void TimerThr_Action() { W().TimerThr_Action(); }
+};
+
+// A run over two temporary folders, with the settings chosen per test; every dialog and
+// message box is caught. The window's settings are put back afterwards.
+class RunFixture : public ::testing::Test {
+protected:
+    class WinMain* w = nullptr;
+    testsupport::TempDir tmp;
+    std::string src, cib;
+    QStringList boxes, dialogs;
+    FolderItem oldSrc, oldCib;
+    int oldMode = 0, oldUseCopy = 0;
+    bool oldDirect = false, oldSimu = false, oldOuvLog = false, oldLogOn = false;
+
+    void SetUp() override {
+        w = WinMain();
+        src = tmp / "S";
+        cib = tmp / "C";
+        testsupport::writeFile(src + "/.x", "");
+        testsupport::writeFile(cib + "/.x", "");
+        ::remove((src + "/.x").c_str());
+        ::remove((cib + "/.x").c_str());
+        SetMessageBoxTestResponder([this](const QString& t) { boxes << t; });
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+            dialogs << d.Message();
+            return 0;
+        });
+        // The controls of both windows show configuration 0, as after the user's last change.
+        w->ChangeConfig(0);
+        boxes.clear();
+        oldSrc = w->DossierSource;
+        oldCib = w->DossierCible;
+        oldMode = w->RadGrpSyncMode->SelectedIndex();
+        oldUseCopy = WinRegl()->RadGrpUseCopy->SelectedIndex();
+        oldDirect = w->CheckBoxEffDirectElts->Value();
+        oldSimu = w->CheckBoxSimu->Value();
+        oldOuvLog = app().OuvLogApS;
+        oldLogOn = w->SegButtAffLog->SegmentAt(0).Selected();
+        app().OuvLogApS = false;
+        w->CheckBoxEffDirectElts->SetValue(true);  // no trash folder needed
+        w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+        w->ThSegButtAffLog = false;
+        Fncts::DrapMenu = true;
+        Fncts::ArretUrg = false;
+    }
+
+    void TearDown() override {
+        EXPECT_FALSE(app().SyncEnCours);
+        w->DossierSource = oldSrc;
+        w->DossierCible = oldCib;
+        w->RadGrpSyncMode->SetSelectedIndex(oldMode);
+        WinRegl()->RadGrpUseCopy->SetSelectedIndex(oldUseCopy);
+        w->CheckBoxEffDirectElts->SetValue(oldDirect);
+        w->CheckBoxSimu->SetValue(oldSimu);
+        w->SegButtAffLog->SegmentAt(0).SetSelected(oldLogOn);
+        app().OuvLogApS = oldOuvLog;
+        Fncts::ArretUrg = false;
+        SetMessageBoxTestResponder({});
+        MessageDialog::SetTestResponder({});
+    }
+
+    void Choose(int mode, int useCopy = 3, bool simu = false) {
+        w->DossierSource = FolderItem(QString::fromStdString(src));
+        w->DossierCible = FolderItem(QString::fromStdString(cib));
+        w->RadGrpSyncMode->SetSelectedIndex(mode);
+        WinRegl()->RadGrpUseCopy->SetSelectedIndex(useCopy);
+        w->CheckBoxSimu->SetValue(simu);
+    }
+
+    // Starts a run the way the Synchronise button does and waits for its end.
+    bool RunToEnd(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+        w->ActButtSync();
+        return testsupport::waitFor([] { return !app().SyncEnCours; }, deadline);
+    }
+
+    static QString Header() { return app().JournalDd; }
+    static qsizetype JournalLength() {
+        std::lock_guard lock(app().JournalMutex);
+        return app().JournCol1.size();
+    }
+};

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/Startup.h"
 #include "config/WinMain.h"
+#include "framework/DesktopCheckBox.h"
 #include "framework/DesktopRadioGroup.h"
 #include "framework/FolderItem.h"
 #include "framework/MessageBox.h"
@@ -108,6 +109,9 @@ void CatchDialogs(ChildRun& c)
 bool StartRun(ChildRun& c)
 {
     class WinMain* w = WinMain();
+    // The controls of both windows show configuration 0, as when the user picks it in the configuration menu:
+    // the start-up leaves the settings window's own controls as designed, which the end of a run reports.
+    w->ChangeConfig(0);
     w->ActButtSource(FolderItem(c.src));
     w->ActButtCible(FolderItem(c.dst));
     if (w->DossierSource.IsNil() || Clean(w->DossierSource.NativePath()) != Clean(c.src) || w->DossierCible.IsNil() ||
@@ -116,8 +120,10 @@ bool StartRun(ChildRun& c)
         return false;
     }
     w->RadGrpSyncMode->SetSelectedIndex(int(c.mode));
-    if (w->RadGrpSyncMode->SelectedIndex() != int(c.mode)) {
-        Problem(c, QStringLiteral("the mode control did not take mode %1").arg(int(c.mode)));
+    // A first launch simulates (lists what a run would do); the measure is of the real run.
+    w->CheckBoxSimu->SetValue(false);
+    if (w->RadGrpSyncMode->SelectedIndex() != int(c.mode) || w->CheckBoxSimu->Value()) {
+        Problem(c, QStringLiteral("the main window did not take mode %1 without simulation").arg(int(c.mode)));
         return false;
     }
 

@@ -11,13 +11,19 @@ namespace {
 
 const char* const kModeTags[VelutraRunner::kModeCount] = {"two-way", "complete", "replace"};
 
+// The program's own path, for its children. A rebuild during a long benchmark replaces the file: the kernel then
+// names the old one "<path> (deleted)", and the children start the new file at the same path.
 std::string SelfPath()
 {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n < 0)
         FailErrno("readlink", "/proc/self/exe");
-    return std::string(buf, size_t(n));
+    std::string path(buf, size_t(n));
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
 }
 
 } // namespace

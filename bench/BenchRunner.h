@@ -14,6 +14,8 @@ constexpr int kStepCount = 3;
 
 struct StepTimes {
     std::vector<double> wallMs;  // one per successful run
+    std::vector<double> syncMs;  // the synchronisation alone, for runners that report it
+    std::vector<double> startMs; // the program's start-up, for runners that report it
     double peakMiB = 0;          // the largest over the repeats
     int failures = 0;            // runs that failed or left a target unequal to the source
 };
@@ -32,7 +34,8 @@ struct ScenarioResult {
 // Runs every runner through every step on one scenario's trees, repeat times, checking the target after each run.
 // Per repeat and runner: src is a fresh hard-linked clone of the generated tree, dst is emptied; then
 // initial copy, re-run without change, "change 1%" applied to src, re-run. So every repeat starts from the
-// same state and each runner keeps one (src, dst) pair through its three steps.
+// same state and each runner keeps one (src, dst) pair through its three steps. The generated tree's metadata
+// is checked after each runner's steps: a run that wrote into the files src shares with it is reported.
 class BenchRunner {
 public:
     BenchRunner(const std::vector<std::unique_ptr<SyncRunner>>& runners, int repeat) : runners_(runners), repeat_(repeat) {}
@@ -45,7 +48,7 @@ public:
 
 private:
     void RunStep(Step step, int runnerIndex, int repeatIndex, const std::string& src, const std::string& dst,
-        ScenarioResult& result) const;
+        const std::string& scratch, ScenarioResult& result) const;
 
     const std::vector<std::unique_ptr<SyncRunner>>& runners_;
     int repeat_;

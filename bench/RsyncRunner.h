@@ -9,5 +9,5 @@ public:
     static bool Available();
 
     QString Name() const override { return QStringLiteral("rsync"); }
-    RunResult Mirror(const QString& src, const QString& dst) override;
+    RunResult Run(const QString& src, const QString& dst, const std::string& scratch) override;
 };

@@ -3,27 +3,66 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
 
-RunResult RunChild(const std::vector<std::string>& argv)
+namespace {
+
+std::string VarName(const std::string& entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+// The inherited environment with the given entries put in place of those of the same names.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& o : overrides)
+            replaced = replaced || VarName(o) == VarName(entry);
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    return env;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> p;
+    for (const std::string& s : strings)
+        p.push_back(const_cast<char*>(s.c_str()));
+    p.push_back(nullptr);
+    return p;
+}
+
+} // namespace
+
+RunResult RunChild(const std::vector<std::string>& argv, const ChildSetup& setup)
 {
     RunResult result;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = Pointers(argv);
+    const std::vector<std::string> envStrings = MergedEnvironment(setup.env);
+    std::vector<char*> envp = Pointers(envStrings);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!setup.logPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, setup.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         result.error = QStringLiteral("cannot start %1: %2").arg(QString::fromStdString(argv[0]), QString::fromUtf8(strerror(rc)));
@@ -46,5 +85,22 @@ RunResult RunChild(const std::vector<std::string>& argv)
         result.error = QStringLiteral("exited with code %1").arg(WEXITSTATUS(status));
     else
         result.error = QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+    if (!result.ok && !setup.logPath.empty())
+        result.error += QStringLiteral("; last lines of its output:\n") + QString::fromStdString(TailOfFile(setup.logPath));
     return result;
+}
+
+std::string TailOfFile(const std::string& path, int lines)
+{
+    std::ifstream in(path);
+    std::deque<std::string> last;
+    for (std::string line; std::getline(in, line);) {
+        last.push_back(line);
+        if (int(last.size()) > lines)
+            last.pop_front();
+    }
+    std::string out;
+    for (const std::string& l : last)
+        out += "    " + l + "\n";
+    return out;
 }

@@ -63,7 +63,10 @@ std::string LinkTarget(const std::string& path)
 
 class Comparer {
 public:
-    Comparer(std::string a, std::string b, size_t limit) : a_(std::move(a)), b_(std::move(b)), limit_(limit) {}
+    Comparer(std::string a, std::string b, size_t limit, bool allowExtra)
+        : a_(std::move(a)), b_(std::move(b)), limit_(limit), allowExtra_(allowExtra) {}
+
+    long extras = 0;
 
     std::vector<std::string> Run()
     {
@@ -86,7 +89,10 @@ private:
             if (j == lb.size() || (i < la.size() && la[i].name < lb[j].name)) {
                 Note(rel + "/" + la[i++].name, "missing in the target");
             } else if (i == la.size() || lb[j].name < la[i].name) {
-                Note(rel + "/" + lb[j++].name, "extra in the target");
+                if (allowExtra_)
+                    ++extras, ++j;
+                else
+                    Note(rel + "/" + lb[j++].name, "extra in the target");
             } else {
                 Item(rel + "/" + la[i].name, la[i].st, lb[j].st);
                 ++i, ++j;
@@ -117,12 +123,40 @@ private:
 
     std::string a_, b_;
     size_t limit_;
+    bool allowExtra_;
     std::vector<std::string> diffs_;
 };
 
 } // namespace
 
-std::vector<std::string> CompareTrees(const std::string& a, const std::string& b, size_t limit)
+std::vector<std::string> CompareTrees(const std::string& a, const std::string& b, size_t limit, bool allowExtra,
+    long* extras)
 {
-    return Comparer(a, b, limit).Run();
+    Comparer comparer(a, b, limit, allowExtra);
+    std::vector<std::string> diffs = comparer.Run();
+    if (extras)
+        *extras = comparer.extras;
+    return diffs;
+}
+
+namespace {
+
+void Print(const std::string& root, const std::string& rel, std::string& out)
+{
+    for (const DirEntry& e : ListDir(root + rel)) {
+        const struct stat& st = e.st;
+        out += rel + "/" + e.name + "\t" + std::to_string(st.st_mode) + "\t" + std::to_string(st.st_size) + "\t" +
+            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+        if (S_ISDIR(st.st_mode))
+            Print(root, rel + "/" + e.name, out);
+    }
+}
+
+} // namespace
+
+std::string MetadataPrint(const std::string& root)
+{
+    std::string out;
+    Print(root, "", out);
+    return out;
 }

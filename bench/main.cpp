@@ -1,8 +1,9 @@
-// velutra-bench: whole mirror runs on generated trees, each program against rsync -a --delete.
+// velutra-bench: whole synchronisation runs on generated trees, Velutra in each mode against rsync -a --delete.
 
 #include "BenchRunner.h"
 #include "FsUtil.h"
 #include "RsyncRunner.h"
+#include "VelutraRunner.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,11 +19,12 @@
 namespace {
 
 const char* const kUsage = R"(Usage: velutra-bench [options]
-Mirrors generated trees with every runner (rsync -a --delete first) and prints the times.
+Synchronises generated trees with rsync -a --delete and with Velutra in each mode, and prints the times.
 
-  --scenario NAME   many-small, big-files or all (default all)
+  --scenario NAME   many-small (or small), big-files (or large), or all (default all)
   --files N         files per scenario (default 20000 for many-small, 2000 for big-files)
-  --repeat N        runs per step (default 3)
+  --modes LIST      Velutra's modes, comma-separated: two-way, complete, replace, or all (default all)
+  --repeat N        runs per step (default 3); --reps is the same
   --work DIR        folder for the trees; must be absent or empty (default: a new folder under $TMPDIR or /tmp)
   --out DIR         also write the report (.txt) and every run (.csv) into DIR
   --keep            keep the trees (DIR/<scenario>/base, src, target-<runner>) instead of removing them
@@ -31,6 +33,7 @@ Mirrors generated trees with every runner (rsync -a --delete first) and prints t
 
 struct Options {
     std::vector<std::string> scenarios{"many-small", "big-files"};
+    std::vector<VelutraRunner::Mode> modes{VelutraRunner::TwoWay, VelutraRunner::Complete, VelutraRunner::Replace};
     int files = 0;
     int repeat = 3;
     std::string work;
@@ -71,15 +74,33 @@ Options Parse(int argc, char** argv)
         const char* value = argv[++i];
         if (arg == "--scenario") {
             TreeSpec probe;
-            if (std::string(value) == "all")
+            const std::string name = std::string(value) == "small" ? "many-small"
+                : std::string(value) == "large"                    ? "big-files"
+                                                                   : value;
+            if (name == "all")
                 o.scenarios = {"many-small", "big-files"};
-            else if (TreeSpec::ForScenario(value, 0, probe))
-                o.scenarios = {value};
+            else if (TreeSpec::ForScenario(name, 0, probe))
+                o.scenarios = {name};
             else
                 Usage(std::string("unknown scenario: ") + value);
+        } else if (arg == "--modes") {
+            o.modes.clear();
+            std::string list = value;
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                const std::string tag = list.substr(start, comma - start);
+                VelutraRunner::Mode mode;
+                if (tag == "all")
+                    o.modes = {VelutraRunner::TwoWay, VelutraRunner::Complete, VelutraRunner::Replace};
+                else if (VelutraRunner::ModeFromTag(tag, mode))
+                    o.modes.push_back(mode);
+                else
+                    Usage("unknown mode: " + tag);
+                start = comma + 1;
+            }
         } else if (arg == "--files") {
             o.files = PositiveInt(value, "--files");
-        } else if (arg == "--repeat") {
+        } else if (arg == "--repeat" || arg == "--reps") {
             o.repeat = PositiveInt(value, "--repeat");
         } else if (arg == "--work") {
             o.work = value;
@@ -157,6 +178,10 @@ void WriteOut(const std::string& dir, const std::string& report, const std::stri
 
 int main(int argc, char** argv)
 {
+    // The child of one Velutra run (see VelutraRunner).
+    if (argc >= 2 && std::string(argv[1]) == "--run-one")
+        return RunOneSynchronisation(argc - 2, argv + 2);
+
     Options options = Parse(argc, argv);
     if (!RsyncRunner::Available()) {
         fprintf(stderr, "velutra-bench: %s is missing; the benchmark compares against it.\n"
@@ -165,9 +190,10 @@ int main(int argc, char** argv)
     }
 
     // The programs under comparison. rsync comes first: it is the baseline every ratio refers to.
-    // Velutra's whole-run runner (a SyncRunner mirroring with "Source remplace Cible") is added here.
     std::vector<std::unique_ptr<SyncRunner>> runners;
     runners.push_back(std::make_unique<RsyncRunner>());
+    for (VelutraRunner::Mode mode : options.modes)
+        runners.push_back(std::make_unique<VelutraRunner>(mode));
 
     bool created = false;
     bool ok = true;

@@ -338,8 +338,9 @@ QString Trash::MoveToTrash(const QString& itemPath, const TrashLocation& trash) 
                 if (w <= 0) break;
                 written += w;
             }
+            // No sync: the info file only says where the item came from; the item itself is moved by
+            // a rename and is never at risk, and a sync per trashed item would slow a run down.
             int err = written == info.size() ? 0 : (errno ? errno : EIO);
-            if (err == 0 && ::fsync(fd) != 0) err = errno;
             if (::close(fd) != 0 && err == 0) err = errno;
             if (err != 0) {
                 ::unlink(N(infoPath).constData());

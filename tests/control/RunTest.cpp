@@ -110,7 +110,7 @@ TEST_F(RunFixture, AnInvalidPairNeverReachesTheEngine) {
 // Many items with the log shown live: every journal entry reaches the log list, in order,
 // names holding a TAB included, and a simulation changes nothing on disk.
 TEST_F(RunFixture, EveryEntryReachesTheLiveLogAndASimulationChangesNothing) {
-    constexpr int kItems = 2000;
+    constexpr int kItems = 20000;
     for (int i = 0; i < kItems; ++i) writeFile(src + "/f" + std::to_string(i), "");
     writeFile(src + "/tab\tname.txt", "t");
     class WinLog* log = FreshLog();

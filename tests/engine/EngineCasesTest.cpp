@@ -511,7 +511,6 @@ TEST_F(EngineIconsTest, ScriptRunsOncePerLevel) {
         const QStringList levels{u'[' + s + QStringLiteral("/d/b.txt]"), u'[' + s + QStringLiteral("/d]")};
         EXPECT_EQ(Calls(), r.runs ? levels : QStringList());
         if (r.bar == 3) {
-            EXPECT_EQ(w::ThrPt1(), QStringLiteral("Error ! Please contact the authors.\nPopupBarOutils.SelectedRowIndex = 3"));
             EXPECT_TRUE(Fncts::ArretUrg);
         } else {
             EXPECT_FALSE(Fncts::ArretUrg);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -129,7 +130,11 @@ protected:
     // The same on a thread with the stack the run's worker gets.
     QString RunOnWorkerStack() {
         QString result = QStringLiteral("not run");
-        std::function<void()> body = [&] { result = Run(); };
+        std::atomic<bool> done = false;
+        std::function<void()> body = [&] {
+            result = Run();
+            done = true;
+        };
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setstacksize(&attr, 2097152);
@@ -138,7 +143,11 @@ protected:
             (*static_cast<std::function<void()>*>(p))();
             return nullptr;
         };
-        if (::pthread_create(&thread, &attr, start, &body) == 0) ::pthread_join(thread, nullptr);
+        // The walk's requests (copy bar, messages) are served by this thread's event loop meanwhile.
+        if (::pthread_create(&thread, &attr, start, &body) == 0) {
+            testsupport::waitFor([&] { return done.load(); }, std::chrono::minutes(5));
+            ::pthread_join(thread, nullptr);
+        }
         pthread_attr_destroy(&attr);
         return result;
     }

@@ -4,6 +4,7 @@
 #include "VelutraRunner.h"
 
 #include "app/App.h"
+#include "app/Windows.h"
 #include "app/Startup.h"
 #include "config/WinMain.h"
 #include "framework/DesktopCheckBox.h"
@@ -14,6 +15,7 @@
 #include "framework/NativeName.h"
 #include "framework/SelectFolderDialog.h"
 #include "helpers/FnctsSounds.h"
+#include "helpers/FnctsState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,7 +177,8 @@ void EndRun(ChildRun& c)
 void Tick(ChildRun& c, QTimer& poll)
 {
     if (!c.started) {
-        if (!app().DemarrageFini) {
+        // The interface is free only once the start-up has ended whole (menus and buttons on).
+        if (!app().DemarrageFini || !Fncts::DrapMenu) {
             if (c.startupClock.elapsed() > 120000) {
                 Problem(c, QStringLiteral("the application did not finish its start-up in two minutes"));
                 poll.stop();
@@ -197,9 +200,13 @@ void Tick(ChildRun& c, QTimer& poll)
     poll.stop();
     EndRun(c);
     std::ofstream(c.resultFile) << "sync_ms " << c.syncMs << "\nstart_ms " << c.startMs << "\n";
+    // The first quit is refused on purpose and goes round once through the quit timer; only an
+    // application still running long after is a failure.
     if (!DesktopApplication::Quit()) {
-        Problem(c, QStringLiteral("the application refused to quit"));
-        QCoreApplication::exit(3);
+        QTimer::singleShot(30000, &app(), [&c] {
+            Problem(c, QStringLiteral("the application did not quit"));
+            QCoreApplication::exit(3);
+        });
     }
 }
 
@@ -227,6 +234,8 @@ int RunOneSynchronisation(int argc, char** argv)
     Startup::Options options;
     options.socketName = QStringLiteral("velutra-bench-%1").arg(getpid());
     QTimer* poll = nullptr;
+    // A first launch shows the About window modally; nobody would close it in a measured run.
+    AppWindows().ShowModalWinInfos = [] {};
     options.onEventLoop = [&] {
         CatchDialogs(c);
         c.startupClock.start();

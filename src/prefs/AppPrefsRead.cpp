@@ -538,6 +538,7 @@ bool App::PrefsCharger() {
     if (!ChgWinMainWH || screen.height() - 40 < w.Height()) {
         W = std::int16_t(std::max(w.minimumWidth(), std::min(w.maximumWidth(), int(W))));
         H = std::int16_t(std::max(w.minimumHeight(), std::min(w.maximumHeight(), int(H))));
+        w.RedimWin(true, std::int16_t(std::clamp(w.maximumHeight() - int(H), 0, 32767)));
         w.SetWidth(W);
         w.SetHeight(H);
     }

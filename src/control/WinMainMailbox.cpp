@@ -97,6 +97,19 @@ bool RunControl::LogToggleOn(const class WinMain& w) {
     return w.SegButtAffLog && w.SegButtAffLog->SegmentAt(0).Selected();
 }
 
+namespace {
+// No failure of a request's work may leave the mailbox's timer event.
+void ServeGuarded(class WinMain& w) {
+    try {
+        RunControl::Serve(w);
+    } catch (const std::exception& e) {
+        ReportUnhandledException("mailbox", &e);
+    } catch (...) {
+        ReportUnhandledException("mailbox", nullptr);
+    }
+}
+}  // namespace
+
 // ---- posting ----
 
 void WinMain::PostThr(std::int16_t no, std::int16_t pn1, const QString& pt1, bool pd1) {
@@ -212,13 +225,7 @@ void WinMain::TimerThr_Action() {
         ThrPn1 = taken->second.pn1;
         ThrPt1 = taken->second.pt1;
         ThrPd1 = taken->second.pd1;
-        try {
-            RunControl::Serve(*this);
-        } catch (const std::exception& e) {
-            ReportUnhandledException("mailbox", &e);
-        } catch (...) {
-            ReportUnhandledException("mailbox", nullptr);
-        }
+        ServeGuarded(*this);
         // Every request is answered, whatever its work did: the worker never waits for ever.
         box.Reply(taken->first);
         return;
@@ -226,13 +233,7 @@ void WinMain::TimerThr_Action() {
     if (end) {
         RunControl::EndPending() = false;
         ThrNo = 12;
-        try {
-            RunControl::Serve(*this);
-        } catch (const std::exception& e) {
-            ReportUnhandledException("mailbox", &e);
-        } catch (...) {
-            ReportUnhandledException("mailbox", nullptr);
-        }
+        ServeGuarded(*this);
     }
 }
 

@@ -37,7 +37,7 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-ScenarioResult BenchRunner::Run(const TreeSpec& shape, const std::string& dir) const
+ScenarioResult BenchRunner::Run(const TreeShape& shape, const std::string& dir) const
 {
     ScenarioResult result;
     result.shape = shape;

@@ -21,7 +21,7 @@ struct StepTimes {
 };
 
 struct ScenarioResult {
-    TreeSpec shape;
+    TreeShape shape;
     TreeStats tree;
     MutationStats mutation;
     double generateSeconds = 0;
@@ -41,7 +41,7 @@ public:
     BenchRunner(const std::vector<std::unique_ptr<SyncRunner>>& runners, int repeat) : runners_(runners), repeat_(repeat) {}
 
     // Works in dir (which must not exist); leaves its trees there for the caller to keep or remove.
-    ScenarioResult Run(const TreeSpec& shape, const std::string& dir) const;
+    ScenarioResult Run(const TreeShape& shape, const std::string& dir) const;
 
     static std::string FormatTable(const ScenarioResult& result);
     static std::string CsvHeader();

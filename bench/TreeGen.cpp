@@ -113,9 +113,9 @@ std::string Parent(const std::string& path)
 
 } // namespace
 
-bool TreeSpec::ForScenario(const std::string& name, int files, TreeSpec& shape)
+bool TreeShape::ForScenario(const std::string& name, int files, TreeShape& shape)
 {
-    shape = TreeSpec{};
+    shape = TreeShape{};
     shape.name = name;
     if (name == "many-small") {
         shape.files = files > 0 ? files : 20000;
@@ -133,12 +133,12 @@ bool TreeSpec::ForScenario(const std::string& name, int files, TreeSpec& shape)
 
 TreeStats TreeGen::Generate(const std::string& root) const
 {
-    Rng rng(spec_.seed);
+    Rng rng(shape_.seed);
     TreeStats stats;
     MakeDir(root);
 
     // Three levels: about cbrt(n) top folders, as many under each of them, the rest spread over the second level.
-    const int total = spec_.folders;
+    const int total = shape_.folders;
     const int fan = std::max(1, int(std::lround(std::cbrt(total))));
     const int n1 = std::min(fan, total);
     const int n2 = std::min(fan * fan, total - n1);
@@ -158,14 +158,14 @@ TreeStats TreeGen::Generate(const std::string& root) const
     stats.folders = long(dirs.size());
 
     std::vector<char> buf(kChunk);
-    const int bigEvery = spec_.bigFiles > 0 ? std::max(1, spec_.files / spec_.bigFiles) : 0;
+    const int bigEvery = shape_.bigFiles > 0 ? std::max(1, shape_.files / shape_.bigFiles) : 0;
     int bigDone = 0;
-    for (int i = 0; i < spec_.files; ++i) {
+    for (int i = 0; i < shape_.files; ++i) {
         const uint64_t d = rng.Below(dirs.size() + 1);  // the last slot is the root itself
         const std::string folder = d == dirs.size() ? root : root + "/" + dirs[d];
-        const bool big = bigEvery > 0 && i % bigEvery == 0 && bigDone < spec_.bigFiles;
+        const bool big = bigEvery > 0 && i % bigEvery == 0 && bigDone < shape_.bigFiles;
         bigDone += big;
-        const uint64_t size = big ? rng.Between(spec_.bigMin, spec_.bigMax) : rng.Between(spec_.smallMin, spec_.smallMax);
+        const uint64_t size = big ? rng.Between(shape_.bigMin, shape_.bigMax) : rng.Between(shape_.smallMin, shape_.smallMax);
         const std::string name = Pick(rng, kWords) + " " + std::to_string(i) + (big ? ".mkv" : Pick(rng, kExtensions));
         const mode_t mode = FileMode(rng);
         const time_t mtime = kFirstDate + time_t(rng.Below(3 * 365 * 86400));
@@ -183,7 +183,7 @@ TreeStats TreeGen::Generate(const std::string& root) const
 
 MutationStats TreeGen::Mutate(const std::string& root) const
 {
-    Rng rng(spec_.seed ^ 0xC4A17E);
+    Rng rng(shape_.seed ^ 0xC4A17E);
     MutationStats stats;
     std::vector<std::string> files;
     ListFiles(root, "", files);
@@ -208,10 +208,10 @@ MutationStats TreeGen::Mutate(const std::string& root) const
         struct stat st;
         if (lstat(path.c_str(), &st) != 0)
             FailErrno("lstat", path);
-        const bool big = uint64_t(st.st_size) >= spec_.bigMin;
+        const bool big = uint64_t(st.st_size) >= shape_.bigMin;
         if (unlink(path.c_str()) != 0)
             FailErrno("unlink", path);
-        const uint64_t size = big ? rng.Between(spec_.bigMin, spec_.bigMax) : rng.Between(spec_.smallMin, spec_.smallMax);
+        const uint64_t size = big ? rng.Between(shape_.bigMin, shape_.bigMax) : rng.Between(shape_.smallMin, shape_.smallMax);
         WriteFile(path, size, st.st_mode & 07777, ++date, rng, buf);
         touched.insert(Parent(files[order[i]]));
         ++stats.rewritten;
@@ -227,7 +227,7 @@ MutationStats TreeGen::Mutate(const std::string& root) const
         const std::string folder = Parent(files[rng.Below(n)]);
         const std::string name = "Nouveau fichier " + std::to_string(i + 1) + ".txt";
         WriteFile(root + "/" + (folder.empty() ? name : folder + "/" + name),
-            rng.Between(spec_.smallMin, spec_.smallMax), 0644, ++date, rng, buf);
+            rng.Between(shape_.smallMin, shape_.smallMax), 0644, ++date, rng, buf);
         touched.insert(folder);
         ++stats.added;
     }

@@ -4,7 +4,7 @@
 #include <string>
 
 // What a scenario's source tree holds. Everything generated from it is a function of the seed.
-struct TreeSpec {
+struct TreeShape {
     std::string name;  // "many-small" or "big-files"
     int files = 0;
     int folders = 0;
@@ -14,7 +14,7 @@ struct TreeSpec {
     uint64_t bigMin = uint64_t(20) << 20, bigMax = uint64_t(50) << 20;
 
     // The named scenario at its standard size, or with `files` files when files > 0; false for an unknown name.
-    static bool ForScenario(const std::string& name, int files, TreeSpec& shape);
+    static bool ForScenario(const std::string& name, int files, TreeShape& shape);
 };
 
 struct TreeStats {
@@ -33,7 +33,7 @@ struct MutationStats {
 // contents, and fixed modes and modification dates, so two generations compare equal byte for byte.
 class TreeGen {
 public:
-    explicit TreeGen(TreeSpec shape) : spec_(std::move(shape)) {}
+    explicit TreeGen(TreeShape shape) : shape_(std::move(shape)) {}
 
     // Creates root (which must not exist) and the whole tree in it.
     TreeStats Generate(const std::string& root) const;
@@ -43,5 +43,5 @@ public:
     MutationStats Mutate(const std::string& root) const;
 
 private:
-    TreeSpec spec_;
+    TreeShape shape_;
 };

@@ -73,13 +73,13 @@ Options Parse(int argc, char** argv)
             Usage("unknown option or missing value: " + arg);
         const char* value = argv[++i];
         if (arg == "--scenario") {
-            TreeSpec probe;
+            TreeShape probe;
             const std::string name = std::string(value) == "small" ? "many-small"
                 : std::string(value) == "large"                    ? "big-files"
                                                                    : value;
             if (name == "all")
                 o.scenarios = {"many-small", "big-files"};
-            else if (TreeSpec::ForScenario(name, 0, probe))
+            else if (TreeShape::ForScenario(name, 0, probe))
                 o.scenarios = {name};
             else
                 Usage(std::string("unknown scenario: ") + value);
@@ -203,8 +203,8 @@ int main(int argc, char** argv)
         std::string report = MachineLine(options.work), csv = BenchRunner::CsvHeader();
         const BenchRunner bench(runners, options.repeat);
         for (const std::string& name : options.scenarios) {
-            TreeSpec shape;
-            TreeSpec::ForScenario(name, options.files, shape);
+            TreeShape shape;
+            TreeShape::ForScenario(name, options.files, shape);
             made.push_back(options.work + "/" + name);
             const ScenarioResult result = bench.Run(shape, made.back());
             report += "\n" + BenchRunner::FormatTable(result);

@@ -35,8 +35,6 @@ WinMain::WinMain() {
     Closing = [] { PostToMainThread([] { DesktopApplication::Quit(); }); };
 }
 
-DesktopMenuItem* WinMain::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
-
 DesktopLabel* WinMain::LabBlockUI(std::int64_t index) const {
     if (index < 0 || index >= std::int64_t(LabBlockUISet.size()))
         throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));

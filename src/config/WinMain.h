@@ -1,5 +1,7 @@
 #pragma once
 
+#include "texts/MenuBar1Items.h"
+
 #include "framework/DateTime.h"
 #include "framework/DesktopWindow.h"
 #include "framework/FolderItem.h"
@@ -40,7 +42,7 @@ class URLConnection;
 // The class is declared here once; each part of the program defines the methods it owns in
 // its own folder (configurations here, copy and trash in fileops, preparation and journal in
 // run, the engine in engine, layout and handlers in mainwin).
-class WinMain : public DesktopWindow {
+class WinMain : public DesktopWindow, public MenuBar1Items {
 public:
     WinMain();
 
@@ -275,40 +277,6 @@ public:
     void CanvDrag_Paint(Graphics& g);
     void TimerFinThShCopy_Action();
 
-    // ---- the window's view of the menu bar's items -------------------------------------------
-    static DesktopMenuItem* MenuItemNamed(const QString& name);
-    DesktopMenuItem* AideMenu() const { return MenuItemNamed(QStringLiteral("AideMenu")); }
-    DesktopMenuItem* AppleVMaJ() const { return MenuItemNamed(QStringLiteral("AppleVMaJ")); }
-    DesktopMenuItem* UntitledSeparator() const { return MenuItemNamed(QStringLiteral("UntitledSeparator")); }
-    DesktopMenuItem* AppleApropos() const { return MenuItemNamed(QStringLiteral("AppleApropos")); }
-    DesktopMenuItem* UntitledSeparator5() const { return MenuItemNamed(QStringLiteral("UntitledSeparator5")); }
-    DesktopMenuItem* AideAide() const { return MenuItemNamed(QStringLiteral("AideAide")); }
-    DesktopMenuItem* WinMenu() const { return MenuItemNamed(QStringLiteral("WinMenu")); }
-    DesktopMenuItem* WinLogMenu() const { return MenuItemNamed(QStringLiteral("WinLogMenu")); }
-    DesktopMenuItem* WinProgMenu() const { return MenuItemNamed(QStringLiteral("WinProgMenu")); }
-    DesktopMenuItem* UntitledSeparator6() const { return MenuItemNamed(QStringLiteral("UntitledSeparator6")); }
-    DesktopMenuItem* WinFermer() const { return MenuItemNamed(QStringLiteral("WinFermer")); }
-    DesktopMenuItem* WinTteFenPplan() const { return MenuItemNamed(QStringLiteral("WinTteFenPplan")); }
-    DesktopMenuItem* EditMenu() const { return MenuItemNamed(QStringLiteral("EditMenu")); }
-    DesktopMenuItem* ApplePrefs() const { return MenuItemNamed(QStringLiteral("ApplePrefs")); }
-    DesktopMenuItem* UntitledSeparator0() const { return MenuItemNamed(QStringLiteral("UntitledSeparator0")); }
-    DesktopMenuItem* EditSelectAll() const { return MenuItemNamed(QStringLiteral("EditSelectAll")); }
-    DesktopMenuItem* EditClear() const { return MenuItemNamed(QStringLiteral("EditClear")); }
-    DesktopMenuItem* EditPaste() const { return MenuItemNamed(QStringLiteral("EditPaste")); }
-    DesktopMenuItem* EditCopy() const { return MenuItemNamed(QStringLiteral("EditCopy")); }
-    DesktopMenuItem* EditCut() const { return MenuItemNamed(QStringLiteral("EditCut")); }
-    DesktopMenuItem* UntitledSeparator4() const { return MenuItemNamed(QStringLiteral("UntitledSeparator4")); }
-    DesktopMenuItem* EditUndo() const { return MenuItemNamed(QStringLiteral("EditUndo")); }
-    DesktopMenuItem* FichMenu() const { return MenuItemNamed(QStringLiteral("FichMenu")); }
-    DesktopMenuItem* FichierQuitter() const { return MenuItemNamed(QStringLiteral("FichierQuitter")); }
-    DesktopMenuItem* UntitledSeparator3() const { return MenuItemNamed(QStringLiteral("UntitledSeparator3")); }
-    DesktopMenuItem* FichierStop() const { return MenuItemNamed(QStringLiteral("FichierStop")); }
-    DesktopMenuItem* FichierBatchSync() const { return MenuItemNamed(QStringLiteral("FichierBatchSync")); }
-    DesktopMenuItem* FichierSynchro() const { return MenuItemNamed(QStringLiteral("FichierSynchro")); }
-    DesktopMenuItem* UntitledSeparator1() const { return MenuItemNamed(QStringLiteral("UntitledSeparator1")); }
-    DesktopMenuItem* FichierChDossC() const { return MenuItemNamed(QStringLiteral("FichierChDossC")); }
-    DesktopMenuItem* FichierChDossS() const { return MenuItemNamed(QStringLiteral("FichierChDossS")); }
-
     // ---- window events ------------------------------------------------------------------------
     void Event_Opening();
     bool Event_CancelClosing(bool appQuitting);
@@ -448,6 +416,10 @@ public:
 
 private:
     friend class RunControl;
+
+    // ---- drop highlight over one control (defined in src/mainwin) ----
+    void VeilOver(const DesktopUIControl& c);  // AffCanvDrag over the control's bounds and locks
+    void VeilHide();                           // AffCanvDrag parked
 };
 
 // The main window, created (and opened) on first use.

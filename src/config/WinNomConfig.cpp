@@ -121,14 +121,7 @@ void WinNomConfig::PushButtEnreg_Pressed() {
 }
 
 void WinNomConfig::LabBlockUI_Opening() {
-    if (LabBlockUISet.size() < 2) {
-        LabBlockUISet.push_back(nullptr);
-        DesktopLabel* clone = LabBlockUISet[0]->Clone(1);
-        LabBlockUISet[1] = clone;
-        Fncts::CmLabBlockUI(0, this, LabBlockUISet[0], clone);
-    } else if (LabBlockUISet.size() > 2) {
-        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
-    }
+    Fncts::OuvrirLabBlockUI(this, LabBlockUISet);
 }
 
 void WinNomConfig::Event_Opening() {

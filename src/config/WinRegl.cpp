@@ -153,8 +153,6 @@ DesktopLabel* WinRegl::LabBlockUI(std::int64_t index) const {
     return LabBlockUISet[size_t(index)];
 }
 
-DesktopMenuItem* WinRegl::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }
-
 // ---- helpers of the rules ----
 
 int WinRegl::RowForDecHor(std::int32_t seconds) {
@@ -245,15 +243,7 @@ void WinRegl::CheckBoxRenomCass_ValueChanged() {
 }
 
 void WinRegl::LabBlockUI_Opening() {
-    if (LabBlockUISet.size() < 2) {
-        // The clone opens inside Clone(): the slot is taken first so that its opening finds it.
-        LabBlockUISet.push_back(nullptr);
-        DesktopLabel* clone = LabBlockUISet[0]->Clone(1);
-        LabBlockUISet[1] = clone;
-        Fncts::CmLabBlockUI(0, this, LabBlockUISet[0], clone);
-    } else if (LabBlockUISet.size() > 2) {
-        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
-    }
+    Fncts::OuvrirLabBlockUI(this, LabBlockUISet);
 }
 
 // The margin in seconds under which two dates count as equal: 0 to 65535.

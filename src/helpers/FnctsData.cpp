@@ -6,7 +6,7 @@
 #include "framework/Graphics.h"
 #include "framework/MessageBox.h"
 #include "framework/Picture.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "framework/TextInputStream.h"
 #include "framework/TextOutputStream.h"
 #include "helpers/FnctsState.h"
@@ -177,7 +177,7 @@ int ScanFonts(const QString& fontName) {
 
 bool DefDossAppDataPref() {
     try {
-        FolderItem base = SpecialFolder::ApplicationData();
+        FolderItem base = KnownFolder::ApplicationData();
         if (base && !base.Exists()) CreateFolderChain(base);
         if (base && base.IsAlias()) base = FolderItem(base.NativePath(), FolderItem::PathModes::Native, true);
         if (!IsUsableFolder(base)) {
@@ -185,7 +185,7 @@ bool DefDossAppDataPref() {
             return false;
         }
         // Older versions kept their data in a per-user preferences folder, which this system
-        // has not got (SpecialFolder::Preferences is Nil): there is nothing to bring over.
+        // has not got (KnownFolder::Preferences is Nil): there is nothing to bring over.
         DossierPref = DataFolderIn(base);
         if (!IsUsableFolder(DossierPref)) DossierPref = FolderItem();
         return static_cast<bool>(DossierPref);

@@ -10,7 +10,7 @@
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "framework/System.h"
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
@@ -122,7 +122,7 @@ void StartPlace(const FolderItem& start, QString& folder, QString* suggested) {
             return;
         }
     }
-    FolderItem docs = SpecialFolder::Documents();
+    FolderItem docs = KnownFolder::Documents();
     if (!docs) docs = RetDossCetApp();
     if (docs) folder = docs.NativePath();
 }
@@ -248,6 +248,18 @@ bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover) {
         }
     }
     return true;
+}
+
+void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set) {
+    if (set.size() < 2) {
+        // The clone opens inside Clone(): its slot is taken first so that its opening finds it.
+        set.push_back(nullptr);
+        DesktopLabel* clone = set[0]->Clone(1);
+        set[1] = clone;
+        CmLabBlockUI(0, window, set[0], clone);
+    } else if (set.size() > 2) {
+        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
+    }
 }
 
 bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone) {

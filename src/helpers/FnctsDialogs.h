@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class DesktopWindow;
 class DesktopLabel;
@@ -51,6 +52,10 @@ bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover);
 //           brought back to the front, with one beep unless the last call was 12 ticks ago or less.
 // Answers True when no window is remembered after the call.
 bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone);
+
+// A window's covering-label member 0 has opened: makes its clone (member 1) once and hands both
+// to CmLabBlockUI (mode 0). A third member is reported as an internal error.
+void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set);
 
 // Tests: the clock (System::Ticks) and the beep of CmLabBlockUI; empty functions restore them.
 void SetLabBlockUITestHooks(std::function<std::int64_t()> ticks, std::function<void()> beep);

@@ -327,15 +327,7 @@ void WinLog::AffMasqHelpTag(const QString& key, const QString& tag) {
 }
 
 void WinLog::LabBlockUI_Opening(DesktopLabel*) {
-    if (LabBlockUISet.size() < 2) {
-        // The clone opens inside Clone(): its slot is taken first so that its opening finds it.
-        LabBlockUISet.push_back(nullptr);
-        DesktopLabel* clone = LabBlockUISet[0]->Clone(1);
-        LabBlockUISet[1] = clone;
-        Fncts::CmLabBlockUI(0, this, LabBlockUISet[0], clone);
-    } else if (LabBlockUISet.size() > 2) {
-        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
-    }
+    Fncts::OuvrirLabBlockUI(this, LabBlockUISet);
 }
 
 // ---- path field, header area, text size ----

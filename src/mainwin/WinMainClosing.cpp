@@ -5,7 +5,7 @@
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "framework/Timer.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
@@ -75,7 +75,7 @@ void WinMain::SequenceFermeture() {
 // description in info/. Only the choice of the emptying button empties it; an entry is removed
 // as itself (a link goes, never what it points to).
 void WinMain::ProposerViderTrash() {
-    const FolderItem trash = SpecialFolder::Trash();
+    const FolderItem trash = KnownFolder::Trash();
     if (!Fncts::PasNil_Existe_Alias(trash, true) || trash.IsAlias() || !trash.IsFolder()) return;
     const FolderItem files = trash.Child(QStringLiteral("files"));
     if (!files.Exists() || files.IsAlias() || !files.IsFolder()) return;

@@ -138,16 +138,14 @@ void WinMain::EditFieldPasIgnor_TextChanged() {
 bool WinMain::CheckBoxTrashIfBegin_DragEnter(DragItem& obj, int) {
     static QStringList TpTabExt;
     if (ZoneRefuses(CheckBoxTrashIfBegin, obj, TpTabExt)) return true;
-    auto* b = CheckBoxTrashIfBegin;
-    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
-                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    VeilOver(*CheckBoxTrashIfBegin);
     return false;
 }
 
-void WinMain::CheckBoxTrashIfBegin_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+void WinMain::CheckBoxTrashIfBegin_DragExit(DragItem&, int) { VeilHide(); }
 
 void WinMain::CheckBoxTrashIfBegin_DropObject(DragItem& obj, int) {
-    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    VeilHide();
     App& a = app();
     if (!CheckBoxTrashIfBegin->Enabled()) {
         Fncts::BeepNbT(1);
@@ -172,17 +170,15 @@ void WinMain::CheckBoxTrashIfBegin_DropObject(DragItem& obj, int) {
 bool WinMain::CheckBoxIgnorElt_DragEnter(DragItem& obj, int) {
     static QStringList TpTabExt;
     if (ZoneRefuses(CheckBoxIgnorElt, obj, TpTabExt)) return true;
-    auto* b = CheckBoxIgnorElt;
-    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
-                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    VeilOver(*CheckBoxIgnorElt);
     return false;
 }
 
-void WinMain::CheckBoxIgnorElt_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+void WinMain::CheckBoxIgnorElt_DragExit(DragItem&, int) { VeilHide(); }
 
 // Adds each dropped item's name, or its extension while Alt (Option) is held.
 void WinMain::CheckBoxIgnorElt_DropObject(DragItem& obj, int) {
-    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    VeilHide();
     if (!CheckBoxIgnorElt->Enabled()) {
         Fncts::BeepNbT(1);
         return;
@@ -201,17 +197,15 @@ void WinMain::CheckBoxIgnorElt_DropObject(DragItem& obj, int) {
 bool WinMain::CheckBoxPasIgnor_DragEnter(DragItem& obj, int) {
     static QStringList TpTabExt;
     if (ZoneRefuses(CheckBoxPasIgnor, obj, TpTabExt)) return true;
-    auto* b = CheckBoxPasIgnor;
-    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
-                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    VeilOver(*CheckBoxPasIgnor);
     return false;
 }
 
-void WinMain::CheckBoxPasIgnor_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+void WinMain::CheckBoxPasIgnor_DragExit(DragItem&, int) { VeilHide(); }
 
 // Adds the names of the dropped items to the special items to keep.
 void WinMain::CheckBoxPasIgnor_DropObject(DragItem& obj, int) {
-    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
+    VeilHide();
     if (!CheckBoxPasIgnor->Enabled()) {
         Fncts::BeepNbT(1);
         return;

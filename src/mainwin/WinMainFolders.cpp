@@ -19,6 +19,8 @@
 #include <QColor>
 #include <QPainter>
 
+#include <functional>
+
 namespace {
 
 QString Trimmed(QString path) {
@@ -137,54 +139,47 @@ void RefuseDrop() {
                        Fncts::IconNote, nullptr, true);
 }
 
+// A drop on a side's box: that side's folder, unless the side is locked or no folder came.
+void DropOnSide(DragItem& obj, const DesktopButton& sideButton, const std::function<void(const FolderItem&)>& choose) {
+    if (!sideButton.Enabled()) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    const FolderItem folder = DroppedFolder(obj);
+    if (folder.IsNil())
+        RefuseDrop();
+    else
+        choose(folder);
+}
+
 }  // namespace
 
 bool WinMain::GroupBoxSource_DragEnter(DragItem& obj, int) {
     static const QStringList TpTabExt;  // no plain file is ever accepted here
     if (!PushButtSource->Enabled() || !AcceptsSideDrag(obj, TpTabExt)) return true;
-    auto* b = GroupBoxSource;
-    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
-                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    VeilOver(*GroupBoxSource);
     return false;
 }
 
-void WinMain::GroupBoxSource_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+void WinMain::GroupBoxSource_DragExit(DragItem&, int) { VeilHide(); }
 
 void WinMain::GroupBoxSource_DropObject(DragItem& obj, int) {
-    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
-    if (!PushButtSource->Enabled()) {
-        Fncts::BeepNbT(1);
-        return;
-    }
-    const FolderItem folder = DroppedFolder(obj);
-    if (folder.IsNil())
-        RefuseDrop();
-    else
-        ActButtSource(folder);
+    VeilHide();
+    DropOnSide(obj, *PushButtSource, [this](const FolderItem& folder) { ActButtSource(folder); });
 }
 
 bool WinMain::GroupBoxCible_DragEnter(DragItem& obj, int) {
     static const QStringList TpTabExt;
     if (!PushButtCible->Enabled() || !AcceptsSideDrag(obj, TpTabExt)) return true;
-    auto* b = GroupBoxCible;
-    AffCanvDrag(std::int16_t(b->Left()), std::int16_t(b->Top()), std::int16_t(b->Width()), std::int16_t(b->Height()),
-                b->LockLeft(), b->LockTop(), b->LockRight(), b->LockBottom());
+    VeilOver(*GroupBoxCible);
     return false;
 }
 
-void WinMain::GroupBoxCible_DragExit(DragItem&, int) { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
+void WinMain::GroupBoxCible_DragExit(DragItem&, int) { VeilHide(); }
 
 void WinMain::GroupBoxCible_DropObject(DragItem& obj, int) {
-    AffCanvDrag(0, 0, -1, -1, false, false, false, false);
-    if (!PushButtCible->Enabled()) {
-        Fncts::BeepNbT(1);
-        return;
-    }
-    const FolderItem folder = DroppedFolder(obj);
-    if (folder.IsNil())
-        RefuseDrop();
-    else
-        ActButtCible(folder);
+    VeilHide();
+    DropOnSide(obj, *PushButtCible, [this](const FolderItem& folder) { ActButtCible(folder); });
 }
 
 // ---- the side buttons ----
@@ -229,6 +224,13 @@ void WinMain::PushButtCible_Pressed() {
 }
 
 // ---- the drop highlight ----
+
+void WinMain::VeilOver(const DesktopUIControl& c) {
+    AffCanvDrag(std::int16_t(c.Left()), std::int16_t(c.Top()), std::int16_t(c.Width()), std::int16_t(c.Height()),
+                c.LockLeft(), c.LockTop(), c.LockRight(), c.LockBottom());
+}
+
+void WinMain::VeilHide() { AffCanvDrag(0, 0, -1, -1, false, false, false, false); }
 
 void WinMain::AffCanvDrag(std::int16_t left, std::int16_t top, std::int16_t width, std::int16_t height, bool lockLeft,
                           bool lockTop, bool lockRight, bool lockBottom) {

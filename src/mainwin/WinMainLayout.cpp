@@ -377,13 +377,5 @@ void WinMain::_CreateControls1() {
 // Member 0 of the overlay set opens: its clone becomes the window's covering label.
 void WinMain::LabBlockUI_Opening(std::int64_t index) {
     if (index != 0) return;
-    if (LabBlockUISet.size() < 2) {
-        // The clone opens inside Clone(): the slot is taken first so that its opening finds it.
-        LabBlockUISet.push_back(nullptr);
-        DesktopLabel* clone = LabBlockUISet[0]->Clone(1);
-        LabBlockUISet[1] = clone;
-        Fncts::CmLabBlockUI(0, this, LabBlockUISet[0], clone);
-    } else if (LabBlockUISet.size() > 2) {
-        MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
-    }
+    Fncts::OuvrirLabBlockUI(this, LabBlockUISet);
 }

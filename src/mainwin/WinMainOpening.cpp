@@ -14,7 +14,7 @@
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "framework/Timer.h"
 #include "framework/URLConnection.h"
 #include "helpers/Fncts.h"
@@ -182,14 +182,14 @@ bool WinMain::DefDossPref(bool adminMode) {
         return false;
     }
     try {
-        a.LaunchedAdmin = mainwin::EstLancementAdmin(::geteuid(), SpecialFolder::ApplicationData(), RootHome());
+        a.LaunchedAdmin = mainwin::EstLancementAdmin(::geteuid(), KnownFolder::ApplicationData(), RootHome());
         if (!a.LaunchedAdmin) return Fncts::DefDossAppDataPref();
 
         SetBackgroundColor(QColor(0xDD, 0x66, 0x66));
         SetHasBackgroundColor(true);
 
         // The computer's shared data folder: data meant for every account, here the superuser's.
-        const FolderItem shared = SpecialFolder::SharedApplicationData();
+        const FolderItem shared = KnownFolder::SharedApplicationData();
         bool ok = false;
         if (Fncts::PasNil_Existe_Alias(shared, true)) {
             Fncts::DossierPref = shared.Child(QString::fromUtf8(Fncts::NomDossData), true);

@@ -1,4 +1,5 @@
 #include "texts/MenuBar1.h"
+#include "texts/MenuBar1Items.h"
 
 #include "framework/DesktopApplicationMenuItem.h"
 #include "framework/DesktopPreferencesMenuItem.h"
@@ -113,3 +114,5 @@ class MenuBar1* MenuBar1() {
     static class MenuBar1* instance = new class MenuBar1;
     return instance;
 }
+
+DesktopMenuItem* MenuBar1Items::MenuItemNamed(const QString& name) { return MenuBar1()->Child(name); }

@@ -9,7 +9,7 @@
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsState.h"
 
@@ -306,7 +306,7 @@ TEST_F(FnctsDialogs, FileDialogsStartBesideTheStartItem) {
     EXPECT_EQ(initial, dir.qpath());
     EXPECT_EQ(suggested, QStringLiteral("Given.txt"));
     Fncts::MyDialogSave(FolderItem(), "", "", "");
-    EXPECT_EQ(initial, SpecialFolder::Documents().NativePath());
+    EXPECT_EQ(initial, KnownFolder::Documents().NativePath());
 
     SelectFolderDialog::SetTestResponder([&](const SelectFolderDialog& d) {
         initial = d.InitialFolder();
@@ -315,7 +315,7 @@ TEST_F(FnctsDialogs, FileDialogsStartBesideTheStartItem) {
     EXPECT_TRUE(Fncts::MyDialogFolder(file, "‡Choisir un dossier :").IsNil());
     EXPECT_EQ(initial, dir.qpath());
     Fncts::MyDialogFolder(FolderItem(), "");
-    EXPECT_EQ(initial, SpecialFolder::Documents().NativePath());
+    EXPECT_EQ(initial, KnownFolder::Documents().NativePath());
 }
 
 }  // namespace

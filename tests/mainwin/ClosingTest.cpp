@@ -2,7 +2,7 @@
 
 #include "app/Windows.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "framework/Timer.h"
 
 #include <QFile>

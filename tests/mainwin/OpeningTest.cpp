@@ -7,7 +7,7 @@
 #include "framework/Exceptions.h"
 #include "framework/DesktopScrollbar.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 #include "framework/Timer.h"
 #include "mainwin/WinMainStartup.h"
 
@@ -35,7 +35,7 @@ const OnAppStarted g_hook([] {
     g_start.firstLaunch = WinMainTestAccess::ThrPd1(*w);
     g_start.alertVerAjour = Fncts::AlertVerAjour;
     g_start.dataFolder = Fncts::DossierPref.NativePath();
-    g_start.dataHome = SpecialFolder::ApplicationData().NativePath();
+    g_start.dataHome = KnownFolder::ApplicationData().NativePath();
     g_start.tooltip = w->CheckBoxMngInv->Tooltip();
     g_start.zonesAccept = w->GroupBoxSource->AcceptsFileDrop() && w->GroupBoxCible->AcceptsFileDrop() &&
                           w->CheckBoxTrashIfBegin->AcceptsFileDrop() && w->CheckBoxIgnorElt->AcceptsFileDrop() &&

@@ -4,7 +4,7 @@
 
 // The user's and the computer's standard folders. An item is returned whether the folder exists
 // or not; a folder with no meaning on this system is Nil.
-class SpecialFolder {
+class KnownFolder {
 public:
     // $XDG_DATA_HOME, else ~/.local/share.
     static FolderItem ApplicationData();

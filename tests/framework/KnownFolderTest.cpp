@@ -1,4 +1,4 @@
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +38,20 @@ private:
 
 }  // namespace
 
-TEST(SpecialFolderTest, DataFoldersFollowTheXdgVariables) {
+TEST(KnownFolderTest, DataFoldersFollowTheXdgVariables) {
     Env env;
     env.Set("HOME", "/home/someone");
     env.Set("XDG_DATA_HOME", "/data/home");
     env.Set("XDG_DATA_DIRS", "relative/ignored:/usr/share/first:/usr/share/second");
-    EXPECT_EQ(SpecialFolder::ApplicationData().NativePath(), "/data/home");
-    EXPECT_EQ(SpecialFolder::Trash().NativePath(), "/data/home/Trash");
-    EXPECT_EQ(SpecialFolder::SharedApplicationData().NativePath(), "/usr/share/first");
-    EXPECT_EQ(SpecialFolder::Home().NativePath(), "/home/someone");
+    EXPECT_EQ(KnownFolder::ApplicationData().NativePath(), "/data/home");
+    EXPECT_EQ(KnownFolder::Trash().NativePath(), "/data/home/Trash");
+    EXPECT_EQ(KnownFolder::SharedApplicationData().NativePath(), "/usr/share/first");
+    EXPECT_EQ(KnownFolder::Home().NativePath(), "/home/someone");
 
     env.Set("XDG_DATA_HOME", "not/absolute");
     env.Set("XDG_DATA_DIRS", nullptr);
-    EXPECT_EQ(SpecialFolder::ApplicationData().NativePath(), "/home/someone/.local/share");
-    EXPECT_EQ(SpecialFolder::SharedApplicationData().NativePath(), "/usr/local/share");
-    EXPECT_TRUE(SpecialFolder::Preferences().IsNil());
-    EXPECT_FALSE(SpecialFolder::Documents().IsNil());
+    EXPECT_EQ(KnownFolder::ApplicationData().NativePath(), "/home/someone/.local/share");
+    EXPECT_EQ(KnownFolder::SharedApplicationData().NativePath(), "/usr/local/share");
+    EXPECT_TRUE(KnownFolder::Preferences().IsNil());
+    EXPECT_FALSE(KnownFolder::Documents().IsNil());
 }

@@ -1,4 +1,4 @@
-#include "framework/SpecialFolder.h"
+#include "framework/KnownFolder.h"
 
 #include "framework/NativeName.h"
 
@@ -30,21 +30,21 @@ QByteArray DataHome() {
 
 }  // namespace
 
-FolderItem SpecialFolder::ApplicationData() { return FolderItem::FromNativeBytes(DataHome()); }
+FolderItem KnownFolder::ApplicationData() { return FolderItem::FromNativeBytes(DataHome()); }
 
-FolderItem SpecialFolder::SharedApplicationData() {
+FolderItem KnownFolder::SharedApplicationData() {
     for (const QByteArray& dir : Env("XDG_DATA_DIRS").split(':'))
         if (dir.startsWith('/')) return FolderItem::FromNativeBytes(dir);
     return FolderItem::FromNativeBytes("/usr/local/share");
 }
 
-FolderItem SpecialFolder::Documents() {
+FolderItem KnownFolder::Documents() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return path.isEmpty() ? Home() : FolderItem(path);
 }
 
-FolderItem SpecialFolder::Home() { return FolderItem::FromNativeBytes(HomeBytes()); }
+FolderItem KnownFolder::Home() { return FolderItem::FromNativeBytes(HomeBytes()); }
 
-FolderItem SpecialFolder::Trash() { return FolderItem::FromNativeBytes(DataHome() + "/Trash"); }
+FolderItem KnownFolder::Trash() { return FolderItem::FromNativeBytes(DataHome() + "/Trash"); }
 
-FolderItem SpecialFolder::Preferences() { return {}; }
+FolderItem KnownFolder::Preferences() { return {}; }

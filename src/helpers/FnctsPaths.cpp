@@ -42,18 +42,13 @@ bool MountContains(const QString& mountPoint, const QString& path) {
 // more than reading the table, and path texts are made for every logged item.
 std::vector<Volume> CurrentVolumes() {
     static std::mutex mutex;
-    static QString lastSignature;
+    static std::uint64_t lastGeneration = 0;
     static std::vector<Volume> lastList;
-    const MountTable table = MountTable::Current();
-    QString signature;
-    for (const MountEntry& e : table.Entries()) {
-        signature += QString::number(e.mountId) + u' ' + QString::number(qulonglong(e.device)) + u' ' + e.fsType +
-                     u' ' + e.source + u' ' + e.mountPoint + u'\n';
-    }
     std::lock_guard<std::mutex> lock(mutex);
-    if (signature != lastSignature || lastSignature.isEmpty()) {
-        lastList = Volumes::List(table);
-        lastSignature = signature;
+    const std::uint64_t generation = MountTable::Generation();
+    if (generation != lastGeneration || lastList.empty()) {
+        lastList = Volumes::List(MountTable::Current());
+        lastGeneration = generation;
     }
     return lastList;
 }

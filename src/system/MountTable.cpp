@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <sys/sysmacros.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -97,44 +98,71 @@ MountTable MountTable::Parse(const QByteArray& text) {
     return table;
 }
 
-MountTable MountTable::Current() {
-    {
-        std::lock_guard<std::mutex> lock(gOverrideMutex);
-        if (gOverride) return *gOverride;
-    }
-    // Path texts ask for the table several times per item: keep the parsed table and read the
-    // file again only when the kernel reports a change of the mounts (POLLPRI on mountinfo).
-    static std::mutex mutex;
+namespace {
+
+std::atomic<std::uint64_t> gGeneration{1};
+
+// The live table, kept between calls: path texts ask for it several times per item, so the file
+// is read again only when the kernel reports a change of the mounts (POLLPRI on mountinfo).
+// Null when the file cannot be read. Called with gLiveMutex held.
+std::mutex gLiveMutex;
+const MountTable* LiveTable() {
     static int fd = -1;
     static std::optional<MountTable> cached;
-    std::lock_guard<std::mutex> lock(mutex);
     if (fd < 0) fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return MountTable();
+    if (fd < 0) return nullptr;
     bool stale = !cached.has_value();
     if (!stale) {
         pollfd p{fd, POLLPRI, 0};
         stale = ::poll(&p, 1, 0) != 0;  // a change, an error or EINTR: read again to be sure
     }
     if (stale) {
+        ++gGeneration;
         QByteArray text;  // procfs files report no size: read to the end
         char buffer[16384];
         ssize_t n = 0;
-        if (::lseek(fd, 0, SEEK_SET) != 0) return MountTable();
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            cached.reset();
+            return nullptr;
+        }
         while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
             if (n > 0) text.append(buffer, n);
         }
         if (n < 0) {
             cached.reset();
-            return MountTable();
+            return nullptr;
         }
-        cached = Parse(text);
+        cached = MountTable::Parse(text);
     }
-    return *cached;
+    return &*cached;
+}
+
+}  // namespace
+
+MountTable MountTable::Current() {
+    {
+        std::lock_guard<std::mutex> lock(gOverrideMutex);
+        if (gOverride) return *gOverride;
+    }
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    const MountTable* live = LiveTable();
+    return live ? *live : MountTable();
+}
+
+std::uint64_t MountTable::Generation() {
+    {
+        std::lock_guard<std::mutex> lock(gOverrideMutex);
+        if (gOverride) return gGeneration;
+    }
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    LiveTable();
+    return gGeneration;
 }
 
 void MountTable::SetOverride(std::optional<MountTable> table) {
     std::lock_guard<std::mutex> lock(gOverrideMutex);
     gOverride = std::move(table);
+    ++gGeneration;
 }
 
 const MountEntry* MountTable::ForDevice(dev_t device) const {

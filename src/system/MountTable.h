@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     // The live table, or the override when one is set.
     static MountTable Current();
     static void SetOverride(std::optional<MountTable> table);
+    // Changes whenever the table Current() gives may have changed (a new read or an override).
+    static std::uint64_t Generation();
 
     const std::vector<MountEntry>& Entries() const { return entries_; }
 

@@ -203,7 +203,9 @@ TEST(MountTableLive, FollowsMountsMadeAfterTheFirstRead) {
         return false;
     };
     EXPECT_FALSE(listed());
+    const std::uint64_t before = MountTable::Generation();
     if (::mount("velutra-test", point.c_str(), "tmpfs", 0, "mode=0755") != 0) GTEST_SKIP() << "mounting refused";
+    EXPECT_NE(MountTable::Generation(), before);
     EXPECT_TRUE(listed());
     EXPECT_EQ(::umount(point.c_str()), 0);
     EXPECT_FALSE(listed());

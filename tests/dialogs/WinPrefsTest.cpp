@@ -370,6 +370,40 @@ TEST_F(PrefsWindowTest, HelpTagsPreviewThenPropagate) {
     EXPECT_EQ(m->CheckBoxMngInv->Tooltip(), mainTag);
 }
 
+// OK reaches the log window only while it is shown: a closed one is never created for it.
+TEST_F(PrefsWindowTest, OkTouchesTheLogWindowOnlyWhenShown) {
+    const auto logWindows = [] {
+        int n = 0;
+        for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
+            n += dynamic_cast<class WinLog*>(DesktopApplication::WindowAt(i)) != nullptr;
+        return n;
+    };
+    class WinMain* m = WinMain();
+    ASSERT_FALSE(m->SegButtAffLog->SegmentAt(0).Selected());
+    ASSERT_EQ(logWindows(), 0);
+    Fncts::AffHelpTag = true;
+    Open();
+    p->CheckBoxAffHlpTg->SetValue(false);
+    p->CheckBoxCoulListLog->SetValue(!app().CoulDsListLog);
+    p->PopupLstBxFontTaille->SetSelectedRowIndex(4);
+    p->PushButtOk_Pressed();
+    EXPECT_EQ(logWindows(), 0);
+
+    class WinLog* log = WinLog();
+    log->Show();
+    ASSERT_TRUE(m->SegButtAffLog->SegmentAt(0).Selected());
+    log->ListBoxLog->SetEnabled(false);
+    EXPECT_TRUE(log->PushButtCheck->Tooltip().isEmpty());
+    Open();
+    p->CheckBoxAffHlpTg->SetValue(true);
+    p->CheckBoxCoulListLog->SetValue(!app().CoulDsListLog);
+    p->PushButtOk_Pressed();
+    p = nullptr;
+    EXPECT_EQ(log->PushButtCheck->Tooltip(), Localisation::Btn_Check_HT());
+    EXPECT_TRUE(log->ListBoxLog->Enabled());
+    log->Close();
+}
+
 // The refresh row measures the installed fonts once, keeps the stored font and previews it on
 // the shown log list; another font chosen is previewed, and Cancel puts the stored one back.
 TEST_F(PrefsWindowTest, FontChoiceRefreshAndPreview) {

@@ -1,5 +1,6 @@
 #include "config/WinNomConfig.h"
 
+#include "app/FinSession.h"
 #include "config/WinMain.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
@@ -44,6 +45,7 @@ QString WinNomConfig::CleanName(const QString& name) {
 WinNomConfig::WinNomConfig() {
     Layout();
     CreateControls();
+    FinSession::Connecter(this, DrapMovableModal, [this] { PushButtAnnul_Pressed(); });
 }
 
 void WinNomConfig::Layout() {

@@ -1,9 +1,9 @@
 #include "dialogs/WinInfos.h"
 
 #include "app/App.h"
+#include "app/FinSession.h"
 #include "app/Windows.h"
 #include "dialogs/Encres.h"
-#include "dialogs/FinSession.h"
 #include "framework/Color.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"

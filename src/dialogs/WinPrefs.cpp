@@ -1,11 +1,11 @@
 #include "dialogs/WinPrefs.h"
 
 #include "app/App.h"
+#include "app/FinSession.h"
 #include "app/Windows.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "dialogs/Encres.h"
-#include "dialogs/FinSession.h"
 #include "framework/Color.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"

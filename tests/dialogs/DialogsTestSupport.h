@@ -4,7 +4,7 @@
 #include "app/Windows.h"
 #include "common/TestSupport.h"
 #include "config/WinMain.h"
-#include "dialogs/FinSession.h"
+#include "app/FinSession.h"
 #include "dialogs/WinInfos.h"
 #include "dialogs/WinPrefs.h"
 #include "framework/DesktopApplication.h"

@@ -1,4 +1,4 @@
-#include "dialogs/FinSession.h"
+#include "app/FinSession.h"
 
 #include "app/App.h"
 #include "framework/DesktopApplication.h"

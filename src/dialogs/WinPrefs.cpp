@@ -56,6 +56,12 @@ bool logShown() {
     return seg && seg->SegmentCount() > 0 && seg->SegmentAt(0).Selected();
 }
 
+// The removable-disk choices, item n standing for value n of App::IndAmovTrash.
+QString amovCaptions() {
+    return Localisation::RdButtAmovTrash0() + u'\n' + Localisation::RdButtAmovTrash1() + u'\n' +
+           Localisation::RdButtAmovTrash2() + u'\n' + Localisation::RdButtAmovTrash3();
+}
+
 QString formatNombre(qint64 n) { return QString::number(n); }
 
 // An index of a table of `size` entries (clamped; 0 for an empty table).
@@ -85,8 +91,7 @@ void WinPrefs::_CreateControls0() {
     GroupBox1->SetCaption(Localisation::StaticTextCasDiskAmov());
 
     RadGrpAmovTrash = NewControl<DesktopRadioGroup>(GroupBox1, "RadGrpAmovTrash", 34, 257, 300, 89);
-    RadGrpAmovTrash->SetInitialValue(Localisation::RdButtAmovTrash0() + u'\n' + Localisation::RdButtAmovTrash1() + u'\n' +
-                                     Localisation::RdButtAmovTrash2() + u'\n' + Localisation::RdButtAmovTrash3());
+    RadGrpAmovTrash->SetInitialValue(amovCaptions());
     RadGrpAmovTrash->SetSelectedIndex(0);
 
     TextFieldNomHistTrash = whiteField(GroupBox1, "TextFieldNomHistTrash", 160, 256, 234, 22);
@@ -227,8 +232,7 @@ void WinPrefs::Event_Opening() {
     App& a = app();
     Fncts::DecPosCtrl(this);
     CheckBoxHighCpu->SetEnabled(true);
-    RadGrpAmovTrash->SetInitialValue(Localisation::RdButtAmovTrash0() + u'\n' + Localisation::RdButtAmovTrash1() + u'\n' +
-                                     Localisation::RdButtAmovTrash2() + u'\n' + Localisation::RdButtAmovTrash3());
+    RadGrpAmovTrash->SetInitialValue(amovCaptions());
 
     class WinMain* m = WinMain();
     SetTop(m->Top() + 30);
@@ -242,7 +246,7 @@ void WinPrefs::Event_Opening() {
     CheckBoxAffHlpTg->SetValue(Fncts::AffHelpTag);
     CheckBoxOuvLogLch->SetValue(a.OuvLogLch);
     CheckBoxOuvLogApS->SetValue(a.OuvLogApS);
-    CheckBoxExtAliasLnk->SetValue(a.ExtAliasLnk == QLatin1String(".lnk"));
+    CheckBoxExtAliasLnk->SetValue(a.ExtAliasLnk.compare(QLatin1String(".lnk"), Qt::CaseInsensitive) == 0);
     CheckBoxAlertReglDef->SetValue(a.AlertReglDef);
     CheckBoxRelPathLog->SetValue(a.RelPathLog);
     CheckBoxCoulListLog->SetValue(a.CoulDsListLog);

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
@@ -125,6 +126,9 @@ TEST_F(AboutWindowTest, Links) {
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
     Open();
     QWidget* web = w->Web2;
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(web->mapToGlobal(QPoint(2, 2))));
+    QApplication::sendEvent(web, &enter);
+    EXPECT_EQ(web->cursor().shape(), Qt::PointingHandCursor);
     Click(web, QPoint(2, 2), QPoint(web->width(), web->height()), Qt::NoModifier);
     Click(web, QPoint(2, 2), QPoint(web->width() + 1, 2), Qt::NoModifier);
     Click(web, QPoint(2, 2), QPoint(-1, 2), Qt::NoModifier);
@@ -140,7 +144,7 @@ TEST_F(AboutWindowTest, Links) {
                                   QStringLiteral("mailto:velutra%40example.org?Subject=") + subject,
                                   QStringLiteral("https://www.qt.io/")};
     EXPECT_EQ(catcher.opened, expected);
-    EXPECT_EQ(web->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(web->cursor().shape(), Qt::ArrowCursor);  // set back by the release
 }
 
 // A first launch shows the About window once, after the main window, before the interface is

@@ -5,6 +5,7 @@
 #include "framework/DesktopGroupBox.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
+#include "framework/DesktopMenuItem.h"
 #include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
@@ -16,7 +17,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -162,6 +165,23 @@ TEST_F(PrefsWindowTest, OpeningAndRefusedClose) {
     EXPECT_NE(next, p);
     next->CloseWithoutAsking();
     p = nullptr;
+}
+
+// The Preferences command shows the window modally and returns once OK has closed it.
+TEST_F(PrefsWindowTest, PreferencesCommandShowsItModally) {
+    Fncts::DrapMenu = true;
+    App::MenuItem(QStringLiteral("ApplePrefs"))->SetEnabled(true);
+    bool heldWhileOpen = false;
+    QPointer<class WinPrefs> shown;
+    QTimer::singleShot(0, [&] {
+        shown = WinPrefs();
+        heldWhileOpen = !Fncts::DrapMenu && shown->Visible();
+        shown->PushButtOk_Pressed();
+    });
+    EXPECT_TRUE(app()._ApplePrefs_Action());
+    EXPECT_TRUE(heldWhileOpen);
+    EXPECT_TRUE(!shown || shown->HasClosed());
+    EXPECT_TRUE(Fncts::DrapMenu);
 }
 
 // Every control changed, then OK: the eighteen targets take the new values, and they come

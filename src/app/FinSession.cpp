@@ -1,7 +1,8 @@
 #include "app/FinSession.h"
 
 #include "app/App.h"
-#include "framework/DesktopApplication.h"
+#include "app/Windows.h"
+#include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopWindow.h"
 #include "helpers/Fncts.h"
 
@@ -29,15 +30,23 @@ std::function<void()>& testSave() {
     return f;
 }
 
+// The segment of the main window that shows the log window.
+bool logShown() {
+    DesktopWindow* main = AppWindows().WinMain ? AppWindows().WinMain() : nullptr;
+    auto* seg = main ? main->Find<DesktopSegmentedButton>(QStringLiteral("SegButtAffLog")) : nullptr;
+    return seg && seg->SegmentCount() > 0 && seg->SegmentAt(0).Selected();
+}
+
+// The preferences file as the quit writes it. The session manager ends the program itself, so
+// nothing here quits; a run in progress or a quit already under way keeps its own course.
 void save() {
     if (testSave()) {
         testSave()();
         return;
     }
-    const App& a = app();
-    if (a.DrapOkQuit || a.SyncEnCours || a.LogSEnCours || Fncts::DrapDiagBox) return;
-    // The program's own quit: the main window saves the preferences on its way out.
-    DesktopApplication::Quit();
+    App& a = app();
+    if (!Fncts::AinitProg || a.DrapOkQuit || a.DragDropOuv || a.SyncEnCours || a.LogSEnCours) return;
+    a.PrefsSauver(logShown());
 }
 
 }  // namespace

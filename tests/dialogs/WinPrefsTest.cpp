@@ -478,24 +478,34 @@ TEST_F(PrefsWindowTest, FontChoiceRefreshAndPreview) {
     Fncts::SetFontFamiliesSource({});
 }
 
-// The session ends while the window is open: it closes as Cancel and the program saves; with no
-// modal window open nothing is done here.
+// The session ends while the window is open: it closes as Cancel and the preferences file is
+// written, the program going on until the session manager ends it; with no modal window open
+// nothing is done here.
 TEST_F(PrefsWindowTest, SessionEndClosesAsCancelAndSaves) {
-    int saves = 0;
-    FinSession::SetSauverForTests([&] { ++saves; });
+    testsupport::TempDir dir;
+    const FolderItem oldData = Fncts::DossierPref;
+    Fncts::DossierPref = FolderItem(dir.qpath());
+    const std::string file = dir / "Velutra Prefs.txt";
+    app().AutoCheckUpdt = false;
     const PrefsSnapshot before = PrefsSnapshot::Take();
     Fncts::DrapMenu = true;
     Open();
-    p->CheckBoxAutoUpdt->SetValue(!p->CheckBoxAutoUpdt->Value());
+    p->CheckBoxAutoUpdt->SetValue(true);
     FinSession::Declencher();
+    Fncts::DossierPref = oldData;
     EXPECT_TRUE(p->HasClosed());
     p = nullptr;
-    EXPECT_EQ(saves, 1);
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(Fncts::DrapMenu);
+    EXPECT_FALSE(app().DrapOkQuit);
     EXPECT_EQ(PrefsSnapshot::Take(), before);
+    ASSERT_TRUE(testsupport::onDisk(file));
+    EXPECT_NE(testsupport::readFile(file).find("Auto Check Update :@: False\n"), std::string::npos);
+
+    int saves = 0;
+    FinSession::SetSauverForTests([&] { ++saves; });
     FinSession::Declencher();
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves, 0);
 }
 
 // The window as it opens over the stored preferences, in the light and the dark palette, for a

@@ -65,14 +65,7 @@ void WinNomConfig::_CreateControls0() {
     PushButtEnreg->SetCaption(Localisation::Btn_Enreg());
     PushButtEnreg->SetDefault(true);
     PushButtEnreg->Pressed = [this] { PushButtEnreg_Pressed(); };
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextAlignment(2);
-    lab->SetTextColor(Qt::red);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     Opening = [this] { Event_Opening(); };
     CancelClosing = [this](bool quitting) { return Event_CancelClosing(quitting); };

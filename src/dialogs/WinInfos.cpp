@@ -124,14 +124,7 @@ void WinInfos::_CreateControls0() {
     CanvIcon->SetAllowFocus(false);
     CanvIcon->Paint = [this](Graphics& g) { CanvIcon_Paint(g); };
 
-    auto* lab = NewControl<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextColor(Color::RGB(255, 0, 0));
-    lab->SetTextAlignment(2);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     QWidget::setTabOrder(StaticTextVersion, StTextCopRight);
     QWidget::setTabOrder(TexteInfo, BoutonOk);
@@ -142,10 +135,7 @@ void WinInfos::_CreateControls0() {
     Closing = [this] { closedDone_ = true; };
 }
 
-DesktopLabel* WinInfos::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size())) return nullptr;
-    return LabBlockUISet[size_t(index)];
-}
+DesktopLabel* WinInfos::LabBlockUI(std::int64_t index) const { return Fncts::LabBlockUIAt(LabBlockUISet, index); }
 
 QString WinInfos::LigneCompil() {
     return QStringLiteral("Velutra v.") + app().Version + QStringLiteral(" built for ") +

@@ -140,14 +140,7 @@ void WinPrefs::_CreateControls0() {
     PopupDelTrash->SetSelectedRowIndex(0);
     PopupDelTrash->SelectionChanged = [this] { PopupDelTrash_SelectionChanged(); };
 
-    auto* lab = NewControl<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextColor(Color::RGB(255, 0, 0));
-    lab->SetTextAlignment(2);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     CheckBoxSfCopiDel = box("CheckBoxSfCopiDel", 458, Localisation::ChBoxSfCopiDel());
     CheckBoxSfCopiDel->SetTooltip(Localisation::ChBoxSfCopiDel_HT());
@@ -201,10 +194,7 @@ void WinPrefs::_CreateControls0() {
     Closing = [this] { closedDone_ = true; };
 }
 
-DesktopLabel* WinPrefs::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size())) return nullptr;
-    return LabBlockUISet[size_t(index)];
-}
+DesktopLabel* WinPrefs::LabBlockUI(std::int64_t index) const { return Fncts::LabBlockUIAt(LabBlockUISet, index); }
 
 int WinPrefs::PlaceLeft(int mainLeft, int mainWidth, int width, int screenWidth) {
     double x = mainLeft + (mainWidth - width) / 2.0;

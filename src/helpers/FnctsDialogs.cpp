@@ -250,6 +250,22 @@ bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover) {
     return true;
 }
 
+DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set, std::function<void()> opening) {
+    auto* lab = NewControl<DesktopLabel>(window, "LabBlockUI", 0, 0, 16, 16);
+    lab->SetIndex(0);
+    lab->SetText(QStringLiteral("UI"));
+    lab->SetTextAlignment(2);
+    lab->SetTextColor(QColor(255, 0, 0));
+    lab->SetVisible(false);
+    lab->Opening = std::move(opening);
+    set.push_back(lab);
+    return lab;
+}
+
+DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index) {
+    return index >= 0 && index < std::int64_t(set.size()) ? set[size_t(index)] : nullptr;
+}
+
 void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set) {
     if (set.size() < 2) {
         // The clone opens inside Clone(): its slot is taken first so that its opening finds it.

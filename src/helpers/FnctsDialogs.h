@@ -53,6 +53,13 @@ bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover);
 // Answers True when no window is remembered after the call.
 bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone);
 
+// Creates a window's covering label, member 0 of `set`: "UI" in red, centred, hidden, 16 by 16 in
+// the top-left corner, with `opening` bound to its Opening.
+DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set, std::function<void()> opening);
+
+// Member `index` of a covering-label set, nullptr when there is none.
+DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index);
+
 // A window's covering-label member 0 has opened: makes its clone (member 1) once and hands both
 // to CmLabBlockUI (mode 0). A third member is reported as an internal error.
 void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set);

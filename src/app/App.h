@@ -212,6 +212,9 @@ public:
     // once: a failure leaves the old file as it was and is reported. logShown: the log window
     // was shown when the quit began.
     void PrefsSauver(bool logShown);
+    // The preferences file existed at start-up but could not be read (not a regular file, too
+    // large, refused): the quit must not replace what was never read.
+    bool PrefsIllisibles = false;
 };
 
 // The application object; it exists from the start-up on (raises NilObjectException before).

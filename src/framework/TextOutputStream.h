@@ -33,12 +33,13 @@ public:
 
     void Write(const QString& text);
     void WriteLine(const QString& text);
+    // Bytes as they are, whatever the encoding: names that are not UTF-8 keep their bytes.
+    void WriteBytes(const QByteArray& bytes);
     // Makes the written text the file's content.
     void Close();
 
 private:
     TextOutputStream() = default;
-    void WriteBytes(const QByteArray& bytes);
     void Discard() noexcept;
 
     int fd_ = -1;

@@ -59,6 +59,7 @@ protected:
 
     void TearDown() override {
         Fresh();
+        app().PrefsIllisibles = false;
         w->CfAppendDefaults();
         w->CfNomConfig[0] = Localisation::Txt_LastConfig();
         w->TabSymb = QString::fromUtf8("◊\t•\t#\t?\t¿\t∆\t+\t-\t≠\t≈\t＜ー＞\tー＞\t＜ー\t―⊠\t⊠―\tƒ\t»").split('\t');
@@ -102,14 +103,19 @@ protected:
     }
     bool Load(const std::string& content) { return Load(&content); }
 
-    // What the end of start-up does with the current settings, then the save at quit.
-    void ShowAndSave(bool logShown) {
+    // What the end of start-up does with the current settings.
+    void Show() {
         Fncts::AinitProg = false;
         w->FairePopupConfig();
         w->PopupConfig->SetSelectedRowIndex(0);
         w->ChangeConfig(0);
         Fncts::AinitProg = true;
         app().DateDuJour = app().DateDerLaunch;
+    }
+
+    // The start-up's end, then the save at quit.
+    void ShowAndSave(bool logShown) {
+        Show();
         app().PrefsSauver(logShown);
     }
 

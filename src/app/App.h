@@ -3,6 +3,7 @@
 #include "framework/DateTime.h"
 #include "framework/DesktopApplication.h"
 #include "framework/FolderItem.h"
+#include "framework/ItemState.h"
 #include "framework/TextEncoding.h"
 
 #include <QString>
@@ -193,8 +194,11 @@ public:
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
     // copy; trash: where that item goes, Nil = deleted). Leaves the result code in RepFitemCp.
+    // oldState: that item as it was compared (when not given, as it stands at the start); an
+    // item found otherwise when the copy is placed is left where it is and the copy fails.
     void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
-                      const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor);
+                      const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
+                      const ItemState& oldState = ItemState());
     // name not "": remembers the copy, False. name "": judges the ended copy, puts it in place and
     // empties RepFitemCp; True on FAILURE.
     bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,

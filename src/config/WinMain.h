@@ -5,6 +5,7 @@
 #include "framework/DateTime.h"
 #include "framework/DesktopWindow.h"
 #include "framework/FolderItem.h"
+#include "framework/ItemState.h"
 
 #include <QString>
 #include <QStringList>
@@ -332,7 +333,7 @@ private:
     void SynchroAa(const QString& path, bool show);
     bool PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                        const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
-                       bool copyFolder);
+                       bool copyFolder, const ItemState& replacedState = ItemState());
     bool DefDossTrshB(const QString& volumeName);
     void SynchroAb(bool open);
     void FinThreadCopy(const QString& result, bool stopped);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/FolderItem.h"
+#include "framework/ItemState.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ struct EngineEntry {
     QString ext;              // extension with its dot, the folder mark or the alias mark
     bool isDoss = false;      // a folder to descend into
     bool done = false;        // consumed by an earlier case of the level
+    ItemState state;          // as listed: what a deletion or replacement checks before it acts
 };
 
 // What the listing of one side needs from the run's settings.

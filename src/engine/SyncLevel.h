@@ -54,6 +54,8 @@ private:
     bool BothSides();   // false: the level must end at once (stop requested)
     void TargetOnly();
     void CaseRename();
+    // Deletes an item only while it is still the one listed or compared; True on failure.
+    bool DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash);
     // The delete-prefix cases plug in here; true when they consumed the entry.
     bool PrefixCasesSource();
     bool PrefixCasesTarget();
@@ -65,7 +67,7 @@ private:
     FolderItem TargetItem(int index, const QString& name) const;
     bool PlainMayGo(const EngineEntry& plain, const FolderItem& plainItem, const EngineEntry& prefixed,
                     const FolderItem& prefixedItem, bool plainInSource) const;
-    void DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext);
+    void DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext, const ItemState& listed);
     void ConflictLine(const QString& ext, const FolderItem& s, const FolderItem& c);
     void AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code);
 };

@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "config/WinMain.h"
 #include "fileops/CopyState.h"
+#include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
 #include "framework/MainThread.h"
 #include "framework/MessageBox.h"
@@ -21,6 +22,7 @@
 
 #include <QVariantList>
 
+#include <cerrno>
 #include <cmath>
 #include <future>
 
@@ -34,6 +36,8 @@ struct RememberedCopy {
     std::int16_t useCopy = 0;
     std::int32_t decHor = 0;
     QString oldName;         // the item the copy replaces ("" for a plain copy)
+    ItemState oldState;      // that item as it was compared: anything else is never replaced
+    SourceRecord before;     // the source as it was when the copy started
     FolderItem trash;        // where that item goes
     QString staging;         // the temporary folder holding the copy until it is placed
 };
@@ -79,8 +83,8 @@ void InternalError(const QString& text) {
 }
 
 // Date correction of a copied file: whole seconds; tolerance 1 s, or 600 s with a time shift.
-void CorrectDate(const FolderItem& source, FolderItem copy, std::int32_t decHor) {
-    const double srcSeconds = source.ModificationDateTime().SecondsFrom1970();
+// The date is the one the source had when the copy started, the content's own date.
+void CorrectDate(double srcSeconds, FolderItem copy, std::int32_t decHor) {
     const std::int64_t dS = std::int64_t(std::trunc(srcSeconds));
     const std::int64_t dC = std::int64_t(std::trunc(copy.ModificationDateTime().SecondsFrom1970()));
     const std::int64_t tolerance = decHor == 0 ? 1 : 600;
@@ -153,7 +157,8 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
 }  // namespace
 
 void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
-                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor) {
+                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
+                       const ItemState& oldState) {
     RememberedCopy& rc = Remembered();
     try {
         const QString name = source.Name();
@@ -161,6 +166,10 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.oldName = oldName;
         rc.trash = trash;
         rc.staging.clear();
+        rc.before = SourceRecord();
+        // Without the state the caller compared, the item as it stands now is the one replaced.
+        rc.oldState = oldName.isEmpty() || oldState.present ? oldState
+                                                            : ItemState::Of(destFolder.Child(oldName).NativeBytes());
         if (useCopy < 0 || useCopy > 4) {
             RepFitemCp = QStringLiteral("Err n° ?");
             return;
@@ -178,6 +187,9 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             return;
         }
         const FolderItem staging(rc.staging);
+        // A source that cannot be read whole fails in the copy with the copy's own code; were it
+        // copied all the same, the check after the copy fails it.
+        rc.before = SourceRecord::Take(source);
         switch (useCopy) {
         case 0:
             StartAsync(*this, CopyState::Kind::Thread, source, rc.staging, name, noRsrc);
@@ -246,9 +258,21 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 const std::int32_t made = Fncts::CountVis_fSH(staged);
                 if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
+            if (!failure && SourceRecord::OnCopyWritten) SourceRecord::OnCopyWritten(rc.source);
+            if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
+                // Written while the source changed: neither its old nor its new content for sure.
+                RepFitemCp = ErrCode(EAGAIN);
+                failure = true;
+            }
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);
-                if (old.Exists() && DeleteFileOrFolder(old, rc.trash, false)) {
+                const ItemState now = ItemState::Of(old.NativeBytes());
+                const bool gone = !now.present && now.error == ENOENT;
+                if (!gone && !now.SameItem(rc.oldState)) {
+                    // Not the item that was compared (an edit made during the copy): it stays.
+                    RepFitemCp = ErrCode(EAGAIN);
+                    failure = true;
+                } else if (!gone && DeleteFileOrFolder(old, rc.trash, false)) {
                     RepFitemCp = ErrCode(-1);
                     failure = true;
                 }
@@ -261,7 +285,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
-            if (!failure && !rc.source.IsFolder()) CorrectDate(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
+            if (!failure && !rc.source.IsFolder())
+                CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {

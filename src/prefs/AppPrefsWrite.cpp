@@ -16,6 +16,7 @@
 #include "framework/TextOutputStream.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
+#include "system/CopyHelper.h"
 #include "texts/Localisation.h"
 
 #include <QDir>
@@ -221,6 +222,8 @@ void App::PrefsSauver(bool logShown) {
 
     try {
         if (file.IsNil()) throw NilObjectException(QStringLiteral("PrefsSauver: no file"));
+        // What an earlier session killed while it wrote this file left beside it.
+        CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
         TextOutputStream out = TextOutputStream::Create(file.NativePath());
         out.SetEncoding(Fncts::DefAppEncod);
         out.Write(t.Str());

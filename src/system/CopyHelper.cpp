@@ -28,6 +28,13 @@ bool Exists(const QByteArray& path) {
     return lstat(path.constData(), &st) == 0 || errno != ENOENT;
 }
 
+// 0 when nothing stands at path; else EEXIST, or why it cannot be told (a path too long).
+int Taken(const QByteArray& path) {
+    struct stat st;
+    if (lstat(path.constData(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
 void RemoveTree(const QByteArray& path) { CopyHelper::RemoveTemporaryTree(path); }
 
 }  // namespace
@@ -94,10 +101,12 @@ QString CopyHelper::Start(const QString& sourcePath, const QString& destinationF
         while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
         targetPath_ = prefix + name;
-        if (Exists(ToNative(targetPath_))) return ErrCode(EEXIST);
+        if (const int err = Taken(ToNative(targetPath_))) return ErrCode(err);
+        int err;
         do {
             temporaryPath_ = prefix + FromNative(TemporaryName::Make());
-        } while (Exists(ToNative(temporaryPath_)));
+        } while ((err = Taken(ToNative(temporaryPath_))) == EEXIST);
+        if (err != 0) return ErrCode(err);
         inProgress_ = true;
         shell_.Execute(program_, Arguments(sourcePath, temporaryPath_, noResourceForks));
     } catch (...) {

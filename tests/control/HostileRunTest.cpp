@@ -96,11 +96,15 @@ TEST_F(RunFixture, LeftoversOfAKilledRunGoAndAUsersMarkedItemIsReported) {
     writeFile(cib + "/" + leftover + "/f.txt", "partial");
     writeFile(cib + "/" + formerLeftover, "partial");
     writeFile(cib + "/" + live, "being written");
-    Choose(1);
+    // Inside a folder copied whole, the user's item goes with it and the live work does not.
+    writeFile(src + "/new/" + users, "inner");
+    writeFile(src + "/new/" + live, "being written");
+    Choose(1, 0);
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(Stopped()) << Header().toStdString();
-    EXPECT_EQ(rawNames(src), (std::set<std::string>{"f.txt", users}));
-    EXPECT_EQ(rawNames(cib), (std::set<std::string>{"f.txt", live}));
+    EXPECT_EQ(rawNames(src), (std::set<std::string>{"f.txt", "new", users}));
+    EXPECT_EQ(rawNames(cib), (std::set<std::string>{"f.txt", "new", live}));
+    EXPECT_EQ(rawNames(cib + "/new"), (std::set<std::string>{users}));
     EXPECT_EQ(readFile(cib + "/f.txt"), "f");
     EXPECT_EQ(WinMainTestAccess::NbErrRemplAnc(), 1u);
     bool reported = false;

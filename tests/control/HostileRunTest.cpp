@@ -41,7 +41,8 @@ std::set<std::string> Marked(const std::string& dir) {
 }  // namespace
 
 // Every copy method copies and replaces on a file system that refuses both the no-replace
-// flag and hard links, and the default copy keeps the holes of a sparse file.
+// flag and hard links, also under the longest name, and the default copy keeps the holes of a
+// sparse file.
 TEST_F(RunFixture, EveryCopyMethodWorksWithoutRenameFlagOrHardLinksAndKeepsHoles) {
     for (const int method : {0, 1, 2}) {
         SCOPED_TRACE(method);
@@ -52,6 +53,8 @@ TEST_F(RunFixture, EveryCopyMethodWorksWithoutRenameFlagOrHardLinksAndKeepsHoles
         writeFile(cib + "/a.txt", "old");
         SetMtime(cib + "/a.txt", 1000000000);
         writeFile(src + "/d/inner.txt", "inner");
+        const std::string longest(NAME_MAX, 'x');  // its temporary name must fit as well
+        writeFile(src + "/" + longest, "longest");
         ASSERT_EQ(::symlink("a.txt", (src + "/l").c_str()), 0);
         {
             const int fd = ::open((src + "/sparse.bin").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -65,7 +68,8 @@ TEST_F(RunFixture, EveryCopyMethodWorksWithoutRenameFlagOrHardLinksAndKeepsHoles
         ASSERT_TRUE(RunToEnd());
         EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin() + QString(8, u' '))) << Header().toStdString();
         EXPECT_EQ(WinMainTestAccess::NbErrRemplAnc(), 0u);
-        EXPECT_EQ(rawNames(cib), (std::set<std::string>{"a.txt", "d", "l", "sparse.bin"}));
+        EXPECT_EQ(rawNames(cib), (std::set<std::string>{"a.txt", "d", "l", "sparse.bin", longest}));
+        EXPECT_EQ(readFile(cib + "/" + longest), "longest");
         EXPECT_EQ(readFile(cib + "/a.txt"), "new");
         EXPECT_EQ(readFile(cib + "/d/inner.txt"), "inner");
         char target[16] = {};

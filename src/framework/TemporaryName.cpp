@@ -55,8 +55,12 @@ QByteArray StartTime(pid_t pid) {
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 const QByteArray& Prefix() {
-    static const QByteArray prefix = QByteArray(FolderItem::TemporaryMarker) + Machine() + Boot() + '-' +
-                                     QByteArray::number(::getpid()) + '-' + StartTime(::getpid()) + '~';
+    static const QByteArray prefix = [] {
+        QByteArray start = StartTime(::getpid());
+        if (start.isEmpty()) start = "0";  // no /proc: the process id alone tells
+        return QByteArray(FolderItem::TemporaryMarker) + Machine() + Boot() + '-' + QByteArray::number(::getpid()) +
+               '-' + start + '~';
+    }();
     return prefix;
 }
 

@@ -33,6 +33,9 @@ struct ListingRules {
     std::function<bool(const FolderItem&, const QString&)> walkFolder;  // descend into it?
     std::function<bool(const FolderItem&)> excluded;  // a folder the walk must leave out entirely
     std::function<void(int)> progress;  // before each child, with its index (may be empty)
+    // Receives the names of items that carry the temporary marker without being our own
+    // temporary items: a user's items, never listed, copied or deleted (may be null).
+    std::vector<QString>* reserved = nullptr;
 };
 
 // Lists `folder` once (readdir + lstat relative to the open folder; links are never

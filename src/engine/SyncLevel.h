@@ -43,6 +43,8 @@ private:
               const QString& cib, const JournalItems& items);
     JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
     void AbortedLine();
+    // Lists both folders; false when either listing was cut short.
+    [[gnu::noinline]] bool ListSides(ListingRules& rules, int* rawS, int* rawC);
     void PostMessage(const QString& text);
     // The paced progress report of the walk's loops.
     void Progress();

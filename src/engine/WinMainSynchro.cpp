@@ -75,8 +75,7 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
-    if (!ListLevel(Src, rules, S, &w.NbTotFich, &rawS)) bStop = true;
-    if (!ListLevel(Cib, rules, C, nullptr, &rawC)) bStop = true;
+    if (!ListSides(rules, &rawS, &rawC)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
         PostMessage(kEmptySourceRefused + Fncts::AbsPath_f(Src, true));
@@ -164,6 +163,20 @@ QString SyncLevel::Run() {
         SyncIcons(QVariantList{Src.NativePath(), Cib.NativePath(), bar});
     }
     return Action;
+}
+
+// Apart from Run, so what it keeps costs no stack in the levels below.
+bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC) {
+    std::vector<QString> reservedS, reservedC;
+    rules.reserved = &reservedS;
+    bool complete = ListLevel(Src, rules, S, &w.NbTotFich, rawS);
+    rules.reserved = &reservedC;
+    complete = ListLevel(Cib, rules, C, nullptr, rawC) && complete;
+    rules.reserved = nullptr;
+    // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
+    for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
+    for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString());
+    return complete;
 }
 
 void SyncLevel::Progress() {

@@ -5,6 +5,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/NativeName.h"
+#include "framework/TemporaryName.h"
 #include "system/MountTable.h"
 #include "system/NameRules.h"
 #include "system/Volumes.h"
@@ -98,7 +99,7 @@ Match FindChild(const FolderItem& folder, const QString& name, FolderItem& found
 // ---- counting ----
 
 bool IsTemporary(const char* name) {
-    return std::strncmp(name, FolderItem::TemporaryMarker, std::strlen(FolderItem::TemporaryMarker)) == 0;
+    return TemporaryName::Marked(name);
 }
 
 struct Entry {

@@ -17,6 +17,8 @@
 #include "framework/FolderItem.h"
 #include "framework/MessageBox.h"
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
+#include "framework/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
 #include "texts/Localisation.h"
@@ -82,8 +84,7 @@ FileState ReadAllBytes(const QByteArray& path, QByteArray& out, QString& why) {
 QString KeepBackup(const FolderItem& folder, const QByteArray& bytes) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QByteArray dir = folder.NativeBytes();
-    const QByteArray tmp = dir + "/" + ToNative(QString::fromUtf8(FolderItem::TemporaryMarker)) + "prefs-backup." +
-                           QByteArray::number(qint64(::getpid()));
+    const QByteArray tmp = dir + "/" + TemporaryName::Make();
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return QString();
     bool ok = true;
@@ -99,9 +100,9 @@ QString KeepBackup(const FolderItem& folder, const QByteArray& bytes) {
     for (int k = 0; ok && k < 100 && given.isEmpty(); ++k) {
         const QString name = prefs::FileName() + QStringLiteral(" ") + stamp +
                              (k ? QStringLiteral(" %1").arg(k) : QString()) + QStringLiteral(".bak");
-        // link() never replaces an existing file.
-        if (::link(tmp.constData(), (dir + "/" + ToNative(name)).constData()) == 0) given = name;
-        else if (errno != EEXIST) break;
+        const int err = RenameNoReplace(tmp, dir + "/" + ToNative(name));
+        if (err == 0) given = name;
+        else if (err != EEXIST) break;
     }
     ::unlink(tmp.constData());
     return given;

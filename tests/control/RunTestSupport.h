@@ -41,6 +41,7 @@ struct WinMainTestAccess {
     static auto& ThUseCopy() { return W().ThUseCopy; }
     static auto& ThRdGrpSyncMode() { return W().ThRdGrpSyncMode; }
     static void SetDrapSyncEnab(bool v) { W().DrapSyncEnab = v; }
+    static auto& NbErrRemplAnc() { return W().NbErrRemplAnc; }
     static void TimerThr_Action() { W().TimerThr_Action(); }
 };
 

@@ -6,6 +6,7 @@
 // file read only in part is copied to a dated backup beside it before anything can replace it.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
@@ -543,6 +544,7 @@ bool App::PrefsCharger() {
         w.SetHeight(H);
     }
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
+    WinBatch()->RePosFenetr(false, !r.winBatchPlaceLue);
 
     bool result = false;
     if (r.committed == 0) {

@@ -23,11 +23,9 @@
 #include "texts/MenuBar1.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -203,8 +201,9 @@ void WinBatch::_CreateControls0() {
     STxtFieldMnSec->SetReadOnly(true);
     STxtFieldMnSec->SetHasBorder(false);
     STxtFieldMnSec->SetTextAlignment(DesktopTextField::AlignLeft);
+    // The window shows through the unit text once it has opened, so the text takes the
+    // window's text colour: black would vanish on a dark window.
     STxtFieldMnSec->SetBackgroundColor(Qt::white);
-    STxtFieldMnSec->SetTextColor(Qt::black);
     STxtFieldMnSec->setFocusPolicy(Qt::NoFocus);
     STxtFieldMnSec->SetText(Localisation::StaticTextMn());
     STxtFieldMnSec->MouseDown = [this](int x, int y) { return STxtFieldMnSec_MouseDown(x, y); };
@@ -407,7 +406,10 @@ void WinBatch::SegButt_Jsem_Pressed(int) {
 
 void WinBatch::SetLabelTimerTest(int digit) {
     LabelTimerTest->SetText(QStringLiteral("#") + QString::number(digit) + QStringLiteral(" - ") +
-                            (DateBatchSync.IsNil() ? QString() : DateBatchSync.SQLDateTime()) + QStringLiteral(", TM ") +
+                            (DateBatchSync.IsNil() ? QString()
+                                                   : QDateTime::fromMSecsSinceEpoch(DateBatchSync.MSecsSinceEpoch(), Zone())
+                                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) +
+                            QStringLiteral(", TM ") +
                             QString::number(int(TimerBatch->RunMode())));
 }
 
@@ -667,55 +669,11 @@ void WinBatch::AffMasqHelpTag(const QString& ctrlName, const QString& newTag) {
     Fncts::CmAffMasqHelpTag(this, MemRctCtrlNomHlpTgTxt, ctrlName, newTag);
 }
 
-// Keeps the window beside the main window: on the side of the main window it lies on, at the
-// recorded distance, and always on the first screen.
+// Keeps the window beside the main window; its default place is 10 points to the right of the
+// main window, its bottom 636 points below the main window's top.
 void WinBatch::RePosFenetr(bool followMain, bool optionKey) {
     const class WinMain* m = WinMain();
-    bool record = false;
-    bool move = false;
-    int L = Left();
-    int T = Top();
-    if (followMain) {
-        move = true;
-        L = m->Left() + DecalageL;
-        T = m->Top() + DecalageT;
-        if (double(Left()) > m->Left() + MemWMw / 2.0) L = L + m->Width() - MemWMw;
-        if (double(Top()) > m->Top() + MemWMh / 2.0) T = T + m->Height() - MemWMh;
-    } else {
-        record = true;
-        if (optionKey) {
-            move = true;
-            L = m->Left() + m->Width() + 10;
-            T = m->Top() + 636 - Height();
-        }
-    }
-    QRect screen(0, 0, 1920, 1080);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (!screens.isEmpty()) screen = screens.first()->geometry();
-    if (L < 0) {
-        L = 0;
-        record = move = true;
-    } else if (screen.width() < Width() + L) {
-        L = screen.width() - Width();
-        record = move = true;
-    }
-    if (T < 68) {
-        T = 60;
-        record = move = true;
-    } else if (screen.height() < Height() + T) {
-        T = screen.height() - Height();
-        record = move = true;
-    }
-    if (record) {
-        DecalageL = std::int16_t(L - m->Left());
-        DecalageT = std::int16_t(T - m->Top());
-        MemWMw = std::int16_t(m->Width());
-        MemWMh = std::int16_t(m->Height());
-    }
-    if (move) {
-        SetLeft(L);
-        SetTop(T);
-    }
+    Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, m->Left() + m->Width() + 10, m->Top() + 636 - Height());
 }
 
 void WinBatch::FenetrInitA() {

@@ -3,6 +3,7 @@
 #include "batch/BatchSchedule.h"
 #include "framework/DateTime.h"
 #include "framework/DesktopWindow.h"
+#include "helpers/FnctsWindows.h"
 #include "texts/MenuBar1Items.h"
 
 #include <QString>
@@ -121,10 +122,7 @@ private:
     // A stop ended a run since the last tick.
     bool ArretMemo = false;
     // Placement relative to the main window, recorded by RePosFenetr.
-    std::int16_t DecalageL = 0;
-    std::int16_t DecalageT = 0;
-    std::int16_t MemWMw = 0;
-    std::int16_t MemWMh = 0;
+    Fncts::DecalageSuiveur Decalage;
     // The saved help tags (Fncts::CmAffMasqHelpTag's table).
     QStringList MemRctCtrlNomHlpTgTxt;
 };

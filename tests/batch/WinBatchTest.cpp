@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScreen>
 
 namespace {
 
@@ -218,8 +219,13 @@ TEST_F(BatchFixture, StopDuringAShortIntervalIsKept) {
         app().BatchTempo = std::uint16_t(seconds);
         b->EdFieldTimer->SetText(QString::number(seconds));
         b->CheckBoxBatchTtes->SetValue(true);
-        b->FinRun(true);
-        Fncts::ArretUrg = false;  // cleared by the end of the run
+        // A batch stopped by the user; the run's worker waits for this thread, so the stop
+        // comes before its first configuration. The end of the run clears the stop flag.
+        b->ActButtBatchSync();
+        ASSERT_TRUE(app().SyncEnCours);
+        Fncts::ArretUrg = true;
+        ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+        EXPECT_FALSE(Fncts::ArretUrg);
         now += 60000;
         b->TimerBatch_Action();
         EXPECT_EQ(b->CheckBoxBatchTtes->Value(), seconds >= 10) << seconds;
@@ -513,9 +519,10 @@ TEST_F(BatchFixture, Screenshots) {
     Tick(1, true);
     Tick(3, true);
     b->CheckBoxBatchTtes->SetValue(true);
-    b->CheckBoxBatchPrg->SetValue(true);
     b->SegButt_Jsem->SegmentAt(0).SetSelected(true);
     b->SegButt_Jsem->SegmentAt(3).SetSelected(true);
+    b->CheckBoxBatchPrg->SetValue(true);
+    EXPECT_TRUE(b->CheckBoxBatchPrg->Value());
     b->Show();
     const QPalette saved = QApplication::palette();
     for (bool dark : {false, true}) {
@@ -540,4 +547,51 @@ TEST_F(BatchFixture, Screenshots) {
     QApplication::setPalette(saved);
     b->setPalette(saved);
     b->Hide();
+}
+
+// The window stands beside the main window on the first screen: the default place, following
+// the main window's moves, a place dropped by the user (pulled below the top band).
+TEST_F(BatchFixture, PlacementBesideTheMainWindow) {
+    const int ml = w->Left(), mt = w->Top();
+    Fncts::AinitProg = false;
+    w->SetLeft(20);
+    w->SetTop(100);
+    const int screenWidth = QGuiApplication::screens().first()->geometry().width();
+    b->RePosFenetr(false, true);
+    EXPECT_EQ(b->Left(), std::min(20 + w->Width() + 10, screenWidth - b->Width()));
+    EXPECT_EQ(b->Top(), 100 + 636 - b->Height());
+    const int bl = b->Left();
+    w->SetLeft(10);
+    w->SetTop(105);
+    b->RePosFenetr(true, false);
+    EXPECT_EQ(b->Left(), bl - 10);
+    EXPECT_EQ(b->Top(), 105 + 636 - b->Height());
+    b->SetTop(50);
+    b->RePosFenetr(false, false);
+    EXPECT_EQ(b->Top(), 60);
+    b->SetLeft(-30);
+    b->RePosFenetr(false, false);
+    EXPECT_GE(b->Left(), 0);
+    // Before start-up has finished a move of the window repositions nothing.
+    b->SetTop(50);
+    b->Event_Moved();
+    EXPECT_EQ(b->Top(), 50);
+    w->SetLeft(ml);
+    w->SetTop(mt);
+    Fncts::AinitProg = true;
+}
+
+// Help tags follow the preference: cleared when off, the designed ones back when on.
+TEST_F(BatchFixture, HelpTags) {
+    const bool saved = Fncts::AffHelpTag;
+    Fncts::AffHelpTag = false;
+    b->AffMasqHelpTag(QString(), QString());
+    EXPECT_TRUE(b->PushButtBatchSync->toolTip().isEmpty());
+    EXPECT_TRUE(b->CheckBoxBatchPrg->toolTip().isEmpty());
+    Fncts::AffHelpTag = true;
+    b->AffMasqHelpTag(QString(), QString());
+    EXPECT_EQ(b->PushButtBatchSync->toolTip(), Localisation::SyncBatch_HT());
+    EXPECT_EQ(b->CheckBoxBatchPrg->toolTip(), Localisation::ChBoxBatchP_HT());
+    Fncts::AffHelpTag = saved;
+    b->AffMasqHelpTag(QString(), QString());
 }

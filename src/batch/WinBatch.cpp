@@ -14,7 +14,6 @@
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
 #include "framework/DesktopUpDownArrows.h"
-#include "framework/Exceptions.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
 #include "framework/Timer.h"
@@ -209,14 +208,7 @@ void WinBatch::_CreateControls0() {
     STxtFieldMnSec->MouseDown = [this](int x, int y) { return STxtFieldMnSec_MouseDown(x, y); };
     STxtFieldMnSec->MouseUp = [this](int x, int y) { STxtFieldMnSec_MouseUp(x, y); };
 
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16, true, true, false, false);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextAlignment(2);
-    lab->SetTextColor(Qt::red);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     SegButt_Jsem = place<DesktopSegmentedButton>(this, "SegButt_Jsem", 26, 567, 160, 24, true, false, false, true);
     SegButt_Jsem->setFocusPolicy(Qt::NoFocus);
@@ -243,9 +235,7 @@ void WinBatch::_CreateControls0() {
 }
 
 DesktopLabel* WinBatch::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
-        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
-    return LabBlockUISet[size_t(index)];
+    return Fncts::LabBlockUIAt(LabBlockUISet, index);
 }
 
 // ---- the clock ----

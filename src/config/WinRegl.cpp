@@ -12,7 +12,6 @@
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
-#include "framework/Exceptions.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
@@ -115,14 +114,7 @@ void WinRegl::_CreateControls0() {
     CheckBoxRenomCass->SetTooltip(Localisation::ChBoxRenomCass_HT());
     CheckBoxRenomCass->ValueChanged = [this] { CheckBoxRenomCass_ValueChanged(); };
 
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextAlignment(2);
-    lab->SetTextColor(Qt::red);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     TextFieldMargeTps = place<DesktopTextField>(this, "TextFieldMargeTps", 356, 13, 52, 22);
     TextFieldMargeTps->SetValidationMask(QStringLiteral("99999"));
@@ -146,9 +138,7 @@ void WinRegl::_CreateControls0() {
 }
 
 DesktopLabel* WinRegl::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
-        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
-    return LabBlockUISet[size_t(index)];
+    return Fncts::LabBlockUIAt(LabBlockUISet, index);
 }
 
 // ---- helpers of the rules ----

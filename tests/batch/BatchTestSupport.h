@@ -81,6 +81,7 @@ protected:
     void TearDown() override {
         App& a = app();
         EXPECT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+        b->TimerHrMnSc->SetRunMode(Timer::RunModes::Off);
         b->CheckBoxBatchTtes->SetValue(false);
         b->CheckBoxBatchPrg->SetValue(false);
         for (int k = 0; k < 7; ++k) b->SegButt_Jsem->SegmentAt(k).SetSelected(false);

@@ -595,3 +595,28 @@ TEST_F(BatchFixture, HelpTags) {
     Fncts::AffHelpTag = saved;
     b->AffMasqHelpTag(QString(), QString());
 }
+
+// A scheduled batch closes a shown log window unless the log is to be kept open; the batch
+// button never closes it.
+TEST_F(BatchFixture, ScheduledBatchClosesTheLogWindowUnlessKept) {
+    App& a = app();
+    const bool keep = a.OuvLogLch;
+    Tick(0, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    for (bool kept : {false, true}) {
+        a.OuvLogLch = kept;
+        w->SegButtAffLog->SegmentAt(0).SetSelected(true);
+        w->SegButtAffLog_Pressed(0);
+        ASSERT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+        now = b->DateBatchSync.MSecsSinceEpoch() + 1;
+        b->TimerBatch_Action();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+        EXPECT_EQ(w->SegButtAffLog->SegmentAt(0).Selected(), kept) << kept;
+    }
+    b->PushButtBatchSync_Pressed();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+    w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+    w->SegButtAffLog_Pressed(0);
+    a.OuvLogLch = keep;
+}

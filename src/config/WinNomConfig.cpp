@@ -4,7 +4,6 @@
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopTextField.h"
-#include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
@@ -71,14 +70,7 @@ void WinNomConfig::_CreateControls0() {
     PushButtEnreg->SetCaption(Localisation::Btn_Enreg());
     PushButtEnreg->SetDefault(true);
     PushButtEnreg->Pressed = [this] { PushButtEnreg_Pressed(); };
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextAlignment(2);
-    lab->SetTextColor(Qt::red);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     Opening = [this] { Event_Opening(); };
     CancelClosing = [this](bool quitting) { return Event_CancelClosing(quitting); };
@@ -87,9 +79,7 @@ void WinNomConfig::_CreateControls0() {
 }
 
 DesktopLabel* WinNomConfig::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
-        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
-    return LabBlockUISet[size_t(index)];
+    return Fncts::LabBlockUIAt(LabBlockUISet, index);
 }
 
 // A name is one line of the preferences file and at most 28 characters: line breaks and other

@@ -20,6 +20,7 @@
 #include "framework/Thread.h"
 #include "framework/Timer.h"
 #include "helpers/Fncts.h"
+#include "batch/WinBatch.h"
 #include "log/WinLog.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
@@ -295,5 +296,6 @@ void WinMain::F_ThreadSync() {
         log->ListBoxLog->SetEnabled(true);
     }
     a.EnableMenuBoutons(true, true);
+    WinBatch()->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;
 }

@@ -8,6 +8,7 @@
 // Names are kept byte for byte, UTF-8 or not. A file that cannot be read at all is left alone.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
@@ -589,6 +590,7 @@ bool App::PrefsCharger() {
         w.SetHeight(H);
     }
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
+    WinBatch()->RePosFenetr(false, !r.winBatchPlaceLue);
 
     bool result = false;
     if (r.committed == 0) {

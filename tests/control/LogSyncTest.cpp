@@ -5,9 +5,11 @@
 #include "framework/DesktopButton.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopProgressWheel.h"
+#include "framework/DesktopTextField.h"
 #include "framework/Timer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <set>
@@ -294,4 +296,97 @@ TEST_F(LogSyncFixture, AStopInTheMiddleLeavesTheRemainingLinesUndone) {
     EXPECT_TRUE(log->PushButtLogSync->Enabled());
     EXPECT_EQ(log->NbCellsCheck, undone);
     EXPECT_EQ(TheCopyState().Current(CopyState::Kind::Thread), 0u);
+}
+
+// Prefix deletion lines: the marked source item and its plain counterpart in the target go.
+TEST_F(LogSyncFixture, PrefixDeletionLinesDeleteBothItems) {
+    const QString prefix = QStringLiteral("•∆ø◊");
+    const QString oldText = w->EditFieldTrashBegin->Text();
+    const bool oldOn = w->CheckBoxTrashIfBegin->Value();
+    w->EditFieldTrashBegin->SetText(prefix);
+    w->GTextTrash = prefix;
+    w->CheckBoxTrashIfBegin->SetValue(true);
+    writeFile(src + "/" + prefix.toStdString() + "c.txt", "marked");
+    writeFile(src + "/keep.txt", "keep");
+    writeFile(cib + "/keep.txt", "keep");
+    writeFile(cib + "/c.txt", "plain");
+    Simulate(1);
+    const std::vector<int> rows = Tick({prefix + QStringLiteral("c.txt"), QStringLiteral(":c.txt")});
+    ASSERT_TRUE(CarryOut());
+    EXPECT_EQ(rawNames(src), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
+    for (int r : rows) EXPECT_EQ(Cell(r, 2), Sym(1, 7));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    w->CheckBoxTrashIfBegin->SetValue(oldOn);
+    w->EditFieldTrashBegin->SetText(oldText);
+    w->GTextTrash = oldOn ? oldText : QString();
+}
+
+// A folder copied whole loses the items the simulation ignored, by the simulation's lists even
+// when the user changed them since; a folder of that name made meanwhile is left whole.
+TEST_F(LogSyncFixture, AFolderCopiedWholeLosesOnlyWhatTheSimulationIgnored) {
+    const bool oldIgnore = w->CheckBoxIgnorElt->Value();
+    const QString oldList = w->EditFieldIgnorElt->Text();
+    const bool oldFirstLevel = w->CheckBoxPremNiv->Value();
+    w->CheckBoxIgnorElt->SetValue(true);
+    w->CheckBoxPremNiv->SetValue(false);
+    auto setList = [this](const QString& list) {
+        w->EditFieldIgnorElt->SetText(list);
+        WinMainTestAccess::TabIgnorElts(list);
+    };
+    for (bool madeMeanwhile : {false, true}) {
+        SCOPED_TRACE(madeMeanwhile);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/d/inner.txt", "inner");
+        writeFile(src + "/d/junk.txt", "junk");
+        writeFile(src + "/d/sub/other.txt", "other");
+        ::mkdir(cib.c_str(), 0755);
+        setList(QStringLiteral("junk.txt"));
+        Simulate(1);
+        setList(QStringLiteral("other.txt"));
+        if (madeMeanwhile) writeFile(cib + "/d/junk.txt", "the user's");
+        const std::vector<int> rows = Tick({QStringLiteral("d:")});
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_TRUE(CarryOut());
+        EXPECT_EQ(rawNames(src + "/d"), (std::set<std::string>{"inner.txt", "junk.txt", "sub"}));
+        if (madeMeanwhile) {
+            EXPECT_EQ(rawNames(cib + "/d"), std::set<std::string>{"junk.txt"});
+            EXPECT_EQ(readFile(cib + "/d/junk.txt"), "the user's");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(2, 6));
+        } else {
+            EXPECT_EQ(rawNames(cib + "/d"), (std::set<std::string>{"inner.txt", "sub"}));
+            EXPECT_EQ(readFile(cib + "/d/sub/other.txt"), "other");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(1, 6));
+        }
+    }
+    setList(oldList);
+    w->CheckBoxIgnorElt->SetValue(oldIgnore);
+    w->CheckBoxPremNiv->SetValue(oldFirstLevel);
+}
+
+// A stop while a large file is being copied: the copy gives up and leaves nothing, the next
+// row is not started, and the row of the stopped copy reads failed.
+TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
+    writeFile(src + "/small.txt", "small");
+    {
+        FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
+        std::fclose(f);
+    }
+    ::mkdir(cib.c_str(), 0755);
+    Simulate(1, 0);
+    const std::vector<int> rows = Tick({QStringLiteral("big.bin"), QStringLiteral("small.txt")});
+    ASSERT_EQ(rows.size(), 2u);
+    log->PushButtLogSync->Pressed();
+    ASSERT_TRUE(testsupport::waitFor([] { return TheCopyState().Current(CopyState::Kind::Thread) != 0; }));
+    log->PushButtLogSync->Pressed();
+    ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(rawNames(cib).empty());
+    EXPECT_EQ(Cell(rows[0], 2), Sym(2, 6));
+    EXPECT_NE(Cell(rows[1], 0), kNoBox);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_EQ(log->NbCellsCheck, 1);
 }

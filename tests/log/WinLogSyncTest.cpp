@@ -3,10 +3,12 @@
 #include "LogTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "fileops/CopyState.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopProgressBar.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
+#include "framework/System.h"
 #include "framework/Timer.h"
 #include "texts/Localisation.h"
 
@@ -76,7 +78,8 @@ protected:
     std::vector<std::int16_t> savedPos;
 };
 
-// A start is refused, with nothing changed, while a run is active or a box recount is pending.
+// A start is refused, with nothing changed, while a run is active, a box recount is pending or
+// a copy has still to end.
 TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
     Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a"))});
     TickRows({0});
@@ -90,6 +93,16 @@ TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
     w->PushButtLogSync_Pressed();
     EXPECT_EQ(beeps, 1);
     w->TimerCellCheck->SetRunMode(Timer::RunModes::Off);
+    // A copy whose end has not been handed over yet would be taken for this one's.
+    CopyState& copy = TheCopyState();
+    copy.Begin(CopyState::Kind::Shell, false, 0);
+    w->PushButtLogSync_Pressed();
+    EXPECT_EQ(beeps, 2);
+    {
+        std::lock_guard lock(copy.mutex);
+        copy.seq = 0;
+        copy.kind = CopyState::Kind::None;
+    }
     EXPECT_FALSE(app().LogSEnCours);
     EXPECT_EQ(w->ThrLign, 7);
     EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
@@ -202,8 +215,10 @@ TEST_F(LogSyncTest, CopyBarAndScrollFollowTheRowsOnTheirOwnClock) {
     std::int64_t now = 0;
     WinLog::SetTicksForTests([&now] { return now; });
     class WinMain* m = WinMain();
+    // The clock goes on from the real one: the marks of earlier re-synchronisations are behind it.
+    const std::int64_t t0 = System::Ticks() + 100000;
     auto at = [&](std::int64_t t, int row, int last) {
-        now = t;
+        now = t0 + t;
         w->ThrLign = row;
         w->MngPrgBarScroll(last);
     };

@@ -8,6 +8,10 @@
 #include "framework/DesktopTextField.h"
 #include "framework/Timer.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -88,6 +92,25 @@ protected:
         EXPECT_TRUE(app().LogSEnCours);
         return loopUntil([] { return !app().LogSEnCours; });
     }
+    // Writes the log window in the light and the dark palette (<name>-light.png, <name>-dark.png)
+    // to the working directory for a look by eye.
+    void Shot(const QString& name) const {
+        const QPalette saved = QGuiApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(40, 40, 40));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(50, 50, 50));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        for (const auto& [suffix, palette] : {std::pair{QStringLiteral("-light.png"), saved},
+                                              std::pair{QStringLiteral("-dark.png"), dark}}) {
+            QGuiApplication::setPalette(palette);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(log->grab().toImage().save(QDir::current().filePath(name + suffix)));
+        }
+        QGuiApplication::setPalette(saved);
+    }
     QString Cell(int row, int column) const { return log->ListBoxLog->CellTextAt(row, column); }
     QString Sym(int a, int b) const { return w->TabSymb.value(a) + w->TabSymb.value(b); }
 };
@@ -157,6 +180,7 @@ TEST_F(LogSyncFixture, TickedLinesAreCarriedOutAndNothingElse) {
         EXPECT_FALSE(Fncts::ArretUrg);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 
+        if (c.mode == 0) Shot(QStringLiteral("logsync-done"));
         Simulate(c.mode, c.useCopy);
         for (const QString& n : c.ticked) EXPECT_LT(PendingRow(n), 0) << n.toStdString();
         EXPECT_GE(PendingRow(QStringLiteral("keep.txt")), 0);
@@ -272,6 +296,7 @@ TEST_F(LogSyncFixture, AStopInTheMiddleLeavesTheRemainingLinesUndone) {
     log->PushButtLogSync->Pressed();
     ASSERT_TRUE(loopUntil([this] { return log->ListBoxLog->CellTextAt(1, 0) == kNoBox; }));
     EXPECT_EQ(log->PushButtLogSync->Caption(), Localisation::Btn_Arreter());
+    Shot(QStringLiteral("logsync-running"));
     log->PushButtLogSync->Pressed();  // the stop
     ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }));
 

@@ -415,3 +415,33 @@ TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_EQ(log->NbCellsCheck, 1);
 }
+
+// A replacement across a case-only difference: the old target goes and the copy bears the
+// source's name. A file named exactly like the source made in the target meanwhile is another
+// item (the disk tells case): the line is refused and both files stay.
+TEST_F(LogSyncFixture, AReplacementAcrossACaseOnlyDifference) {
+    for (bool twinMeanwhile : {false, true}) {
+        SCOPED_TRACE(twinMeanwhile);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/Readme.txt", "new text");
+        writeFile(cib + "/README.TXT", "old");
+        SetAge(cib + "/README.TXT", 3600);
+        Simulate(1);
+        const std::vector<int> rows = Tick({QStringLiteral("README.TXT")});
+        ASSERT_EQ(rows.size(), 1u);
+        if (twinMeanwhile) writeFile(cib + "/Readme.txt", "the user's");
+        ASSERT_TRUE(CarryOut());
+        if (twinMeanwhile) {
+            EXPECT_EQ(rawNames(cib), (std::set<std::string>{"README.TXT", "Readme.txt"}));
+            EXPECT_EQ(readFile(cib + "/Readme.txt"), "the user's");
+            EXPECT_EQ(readFile(cib + "/README.TXT"), "old");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(2, 8));
+        } else {
+            EXPECT_EQ(rawNames(cib), std::set<std::string>{"Readme.txt"});
+            EXPECT_EQ(readFile(cib + "/Readme.txt"), "new text");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(1, 8));
+        }
+    }
+}

@@ -40,6 +40,7 @@ protected:
         WinMain()->ThPrgBarCopVis = false;
         Fncts::ArretUrg = false;
         Fncts::DrapMenu = true;
+        Fncts::DrapDiagBox = false;
         LogWindowTest::TearDown();
     }
 
@@ -249,4 +250,60 @@ TEST_F(LogSyncTest, CopyBarAndScrollFollowTheRowsOnTheirOwnClock) {
     EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nAffPrgBarCopi, Which case "
                                                    "iLign ?\nApp.JournCol1(40) = 'Bogus'")});
     EXPECT_FALSE(m->ThPrgBarCopVis);
+}
+
+// The machine tick by tick, each tick run by hand: INIT and the first row share a tick; a
+// tick waits while a dialog is open; one row per tick; a stop costs one wait, then the two
+// closing ticks; a stray tick afterwards only reports itself.
+TEST_F(LogSyncTest, TickByTick) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Effacer_Cib", "◊-", QStringLiteral("b")),
+          pending("Rempl_Src->Cib", "◊≠", QStringLiteral("c")), pending("Copie_Src->Cib", "◊+", QStringLiteral("d"))});
+    TickRows({0, 2, 3});
+    w->L_TimerLogSync();
+    struct After {
+        int period;
+        Timer::RunModes mode;
+    };
+    auto tick = [this] {
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        w->TimerLogSync_Action();
+        const After a{w->TimerLogSync->Period(), w->TimerLogSync->RunMode()};
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        return a;
+    };
+    auto expect = [](const After& a, int period, Timer::RunModes mode) {
+        EXPECT_EQ(a.period, period);
+        EXPECT_EQ(a.mode, mode);
+    };
+
+    Fncts::DrapDiagBox = true;
+    expect(tick(), 100, Timer::RunModes::Single);  // INIT, then a wait
+    EXPECT_EQ(w->ThrLign, 0);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), QStringLiteral("◊+"));
+    Fncts::DrapDiagBox = false;
+    expect(tick(), 10, Timer::RunModes::Single);  // row 0, refused
+    EXPECT_EQ(w->ThrLign, 1);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(0, 2));
+    expect(tick(), 10, Timer::RunModes::Single);  // row 1 has no tick
+    EXPECT_EQ(w->ThrLign, 2);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊-"));
+
+    Fncts::ArretUrg = true;
+    expect(tick(), 100, Timer::RunModes::Single);  // the stop waits once
+    EXPECT_EQ(w->ThrLign, 2);
+    expect(tick(), 100, Timer::RunModes::Single);  // STOP, then the first closing tick
+    EXPECT_EQ(w->ThrLign, 5);
+    EXPECT_FALSE(w->ListBoxLog->Enabled());
+    EXPECT_TRUE(app().LogSEnCours);
+    expect(tick(), 10, Timer::RunModes::Off);  // the second
+    EXPECT_FALSE(app().LogSEnCours);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(w->ListBoxLog->Enabled());
+    EXPECT_EQ(w->NbCellsCheck, 2);  // rows 2 and 3 were never reached
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    expect(tick(), 10, Timer::RunModes::Off);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nTimerLogSync, ProgWheel is "
+                                                   "not visible, then Timer shouldn't have been launched.")});
 }

@@ -154,6 +154,7 @@ private:
     std::uint32_t NbErrDebut = 0;
     QString SymbText;
     bool InLogSyncTick = false;
+    std::int32_t ScanFrom = 0;  // MngPrgBarScroll: the rows before it from ThrLign on hold no tick
     QString DefLargeColListLog;
     std::vector<DesktopLabel*> LabBlockUISet;
 };

@@ -32,6 +32,7 @@ const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n")
 const QString kNoBox = QStringLiteral(" ");
 const QString kNeRienFaire = QStringLiteral("NeRienFaire");
 const QString kAttente = QStringLiteral("AttenteRep");
+constexpr int kRowsPassedPerTick = 5000;
 
 std::function<std::int64_t()>& TicksSource() {
     static std::function<std::int64_t()> source;
@@ -177,6 +178,7 @@ void WinLog::L_TimerLogSync() {
     ListBoxLog->SetScrollPosition(0);
     ProgWheelLog->SetVisible(true);
     ThrLign = -1;
+    ScanFrom = 0;
     TimerLogSync->SetRunMode(Timer::RunModes::Single);
 }
 
@@ -209,7 +211,12 @@ void WinLog::MngPrgBarScroll(std::int32_t lastRow) {
         m->ThPrgBarCopVis = show;
     };
     const int last = std::min(lastRow, ListBoxLog->RowCount() - 1);
-    for (int i = std::max(ThrLign, 0); i <= last; ++i) {
+    // Boxes cannot change while rows are redone: rows an earlier look found unticked are not
+    // looked at again, so a long run of them costs one look in all, not one per tick.
+    const bool scan = lastRow >= ThrLign;
+    int i = std::max(ThrLign, 0);
+    if (ScanFrom > i && ScanFrom <= last + 1) i = ScanFrom;
+    for (; i <= last; ++i) {
         if (!RowTicked(i)) continue;
         const int j = JournalIndexOfRow(i);
         QString code;
@@ -229,6 +236,7 @@ void WinLog::MngPrgBarScroll(std::int32_t lastRow) {
         }
         break;
     }
+    if (scan) ScanFrom = i;
     if (lastRow == -2 || lastRow == -3) showBar(false);
     if (lastRow == -3 || TpTicksScroll < Now()) {
         ListBoxLog->SetScrollPosition(std::max(0, ThrLign - 5));
@@ -335,7 +343,12 @@ void WinLog::LogSyncRow(std::int32_t& j, std::int32_t& jRow) {
         TimerLogSync->SetRunMode(Timer::RunModes::Off);
     }
     if (!RowTicked(ThrLign)) {
-        ++ThrLign;
+        // A run of unticked rows is passed over in one tick (a bounded one), so that a long log
+        // with a few ticks does not cost one timer period per row.
+        int passed = 0;
+        do {
+            ++ThrLign;
+        } while (ThrLign < Nb_Ligns && ++passed < kRowsPassedPerTick && !RowTicked(ThrLign));
         MngPrgBarScroll(Nb_Ligns - 1);
     } else if (!LogSyncCheck(j)) {
         SymbText = Symbol(0) + Symbol(2);

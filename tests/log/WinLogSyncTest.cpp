@@ -307,3 +307,25 @@ TEST_F(LogSyncTest, TickByTick) {
     EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nTimerLogSync, ProgWheel is "
                                                    "not visible, then Timer shouldn't have been launched.")});
 }
+
+// A long log with one tick near its end: the unticked rows before it take a few ticks in all,
+// not one each.
+TEST_F(LogSyncTest, UntickedRowsArePassedOverTogether) {
+    std::vector<JournalLine> lines;
+    for (int i = 0; i < 12000; ++i) lines.push_back(pending("Effacer_Cib", "◊-", QString::number(i)));
+    Fill(lines);
+    TickRows({11990});
+    w->L_TimerLogSync();
+    int ticks = 0;
+    while (app().LogSEnCours && ticks < 100) {
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        w->TimerLogSync_Action();
+        ++ticks;
+    }
+    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+    EXPECT_FALSE(app().LogSEnCours);
+    EXPECT_LE(ticks, 8);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(11990, 2), Sym(0, 2));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(11989, 2), QStringLiteral("◊-"));
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+}

@@ -26,7 +26,17 @@ LoggedItemState::Kind KindOf(mode_t mode) {
 
 // Counts the entries below an open folder and keeps the newest date; false when a level could
 // not be listed or the depth limit was reached. Walks by descriptors, never following a link.
-bool Walk(int fd, int depth, std::int64_t& entries, std::int64_t& newest) {
+// One entry's share of the tree digest: a file edited to an older date, or swapped for another
+// of the same count, still changes the sum.
+std::uint64_t EntryDigest(const struct stat& st) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t v : {std::uint64_t(st.st_size), std::uint64_t(Nanoseconds(st.st_mtim)), std::uint64_t(st.st_ino)}) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    }
+    return h;
+}
+
+bool Walk(int fd, int depth, std::int64_t& entries, std::int64_t& newest, std::uint64_t& digest) {
     if (depth > FolderItem::MaximumDepth) {
         ::close(fd);
         return false;
@@ -51,9 +61,10 @@ bool Walk(int fd, int depth, std::int64_t& entries, std::int64_t& newest) {
         }
         ++entries;
         newest = std::max(newest, Nanoseconds(st.st_mtim));
+        digest += EntryDigest(st);
         if (S_ISDIR(st.st_mode)) {
             const int sub = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 || !Walk(sub, depth + 1, entries, newest)) complete = false;
+            if (sub < 0 || !Walk(sub, depth + 1, entries, newest, digest)) complete = false;
         }
         errno = 0;
     }
@@ -82,7 +93,7 @@ LoggedItemState LoggedItemState::Of(const QString& path, bool tree) {
         s.hasTree = true;
         s.treeNewestNs = s.mtimeNs;
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        s.treeComplete = fd >= 0 && Walk(fd, 0, s.treeEntries, s.treeNewestNs);
+        s.treeComplete = fd >= 0 && Walk(fd, 0, s.treeEntries, s.treeNewestNs, s.treeDigest);
     }
     return s;
 }
@@ -97,7 +108,7 @@ bool LoggedItemState::SameState(const LoggedItemState& now) const {
     if (hasTree) {
         // A tree that could not be read whole at either time cannot be vouched for.
         if (!now.hasTree || !treeComplete || !now.treeComplete) return false;
-        return treeEntries == now.treeEntries && treeNewestNs == now.treeNewestNs;
+        return treeEntries == now.treeEntries && treeNewestNs == now.treeNewestNs && treeDigest == now.treeDigest;
     }
     return true;
 }

@@ -19,6 +19,7 @@ struct LoggedItemState {
     bool hasTree = false;
     std::int64_t treeEntries = 0;     // every entry below the folder
     std::int64_t treeNewestNs = 0;    // the newest modification time below and of the folder
+    std::uint64_t treeDigest = 0;     // of every entry's size, date and inode, in any order
     bool treeComplete = false;        // every level could be listed
 
     // The state of the item at that path now; with `tree`, a folder also gets its tree fingerprint.

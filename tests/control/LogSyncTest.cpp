@@ -445,3 +445,22 @@ TEST_F(LogSyncFixture, AReplacementAcrossACaseOnlyDifference) {
         }
     }
 }
+
+// Many small copies on the copy thread, each of which may end before its tick does: every one
+// is judged done, none stops the re-synchronisation.
+TEST_F(LogSyncFixture, FastThreadCopiesAreAllJudgedDone) {
+    constexpr int kFiles = 40;
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i) {
+        writeFile(src + "/e" + std::to_string(100 + i), "");
+        names << QStringLiteral("e") + QString::number(100 + i);
+    }
+    ::mkdir(cib.c_str(), 0755);
+    Simulate(1, 0);
+    const std::vector<int> rows = Tick(names);
+    ASSERT_TRUE(CarryOut());
+    for (int r : rows) EXPECT_EQ(Cell(r, 2), Sym(1, 6));
+    EXPECT_EQ(int(rawNames(cib).size()), kFiles);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}

@@ -117,12 +117,14 @@ void EffIgnor(class WinMain& w, const FolderItem& folder, int depth,
 
 }  // namespace
 
-void WinMain::FitemEffIgnor(const FolderItem& folder) {
+void WinMain::FitemEffIgnor(const FolderItem& folder) { FitemEffIgnor(folder, MemIgnorEltNom, MemIgnorEltExt); }
+
+void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNom, const QStringList& ignorEltExt) {
     if (folder.IsNil()) throw NilObjectException(QStringLiteral("FitemEffIgnor"));
-    const auto ignored = [this](const QString& name, const QString& ext) {
-        if (name.startsWith(u'.') && ext.isEmpty()) return MemIgnorEltExt.contains(name, Qt::CaseInsensitive);
-        return MemIgnorEltNom.contains(name, Qt::CaseInsensitive) ||
-               (!ext.isEmpty() && MemIgnorEltExt.contains(ext, Qt::CaseInsensitive));
+    const auto ignored = [&ignorEltNom, &ignorEltExt](const QString& name, const QString& ext) {
+        if (name.startsWith(u'.') && ext.isEmpty()) return ignorEltExt.contains(name, Qt::CaseInsensitive);
+        return ignorEltNom.contains(name, Qt::CaseInsensitive) ||
+               (!ext.isEmpty() && ignorEltExt.contains(ext, Qt::CaseInsensitive));
     };
     const auto walk = [this](const FolderItem& f, const QString& ext) { return TraitComDoss(f, ext, false); };
     EffIgnor(*this, folder, 0, ignored, walk);

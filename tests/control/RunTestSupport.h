@@ -43,6 +43,7 @@ struct WinMainTestAccess {
     static void SetDrapSyncEnab(bool v) { W().DrapSyncEnab = v; }
     static auto& NbErrRemplAnc() { return W().NbErrRemplAnc; }
     static void TimerThr_Action() { W().TimerThr_Action(); }
+    static void TabIgnorElts(const QString& list) { W().TabIgnorElts(list, true); }
 };
 
 // Runs the event loop until pred() holds or the deadline passes. The loop sleeps in the event

@@ -96,6 +96,7 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         Listed l;
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
+        l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;

@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
+#include "fileops/CopyDates.h"
 #include "fileops/CopyState.h"
 #include "framework/Exceptions.h"
 #include "framework/MainThread.h"
@@ -262,6 +263,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 }
             }
             if (!failure && !rc.source.IsFolder()) CorrectDate(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
+            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {

@@ -24,7 +24,15 @@ const QString kEmptySourceRefused = QStringLiteral(
 }  // namespace
 
 QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
-    if (SyncDepth >= SyncMaxDepth) return QStringLiteral("O");
+    if (SyncDepth == 0) {
+        SyncTooDeepSrc = FolderItem();
+        SyncTooDeepCib = FolderItem();
+    }
+    if (SyncDepth >= SyncMaxDepth) {
+        SyncTooDeepSrc = src;
+        SyncTooDeepCib = cib;
+        return QStringLiteral("O");
+    }
     ++SyncDepth;
     QString result;
     try {

@@ -9,6 +9,7 @@
 
 #include <QVariantList>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,6 +42,10 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
         result = level->Run();
     } catch (const StackOverflowException&) {
         result = QStringLiteral("O");
+        if (SyncTooDeepSrc.IsNil()) {
+            SyncTooDeepSrc = src;
+            SyncTooDeepCib = cib;
+        }
     } catch (...) {
         result = QStringLiteral("?");
     }
@@ -191,6 +196,14 @@ void SyncLevel::PairNames() {
     // Exact names pair first, so case twins present on both sides each find their own partner.
     pairS.assign(S.size(), -1);
     twinKeys.clear();
+    // Without a key held twice on a side, the exact partner is the one of the same key.
+    const auto twice = [](const QHash<QString, int>& keys) {
+        return std::any_of(keys.cbegin(), keys.cend(), [](int i) { return i < 0; });
+    };
+    if (!twice(keyS) && !twice(keyC)) {
+        for (int i = 0; i < int(S.size()); ++i) pairS[size_t(i)] = keyC.value(S[i].key, -1);
+        return;
+    }
     std::vector<bool> pairedC(C.size(), false);
     QHash<QString, int> exactC;
     exactC.reserve(qsizetype(C.size()));

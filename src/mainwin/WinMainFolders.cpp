@@ -2,6 +2,7 @@
 // swap button. The drop highlight shared by every drop zone of the window lives here too.
 #include "config/WinMain.h"
 
+#include "app/App.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
@@ -65,7 +66,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     if (!trash.IsNil() && (Trimmed(trash.NativePath()) == Trimmed(item.NativePath()) ||
                            PathIdentity::IsInside(item.NativePath(), trash.NativePath())))
         return;
-    if (Trash::Holds(item.NativePath())) return;
+    if (Trash::Holds(item.NativePath(), app().NomDossHistTrash)) return;
     if (verify(item, other, true).IsNil()) return;
     if (linked && linked->Value()) {
         const FolderItem follow = link(own, item, other);

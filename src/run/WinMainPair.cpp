@@ -94,7 +94,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
     // A trash and everything inside it is never a side: its items would be moved round in it.
     bool srcOk = Fncts::PasNil_Existe_Alias(DossierSource, true) && Fncts::IsDoss_f(DossierSource) &&
-                 !Trash::Holds(DossierSource.NativePath()) && PathText(DossierSource, DossSrcPath);
+                 !Trash::Holds(DossierSource.NativePath(), app().NomDossHistTrash) && PathText(DossierSource, DossSrcPath);
     if (srcOk) {
         FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath);
@@ -106,7 +106,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     }
 
     bool cibOk = Fncts::PasNil_Existe_Alias(DossierCible, true) && Fncts::IsDoss_f(DossierCible) &&
-                 !Trash::Holds(DossierCible.NativePath()) && PathText(DossierCible, DossCibPath);
+                 !Trash::Holds(DossierCible.NativePath(), app().NomDossHistTrash) && PathText(DossierCible, DossCibPath);
     // A nested pair always loses its target.
     if (cibOk && srcOk && NestingOf(DossierSource, DossierCible) != Nesting::Apart) cibOk = false;
     if (cibOk) {

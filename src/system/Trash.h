@@ -49,8 +49,9 @@ public:
     static TrashLocation Recognise(const QString& folder);
 
     // Whether a folder is a trash (the home trash, a volume's .Trash, .Trash-$uid, #recycle or
-    // @Recycle) or lies anywhere inside one, by canonical real paths and identity.
-    static bool Holds(const QString& folder);
+    // @Recycle, and a history folder of that name in the home folder or at a volume's top) or
+    // lies anywhere inside one, by canonical real paths and identity.
+    static bool Holds(const QString& folder, const QString& historyName = QString());
 
     // Moves an item (a link stays a link) into the trash under a free name and returns
     // its new path. A freedesktop trash gets its .trashinfo first. Raises IOException

@@ -259,7 +259,8 @@ TEST_F(TrashTest, HoldsEveryTrashAndWhatLiesInside) {
     const std::string own = "vol/.Trash-" + uid_;
     const std::vector<std::string> made{"xdg/Trash/files/sub", "xdg/Trash/info", "vol/.Trash/" + uid_ + "/files",
                                         own + "/files/a", "vol/#recycle/x", "vol/@Recycle", "vol/docs/.Trash-" + uid_,
-                                        "work/Trash/files", "vol/docs/#recycle"};
+                                        "work/Trash/files", "vol/docs/#recycle", "home/Hist/x", "vol/Hist",
+                                        "work/Hist"};
     for (const std::string& d : made)
         std::filesystem::create_directories(tmp / d);
     ASSERT_EQ(::symlink((tmp / "xdg/Trash/files").c_str(), (tmp / "work/toTrash").c_str()), 0);
@@ -282,8 +283,11 @@ TEST_F(TrashTest, HoldsEveryTrashAndWhatLiesInside) {
         {"work/Trash/files", false},
         {"vol/docs/.Trash-" + uid_, false},
         {"vol/docs/#recycle", false},
+        {"home/Hist/x", true},
+        {"vol/Hist", true},
+        {"work/Hist", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Trash::Holds(Q(c.folder)), c.trash) << c.folder;
+    for (const auto& c : cases) EXPECT_EQ(Trash::Holds(Q(c.folder), QStringLiteral("Hist")), c.trash) << c.folder;
     MountTable::SetOverride(std::nullopt);
 }
 

@@ -355,20 +355,22 @@ bool RemoveFileOrFolder(const FolderItem& item, bool honourStop) {
     const QByteArray name = path.mid(slash + 1);
     const int parentFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) return Failed(honourStop);
-    struct stat st, parentSt;
-    bool left;
-    Home home;
-    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(parentFd, &parentSt) != 0) {
-        left = Failed(honourStop);
-    } else if (S_ISDIR(st.st_mode)) {
-        home.device = parentSt.st_dev;
-        home.mountKnown = MountId::At(parentFd, "", home.mount);
-        left = RemoveFolder(parentFd, name.constData(), st, home, 0, honourStop);
-    } else {
-        left = ::unlinkat(parentFd, name.constData(), 0) != 0 ? Failed(honourStop) : false;
-    }
+    const bool left = RemoveFileOrFolderAt(parentFd, name, honourStop);
     ::close(parentFd);
     return left;
+}
+
+bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop) {
+    if (honourStop && ArretUrg) return true;
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return Failed(honourStop);
+    struct stat st, parentSt;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(folderFd, &parentSt) != 0)
+        return Failed(honourStop);
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(folderFd, name.constData(), 0) != 0 ? Failed(honourStop) : false;
+    Home home;
+    home.device = parentSt.st_dev;
+    home.mountKnown = MountId::At(folderFd, "", home.mount);
+    return RemoveFolder(folderFd, name.constData(), st, home, 0, honourStop);
 }
 
 void RevealEltFinder(const FolderItem& item) {

@@ -263,7 +263,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 }
             }
             if (!failure && !rc.source.IsFolder()) CorrectDate(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
-            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
+            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {

@@ -12,23 +12,25 @@
 
 namespace {
 
-void SetShifted(int dirFd, const char* name, const struct stat& source, std::int32_t offset) {
+// The access date stays; the modification date moves by the offset.
+struct Shifted {
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = source.st_mtim;
-    times[1].tv_sec += offset;
-    ::utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW);
+    Shifted(const struct stat& st, std::int32_t offset) {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1] = st.st_mtim;
+        times[1].tv_sec += offset;
+    }
+};
+
+void SetShifted(int dirFd, const char* name, const struct stat& st, std::int32_t offset) {
+    ::utimensat(dirFd, name, Shifted(st, offset).times, AT_SYMLINK_NOFOLLOW);
 }
 
-int OpenFolder(int dirFd, const char* name) {
-    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The copy's entries are walked (not the source's): an item the source gained meanwhile was not copied.
-void ShiftBelow(int srcFd, int copyFd, std::int32_t offset, int depth) {
+// A folder's own date is set after its entries', which leave it alone anyway.
+void ShiftBelow(int folderFd, std::int32_t offset, int depth) {
     std::vector<QByteArray> names;
-    const int listFd = ::dup(copyFd);
+    const int listFd = ::dup(folderFd);
     DIR* d = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!d) {
         if (listFd >= 0) ::close(listFd);
@@ -36,38 +38,32 @@ void ShiftBelow(int srcFd, int copyFd, std::int32_t offset, int depth) {
     }
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (std::strncmp(e->d_name, FolderItem::TemporaryMarker, std::strlen(FolderItem::TemporaryMarker)) == 0)
-            continue;
         names.emplace_back(e->d_name);
     }
     ::closedir(d);
     for (const QByteArray& name : names) {
-        struct stat s, c;
-        if (::fstatat(srcFd, name.constData(), &s, AT_SYMLINK_NOFOLLOW) != 0 ||
-            ::fstatat(copyFd, name.constData(), &c, AT_SYMLINK_NOFOLLOW) != 0 || (s.st_mode & S_IFMT) != (c.st_mode & S_IFMT))
-            continue;
-        if (S_ISDIR(s.st_mode) && depth < FolderItem::MaximumDepth) {
-            const int subSrc = OpenFolder(srcFd, name.constData());
-            const int subCopy = subSrc < 0 ? -1 : OpenFolder(copyFd, name.constData());
-            if (subCopy >= 0) ShiftBelow(subSrc, subCopy, offset, depth + 1);
-            if (subCopy >= 0) ::close(subCopy);
-            if (subSrc >= 0) ::close(subSrc);
+        struct stat st;
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode) && depth < FolderItem::MaximumDepth) {
+            const int sub = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                ShiftBelow(sub, offset, depth + 1);
+                ::close(sub);
+            }
         }
-        SetShifted(copyFd, name.constData(), s, offset);
+        SetShifted(folderFd, name.constData(), st, offset);
     }
 }
 
 }  // namespace
 
-void ShiftCopyDates(const FolderItem& source, const FolderItem& copy, std::int32_t offset) {
-    const int srcFd = OpenFolder(AT_FDCWD, source.NativeBytes().constData());
-    if (srcFd < 0) return;
-    const int copyFd = OpenFolder(AT_FDCWD, copy.NativeBytes().constData());
+void ShiftCopyDates(const FolderItem& copy, std::int32_t offset) {
+    const int fd = ::open(copy.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
     struct stat top;
-    if (copyFd >= 0 && ::fstat(srcFd, &top) == 0) {
-        ShiftBelow(srcFd, copyFd, offset, 1);
-        SetShifted(AT_FDCWD, copy.NativeBytes().constData(), top, offset);
+    if (::fstat(fd, &top) == 0) {
+        ShiftBelow(fd, offset, 1);
+        ::futimens(fd, Shifted(top, offset).times);
     }
-    if (copyFd >= 0) ::close(copyFd);
-    ::close(srcFd);
+    ::close(fd);
 }

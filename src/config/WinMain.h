@@ -387,7 +387,9 @@ private:
     // Nesting depth of SynchroRcs; past SyncMaxDepth a level answers "O" (stack overflow)
     // instead of descending, so the worker's stack is never exhausted.
     int SyncDepth = 0;
-    int SyncMaxDepth = 1000;
+    int SyncMaxDepth = FolderItem::MaximumDepth;
+    // The pair of folders the limit kept the walk out of, for the run's failure line.
+    FolderItem SyncTooDeepSrc, SyncTooDeepCib;
 
     // ---- opening, closing and placement state (defined in src/mainwin) ----
     // The display check and the data folder choice of the opening, for a first display of that

@@ -103,6 +103,7 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
         l.e.state = ItemState::FromStat(st);
+        l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;

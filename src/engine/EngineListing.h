@@ -17,6 +17,7 @@ struct EngineEntry {
     QString key;
     QString ext;              // extension with its dot, the folder mark or the alias mark
     bool isDoss = false;      // a folder to descend into
+    bool isLink = false;      // a symbolic link (a file named like an alias is no link)
     bool done = false;        // consumed by an earlier case of the level
     ItemState state;          // as listed: what a deletion or replacement checks before it acts
 };

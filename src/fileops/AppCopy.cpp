@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
+#include "fileops/CopyDates.h"
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
@@ -302,6 +303,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             }
             if (!failure && !rc.source.IsFolder())
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
+            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {

@@ -1,6 +1,7 @@
 #include "framework/FolderItem.h"
 
 #include "framework/Exceptions.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
 #include "framework/RenameNoReplace.h"
 #include "framework/TemporaryName.h"
@@ -147,13 +148,33 @@ struct CopyJob {
     }
 };
 
-// Removes a tree without following links. With force, folders of our own partial copy are
-// made writable first. Returns 0 or the first errno met.
-int RemoveTree(int dir, const char* name, bool force, int depth = 0) {
+// The mount a removal stays on: that of the folder holding the removed item.
+struct TreeHome {
+    dev_t device = 0;
+    std::uint64_t mount = 0;
+    bool mountKnown = false;
+};
+
+int RemoveTreeBelow(int dir, const char* name, bool force, const TreeHome& home, int depth);
+
+// Removes a tree without following links and without entering another mount (another file
+// system or a bind mount). With force, folders of our own partial copy are made writable first.
+// Returns 0 or the first errno met.
+int RemoveTree(int dir, const char* name, bool force) {
+    struct stat st;
+    TreeHome home;
+    if (::fstat(dir, &st) != 0) return errno;
+    home.device = st.st_dev;
+    home.mountKnown = MountId::At(dir, "", home.mount);
+    return RemoveTreeBelow(dir, name, force, home, 0);
+}
+
+int RemoveTreeBelow(int dir, const char* name, bool force, const TreeHome& home, int depth) {
     struct stat st;
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dir, name, 0) == 0 ? 0 : errno;
     if (depth > FolderItem::MaximumDepth) return ELOOP;
+    if (st.st_dev != home.device || !MountId::OnMount(dir, name, home.mount, home.mountKnown)) return EXDEV;
     int first = 0;
     {
         Fd fd(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -172,7 +193,7 @@ int RemoveTree(int dir, const char* name, bool force, int depth = 0) {
         if (errno != 0) first = errno;
         ::closedir(d);
         for (const QByteArray& n : names) {
-            const int err = RemoveTree(fd.get(), n.constData(), force, depth + 1);
+            const int err = RemoveTreeBelow(fd.get(), n.constData(), force, home, depth + 1);
             if (err && !first) first = err;
         }
     }

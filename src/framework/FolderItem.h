@@ -20,8 +20,10 @@ public:
     // Prefix of every item a copy writes before it takes its final name (framework/TemporaryName.h);
     // every listing leaves them out.
     static constexpr const char* TemporaryMarker = ".~velutra-tmp~";
-    // Folder nesting a copy, move or removal goes through before it gives up.
-    static constexpr int MaximumDepth = 256;
+    // Folder nesting every walk goes through before it gives up: the synchronisation itself,
+    // copies, moves and removals share this one limit, so whatever the walk reaches can be
+    // copied and deleted.
+    static constexpr int MaximumDepth = 1000;
 
     FolderItem() = default;
     // A native path (a relative one is taken from the current folder) or a "file://" URL text.

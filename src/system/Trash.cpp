@@ -2,12 +2,14 @@
 
 #include "system/MountTable.h"
 #include "system/NameRules.h"
+#include "system/PathIdentity.h"
 
 #include "framework/Exceptions.h"
 #include "framework/NativeName.h"
 #include "framework/RenameNoReplace.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
@@ -221,6 +223,24 @@ TrashLocation Trash::Recognise(const QString& folderIn) {
         return TrashLocation{TrashLocation::VolumeShared, folder, ParentOf(parent)};
     }
     return TrashLocation{TrashLocation::Plain, folder, QString()};
+}
+
+bool Trash::Holds(const QString& folder, const QString& historyName) {
+    if (folder.isEmpty()) return false;
+    QStringList trashes{HomeTrashPath()};
+    const bool history = !historyName.isEmpty() && !historyName.contains(u'/');
+    if (history) trashes << Join(QDir::homePath(), historyName);
+    const QString canonical = CanonicalParentPath(folder);
+    const MountTable table = MountTable::Current();
+    if (const MountEntry* mount = table.ForPath(canonical)) {
+        for (const char* name : {".Trash", "#recycle", "@Recycle"}) trashes << Join(mount->mountPoint, QLatin1String(name));
+        trashes << Join(mount->mountPoint, QStringLiteral(".Trash-") + UidText());
+        if (history) trashes << Join(mount->mountPoint, historyName);
+    }
+    for (const QString& trash : trashes) {
+        if (Exists(trash) && PathIdentity::IsInside(folder, trash)) return true;
+    }
+    return false;
 }
 
 QString Trash::NumberedName(const QString& name, const QString& extension, int n) {

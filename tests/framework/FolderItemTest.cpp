@@ -1,10 +1,13 @@
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
 #include "common/HostileWorld.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <QProcess>
 #include <algorithm>
@@ -73,6 +76,13 @@ class FolderItemTest : public ::testing::Test {
 protected:
     TempDir tmp;
     std::string P(const std::string& rel) { return tmp / rel; }
+    // A fresh folder on another file system than tmp, or "" when there is none.
+    std::string OtherFileSystemFolder() {
+        struct stat shm;
+        if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == Lstat(tmp.path()).st_dev) return {};
+        char tmpl[] = "/dev/shm/velutra-move-XXXXXX";
+        return ::mkdtemp(tmpl) ? std::string(tmpl) : std::string();
+    }
     void Mkdir(const std::string& rel, mode_t mode = 0755) { ASSERT_EQ(::mkdir(P(rel).c_str(), mode), 0) << rel; }
     void Link(const std::string& target, const std::string& rel) {
         ASSERT_EQ(::symlink(target.c_str(), P(rel).c_str()), 0) << rel;
@@ -298,12 +308,9 @@ TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
     EXPECT_FALSE(m.Exists());  // the item names the former place
     EXPECT_EQ(readFile(P("into/m/x.txt")), "x");
 
-    struct stat shm;
-    if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == Lstat(tmp.path()).st_dev)
+    const std::string other = OtherFileSystemFolder();
+    if (other.empty())
         GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's device: no second file system to move to";
-    char tmpl[] = "/dev/shm/velutra-move-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string other = tmpl;
     writeFile(other + "/tree/f", "far");
     ::chmod((other + "/tree/f").c_str(), 0604);
     ASSERT_EQ(::symlink("f", (other + "/tree/l").c_str()), 0);
@@ -317,6 +324,28 @@ TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
     EXPECT_EQ(Lstat(P("away/tree")).st_mtim.tv_sec, 810000000);
     EXPECT_TRUE(S_ISLNK(Lstat(P("away/tree/l")).st_mode));
     ::rmdir(other.c_str());
+}
+
+// A move across file systems deletes the original only as far as its own mount: a folder on
+// another mount inside it (a bind mount here stood for by the seam) is never emptied, and the
+// move reports the failure.
+TEST_F(FolderItemTest, MoveAcrossFileSystemsNeverEmptiesAnotherMount) {
+    const std::string other = OtherFileSystemFolder();
+    if (other.empty())
+        GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's device: no second file system to move to";
+    writeFile(other + "/tree/f", "far");
+    writeFile(other + "/tree/mnt/keep", "keep");
+    Mkdir("away");
+    MountId::SetOverride([](int, const char* name, std::uint64_t& id) {
+        id = std::string(name) == "mnt" ? 2 : 1;
+        return true;
+    });
+    EXPECT_NE(ErrnoOf([&] { Item(other + "/tree").MoveTo(Item(P("away"))); }), 0);
+    MountId::SetOverride(nullptr);
+    EXPECT_EQ(readFile(other + "/tree/mnt/keep"), "keep");
+    EXPECT_EQ(readFile(P("away/tree/f")), "far");
+    EXPECT_EQ(readFile(P("away/tree/mnt/keep")), "keep");
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(FolderItemTest, AwkwardNamesWorkThroughTheItem) {

@@ -142,11 +142,18 @@ std::string BenchRunner::FormatTable(const ScenarioResult& res)
                              "change 1%%: %ld rewritten, %ld deleted, %ld added\n",
         res.shape.name.c_str(), res.tree.files, res.tree.folders, double(res.tree.bytes) / (1 << 20),
         res.generateSeconds, res.mutation.rewritten, res.mutation.deleted, res.mutation.added);
-    out += Format("%-10s  %-17s %10s %10s %10s %9s %10s %9s %8s %8s  %s\n", "step", "runner", "median ms", "min ms",
-        "max ms", "start ms", "sync ms", "peak MiB", "time/rs", "mem/rs", "check");
+    out += Format("%-10s  %-17s %10s %10s %10s %9s %10s %9s %8s %8s %9s  %s\n", "step", "runner", "median ms", "min ms",
+        "max ms", "start ms", "sync ms", "peak MiB", "time/rs", "mem/rs", "time/best", "check");
     const auto rsync = size_t(std::find(res.runners.begin(), res.runners.end(), QStringLiteral("rsync")) - res.runners.begin());
     for (int s = 0; s < kStepCount; ++s) {
         const StepTimes* base = rsync < res.runners.size() && !res.steps[rsync][s].wallMs.empty() ? &res.steps[rsync][s] : nullptr;
+        // The fastest of the other programs at this step: the mark every Velutra mode is held to.
+        double best = -1;
+        for (size_t r = 0; r < res.runners.size(); ++r)
+            if (!res.runners[r].startsWith(QStringLiteral("velutra")) && !res.steps[r][s].wallMs.empty()) {
+                const double m = Median(res.steps[r][s].wallMs);
+                best = best < 0 ? m : std::min(best, m);
+            }
         for (size_t r = 0; r < res.runners.size(); ++r) {
             const StepTimes& t = res.steps[r][s];
             const std::string name = res.runners[r].toStdString();
@@ -159,11 +166,12 @@ std::string BenchRunner::FormatTable(const ScenarioResult& res)
             const std::string startup = t.startMs.empty() ? "-" : Format("%.1f", Median(t.startMs));
             const std::string timeRatio = base ? Format("%.2f", median / Median(base->wallMs)) : "-";
             const std::string memRatio = base && base->peakMiB > 0 ? Format("%.2f", t.peakMiB / base->peakMiB) : "-";
+            const std::string bestRatio = best > 0 ? Format("%.2f", median / best) : "-";
             const std::string check = t.failures ? Format("WRONG (%d)", t.failures) : std::string("ok");
-            out += Format("%-10s  %-17s %10.1f %10.1f %10.1f %9s %10s %9.1f %8s %8s  %s\n", kStepNames[s],
+            out += Format("%-10s  %-17s %10.1f %10.1f %10.1f %9s %10s %9.1f %8s %8s %9s  %s\n", kStepNames[s],
                 name.c_str(), median, *std::min_element(t.wallMs.begin(), t.wallMs.end()),
                 *std::max_element(t.wallMs.begin(), t.wallMs.end()), startup.c_str(), sync.c_str(), t.peakMiB,
-                timeRatio.c_str(), memRatio.c_str(), check.c_str());
+                timeRatio.c_str(), memRatio.c_str(), bestRatio.c_str(), check.c_str());
         }
     }
     return out;

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -35,6 +36,17 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overr
     return env;
 }
 
+// The launcher beside this benchmark's executable (see spawn/main.cpp).
+std::string SpawnerPath()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    std::string self(buf, size_t(n));
+    return self.substr(0, self.rfind('/') + 1) + "velutra-bench-spawn";
+}
+
 std::vector<char*> Pointers(const std::vector<std::string>& strings)
 {
     std::vector<char*> p;
@@ -49,7 +61,19 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings)
 RunResult RunChild(const std::vector<std::string>& argv, const ChildSetup& setup)
 {
     RunResult result;
-    std::vector<char*> args = Pointers(argv);
+    // The launcher runs the program as its own child and reports its rusage in a file, so the peak is the
+    // program's own and not the high-water mark this large process hands over through posix_spawn.
+    const std::string spawner = SpawnerPath();
+    char usagePath[] = "/tmp/velutra-bench-usage-XXXXXX";
+    const int usageFd = mkstemp(usagePath);
+    if (usageFd < 0) {
+        result.error = QStringLiteral("mkstemp: %1").arg(QString::fromUtf8(strerror(errno)));
+        return result;
+    }
+    ::close(usageFd);
+    std::vector<std::string> launched{spawner, usagePath};
+    launched.insert(launched.end(), argv.begin(), argv.end());
+    std::vector<char*> args = Pointers(launched);
     const std::vector<std::string> envStrings = MergedEnvironment(setup.env);
     std::vector<char*> envp = Pointers(envStrings);
 
@@ -65,7 +89,8 @@ RunResult RunChild(const std::vector<std::string>& argv, const ChildSetup& setup
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        result.error = QStringLiteral("cannot start %1: %2").arg(QString::fromStdString(argv[0]), QString::fromUtf8(strerror(rc)));
+        result.error = QStringLiteral("cannot start %1: %2").arg(QString::fromStdString(spawner), QString::fromUtf8(strerror(rc)));
+        ::unlink(usagePath);
         return result;
     }
 
@@ -74,11 +99,24 @@ RunResult RunChild(const std::vector<std::string>& argv, const ChildSetup& setup
     while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
             result.error = QStringLiteral("wait4: %1").arg(QString::fromUtf8(strerror(errno)));
+            ::unlink(usagePath);
             return result;
         }
     }
     result.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    result.peakMiB = usage.ru_maxrss / 1024.0;  // KiB on Linux
+    long maxRssKiB = -1;
+    int programStatus = 0;
+    {
+        std::ifstream in(usagePath);
+        in >> maxRssKiB >> programStatus;
+    }
+    ::unlink(usagePath);
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) || maxRssKiB < 0) {
+        result.error = QStringLiteral("the launcher %1 failed").arg(QString::fromStdString(spawner));
+        return result;
+    }
+    status = programStatus;
+    result.peakMiB = maxRssKiB / 1024.0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         result.ok = true;
     else if (WIFEXITED(status))

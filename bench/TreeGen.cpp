@@ -124,6 +124,15 @@ bool TreeShape::ForScenario(const std::string& name, int files, TreeShape& shape
         shape.files = files > 0 ? files : 2000;
         shape.bigFiles = std::max(1, shape.files / 100);
         shape.seed = 0x5EED0002;
+    } else if (name == "many-200k") {
+        shape.files = files > 0 ? files : 200000;
+        shape.seed = 0x5EED0003;
+    } else if (name == "one-folder") {
+        // Every file in the root: what grows with the size of one folder shows here.
+        shape.files = files > 0 ? files : 100000;
+        shape.seed = 0x5EED0004;
+        shape.folders = 0;
+        return true;
     } else {
         return false;
     }

@@ -5,7 +5,7 @@
 
 // What a scenario's source tree holds. Everything generated from it is a function of the seed.
 struct TreeShape {
-    std::string name;  // "many-small" or "big-files"
+    std::string name;  // "many-small", "big-files", "many-200k" or "one-folder"
     int files = 0;
     int folders = 0;
     int bigFiles = 0;

@@ -1,7 +1,9 @@
-// velutra-bench: whole synchronisation runs on generated trees, Velutra in each mode against rsync -a --delete.
+// velutra-bench: whole synchronisation runs on generated trees, Velutra in each mode against rsync -a --delete
+// (and, with --peers, Unison and FreeFileSync).
 
 #include "BenchRunner.h"
 #include "FsUtil.h"
+#include "PeerRunners.h"
 #include "RsyncRunner.h"
 #include "VelutraRunner.h"
 
@@ -36,6 +38,7 @@ struct Options {
     std::vector<VelutraRunner::Mode> modes{VelutraRunner::TwoWay, VelutraRunner::Complete, VelutraRunner::Replace};
     int files = 0;
     int repeat = 3;
+    bool peers = false;
     std::string work;
     std::string out;
     bool keep = false;
@@ -69,20 +72,29 @@ Options Parse(int argc, char** argv)
             o.keep = true;
             continue;
         }
+        if (arg == "--peers") {
+            o.peers = true;
+            continue;
+        }
         if (i + 1 >= argc)
             Usage("unknown option or missing value: " + arg);
         const char* value = argv[++i];
         if (arg == "--scenario") {
-            TreeShape probe;
-            const std::string name = std::string(value) == "small" ? "many-small"
-                : std::string(value) == "large"                    ? "big-files"
-                                                                   : value;
-            if (name == "all")
-                o.scenarios = {"many-small", "big-files"};
-            else if (TreeShape::ForScenario(name, 0, probe))
-                o.scenarios = {name};
-            else
-                Usage(std::string("unknown scenario: ") + value);
+            o.scenarios.clear();
+            const std::string list = value;
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                const std::string tag = list.substr(start, comma - start);
+                const std::string name = tag == "small" ? "many-small" : tag == "large" ? "big-files" : tag;
+                TreeShape probe;
+                if (name == "all")
+                    o.scenarios = {"many-small", "big-files", "many-200k", "one-folder"};
+                else if (TreeShape::ForScenario(name, 0, probe))
+                    o.scenarios.push_back(name);
+                else
+                    Usage("unknown scenario: " + tag);
+                start = comma + 1;
+            }
         } else if (arg == "--modes") {
             o.modes.clear();
             std::string list = value;
@@ -192,6 +204,19 @@ int main(int argc, char** argv)
     // The programs under comparison. rsync comes first: it is the baseline every ratio refers to.
     std::vector<std::unique_ptr<SyncRunner>> runners;
     runners.push_back(std::make_unique<RsyncRunner>());
+    if (options.peers) {
+        if (UnisonRunner::Available())
+            runners.push_back(std::make_unique<UnisonRunner>());
+        else
+            fprintf(stderr, "velutra-bench: %s is missing (sudo apt-get install unison); unison is left out\n",
+                UnisonRunner::kProgram);
+        if (FreeFileSyncRunner::Available())
+            runners.push_back(std::make_unique<FreeFileSyncRunner>());
+        else
+            fprintf(stderr, "velutra-bench: FreeFileSync needs %s (sudo apt-get install freefilesync) and a display "
+                            "(run under xvfb-run -a); it is left out\n",
+                FreeFileSyncRunner::kProgram);
+    }
     for (VelutraRunner::Mode mode : options.modes)
         runners.push_back(std::make_unique<VelutraRunner>(mode));
 

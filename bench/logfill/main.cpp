@@ -6,6 +6,7 @@
 // whose opening fills the list, and paints it. Prints the median and range of both, and the memory.
 #include "app/App.h"
 #include "app/Startup.h"
+#include "app/Windows.h"
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopListBox.h"
 #include "framework/MessageBox.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     int result = 1;
+    // A first launch shows the About window modally, and nobody is there to close it.
+    AppWindows().ShowModalWinInfos = [] {};
     Startup::Options options;
     options.socketName = QStringLiteral("velutra-logfill-%1").arg(getpid());
     options.onEventLoop = [&] {

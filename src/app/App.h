@@ -3,14 +3,26 @@
 #include "framework/DateTime.h"
 #include "framework/DesktopApplication.h"
 #include "framework/FolderItem.h"
+#include "framework/ItemState.h"
 #include "framework/TextEncoding.h"
+#include "system/LoggedItemState.h"
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
+
+// What a pending journal line (one a simulation only logged) remembers for its later redo:
+// the state of its items when it was written, and the ignore lists its folder copy follows.
+struct JournalLineCheck {
+    LoggedItemState EtatSrc;
+    LoggedItemState EtatCib;
+    QStringList IgnorEltNom;
+    QStringList IgnorEltExt;
+};
 
 class DesktopPopupMenu;
 class DesktopMenuItem;
@@ -189,12 +201,17 @@ public:
     // After a folder pair: appends the pair's traversal settings text to LogReglages until it
     // is as long as LogEltSrc.
     void JournalFillReglages(const QString& settings);
+    // Per pending line, by journal index: what its redo checks first (only such lines have one).
+    std::unordered_map<std::int32_t, JournalLineCheck> LogVerif;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
     // copy; trash: where that item goes, Nil = deleted). Leaves the result code in RepFitemCp.
+    // oldState: that item as it was compared (when not given, as it stands at the start); an
+    // item found otherwise when the copy is placed is left where it is and the copy fails.
     void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
-                      const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor);
+                      const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
+                      const ItemState& oldState = ItemState());
     // name not "": remembers the copy, False. name "": judges the ended copy, puts it in place and
     // empties RepFitemCp; True on FAILURE.
     bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,
@@ -214,6 +231,9 @@ public:
     // once: a failure leaves the old file as it was and is reported. logShown: the log window
     // was shown when the quit began.
     void PrefsSauver(bool logShown);
+    // The preferences file existed at start-up but could not be read (not a regular file, too
+    // large, refused): the quit must not replace what was never read.
+    bool PrefsIllisibles = false;
 };
 
 // The application object; it exists from the start-up on (raises NilObjectException before).

@@ -27,8 +27,6 @@ struct AppWindowLinks {
 
     // Batch window.
     std::function<bool()> DrapBatchEnab;
-    // Shows or hides the batch window's help tags after Fncts::AffHelpTag (empty: it has none).
-    std::function<void()> AffMasqHelpTagWinBatch;
     std::function<void()> ActButtBatchSync;
 
     // Log window.

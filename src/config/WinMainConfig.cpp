@@ -129,7 +129,7 @@ void WinMain::ChangeConfig(std::int16_t i) {
     class WinRegl* regl = WinRegl();
     if (i == -1) {
         if (PopupConfig->SelectedRowIndex() != 0) {
-            NomDerConfig = Fncts::MenuLabEt(PopupConfig->SelectedRowText(), false, 2);
+            NomDerConfig = PopupConfig->SelectedRowText();
             PopupConfig->SetSelectedRowIndex(0);
             Fncts::PlayT(Bop(), true);
         }
@@ -182,7 +182,7 @@ void WinMain::ChangeConfig(std::int16_t i) {
         if (i == 0) {
             NomDerConfig.clear();
         } else {
-            NomDerConfig = Fncts::MenuLabEt(PopupConfig->SelectedRowText(), false, 2);
+            NomDerConfig = PopupConfig->SelectedRowText();
             if (a.SelLBoxBatch) {
                 DesktopListBox* list = batchList();
                 if (list && i - 1 < list->RowCount()) list->SetRowSelectedAt(i - 1, true);
@@ -241,7 +241,7 @@ void WinMain::RemplReglage(std::int16_t i) {
 
 // Removes configuration i, which the popup must be showing; configuration 0 stays.
 void WinMain::EffaceReglage(std::int16_t i) {
-    const QString shown = Fncts::MenuLabEt(PopupConfig->SelectedRowText(), false, 2);
+    const QString shown = PopupConfig->SelectedRowText();
     if (i <= 0 || i > CfLastIndex() || shown.compare(CfNomConfig[i], Qt::CaseInsensitive) != 0) {
         Fncts::BeepNbT(1);
         MessageBox(QStringLiteral("Error ! Please contact the authors.\n") + shown + QStringLiteral(" ≠ ") +
@@ -258,7 +258,8 @@ void WinMain::FairePopupConfig() {
         Fncts::AinitProg = false;
     }
     PopupConfig->RemoveAllRows();
-    for (const QString& name : CfNomConfig) PopupConfig->AddRow(Fncts::MenuLabEt(name, true, 2));
+    // The popup shows "&" as it is: a name doubled for a mnemonic would no longer be the name.
+    for (const QString& name : CfNomConfig) PopupConfig->AddRow(name);
 }
 
 // ---- the popup and the two buttons ----
@@ -294,7 +295,7 @@ void WinMain::PushButtAddConfig_Pressed() {
             RemplReglage(std::int16_t(added));
             CfBatch[std::size_t(added)] = false;
             Fncts::AinitProg = false;
-            PopupConfig->AddRow(Fncts::MenuLabEt(NomConfig, true, 2));
+            PopupConfig->AddRow(NomConfig);
             PopupConfig->SetSelectedRowIndex(added);
             Fncts::AinitProg = true;
             NomDerConfig = NomConfig;

@@ -5,7 +5,6 @@
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopTextField.h"
-#include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
@@ -74,9 +73,7 @@ void WinNomConfig::_CreateControls0() {
 }
 
 DesktopLabel* WinNomConfig::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
-        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
-    return LabBlockUISet[size_t(index)];
+    return Fncts::LabBlockUIAt(LabBlockUISet, index);
 }
 
 // A name is one line of the preferences file and at most 28 characters: line breaks and other

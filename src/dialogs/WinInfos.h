@@ -37,7 +37,7 @@ public:
     DesktopCanvas* CanvDevLogo = nullptr;
     DesktopCanvas* CanvIcon = nullptr;
     std::vector<DesktopLabel*> LabBlockUISet;
-    // Member `index` of the covering-label set, nullptr when there is none.
+    // Member `index` of the covering-label set; OutOfBoundsException when there is none.
     DesktopLabel* LabBlockUI(std::int64_t index) const;
 
     bool StaticTextVersion_MouseDown(int x, int y);

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/FinSession.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "dialogs/Encres.h"
@@ -328,7 +329,7 @@ void WinPrefs::PushButtOk_Pressed() {
         Fncts::AffHelpTag = CheckBoxAffHlpTg->Value();
         WinMain()->AffMasqHelpTag(QString(), QString());
         WinRegl()->AffMasqHelpTag(QString(), QString());
-        if (AppWindows().AffMasqHelpTagWinBatch) AppWindows().AffMasqHelpTagWinBatch();
+        WinBatch()->AffMasqHelpTag(QString(), QString());
         if (logShown()) WinLog()->AffMasqHelpTag(QString(), QString());
     }
     a.OuvLogLch = CheckBoxOuvLogLch->Value();

@@ -47,7 +47,7 @@ public:
     DesktopCheckBox* CheckBoxOuvLogApS = nullptr;
     DesktopPopupMenu* PopupDelTrash = nullptr;
     std::vector<DesktopLabel*> LabBlockUISet;
-    // Member `index` of the covering-label set, nullptr when there is none.
+    // Member `index` of the covering-label set; OutOfBoundsException when there is none.
     DesktopLabel* LabBlockUI(std::int64_t index) const;
     DesktopCheckBox* CheckBoxSfCopiDel = nullptr;
     DesktopLabel* StTextVolume = nullptr;

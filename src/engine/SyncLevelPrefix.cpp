@@ -95,7 +95,7 @@ bool SyncLevel::PlainMayGo(const EngineEntry&, const FolderItem& plainItem, cons
     return !(prefixedDate + D + M < plainDate);
 }
 
-void SyncLevel::DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext) {
+void SyncLevel::DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext, const ItemState& listed) {
     const QString path = Fncts::AbsPath_f(item, true);  // before the item is gone
     const FolderItem& trash = sourceSide ? w.DossSrcTrash : w.DossCibTrash;
     const JournalItems it{sourceSide ? item : FolderItem(), sourceSide ? FolderItem() : item, trash, w.ThUseCopy,
@@ -106,7 +106,7 @@ void SyncLevel::DeletionLine(bool sourceSide, const FolderItem& item, const QStr
         status = Sym(0);
     } else {
         Action = kNeRien;
-        status = app().DeleteFileOrFolder(item, trash, app().SfCopiDel) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+        status = DeleteListed(item, listed, trash) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
     }
     if (sourceSide) Line(status + Sym(7), ext, path, Sym(14), QString(), it);
     else Line(status + Sym(7), ext, QString(), Sym(13), path, it);
@@ -175,14 +175,14 @@ bool SyncLevel::PrefixedSource(const QString& plain) {
         }
     }
 
-    DeletionLine(true, FitemS, e.ext);
+    DeletionLine(true, FitemS, e.ext, e.state);
     if (jPY >= 0) {
-        DeletionLine(false, Cib.Child(C[jPY].name, false), C[jPY].ext);
+        DeletionLine(false, Cib.Child(C[jPY].name, false), C[jPY].ext, C[jPY].state);
         C[jPY].done = true;
     } else if (!offPY.IsNil()) {
         AnomalyLine(false, offPY, kPrefixedOffTarget);
     } else if (plainGoes) {
-        DeletionLine(false, Cib.Child(C[jYc].name, false), C[jYc].ext);
+        DeletionLine(false, Cib.Child(C[jYc].name, false), C[jYc].ext, C[jYc].state);
         C[jYc].done = true;
     } else if (const FolderItem offY = OnDisk(Cib, plain); !offY.IsNil()) {
         AnomalyLine(false, offY, kPlainOffTarget);
@@ -225,8 +225,8 @@ bool SyncLevel::TwinOfSource() {
             ConflictLine(C[jTc].ext, FolderItem(), t);
             ConflictLine(e.ext, FitemS, FolderItem());
         } else {
-            DeletionLine(true, FitemS, e.ext);
-            DeletionLine(false, t, C[jTc].ext);
+            DeletionLine(true, FitemS, e.ext, e.state);
+            DeletionLine(false, t, C[jTc].ext, C[jTc].state);
         }
         C[jTc].done = true;
         return true;
@@ -252,7 +252,7 @@ bool SyncLevel::PrefixCasesTarget() {
             C[jY].done = true;
             return true;
         }
-        DeletionLine(false, FitemC, e.ext);
+        DeletionLine(false, FitemC, e.ext, e.state);
         if (const FolderItem off = OnDisk(Src, NomC); !off.IsNil()) AnomalyLine(true, off, kPrefixedOffSource);
         else if (const FolderItem offY = OnDisk(Src, plain); !offY.IsNil()) AnomalyLine(true, offY, kPlainOffSource);
         return true;

@@ -6,11 +6,36 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kNeRien = QStringLiteral("NeRienFaire");
 
+// Out of line, so the frame of the level, which the walk's recursion repeats, stays small.
+[[gnu::noinline]] std::int64_t ReadState(const FolderItem& f, ItemState& state) {
+    state = ItemState::Of(f.NativeBytes());
+    return state.present ? state.mtimeSec : SyncLevel::kDateFail;
+}
+
+// The text a link holds; null when it cannot be read.
+QByteArray LinkText(const FolderItem& link) {
+    QByteArray text(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.NativeBytes().constData(), text.data(), size_t(text.size()));
+        if (n < 0) return QByteArray();
+        if (n < text.size()) return text.left(n);
+        text.resize(text.size() * 2);
+    }
+}
+
 }  // namespace
+
+bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash) {
+    // Changed since it was listed (an edit made meanwhile): the user's newer item stays.
+    if (!ItemState::Of(item.NativeBytes()).SameItem(listed)) return true;
+    return app().DeleteFileOrFolder(item, trash, app().SfCopiDel);
+}
 
 void SyncLevel::Conflict(bool sourceSide, int index) {
     ++w.NbErrRemplAnc;
@@ -97,9 +122,14 @@ bool SyncLevel::BothSides() {
     }
 
     const std::int16_t mode = w.ThRdGrpSyncMode;
-    const bool aliasS = es.ext.compare(Sym(16), Qt::CaseInsensitive) == 0;
-    const bool aliasC = ec.ext.compare(Sym(16), Qt::CaseInsensitive) == 0;
+    // Only a real link is an alias here: a file merely named like one is compared as a file.
+    const bool aliasS = es.isLink;
+    const bool aliasC = ec.isLink;
     bool flag = w.ThGererDate && (mode == 0 ? !aliasS && !aliasC : !(aliasS && aliasC));
+    // Two links differ by the text they hold; the one-way modes then make the target's the
+    // source's, two-way mode keeps the newer one by the links' own dates.
+    const bool linksDiffer = w.ThGererDate && aliasS && aliasC && LinkTextsDiffer();
+    if (linksDiffer) flag = true;
     if (!flag) {
         if (aliasS != aliasC) {
             ++w.NbErrRemplAnc;
@@ -118,27 +148,33 @@ bool SyncLevel::BothSides() {
     if (aliasS != aliasC) {
         srcNewer = aliasC;
         cibNewer = aliasS;
+    } else if (linksDiffer && mode != 0) {
+        srcNewer = true;
     } else {
         // Read now rather than at listing time: earlier entries of the level may have taken
-        // long enough for either item to change or go.
-        const auto readDate = [&flag](const FolderItem& f) {
-            try {
-                return std::int64_t(std::floor(f.ModificationDateTime().SecondsFrom1970()));
-            } catch (...) {
-                flag = false;
-                return kDateFail;
-            }
+        // long enough for either item to change or go. The state read is the one compared, so
+        // the one a replacement checks.
+        const auto readDate = [&flag](const FolderItem& f, ItemState& state) {
+            const std::int64_t date = ReadState(f, state);
+            if (!state.present) flag = false;
+            return date;
         };
-        dS = readDate(FitemS);
-        dC = readDate(FitemC);
+        dS = readDate(FitemS, S[is].state);
+        dC = readDate(FitemC, C[ic].state);
         const std::int64_t M = w.MemMargeTps, D = w.MemDecHor;
         srcNewer = dC + M < dS + D;
         cibNewer = dS + D + M < dC;
     }
 
     const JournalItems toCib{FitemS, FitemC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false};
-    const auto copyToCib = [&] {
-        return w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false);
+    // Out of line, as ReadState.
+    const auto copyToCib = [&]() __attribute__((noinline)) {
+        return w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false,
+                               ec.state);
+    };
+    const auto copyToSrc = [&]() __attribute__((noinline)) {
+        return w.PrepCopyFitem(FitemC, Src, NomS, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, false,
+                               es.state);
     };
     if (flag && srcNewer) {
         QString status;
@@ -159,10 +195,7 @@ bool SyncLevel::BothSides() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = w.PrepCopyFitem(FitemC, Src, NomS, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor,
-                                     false)
-                         ? (++w.NbErrRemplAnc, Sym(2))
-                         : Sym(1);
+            status = copyToSrc() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(8), ext, Fncts::AbsPath_f(FitemS, true), Sym(12), Fncts::AbsPath_f(FitemC, true), toSrc);
         NomC = NomS;
@@ -193,6 +226,11 @@ bool SyncLevel::BothSides() {
     }
     if (flag && w.ThRenomCass && differ()) CaseRename();
     return true;
+}
+
+bool SyncLevel::LinkTextsDiffer() const {
+    const QByteArray textS = LinkText(FitemS), textC = LinkText(FitemC);
+    return !textS.isNull() && !textC.isNull() && textS != textC;
 }
 
 void SyncLevel::TargetOnly() {
@@ -232,8 +270,7 @@ void SyncLevel::TargetOnly() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = app().DeleteFileOrFolder(FitemC, w.DossCibTrash, app().SfCopiDel) ? (++w.NbErrRemplAnc, Sym(2))
-                                                                                        : Sym(1);
+            status = DeleteListed(FitemC, e.state, w.DossCibTrash) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(7), e.ext, QString(), Sym(13), path, it);
         return;

@@ -8,10 +8,13 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
+#include "fileops/CopyDates.h"
 #include "fileops/CopyState.h"
+#include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
 #include "framework/MainThread.h"
 #include "framework/MessageBox.h"
+#include "framework/NativeName.h"
 #include "framework/Shell.h"
 #include "framework/Thread.h"
 #include "helpers/Fncts.h"
@@ -21,7 +24,11 @@
 
 #include <QVariantList>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <future>
 
 namespace {
@@ -34,6 +41,8 @@ struct RememberedCopy {
     std::int16_t useCopy = 0;
     std::int32_t decHor = 0;
     QString oldName;         // the item the copy replaces ("" for a plain copy)
+    ItemState oldState;      // that item as it was compared: anything else is never replaced
+    SourceRecord before;     // the source as it was when the copy started
     FolderItem trash;        // where that item goes
     QString staging;         // the temporary folder holding the copy until it is placed
 };
@@ -65,6 +74,17 @@ bool DestinationAcceptable(const FolderItem& dest, const QString& name, const QS
     return true;
 }
 
+// Looked up relative to the open temporary folder, so a final path longer than the system
+// allows for a whole path is still found.
+bool StagedExists(const QString& staging, const QString& name) {
+    const int dir = ::open(ToNative(staging).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return false;
+    struct stat st;
+    const bool found = ::fstatat(dir, ToNative(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(dir);
+    return found;
+}
+
 void PlayCopied() {
     if (app().SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
 }
@@ -79,8 +99,8 @@ void InternalError(const QString& text) {
 }
 
 // Date correction of a copied file: whole seconds; tolerance 1 s, or 600 s with a time shift.
-void CorrectDate(const FolderItem& source, FolderItem copy, std::int32_t decHor) {
-    const double srcSeconds = source.ModificationDateTime().SecondsFrom1970();
+// The date is the one the source had when the copy started, the content's own date.
+void CorrectDate(double srcSeconds, FolderItem copy, std::int32_t decHor) {
     const std::int64_t dS = std::int64_t(std::trunc(srcSeconds));
     const std::int64_t dC = std::int64_t(std::trunc(copy.ModificationDateTime().SecondsFrom1970()));
     const std::int64_t tolerance = decHor == 0 ? 1 : 600;
@@ -153,7 +173,8 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
 }  // namespace
 
 void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
-                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor) {
+                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
+                       const ItemState& oldState) {
     RememberedCopy& rc = Remembered();
     try {
         const QString name = source.Name();
@@ -161,6 +182,10 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.oldName = oldName;
         rc.trash = trash;
         rc.staging.clear();
+        rc.before = SourceRecord();
+        // Without the state the caller compared, the item as it stands now is the one replaced.
+        rc.oldState = oldName.isEmpty() || oldState.present ? oldState
+                                                            : ItemState::Of(destFolder.Child(oldName).NativeBytes());
         if (useCopy < 0 || useCopy > 4) {
             RepFitemCp = QStringLiteral("Err n° ?");
             return;
@@ -178,6 +203,9 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             return;
         }
         const FolderItem staging(rc.staging);
+        // A source that cannot be read whole fails in the copy with the copy's own code; were it
+        // copied all the same, the check after the copy fails it.
+        rc.before = SourceRecord::Take(source);
         switch (useCopy) {
         case 0:
             StartAsync(*this, CopyState::Kind::Thread, source, rc.staging, name, noRsrc);
@@ -240,15 +268,27 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
         const QString code = RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
             const FolderItem staged = rc.staging.isEmpty() ? FolderItem() : FolderItem(rc.staging).Child(rc.name);
-            if (staged.IsNil() || !staged.Exists()) {
-                failure = stop = true;  // reported as made, yet missing
+            if (staged.IsNil() || !StagedExists(rc.staging, rc.name)) {
+                failure = true;  // reported as made, yet missing: this item fails, the run goes on
             } else if (rc.source.IsFolder() && rc.useCopy == 2) {
                 const std::int32_t made = Fncts::CountVis_fSH(staged);
                 if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
+            if (!failure && SourceRecord::OnCopyWritten) SourceRecord::OnCopyWritten(rc.source);
+            if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
+                // Written while the source changed: neither its old nor its new content for sure.
+                RepFitemCp = ErrCode(EAGAIN);
+                failure = true;
+            }
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);
-                if (old.Exists() && DeleteFileOrFolder(old, rc.trash, false)) {
+                const ItemState now = ItemState::Of(old.NativeBytes());
+                const bool gone = !now.present && now.error == ENOENT;
+                if (!gone && !now.SameItem(rc.oldState)) {
+                    // Not the item that was compared (an edit made during the copy): it stays.
+                    RepFitemCp = ErrCode(EAGAIN);
+                    failure = true;
+                } else if (!gone && DeleteFileOrFolder(old, rc.trash, false)) {
                     RepFitemCp = ErrCode(-1);
                     failure = true;
                 }
@@ -261,12 +301,16 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
-            if (!failure && !rc.source.IsFolder()) CorrectDate(rc.source, rc.destFolder.Child(rc.name), rc.decHor);
+            if (!failure && !rc.source.IsFolder())
+                CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
+            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {
             failure = stop = true;
         }
+    } catch (const IOException&) {
+        failure = true;  // a file-system error of this item (a path too long to name, say)
     } catch (...) {
         failure = stop = true;
     }

@@ -48,10 +48,10 @@ void WakeWaitingSide(std::uint64_t seq) {
 
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
-                            bool copyFolder) {
+                            bool copyFolder, const ItemState& replacedState) {
     if (!ThPrgBarCopVis) PostThr(11);  // shows the copy bar
     App& a = app();
-    a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor);
+    a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
     const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
     // Ignored entries are removed only from the copy this call has just placed, never from
     // an item that stood at the destination before.

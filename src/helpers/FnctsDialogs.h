@@ -53,16 +53,16 @@ bool CtrlDsFenetrDiag(DesktopWindow* window, bool cover);
 // Answers True when no window is remembered after the call.
 bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone);
 
-// Creates a window's covering label, member 0 of `set`: "UI" in red, centred, hidden, 16 by 16 in
-// the top-left corner, with `opening` bound to its Opening.
-DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set, std::function<void()> opening);
-
-// Member `index` of a covering-label set, nullptr when there is none.
-DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index);
-
 // A window's covering-label member 0 has opened: makes its clone (member 1) once and hands both
 // to CmLabBlockUI (mode 0). A third member is reported as an internal error.
 void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set);
+
+// Makes a window's covering-label member 0 as designed (hidden, 16 by 16 at the top left, a red
+// centred "UI"), opening through `opening`, and appends it to the window's set.
+DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set, std::function<void()> opening);
+
+// Member `index` of a window's covering-label set; OutOfBoundsException when it has none.
+DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index);
 
 // Tests: the clock (System::Ticks) and the beep of CmLabBlockUI; empty functions restore them.
 void SetLabBlockUITestHooks(std::function<std::int64_t()> ticks, std::function<void()> beep);

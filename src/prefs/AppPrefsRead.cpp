@@ -1,11 +1,14 @@
 // Reading the preferences file at start-up: defaults first, then every line by its key, then
 // what can only be applied once every line is known.
 //
-// A damaged file is never taken for a sound one: numbers are range-checked before they are
+// A damaged file is never taken for a sound one: a line the program does not write, or a file
+// that does not end with a closing line, is damage; numbers are range-checked before they are
 // narrowed, a path that needed repair is dropped, two blocks are never merged into one, and a
 // file read only in part is copied to a dated backup beside it before anything can replace it.
+// Names are kept byte for byte, UTF-8 or not. A file that cannot be read at all is left alone.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
@@ -15,6 +18,8 @@
 #include "framework/FolderItem.h"
 #include "framework/MessageBox.h"
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
+#include "framework/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
 #include "texts/Localisation.h"
@@ -27,32 +32,52 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using prefs::ReadBool;
 
-// The file's bytes; false (errno kept) when it cannot be opened or read.
-bool ReadAllBytes(const QByteArray& path, QByteArray& out) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// Larger than any file the program writes (101 blocks of short lines) by far.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+enum class FileState { Missing, Read, Unreadable };
+
+// The file's bytes. Only a regular file of a sane size is read: the path is opened without
+// following a link and without waiting for a writer, so a pipe, a folder or a device put in its
+// place never blocks the start-up. `why` tells what stood in the way.
+FileState ReadAllBytes(const QByteArray& path, QByteArray& out, QString& why) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return FileState::Missing;
+        why = err == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(std::strerror(err));
+        return FileState::Unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(st.st_mode)) why = QStringLiteral("it is a folder");
+    else if (!S_ISREG(st.st_mode)) why = QStringLiteral("it is not a regular file");
+    else if (st.st_size > kMaxFileSize) why = QStringLiteral("it is larger than 16 MiB");
     char buf[65536];
-    for (;;) {
+    while (why.isEmpty()) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
+            if (errno != EINTR) why = QString::fromLocal8Bit(std::strerror(errno));
+            continue;
         }
         out.append(buf, n);
+        // A file that grows while it is read is held to the same limit.
+        if (out.size() > kMaxFileSize) why = QStringLiteral("it is larger than 16 MiB");
     }
     ::close(fd);
-    return true;
+    if (why.isEmpty()) return FileState::Read;
+    out.clear();
+    return FileState::Unreadable;
 }
 
 // Writes a copy of `bytes` beside the file, under a dated name no other file has, through a
@@ -60,8 +85,7 @@ bool ReadAllBytes(const QByteArray& path, QByteArray& out) {
 QString KeepBackup(const FolderItem& folder, const QByteArray& bytes) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QByteArray dir = folder.NativeBytes();
-    const QByteArray tmp = dir + "/" + ToNative(QString::fromUtf8(FolderItem::TemporaryMarker)) + "prefs-backup." +
-                           QByteArray::number(qint64(::getpid()));
+    const QByteArray tmp = dir + "/" + TemporaryName::Make();
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return QString();
     bool ok = true;
@@ -77,9 +101,9 @@ QString KeepBackup(const FolderItem& folder, const QByteArray& bytes) {
     for (int k = 0; ok && k < 100 && given.isEmpty(); ++k) {
         const QString name = prefs::FileName() + QStringLiteral(" ") + stamp +
                              (k ? QStringLiteral(" %1").arg(k) : QString()) + QStringLiteral(".bak");
-        // link() never replaces an existing file.
-        if (::link(tmp.constData(), (dir + "/" + ToNative(name)).constData()) == 0) given = name;
-        else if (errno != EEXIST) break;
+        const int err = RenameNoReplace(tmp, dir + "/" + ToNative(name));
+        if (err == 0) given = name;
+        else if (err != EEXIST) break;
     }
     ::unlink(tmp.constData());
     return given;
@@ -90,7 +114,6 @@ struct Reading {
     App& a;
     class WinMain& w;
     bool damaged = false;       // something of the file was not taken as it stood
-    bool readError = false;
     std::int64_t committed = 0;
 
     // Collected for after the loop.
@@ -394,11 +417,22 @@ void Reading::Commit(bool asDefault) {
     }
 }
 
-// One line of the file: its text, and whether it had to be repaired to be read.
+// One line of the file, decoded without loss: bytes that are not UTF-8 stay in it as lone
+// surrogates until its key says whether its value may hold them.
 struct Line {
     QString text;
-    bool repaired = false;
+    bool invalid = false;  // not valid UTF-8
 };
+
+// Keys whose values hold on-disk names, which may be any bytes: they are kept as they stand.
+bool HoldsNames(const QString& key) {
+    static const char* const keys[] = {"Dossier Source", "Dossier Cible", "Ignored Elts List", "Not Ignored List",
+                                       "Fichier Log"};
+    return std::any_of(std::begin(keys), std::end(keys),
+                       [&](const char* k) { return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; });
+}
+
+QString ClosingLine() { return prefs::ClosingKey() + prefs::Separator() + prefs::ClosingValue(); }
 
 // Splits the bytes at LF (a CR before it belongs to the line end); a lone CR stays in its
 // line, so a value can never be cut short by it. A last line without its line end was cut
@@ -407,7 +441,6 @@ std::vector<Line> SplitLines(QByteArray bytes, bool& damaged) {
     std::vector<Line> lines;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     qsizetype start = 0;
-    const TextEncoding enc = Fncts::DefAppEncod;
     while (start < bytes.size()) {
         const qsizetype lf = bytes.indexOf('\n', start);
         const bool complete = lf >= 0;
@@ -415,19 +448,16 @@ std::vector<Line> SplitLines(QByteArray bytes, bool& damaged) {
         start = complete ? lf + 1 : bytes.size();
         if (complete && raw.endsWith('\r')) raw.chop(1);
         Line line;
-        if (IsValidUtf8(raw.constData(), raw.size())) {
-            line.text = QString::fromUtf8(raw);
-        } else {
-            line.text = Fncts::NettoiBadEncod(raw, enc);
-            line.repaired = true;
-            damaged = true;
-        }
+        line.text = FromNative(raw);
+        line.invalid = !IsValidUtf8(raw.constData(), raw.size());
         if (!complete) {
             damaged = true;
-            if (line.text != prefs::ClosingKey() + prefs::Separator() + prefs::ClosingValue()) break;
+            if (line.text != ClosingLine()) break;
         }
         lines.push_back(std::move(line));
     }
+    // The writer ends every file with a closing line: anything else was cut short.
+    if (!lines.empty() && lines.back().text != ClosingLine()) damaged = true;
     return lines;
 }
 
@@ -440,15 +470,19 @@ bool App::PrefsCharger() {
 
     // 1-4. The file, read whole.
     const FolderItem folder = Fncts::DossierPref;
-    FolderItem file;
     QByteArray bytes;
-    if (!folder.IsNil()) file = folder.Child(prefs::FileName());
-    if (!file.IsNil() && file.Exists()) {
-        if (!ReadAllBytes(file.NativeBytes(), bytes)) {
-            r.readError = true;
+    PrefsIllisibles = false;
+    if (!folder.IsNil()) {
+        const FolderItem file = folder.Child(prefs::FileName());
+        QString why;
+        if (ReadAllBytes(file.NativeBytes(), bytes, why) == FileState::Unreadable) {
+            // Nothing of it is known, so nothing may replace it.
+            PrefsIllisibles = true;
             r.damaged = true;
             Fncts::BeepNbT(3);
-            MessageBox(QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!"));
+            MessageBox(QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n“") +
+                       file.NativePath() + QStringLiteral("”: ") + why +
+                       QStringLiteral(".\nIt will be left as it is and the settings will not be saved at quit."));
         }
         lines = SplitLines(bytes, r.damaged);
     }
@@ -458,7 +492,8 @@ bool App::PrefsCharger() {
     const QString helpKey = QStringLiteral("Afficher HelpTag") + prefs::Separator();
     for (const Line& l : lines) {
         if (l.text.startsWith(helpKey, Qt::CaseInsensitive)) {
-            Fncts::AffHelpTag = ReadBool(l.text.mid(helpKey.size()));
+            const QString v = l.text.mid(helpKey.size());
+            Fncts::AffHelpTag = ReadBool(l.invalid ? Fncts::NettoiBadEncod(v) : v);
             break;
         }
     }
@@ -499,15 +534,25 @@ bool App::PrefsCharger() {
     const QString sep = prefs::Separator();
     for (const Line& l : lines) {
         const qsizetype p = l.text.indexOf(sep);
-        const QString key = p < 0 ? QString() : l.text.left(p);
-        const QString value = p < 0 ? QString() : l.text.mid(p + sep.size());
-        if (p < 0) continue;
+        // A line that is not a known key with its separator is no line the program wrote.
+        if (p < 0) {
+            r.damaged = true;
+            continue;
+        }
+        const QString key = l.text.left(p);
+        QString value = l.text.mid(p + sep.size());
+        bool repaired = false;
+        if (l.invalid && !HoldsNames(key)) {
+            value = Fncts::NettoiBadEncod(value);
+            repaired = true;
+            r.damaged = true;
+        }
         bool known = false;
-        r.ApplicationKey(key, value, l.repaired, known);
+        r.ApplicationKey(key, value, repaired, known);
         if (known) continue;
         for (int k = 0; k < 26 && !known; ++k) {
             if (key.compare(QLatin1String(prefs::kBlockKeys[k]), Qt::CaseInsensitive) == 0) {
-                r.BlockKey(k, value, l.repaired);
+                r.BlockKey(k, value, repaired);
                 known = true;
             }
         }
@@ -515,6 +560,8 @@ bool App::PrefsCharger() {
         if (key.compare(prefs::ClosingKey(), Qt::CaseInsensitive) == 0) {
             if (value == prefs::ClosingValue()) r.Commit(false);
             else r.Rejected();  // the block stays pending; its next name line drops it
+        } else if (key.compare(QLatin1String("Afficher HelpTag"), Qt::CaseInsensitive) != 0) {
+            r.damaged = true;
         }
     }
     // Block lines that no closing line ended: a block cut short.
@@ -543,6 +590,7 @@ bool App::PrefsCharger() {
         w.SetHeight(H);
     }
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
+    WinBatch()->RePosFenetr(false, !r.winBatchPlaceLue);
 
     bool result = false;
     if (r.committed == 0) {

@@ -13,12 +13,17 @@
 #include "framework/DesktopTextField.h"
 #include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
+#include "framework/NativeName.h"
 #include "framework/TextOutputStream.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
+#include "system/CopyHelper.h"
 #include "texts/Localisation.h"
 
 #include <QDir>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,6 +70,19 @@ void App::PrefsSauver(bool logShown) {
     if (folder.IsNil()) {
         WriteFailed();
         return;
+    }
+    if (PrefsIllisibles) {
+        // What could not be read at start-up is not replaced; only a path emptied since is free.
+        const FolderItem old = folder.Child(prefs::FileName());
+        struct stat st {};
+        if (::lstat(old.NativeBytes().constData(), &st) == 0 || errno != ENOENT) {
+            Fncts::BeepNbT(3);
+            MessageBox(QStringLiteral("The preferences file “") + old.NativePath() +
+                       QStringLiteral("” could not be read at start-up: it was left as it is and the settings of this "
+                                      "session were not saved."));
+            return;
+        }
+        PrefsIllisibles = false;
     }
     Text t;
     FolderItem file;
@@ -221,9 +239,11 @@ void App::PrefsSauver(bool logShown) {
 
     try {
         if (file.IsNil()) throw NilObjectException(QStringLiteral("PrefsSauver: no file"));
+        // What an earlier session killed while it wrote this file left beside it.
+        CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
         TextOutputStream out = TextOutputStream::Create(file.NativePath());
-        out.SetEncoding(Fncts::DefAppEncod);
-        out.Write(t.Str());
+        // Names that are not UTF-8 are written as their own bytes, so they come back as the same names.
+        out.WriteBytes(ToNative(t.Str()));
         out.Close();
     } catch (...) {
         WriteFailed();

@@ -35,6 +35,7 @@ QString DeadlineCopy::Run(const QString& source, const QString& destination, dou
 
     // The copy itself watches the deadline between pieces of work, so it ends soon after it.
     const std::function<bool()> shouldStop = [&] {
+        if (OnPiece) OnPiece();
         if (abandon || (stop && *stop)) return true;
         if (now() >= deadline) {
             timedOut = true;

@@ -20,6 +20,10 @@ public:
     static QString Run(const QString& sourceNativePath, const QString& destinationFolderNativePath,
                        double timeoutSeconds, const std::atomic<bool>* stop, const Clock& clock);
 
+    // Runs at each piece of work of a copy, on the copying thread; empty in the program. Tests
+    // act in the middle of a copy through it.
+    static inline std::function<void()> OnPiece;
+
     static QString Done();
     static QString Stopped();
     static QString TimedOut();

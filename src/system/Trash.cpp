@@ -2,11 +2,14 @@
 
 #include "system/MountTable.h"
 #include "system/NameRules.h"
+#include "system/PathIdentity.h"
 
 #include "framework/Exceptions.h"
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
@@ -75,26 +78,7 @@ void EnsureSubFolder(const QString& path) {
 }
 
 // A rename that never replaces an existing item; 0 or the errno value.
-int RenameNoReplace(const QString& from, const QString& to) {
-    const QByteArray f = N(from), t = N(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-    // File systems without the flag: a hard link cannot replace; for a folder (or where
-    // links are refused) a rename checked just before.
-    struct stat st;
-    if (::lstat(f.constData(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::link(f.constData(), t.constData()) == 0) {
-            if (::unlink(f.constData()) == 0) return 0;
-            const int err = errno;
-            ::unlink(t.constData());
-            return err;
-        }
-        if (errno == EEXIST || errno == EXDEV) return errno;
-    }
-    if (::lstat(t.constData(), &st) == 0) return EEXIST;
-    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
-}
+int RenameNoReplace(const QString& from, const QString& to) { return ::RenameNoReplace(N(from), N(to)); }
 
 // The folder of the item's file system to compare devices with: the nearest existing
 // ancestor of `path` (itself included).
@@ -239,6 +223,24 @@ TrashLocation Trash::Recognise(const QString& folderIn) {
         return TrashLocation{TrashLocation::VolumeShared, folder, ParentOf(parent)};
     }
     return TrashLocation{TrashLocation::Plain, folder, QString()};
+}
+
+bool Trash::Holds(const QString& folder, const QString& historyName) {
+    if (folder.isEmpty()) return false;
+    QStringList trashes{HomeTrashPath()};
+    const bool history = !historyName.isEmpty() && !historyName.contains(u'/');
+    if (history) trashes << Join(QDir::homePath(), historyName);
+    const QString canonical = CanonicalParentPath(folder);
+    const MountTable table = MountTable::Current();
+    if (const MountEntry* mount = table.ForPath(canonical)) {
+        for (const char* name : {".Trash", "#recycle", "@Recycle"}) trashes << Join(mount->mountPoint, QLatin1String(name));
+        trashes << Join(mount->mountPoint, QStringLiteral(".Trash-") + UidText());
+        if (history) trashes << Join(mount->mountPoint, historyName);
+    }
+    for (const QString& trash : trashes) {
+        if (Exists(trash) && PathIdentity::IsInside(folder, trash)) return true;
+    }
+    return false;
 }
 
 QString Trash::NumberedName(const QString& name, const QString& extension, int n) {

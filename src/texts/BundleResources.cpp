@@ -3,6 +3,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Graphics.h"
 #include "framework/LocalizedStrings.h"
+#include "helpers/FnctsState.h"
 #include "system/DeadlineCopy.h"
 #include "system/IconPositions.h"
 
@@ -77,7 +78,8 @@ QString CopyItemNo(const QVariantList& args) {
     bool ok = false;
     const double timeout = args[2].toString().toDouble(&ok);
     if (!ok) throw RuntimeException(QStringLiteral("CopyItemNo: bad time-out \"%1\"").arg(args[2].toString()));
-    return DeadlineCopy::Run(args[0].toString(), args[1].toString(), timeout);
+    // The emergency stop ends this copy as it ends the other copy methods.
+    return DeadlineCopy::Run(args[0].toString(), args[1].toString(), timeout, &Fncts::ArretUrg, {});
 }
 
 void SyncIcons(const QVariantList& args) {

@@ -36,7 +36,8 @@ std::shared_ptr<const Picture> Korvel_Logo_Dm();
 
 // The file manager's copy of one item: arguments source native path, target folder native
 // path, time-out in seconds as decimal text. Returns "Realise", "Err n° N" or a text beginning
-// "Annule" (DeadlineCopy). A wrong argument list raises RuntimeException.
+// "Annule" (DeadlineCopy; also when the emergency stop is set). A wrong argument list raises
+// RuntimeException.
 QString CopyItemNo(const QVariantList& args);
 
 // Places the target folder's icons like the source's: arguments source folder, target folder,

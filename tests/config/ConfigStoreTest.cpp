@@ -221,3 +221,42 @@ TEST_F(ConfigFixture, AdminModeWarnsAboutScriptCopy) {
     EXPECT_EQ(dialogs[0], QStringLiteral("“") + Localisation::RdButtUseFinder() + QStringLiteral("” cause error in Admin mode."));
     EXPECT_EQ(r->RadGrpUseCopy->SelectedIndex(), 2);
 }
+
+// A name holding "&" is shown, proposed again and deleted exactly as it was typed, whether the
+// popup row came from the add or from a rebuilt popup.
+TEST_F(ConfigFixture, AmpersandsInNamesStayAsTyped) {
+    const QStringList names = {QStringLiteral("R&D"), QStringLiteral("A && B"), QStringLiteral("&")};
+    for (const QString& name : names) Add({name});
+    ASSERT_EQ(w->CfLastIndex(), 3);
+    Fncts::AinitProg = false;
+    w->FairePopupConfig();
+    Fncts::AinitProg = true;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(names[k - 1].toStdString());
+        EXPECT_EQ(w->CfNomConfig[k], names[k - 1]);
+        EXPECT_EQ(w->PopupConfig->RowTextAt(k), names[k - 1]);
+        Select(k);
+        EXPECT_EQ(Acc::NomDerConfig(*w), names[k - 1]);
+    }
+
+    // The next add proposes the name shown, unchanged.
+    QString proposed;
+    std::function<void()> answer = [&] {
+        class WinNomConfig* d = WinNomConfig();
+        if (!d->Visible()) return QTimer::singleShot(0, answer);
+        proposed = d->EditFieldNomConfig->Text();
+        d->PushButtAnnul_Pressed();
+    };
+    QTimer::singleShot(0, answer);
+    w->PushButtAddConfig_Pressed();
+    EXPECT_EQ(proposed, names[2]);
+    EXPECT_EQ(w->CfLastIndex(), 3);
+
+    for (int k = 3; k >= 1; --k) {
+        Select(k);
+        answers = {0};
+        w->PushButtDelConfig_Pressed();
+        EXPECT_EQ(w->CfLastIndex(), k - 1);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}

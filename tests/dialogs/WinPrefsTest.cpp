@@ -1,5 +1,6 @@
 #include "DialogsTestSupport.h"
 
+#include "batch/WinBatch.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopGroupBox.h"
@@ -58,7 +59,7 @@ TEST_F(PrefsWindowTest, ControlsAsDesigned) {
     for (DesktopCheckBox* b : Boxes()) EXPECT_FALSE(b->Value()) << b->Name().toStdString();
     EXPECT_FALSE(p->CheckBoxHighCpu->Enabled());
     EXPECT_FALSE(p->LabBlockUI(0)->Visible());
-    EXPECT_EQ(p->LabBlockUI(1), nullptr);
+    EXPECT_EQ(p->LabBlockUISet.size(), 1u);
     EXPECT_EQ(p->PopupDelTrash->RowCount(), 3);
     EXPECT_EQ(p->PopupDelTrash->SelectedRowIndex(), 0);
     EXPECT_EQ(p->PopupDelTrash->RowTextAt(0), Localisation::DelTrashRows()[0]);
@@ -374,19 +375,19 @@ TEST_F(PrefsWindowTest, HelpTagsPreviewThenPropagate) {
     EXPECT_EQ(p->SliderVol->Tooltip(), QStringLiteral("42"));
     p->CheckBoxAffHlpTg->SetValue(false);
 
-    int batchCalls = 0;
-    AppWindowLinks& links = AppWindows();
-    const auto oldBatch = links.AffMasqHelpTagWinBatch;
-    links.AffMasqHelpTagWinBatch = [&] { ++batchCalls; };
+    // The batch window follows too, hidden as it is.
+    class WinBatch* batch = WinBatch();
+    batch->AffMasqHelpTag(QString(), QString());
+    ASSERT_EQ(batch->PushButtBatchSync->Tooltip(), Localisation::SyncBatch_HT());
     p->PushButtOk_Pressed();
     p = nullptr;
-    links.AffMasqHelpTagWinBatch = oldBatch;
     EXPECT_FALSE(Fncts::AffHelpTag);
     EXPECT_TRUE(m->CheckBoxMngInv->Tooltip().isEmpty());
-    EXPECT_EQ(batchCalls, 1);
+    EXPECT_TRUE(batch->PushButtBatchSync->Tooltip().isEmpty());
 
     Fncts::AffHelpTag = true;
     m->AffMasqHelpTag(QString(), QString());
+    batch->AffMasqHelpTag(QString(), QString());
     EXPECT_EQ(m->CheckBoxMngInv->Tooltip(), mainTag);
 }
 

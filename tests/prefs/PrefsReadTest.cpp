@@ -1,5 +1,8 @@
 #include "prefs/PrefsTestSupport.h"
 
+#include "common/HostileWorld.h"
+#include "framework/TemporaryName.h"
+
 using PrefsReadTest = PrefsFixture;
 
 namespace {
@@ -76,6 +79,7 @@ TEST_F(PrefsReadTest, GoldenFileIsApplied) {
 }
 
 // How single lines are taken: the first help-tag line, exact separators, the first separator only.
+// Lines the program never writes are not applied, and they make the file one to keep.
 TEST_F(PrefsReadTest, LineRules) {
     const std::string file = "afficher helptag :@:  TRUE \nAfficher HelpTag :@: False\n"
                              "Volume Sonore:@:30\nVolume Sonore  :@: 40\nAUTO CHECK UPDATE :@: true\n" +
@@ -88,7 +92,43 @@ TEST_F(PrefsReadTest, LineRules) {
     EXPECT_EQ(w->CfTextTrash[0], QStringLiteral("•∆ø◊"));  // 9 characters: too long for a prefix
     EXPECT_FALSE(w->CfGererDate[0]);
     EXPECT_EQ(w->CfModeSync[0], 1);
-    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(Backups().size(), 1u);
+}
+
+// A line the program never writes, or a file that does not end with a closing line, is damage
+// even when no block suffers from it: the file is no first launch, what it holds is applied,
+// and it is kept before the quit can replace it.
+TEST_F(PrefsReadTest, StrayLinesAndCutFilesAreDamage) {
+    const std::string head = "Volume Sonore :@: 30\n" + Block("LastConfig");
+    const std::string b1 = Block("B", "Dossier Source :@: Disque:B:\n");
+    struct Case {
+        const char* what;
+        std::string file;
+        int named;  // configurations loaded besides configuration 0
+    } cases[] = {
+        {"line without the separator in a block",
+         head + "Nom Config :@: B\nDossier Source :@: Disque:B:\nMode Synchro 2\n" + kClose, 1},
+        {"unknown key between blocks", head + b1 + "Volume  Sonore :@: 40\n" + b1, 2},
+        {"empty line", head + "\n" + b1, 1},
+        {"cut after the application lines", "Volume Sonore :@: 30\nAuto Check Update :@: True\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& b : Backups()) std::remove((dir / b).c_str());
+        EXPECT_FALSE(Load(c.file));
+        EXPECT_EQ(app().DefVolSon(-1, false), 30);
+        ASSERT_EQ(w->CfLastIndex(), c.named);
+        for (int k = 1; k <= c.named; ++k) EXPECT_EQ(w->CfDossSource[k], QStringLiteral("Disque:B:"));
+        const std::set<std::string> backups = Backups();
+        ASSERT_EQ(backups.size(), 1u);
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_TRUE(boxes.last().contains(QString::fromStdString(*backups.begin())));
+        // The quit writes what was read; the damaged file stays in its backup.
+        ShowAndSave(false);
+        EXPECT_EQ(testsupport::readFile(dir / *backups.begin()), c.file);
+        EXPECT_NE(testsupport::readFile(prefsPath()), c.file);
+    }
 }
 
 // Stored log symbols: kept only when every one has its length and no two are alike.
@@ -170,8 +210,8 @@ TEST_F(PrefsReadTest, DamagedFilesLoadWhatIsSoundAndKeepABackup) {
          {"C"}, {QString::fromUtf8("‡…")}},
         {"wrapped number", b0 + Block("B", "Mode Synchro :@: 65538\nDossier Source :@: Disque:B:\n"), {"B"},
          {"Disque:B:"}},
-        {"invalid UTF-8 in a path", b0 + Block("B\xff", "Dossier Source :@: Disque:Caf\xc3:\n"), {"B"},
-         {QString::fromUtf8("‡…")}},
+        {"invalid UTF-8 in a name", b0 + Block("B\xff", "Dossier Source :@: Disque:Caf\xc3:\n"), {"B"},
+         {QStringLiteral("Disque:Caf") + QChar(0xDCC3) + QStringLiteral(":")}},
         {"truncated last line", b0 + Block("B", "Dossier Source :@: Disque:B:\n") +
                                     "Nom Config :@: C\nDossier Source :@: Disque:Pho",
          {"B"}, {"Disque:B:"}},
@@ -205,6 +245,21 @@ TEST_F(PrefsReadTest, UnreadableFileIsReported) {
         Load(nullptr);
     }
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_EQ(boxes[0], QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!"));
+    EXPECT_TRUE(boxes[0].startsWith(
+        QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n")));
     EXPECT_EQ(w->CfLastIndex(), 0);
+}
+
+// On a file system without the no-replace flag or hard links the backup is still made, and a
+// second one never replaces the first.
+TEST_F(PrefsReadTest, BackupsAreKeptWhereHardLinksAreRefused) {
+    testsupport::RenameRefusals refusals(true, true);
+    const std::string first = "Nom Config :@: LastConfig\nDossier Source :@: Disque:A:\n";
+    const std::string second = first + "Mode Synchro :@: 1\n";
+    EXPECT_FALSE(Load(first));
+    EXPECT_FALSE(Load(second));
+    std::set<std::string> kept;
+    for (const std::string& b : Backups()) kept.insert(testsupport::readFile(dir / b));
+    EXPECT_EQ(kept, (std::set<std::string>{first, second}));
+    for (const std::string& b : Backups()) EXPECT_FALSE(TemporaryName::Marked(b.c_str())) << b;
 }

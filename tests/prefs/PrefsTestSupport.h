@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "common/TestSupport.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
@@ -59,6 +60,7 @@ protected:
 
     void TearDown() override {
         Fresh();
+        app().PrefsIllisibles = false;
         w->CfAppendDefaults();
         w->CfNomConfig[0] = Localisation::Txt_LastConfig();
         w->TabSymb = QString::fromUtf8("◊\t•\t#\t?\t¿\t∆\t+\t-\t≠\t≈\t＜ー＞\tー＞\t＜ー\t―⊠\t⊠―\tƒ\t»").split('\t');
@@ -80,6 +82,8 @@ protected:
         while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
         w->TabSymb.clear();
         Fncts::AinitProg = false;
+        // The batch window's handlers wait for the end of start-up.
+        static_cast<class WinBatch*>(Batch())->InitWinBatch = false;
         for (auto* s : {w->SegButtAffRegl, w->SegButtAffBatch, w->SegButtAffLog}) s->SegmentAt(0).SetSelected(false);
         w->CheckBoxLierNav->SetValue(false);
         BatchCtl<DesktopCheckBox>("CheckBoxBatchTtes")->SetValue(false);
@@ -102,14 +106,19 @@ protected:
     }
     bool Load(const std::string& content) { return Load(&content); }
 
-    // What the end of start-up does with the current settings, then the save at quit.
-    void ShowAndSave(bool logShown) {
+    // What the end of start-up does with the current settings.
+    void Show() {
         Fncts::AinitProg = false;
         w->FairePopupConfig();
         w->PopupConfig->SetSelectedRowIndex(0);
         w->ChangeConfig(0);
         Fncts::AinitProg = true;
         app().DateDuJour = app().DateDerLaunch;
+    }
+
+    // The start-up's end, then the save at quit.
+    void ShowAndSave(bool logShown) {
+        Show();
         app().PrefsSauver(logShown);
     }
 

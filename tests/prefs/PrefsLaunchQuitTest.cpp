@@ -1,0 +1,174 @@
+#include "prefs/PrefsTestSupport.h"
+
+#include "framework/NativeName.h"
+#include "framework/Timer.h"
+#include "helpers/FnctsPaths.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kSound = "Volume Sonore :@: 30\nNom Config :@: LastConfig\n"
+                           "@##@ @##@ @##@ @##@ @##@ @##@ :@: @##@\n";
+
+struct Identity {
+    bool exists = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_mode, st.st_ino, st.st_size};
+}
+
+}  // namespace
+
+// Each launch reads the file, each quit writes it through the main window's closing sequence.
+class PrefsLaunchQuitTest : public PrefsFixture {
+protected:
+    // The quit as the user asks it: the closing sequence saves; the quit itself is held back.
+    void Quit() {
+        Show();
+        const bool drapMenu = Fncts::DrapMenu;
+        Fncts::DrapMenu = true;
+        boxes.clear();
+        beeps = 0;
+        EXPECT_TRUE(w->Event_CancelClosing(false));
+        EXPECT_TRUE(app().DrapOkQuit);
+        EXPECT_EQ(w->TimerQuit->RunMode(), Timer::RunModes::Single);  // the application goes on to quit
+        w->TimerQuit->SetRunMode(Timer::RunModes::Off);
+        app().DrapOkQuit = false;
+        Fncts::DrapMenu = drapMenu;
+    }
+};
+
+// Whatever stands at the file's path, the start-up neither blocks nor reads more than a sane
+// size; it says which path and what is wrong; the quit leaves the path exactly as it was and
+// says so; and the next launch finds the same thing again.
+TEST_F(PrefsLaunchQuitTest, WhatCannotBeReadIsNeverReplaced) {
+    const std::string path = prefsPath();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+        bool locked = false;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"folder", [&] { testsupport::writeFile(path + "/inside.txt", "kept"); }, "is a folder"},
+        {"dangling link", [&] { ASSERT_EQ(::symlink("nowhere.txt", path.c_str()), 0); }, "symbolic link"},
+        {"link to a sound file",
+         [&] {
+             testsupport::writeFile(dir / "elsewhere.txt", kSound);
+             ASSERT_EQ(::symlink("elsewhere.txt", path.c_str()), 0);
+         },
+         "symbolic link"},
+        {"file larger than 16 MiB",
+         [&] {
+             testsupport::writeFile(path, kSound);
+             ASSERT_EQ(::truncate(path.c_str(), 17 << 20), 0);
+         },
+         "larger than 16 MiB"},
+        {"file without read permission", [&] { testsupport::writeFile(path, kSound); }, "ermission denied", true},
+    };
+    const QString head = QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        c.make();
+        const Identity before = IdentityOf(path);
+        const std::string content = S_ISREG(before.mode) ? testsupport::readFile(path) : std::string();
+        for (int launch = 0; launch < 2; ++launch) {
+            if (c.locked) {
+                testsupport::Unprivileged nobody(dir.path(), path);
+                Load(nullptr);
+            } else {
+                Load(nullptr);
+            }
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].startsWith(head)) << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(QString::fromStdString(path)));
+            EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(c.reason))) << boxes[0].toStdString();
+            EXPECT_EQ(app().DefVolSon(-1, false), 80);
+            EXPECT_EQ(w->CfLastIndex(), 0);
+
+            Quit();
+            EXPECT_EQ(IdentityOf(path), before);
+            if (S_ISREG(before.mode)) {
+                EXPECT_EQ(testsupport::readFile(path), content);
+            }
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].contains(QStringLiteral("not saved"))) << boxes[0].toStdString();
+            std::set<std::string> left = Backups();
+            left.erase("elsewhere.txt");
+            EXPECT_TRUE(left.empty()) << *left.begin();
+        }
+        if (S_ISDIR(before.mode)) {
+            EXPECT_EQ(testsupport::readFile(path + "/inside.txt"), "kept");
+        }
+    }
+}
+
+// Once the path is free again during the session, the quit saves the settings.
+TEST_F(PrefsLaunchQuitTest, PathFreedDuringTheSessionIsWritten) {
+    ASSERT_EQ(::mkfifo(prefsPath().c_str(), 0600), 0);
+    Load(nullptr);
+    ASSERT_EQ(boxes.size(), 1);
+    app().DefVolSon(35, true);
+    ASSERT_EQ(::unlink(prefsPath().c_str()), 0);
+    Quit();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(S_ISREG(IdentityOf(prefsPath()).mode));
+    EXPECT_FALSE(Load(nullptr));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(app().DefVolSon(-1, false), 35);
+}
+
+// Folder names and ignore lists that are not UTF-8 come back as the same bytes, never as a
+// sibling whose name differs only where a byte could not be shown.
+TEST_F(PrefsLaunchQuitTest, NamesThatAreNotUtf8SurviveLaunchQuitLaunch) {
+    const QByteArray cafe = QByteArray::fromStdString(dir.path()) + "/caf\xE9";
+    const QByteArray dest = QByteArray::fromStdString(dir.path()) + "/d\xE9st";
+    ASSERT_EQ(::mkdir(cafe.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(dest.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "caf?").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "caf\xEF\xBF\xBD").c_str(), 0755), 0);
+    const QString ignored = FromNative("caf\xE9.tmp:\xFF\xFE");
+    const QString kept = FromNative(".ht\x80");
+
+    Load(nullptr);
+    const QString source = Fncts::AbsPath_f(FolderItem::FromNativeBytes(cafe), true);
+    const QString target = Fncts::AbsPath_f(FolderItem::FromNativeBytes(dest), true);
+    for (int k = 0; k <= 1; ++k) {
+        if (k == 1) w->CfAppendDefaults();
+        w->CfNomConfig[k] = k == 0 ? Localisation::Txt_LastConfig() : QStringLiteral("Café");
+        w->CfDossSource[k] = source;
+        w->CfDossCible[k] = target;
+        w->CfIgnorEltList[k] = ignored;
+        w->CfPasIgnorList[k] = kept;
+    }
+    Quit();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    const std::string written = testsupport::readFile(prefsPath());
+    EXPECT_NE(written.find(":caf\xE9:\n"), std::string::npos);
+    EXPECT_NE(written.find("Ignored Elts List :@: caf\xE9.tmp:\xFF\xFE\n"), std::string::npos);
+
+    EXPECT_FALSE(Load(nullptr));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(Backups(), (std::set<std::string>{"caf\xE9", "d\xE9st", "caf?", "caf\xEF\xBF\xBD"}));  // no backup
+    ASSERT_EQ(w->CfLastIndex(), 1);
+    for (int k = 0; k <= 1; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(w->CfDossSource[k], source);
+        EXPECT_EQ(w->CfDossCible[k], target);
+        EXPECT_EQ(Fncts::GetFitemAbsPath(w->CfDossSource[k], true).NativeBytes(), cafe);
+        EXPECT_EQ(w->CfIgnorEltList[k], ignored);
+        EXPECT_EQ(w->CfPasIgnorList[k], kept);
+    }
+}

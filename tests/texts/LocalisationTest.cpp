@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
+#include "framework/DesktopApplication.h"
 #include "framework/Exceptions.h"
 #include "framework/LocalizedStrings.h"
 #include "texts/Localisation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -258,4 +260,56 @@ TEST_F(LocalisationTest, AssemblyToleratesATranslationWithoutItsInsertionPoint) 
     writeTranslation("en", "Localisation.Txt_CarAccept\tToo many characters, accepted: \n");
     EXPECT_EQ(Localisation::CarAcceptMessage(30, QStringLiteral("ab"), QStringLiteral("en")),
               "Too many characters, accepted: 30ab");
+}
+
+// The French file shows the defaults without their mark, so it can never drift from the table.
+TEST_F(LocalisationTest, FrenchFileIsTheDefaultsWithoutTheirMark) {
+    QFile file(sourceResources() + QStringLiteral("/translations/fr.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QHash<QString, QString> french = LocalizedStrings::ParseTranslations(file.readAll());
+    EXPECT_EQ(french.size(), static_cast<qsizetype>(Localisation::AllTexts().size()));
+    const QString mark = utf8("\xe2\x80\xa1");
+    for (const Localisation::Text& t : Localisation::AllTexts()) {
+        const QString expected = t.frenchDefault.startsWith(mark) ? t.frenchDefault.mid(1) : t.frenchDefault;
+        EXPECT_EQ(french.value(t.key), expected) << t.name.toStdString();
+        EXPECT_FALSE(french.value(t.key).contains(mark)) << t.name.toStdString();
+    }
+}
+
+// French locales get French, every other locale English; the toolkit's own texts follow.
+TEST_F(LocalisationTest, UserLocalePicksFrenchOrElseEnglish) {
+    LocalizedStrings::SetResourcesFolderOverride(sourceResources());
+    LocalizedStrings::SetDefaultsOnly(false);
+    struct Case {
+        const char* locale;
+        const char* language;
+        const char* sync;
+        const char* logName;
+    };
+    for (const Case& c : {Case{"fr_FR", "fr", "Synchroniser", "Journal Sync.txt"},
+                          Case{"fr_CA", "fr", "Synchroniser", "Journal Sync.txt"},
+                          Case{"en_GB", "en", "Synchronise", nullptr}, Case{"de_DE", "en", "Synchronise", nullptr},
+                          Case{"C", "en", "Synchronise", nullptr}, Case{"", "en", "Synchronise", nullptr}}) {
+        SCOPED_TRACE(c.locale);
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(c.locale[0] ? c.locale : "POSIX"));
+        EXPECT_EQ(LocalizedStrings::UserLanguage(), QString::fromLatin1(c.language));
+        EXPECT_EQ(Localisation::Btn_Sync(), QString::fromLatin1(c.sync));
+        if (c.logName) {
+            EXPECT_EQ(Localisation::DefNomFichLog(), QString::fromLatin1(c.logName));
+        }
+        for (const Localisation::Text& t : Localisation::AllTexts())
+            EXPECT_FALSE(t.accessor(QString()).startsWith(utf8("\xe2\x80\xa1"))) << t.name.toStdString();
+    }
+    EXPECT_EQ(LocalizedStrings::UserLanguageCandidates(QStringLiteral("de_DE")), QStringList({"de_DE", "de", "en"}));
+    EXPECT_EQ(LocalizedStrings::UserLanguageCandidates(QStringLiteral("C.UTF-8")), QStringList({"en"}));
+
+    ASSERT_TRUE(DesktopApplication::InstallToolkitTranslation(QStringLiteral("fr")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    ASSERT_TRUE(DesktopApplication::InstallToolkitTranslation(QStringLiteral("de")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_FALSE(DesktopApplication::InstallToolkitTranslation(QString()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+
+    LocalizedStrings::SetUserLocaleOverride(QString());
+    LocalizedStrings::SetDefaultsOnly(true);
 }

@@ -87,7 +87,16 @@ void Graphics::ClearRectangle(double x, double y, double w, double h) {
     }
 }
 
-void Graphics::DrawPicture(const Picture& pic, double x, double y) { P()->drawImage(QPointF(x, y), pic.Image()); }
+void Graphics::DrawPicture(const Picture& pic, double x, double y) {
+    DrawPicture(pic, x, y, pic.Width(), pic.Height());
+}
+
+void Graphics::DrawPicture(const Picture& pic, double x, double y, double width, double height) {
+    QPainter* p = P();
+    // Smooth sampling keeps double-size artwork sharp when a screen at scale 1 halves it.
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    p->drawImage(QRectF(x, y, width, height), pic.Image());
+}
 
 void Graphics::DrawText(const QString& s, double x, double y, double wrapWidth) {
     QPainter* p = P();

@@ -42,8 +42,10 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2);
     // Back to transparent (picture) or to the widget's background (canvas).
     void ClearRectangle(double x, double y, double w, double h);
-    // Unscaled.
+    // At the picture's size in points.
     void DrawPicture(const Picture& p, double x, double y);
+    // Scaled to the rectangle given.
+    void DrawPicture(const Picture& p, double x, double y, double width, double height);
     // wrapWidth > 0 wraps the text into lines of at most that width.
     void DrawText(const QString& s, double x, double y, double wrapWidth = 0);
     double TextWidth(const QString& s) const;

@@ -14,6 +14,18 @@ DesktopLabel::DesktopLabel(QWidget* parent)
 void DesktopLabel::SetMultiline(bool v) {
     setWordWrap(v);
     ApplyAlignment();
+    FitCaption();
+}
+
+// A wrapping label keeps its designed font; a one-line label narrows it to keep its end in view.
+void DesktopLabel::FitCaption() {
+    if (wordWrap()) FitCaptionFont(this, {}, 0);
+    else FitCaptionFont(this, text().split(u'\n'), contentsRect().width());
+}
+
+void DesktopLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    FitCaption();
 }
 
 void DesktopLabel::SetSelectable(bool v) {
@@ -47,20 +59,20 @@ void DesktopLabel::SetFontSize(double s) {
     ApplyFont();
 }
 void DesktopLabel::SetBold(bool b) {
-    QFont f = font();
+    QFont f = DesignedFont();
     f.setBold(b);
-    setFont(f);
+    SetDesignedFont(f);
 }
 void DesktopLabel::SetUnderline(bool u) {
-    QFont f = font();
+    QFont f = DesignedFont();
     f.setUnderline(u);
-    setFont(f);
+    SetDesignedFont(f);
 }
 
 void DesktopLabel::ApplyFont() {
-    QFont f = Graphics::FontFor(fontName_, fontSize_, font().bold());
-    f.setUnderline(font().underline());
-    setFont(f);
+    QFont f = Graphics::FontFor(fontName_, fontSize_, DesignedFont().bold());
+    f.setUnderline(DesignedFont().underline());
+    SetDesignedFont(f);
 }
 
 DesktopLabel* DesktopLabel::Clone(int index) {
@@ -75,12 +87,12 @@ DesktopLabel* DesktopLabel::Clone(int index) {
     c->SetSelectable(selectable_);
     c->fontName_ = fontName_;
     c->fontSize_ = fontSize_;
-    c->setFont(font());
+    c->SetDesignedFont(DesignedFont());
     c->setPalette(palette());
     c->textColor_ = textColor_;
     c->alignment_ = alignment_;
     c->ApplyAlignment();
-    c->setText(text());
+    c->SetText(text());
     c->setCursor(cursor());
     c->Opening = Opening;
     c->MouseEnter = MouseEnter;

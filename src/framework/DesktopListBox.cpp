@@ -1,6 +1,7 @@
 #include "framework/DesktopListBox.h"
 
 #include "framework/DesktopWindow.h"
+#include "framework/Graphics.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -558,10 +559,7 @@ void DesktopListBox::SetFontSize(double points) {
 }
 
 void DesktopListBox::ApplyFont() {
-    QFont f = QApplication::font();
-    if (fontName_.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0) f.setFamilies({fontName_});
-    if (fontSize_ > 0) f.setPointSizeF(fontSize_);
-    setFont(f);
+    SetDesignedFont(Graphics::FontFor(fontName_, fontSize_));
     verticalHeader()->setDefaultSectionSize(RowHeight());
 }
 

@@ -33,7 +33,7 @@ void DesktopTextArea::SetHasBorder(bool v) { setFrameShape(v ? QFrame::StyledPan
 
 void DesktopTextArea::SetFontSize(double size) {
     fontSize_ = size;
-    setFont(Graphics::FontFor(font().family(), size));
+    SetDesignedFont(Graphics::FontFor(DesignedFont().family(), size));
 }
 
 void DesktopTextArea::SetTextColor(const QColor& c) {

@@ -36,10 +36,10 @@ void DesktopTextField::SetTextAlignment(int a) {
 
 void DesktopTextField::SetFontSize(double size) {
     fontSize_ = size;
-    setFont(Graphics::FontFor(font().family(), size));
+    SetDesignedFont(Graphics::FontFor(DesignedFont().family(), size));
 }
 
-void DesktopTextField::SetFontName(const QString& name) { setFont(Graphics::FontFor(name, fontSize_)); }
+void DesktopTextField::SetFontName(const QString& name) { SetDesignedFont(Graphics::FontFor(name, fontSize_)); }
 
 void DesktopTextField::SetTextColor(const QColor& c) {
     QPalette p = palette();

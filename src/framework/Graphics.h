@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QPainter;
@@ -55,9 +56,14 @@ public:
     // Ends drawing into a device so that its pixels can be read.
     void End();
 
-    // A font by name ("System" or "" = the system font; an unknown family falls back to a
-    // similar one), size in points (0 = the system's size).
+    // A font by name ("System" or "" = the desktop's interface family; an unknown family falls
+    // back to a similar one), size in design points, drawn as that many pixels (0 = the
+    // designed system size).
     static QFont FontFor(const QString& name, double size, bool bold = false);
+    static constexpr double SystemFontSize = 13;
+    // The font itself when every line fits room pixels; else a condensed cut of it, else a
+    // smaller size down to three quarters of it, the first that fits (the smallest when none).
+    static QFont FittingFont(const QFont& font, const QStringList& lines, int room);
 
 private:
     QPainter* P();

@@ -1,5 +1,6 @@
 #include "framework/DesktopLabel.h"
 
+#include "framework/Color.h"
 #include "framework/DesktopWindow.h"
 #include "framework/Graphics.h"
 
@@ -43,10 +44,11 @@ void DesktopLabel::ApplyAlignment() {
     setAlignment(h | (wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
 }
 
+// A label has no background of its own: designed black text is the palette's text role.
 void DesktopLabel::SetTextColor(const QColor& c) {
     textColor_ = c;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, c);
+    QPalette p;
+    if (c.isValid() && !Color::IsDesignedText(c)) p.setColor(QPalette::WindowText, c);
     setPalette(p);
 }
 
@@ -88,8 +90,7 @@ DesktopLabel* DesktopLabel::Clone(int index) {
     c->fontName_ = fontName_;
     c->fontSize_ = fontSize_;
     c->SetDesignedFont(DesignedFont());
-    c->setPalette(palette());
-    c->textColor_ = textColor_;
+    if (textColor_.isValid()) c->SetTextColor(textColor_);
     c->alignment_ = alignment_;
     c->ApplyAlignment();
     c->SetText(text());

@@ -19,12 +19,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -91,6 +94,36 @@ QString Misfit(const QWidget* w, const QString& text) {
     return QString();
 }
 
+// A dark palette as a dark desktop theme gives it.
+QPalette DarkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 45));
+    p.setColor(QPalette::WindowText, QColor(225, 225, 225));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    p.setColor(QPalette::Text, QColor(225, 225, 225));
+    p.setColor(QPalette::Button, QColor(60, 60, 60));
+    p.setColor(QPalette::ButtonText, QColor(225, 225, 225));
+    p.setColor(QPalette::Highlight, QColor(40, 110, 200));
+    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
+    p.setColor(QPalette::ToolTipText, QColor(225, 225, 225));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    return p;
+}
+
+// Contrast ratio of two colours as the accessibility guidelines define it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QString TextOf(const QWidget* w) {
     if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
     if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
@@ -134,4 +167,41 @@ TEST_F(WindowLook, EveryCaptionFitsItsRectangleAtAnElevenPointDesktopFont) {
         }
         EXPECT_GT(measured, 0) << nw.name;
     }
+}
+
+// Every text of every window reads against what lies under it, in a light and a dark palette;
+// each window is written as <window>-light.png and <window>-dark.png for a look by eye.
+TEST_F(WindowLook, EveryTextReadsInLightAndDarkPalettesAndScreenshotsAreWritten) {
+    const QPalette light = QApplication::palette();
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", DarkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (const NamedWindow& nw : Windows(wait)) {
+            SCOPED_TRACE(std::string(nw.name) + " " + scheme);
+            const bool wasVisible = nw.window->isVisible();
+            nw.window->show();
+            QCoreApplication::processEvents();
+            for (QWidget* w : nw.window->Content()->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(nw.window) || !w->isEnabled()) continue;
+                const QPalette& p = w->palette();
+                QColor fg, bg;
+                if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
+                    fg = p.color(QPalette::Text);
+                    bg = p.color(QPalette::Base);
+                } else if (!TextOf(w).isEmpty() && !qobject_cast<QPushButton*>(w)) {
+                    fg = p.color(QPalette::WindowText);
+                    bg = p.color(QPalette::Window);
+                } else {
+                    continue;
+                }
+                EXPECT_GE(Contrast(fg, bg), 3.0) << w->objectName().toStdString() << " " << fg.name().toStdString()
+                                                 << " on " << bg.name().toStdString();
+            }
+            const QImage shot = nw.window->grab().toImage();
+            EXPECT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(nw.name),
+                                                                                             QLatin1String(scheme)))));
+            if (!wasVisible) nw.window->hide();
+        }
+    }
+    QApplication::setPalette(light);
+    WinNomConfig()->PushButtAnnul_Pressed();  // the name window, once opened, waits for an answer
 }

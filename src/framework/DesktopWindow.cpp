@@ -269,14 +269,16 @@ void DesktopWindow::SetBackgroundColor(const QColor& c) {
 
 void DesktopWindow::SetMenuBar(DesktopMenuBar* bar) {
     if (qtMenuBar_) {
-        layout()->removeWidget(qtMenuBar_);
+        layout()->setMenuBar(nullptr);
         delete qtMenuBar_;
         qtMenuBar_ = nullptr;
     }
     menuBar_ = bar;
     if (bar) {
         qtMenuBar_ = bar->CreateQtMenuBar(this);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, qtMenuBar_);
+        // The layout's own menu-bar place keeps the bar at its height: every pixel the window
+        // gains or loses goes to the content area.
+        layout()->setMenuBar(qtMenuBar_);
     }
 }
 

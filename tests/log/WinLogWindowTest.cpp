@@ -19,6 +19,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -333,3 +336,48 @@ TEST_F(LogClickTest, ActivationMinimisingAndTheCoveringLabel) {
 }
 
 #include "WinLogWindowTest.moc"
+
+// The window opens fully on screen at its stored place, its list takes all the height the window
+// gives, and it reopens at the size it was closed with.
+TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedSize) {
+    App& a = app();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    a.WinLogC = {40, 90, 760, 360};
+    w->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->isVisible(); }));
+    EXPECT_EQ(w->Left(), 40);
+    EXPECT_EQ(w->Top(), 90);
+    EXPECT_EQ(w->Height(), 360);
+    EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().y();
+    // No band between the menu bar and the controls: the content starts right under the bar.
+    EXPECT_EQ(w->Content()->y(), w->QtMenuBar()->height());
+    EXPECT_EQ(w->TextAreaLog->Top(), 14);
+    const int listMargin = 360 - w->ListBoxLog->Height();
+    EXPECT_EQ(listMargin, 500 - 387);
+
+    // Enlarging the window gives every new pixel to the list.
+    w->resize(w->width(), w->height() + 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Height(), 480);
+    EXPECT_EQ(w->ListBoxLog->Height(), 480 - listMargin);
+    EXPECT_EQ(w->TextAreaLog->Top(), 14);
+    EXPECT_EQ(w->PushButtFermer->Top() + w->PushButtFermer->Height(), 480 - 15);
+
+    // Closed and opened again: the same size, not a shrinking one.
+    const std::vector<std::int16_t> closedAt{std::int16_t(w->Left()), std::int16_t(w->Top()), 760, 480};
+    ASSERT_TRUE(w->Close());
+    EXPECT_EQ(a.WinLogC, closedAt);
+    w = new class WinLog;
+    w->Show();
+    EXPECT_EQ(w->Width(), 760);
+    EXPECT_EQ(w->Height(), 480);
+    EXPECT_EQ(w->ListBoxLog->Height(), 480 - listMargin);
+
+    // A stored place that would put the window's bottom off the screen gives the designed one.
+    ASSERT_TRUE(w->Close());
+    a.WinLogC = {20, 68, 740, std::int16_t(screen.height())};
+    w = new class WinLog;
+    w->Show();
+    EXPECT_EQ(a.WinLogC, (std::vector<std::int16_t>{20, 68, 740, 500}));
+    EXPECT_TRUE(screen.contains(w->geometry()));
+}

@@ -40,6 +40,9 @@ public:
     void SetColumnMaximumWidthAt(int column, int width);
     Alignments ColumnAlignmentAt(int column) const;
     void SetColumnAlignmentAt(int column, Alignments alignment);
+    // A text too long for its cell loses its middle rather than its end (paths keep their item's name).
+    bool ColumnElidesMiddleAt(int column) const;
+    void SetColumnElidesMiddleAt(int column, bool middle);
     CellTypes ColumnTypeAt(int column) const;
     void SetColumnTypeAt(int column, CellTypes type);
     bool AllowResizableColumns() const;
@@ -136,6 +139,8 @@ public:
     // A row dropped by the user: newPosition is the row it will occupy; true: the list does not move it.
     Event<bool(int newPosition, int parentRow)> DragReorderRows;
     Event<void()> SelectionChanged;
+    // The help tag of a cell under the pointer (row as displayed); empty: none.
+    Event<QString(int row, int column)> CellTooltip;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -151,6 +156,7 @@ protected:
 
 private:
     friend class DesktopListBoxDelegate;
+    std::vector<bool> elidesMiddle_;
     void CheckRow(int row) const;
     void CheckColumn(int column) const;
     void CheckCell(int row, int column) const;

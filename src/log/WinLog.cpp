@@ -86,6 +86,8 @@ WinLog::WinLog() {
     ListBoxLog->SetHasHorizontalScrollbar(false);
     ListBoxLog->SetFontSize(11);
     ListBoxLog->SetEnabled(false);
+    ListBoxLog->SetColumnElidesMiddleAt(4, true);
+    ListBoxLog->SetColumnElidesMiddleAt(6, true);
 
     PopupTailleTextEdFldP = place<DesktopPopupMenu>(this, "PopupTailleTextEdFldP", 20, 430, 60, 20);
     PopupTailleTextEdFldP->SetLocks(true, false, false, true);
@@ -169,6 +171,9 @@ WinLog::WinLog() {
         return ListBoxLog_RowComparison(r1, r2, c, res);
     };
     ListBoxLog->MouseMove = [this](int x, int y) { ListBoxLog_MouseMove(x, y); };
+    ListBoxLog->CellTooltip = [this](int r, int c) {
+        return c == 4 || c == 6 ? WholePathAt(r, c, JournalIndexOfRow(r)) : QString();
+    };
     ListBoxLog->CellPressed = [this](int r, int c, int x, int y) { return ListBoxLog_CellPressed(r, c, x, y); };
     ListBoxLog->PaintCellText = [this](QPainter& g, const QRect&, int r, int c, int, int) {
         return ListBoxLog_PaintCellText(g, r, c);

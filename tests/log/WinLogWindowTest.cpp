@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -380,4 +381,47 @@ TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedS
     w->Show();
     EXPECT_EQ(a.WinLogC, (std::vector<std::int16_t>{20, 68, 740, 500}));
     EXPECT_TRUE(screen.contains(w->geometry()));
+}
+
+// Long paths that differ only at their end are told apart: the middle of a path cell gives way,
+// and the cell's help tag holds the whole path. The filled window is written as
+// log-rows-light.png and log-rows-dark.png for a look by eye.
+TEST_F(LogWindowTest, PathCellsKeepTheirEndsAndShowTheWholePathInTheirHelpTag) {
+    const QString deep = QStringLiteral(":Photos/2024/Holidays in the mountains/Day three/Camera roll/");
+    std::vector<JournalLine> lines;
+    for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"})
+        lines.push_back({QStringLiteral("Copie_Src->Cib"), QStringLiteral("◊+"), QStringLiteral("jpg"),
+                         deep + QString::fromLatin1(name), QStringLiteral("→"), deep + QString::fromLatin1(name)});
+    SetJournal(lines);
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 3; }));
+    QCoreApplication::processEvents();
+    const auto cellImage = [this](int row, int column) {
+        const QRect r = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));
+        return w->ListBoxLog->viewport()->grab(r).toImage();
+    };
+    // Rows 0 and 2 share their stripe colour: only the ends of their texts can differ.
+    for (int column : {4, 6}) {
+        SCOPED_TRACE(column);
+        ASSERT_LT(w->ListBoxLog->columnWidth(column), w->ListBoxLog->fontMetrics().horizontalAdvance(lines[0].src));
+        EXPECT_NE(cellImage(0, column), cellImage(2, column));
+    }
+    const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(2, 4));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), w->ListBoxLog->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(w->ListBoxLog->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("/r/src") + lines[2].src);
+
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
+                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
+                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
+        dark.setColor(role, colour);
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath(QStringLiteral("log-rows-%1.png").arg(QLatin1String(scheme)))));
+    }
+    QApplication::setPalette(light);
 }

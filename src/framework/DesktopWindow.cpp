@@ -70,6 +70,15 @@ QWidget* DesktopWindow::ControlContainer(QWidget* parent) {
     return parent;
 }
 
+QWidget* DesktopWindow::DialogOwner(QWidget* parent) {
+    if (parent) return parent->window();
+    for (int i = 0; i < DesktopApplication::WindowCount(); ++i) {
+        DesktopWindow* w = DesktopApplication::WindowAt(i);
+        if (w && w->isVisible() && !w->isMinimized()) return w;
+    }
+    return QApplication::activeWindow();
+}
+
 QString DesktopWindow::Title() const { return windowTitle(); }
 void DesktopWindow::SetTitle(const QString& t) { setWindowTitle(t); }
 

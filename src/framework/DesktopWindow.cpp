@@ -207,6 +207,7 @@ void DesktopWindow::SetVisible(bool v) {
 
 void DesktopWindow::Show() {
     if (closed_) return;
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();

@@ -35,6 +35,17 @@ void DesktopRadioGroup::SetInitialValue(const QString& items) {
         group_->addButton(b, i);
         buttons_.push_back(b);
     }
+    // New rows keep the group's place in the window's keyboard order, not the end of it: they
+    // follow the stop before the group (the toolkit links only widgets that take the focus).
+    QWidget* previous = previousInFocusChain();
+    while (previous && previous != window() && previous->focusPolicy() == Qt::NoFocus)
+        previous = previous->previousInFocusChain();
+    if (previous && previous != window()) {
+        for (QRadioButton* b : buttons_) {
+            QWidget::setTabOrder(previous, b);
+            previous = b;
+        }
+    }
     FitCaption();
     if (keep >= 0 && keep < Count()) {
         const QSignalBlocker block(group_);

@@ -7,6 +7,7 @@
 #include "config/WinNomConfig.h"
 #include "config/WinRegl.h"
 #include "fileops/WinAttFinCopy.h"
+#include "framework/DesktopUIControl.h"
 #include "framework/DesktopWindow.h"
 #include "framework/LocalizedStrings.h"
 #include "log/WinLog.h"
@@ -204,4 +205,36 @@ TEST_F(WindowLook, EveryTextReadsInLightAndDarkPalettesAndScreenshotsAreWritten)
     }
     QApplication::setPalette(light);
     WinNomConfig()->PushButtAnnul_Pressed();  // the name window, once opened, waits for an answer
+}
+
+// Tab walks the main window in its designed order: the folder buttons, then the mode buttons,
+// the options box from top to bottom, the configuration row, Synchronise; the view toggles and
+// the dot are never stops.
+TEST_F(WindowLook, MainWindowTabOrderIsTheDesignedOne) {
+    const QStringList designed{
+        "PushButtSource",     "PushButtCible",        "RadGrpSyncMode",   "CheckBoxGererDate", "CheckBoxRemplRecent",
+        "CheckBoxEffDirectElts", "CheckBoxTrashIfBegin", "EditFieldTrashBegin", "CheckBoxIgnorElt", "CheckBoxPremNiv",
+        "EditFieldIgnorElt",  "CheckBoxPasIgnor",     "CheckBoxMngInv",   "EditFieldPasIgnor", "CheckBoxSyncIc",
+        "PopupBarOutils",     "CheckBoxSimu",         "PopupConfig",      "PushButtAddConfig", "PushButtDelConfig",
+        "CheckBoxLierNav",    "PushButtInvDoss",      "PushButtSync"};
+    DesktopWindow* main = WinMain();
+    // The stops Tab visits, as the toolkit picks them, named by their control.
+    QStringList stops;
+    for (QWidget* w = main->nextInFocusChain(); w != main; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(main) || !w->isEnabled()) continue;
+        QWidget* owner = w;
+        while (owner && !DesktopUIControl::FromWidget(owner)) owner = owner->parentWidget();
+        const QString name = owner ? owner->objectName() : w->objectName();
+        if (stops.isEmpty() || stops.last() != name) stops.append(name);
+    }
+    // Every stop is designed, in the designed order, and the main ones are there.
+    qsizetype at = 0;
+    for (const QString& stop : stops) {
+        const qsizetype found = designed.indexOf(stop, at);
+        EXPECT_GE(found, at) << stop.toStdString() << " out of order in " << stops.join(' ').toStdString();
+        if (found >= 0) at = found + 1;
+    }
+    for (const char* needed : {"PushButtSource", "PushButtCible", "RadGrpSyncMode", "CheckBoxGererDate", "PopupConfig"})
+        EXPECT_TRUE(stops.contains(QLatin1String(needed))) << needed << " in " << stops.join(' ').toStdString();
+    EXPECT_EQ(stops.indexOf(QStringLiteral("RadGrpSyncMode")), stops.indexOf(QStringLiteral("PushButtCible")) + 1);
 }

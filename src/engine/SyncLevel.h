@@ -32,6 +32,8 @@ private:
     QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
     QString Action;
     QString PathS;
+    // The entry whose path the next progress report shows, made into text only when shown.
+    const FolderItem* progressItem = nullptr;
     // Current pair.
     int is = -1, ic = -1;
     QString NomS, NomC;
@@ -46,6 +48,8 @@ private:
     void PostMessage(const QString& text);
     // The paced progress report of the walk's loops.
     void Progress();
+    void ProgressPath();
+    static QString ListingText(const FolderItem& folder);
     bool Ambiguous(const QString& key) const;
 
     // Cases of loop 1 and loop 2.

@@ -7,6 +7,8 @@
 #include "config/WinNomConfig.h"
 #include "config/WinRegl.h"
 #include "fileops/WinAttFinCopy.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopLabel.h"
 #include "framework/DesktopUIControl.h"
 #include "framework/DesktopWindow.h"
 #include "framework/LocalizedStrings.h"
@@ -237,4 +239,31 @@ TEST_F(WindowLook, MainWindowTabOrderIsTheDesignedOne) {
     for (const char* needed : {"PushButtSource", "PushButtCible", "RadGrpSyncMode", "CheckBoxGererDate", "PopupConfig"})
         EXPECT_TRUE(stops.contains(QLatin1String(needed))) << needed << " in " << stops.join(' ').toStdString();
     EXPECT_EQ(stops.indexOf(QStringLiteral("RadGrpSyncMode")), stops.indexOf(QStringLiteral("PushButtCible")) + 1);
+}
+
+// A window made under a French locale speaks French, under any other (German, English) English,
+// and nowhere shows the mark of a default text.
+TEST_F(WindowLook, WindowsSpeakTheLocalesLanguageWithoutTheDefaultMark) {
+    struct Case {
+        const char* locale;
+        const char* close;
+        const char* stopping;
+    };
+    LocalizedStrings::SetDefaultsOnly(false);
+    for (const Case& c : {Case{"fr_FR", "Fermer", "Arrêt en cours"}, Case{"de_DE", "Close", "Stopping"},
+                          Case{"en_US", "Close", "Stopping"}}) {
+        SCOPED_TRACE(c.locale);
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(c.locale));
+        auto log = std::make_unique<class WinLog>();
+        auto waitWindow = std::make_unique<WinAttFinCopy>();
+        EXPECT_EQ(log->PushButtFermer->Caption(), QString::fromUtf8(c.close));
+        EXPECT_TRUE(waitWindow->StTextAttFinCopy->Text().startsWith(QString::fromUtf8(c.stopping)));
+        for (DesktopWindow* window : {static_cast<DesktopWindow*>(log.get()), static_cast<DesktopWindow*>(waitWindow.get())}) {
+            EXPECT_FALSE(window->Title().contains(QStringLiteral("‡"))) << window->Title().toStdString();
+            for (QWidget* w : window->Content()->findChildren<QWidget*>())
+                EXPECT_FALSE(TextOf(w).contains(QStringLiteral("‡"))) << w->objectName().toStdString();
+        }
+    }
+    LocalizedStrings::SetUserLocaleOverride(QString());
+    LocalizedStrings::SetDefaultsOnly(true);
 }

@@ -37,6 +37,6 @@ void WinMain::CanvSyncMode_Paint(Graphics& g) {
     g.ClearRectangle(0, 0, CanvSyncMode->Width(), CanvSyncMode->Height());
     g.SetFontName(QStringLiteral("System"));
     g.SetFontSize(12);
-    g.SetDrawingColor(QColor(0, 0, 0));
+    g.SetDrawingColor(CanvSyncMode->palette().color(QPalette::WindowText));  // readable in a dark palette too
     g.DrawText(QStringLiteral("Error !\nPlease contact the authors."), 10, 80, CanvSyncMode->Width() - 20);
 }

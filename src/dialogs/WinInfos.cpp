@@ -93,7 +93,8 @@ void WinInfos::_CreateControls0() {
 
     const auto lien = [this](const char* name, int left, int top, int width, int alignment, const QString& text,
                              bool visible, bool email) {
-        DesktopLabel* l = label(this, name, left, top, width, 12, 10, alignment, Encres::Lien());
+        // The designed 12 px cut the descenders of the desktop's sans fonts under the underline.
+        DesktopLabel* l = label(this, name, left, top - 1, width, 14, 10, alignment, Encres::Lien());
         l->SetText(text);
         l->SetUnderline(true);
         l->SetVisible(visible);

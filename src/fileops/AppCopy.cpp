@@ -270,15 +270,17 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             const FolderItem staged = rc.staging.isEmpty() ? FolderItem() : FolderItem(rc.staging).Child(rc.name);
             if (staged.IsNil() || !StagedExists(rc.staging, rc.name)) {
                 failure = true;  // reported as made, yet missing: this item fails, the run goes on
-            } else if (rc.source.IsFolder() && rc.useCopy == 2) {
-                const std::int32_t made = Fncts::CountVis_fSH(staged);
-                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
             if (!failure && SourceRecord::OnCopyWritten) SourceRecord::OnCopyWritten(rc.source);
             if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
                 // Written while the source changed: neither its old nor its new content for sure.
+                // Judged before the count below, which such a change upsets: it fails this item only.
                 RepFitemCp = ErrCode(EAGAIN);
                 failure = true;
+            }
+            if (!failure && rc.source.IsFolder() && rc.useCopy == 2) {
+                const std::int32_t made = Fncts::CountVis_fSH(staged);
+                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <set>
@@ -171,6 +172,30 @@ TEST_F(ChangeDuringCopyTest, ASourceChangedDuringItsCopyIsNeverPlaced) {
             EXPECT_EQ(rawNames(cib), (std::set<std::string>{"big.bin", "d"}));
         }
     }
+}
+
+// A folder given a new item while the deadline copy writes it fails that folder alone: the copy
+// lacks the item, the source check tells why, and the items after it are still copied.
+TEST_F(ChangeDuringCopyTest, AFolderGrowingDuringADeadlineCopyFailsOnlyItself) {
+    writeFile(src + "/d/a.txt", "a");
+    writeFile(src + "/d/b.txt", "b");
+    writeFile(src + "/z.txt", "z");
+    ::mkdir(cib.c_str(), 0755);
+    // Files are copied before folders. Past the first piece of the folder's copy the folder
+    // has been listed: the new item is not in the copy.
+    std::atomic<int> pieces{0};
+    const std::string added = src + "/d/new.txt";
+    DeadlineCopy::OnPiece = [&] {
+        if (testsupport::onDisk(cib + "/z.txt") && ++pieces == 2) writeFile(added, "new");
+    };
+    Choose(1, 2);
+    ASSERT_TRUE(RunToEnd());
+    DeadlineCopy::OnPiece = {};
+    ExpectOneProblem();
+    EXPECT_EQ(StatusOf("d").left(Failed().size()), Failed());
+    EXPECT_EQ(StatusOf("z.txt").left(Done().size()), Done());
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"z.txt"});
+    EXPECT_EQ(rawNames(src + "/d"), (std::set<std::string>{"a.txt", "b.txt", "new.txt"}));
 }
 
 // The item a copy replaces is checked just before it goes: edited or saved anew meanwhile, it

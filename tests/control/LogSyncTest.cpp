@@ -2,6 +2,7 @@
 #include "control/RunTestSupport.h"
 
 #include "fileops/CopyState.h"
+#include "fileops/SourceRecord.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopProgressWheel.h"
@@ -429,6 +430,40 @@ TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
     EXPECT_NE(Cell(rows[1], 0), kNoBox);
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_EQ(log->NbCellsCheck, 1);
+}
+
+// A line's copy follows the rules of a run's: an item changed while the copy is written,
+// the source or the target it replaces, stays as the user left it, with every copy method.
+TEST_F(LogSyncFixture, AnItemChangedDuringTheLinesCopyStays) {
+    for (int method = 0; method <= 2; ++method) {
+        for (bool targetEdited : {true, false}) {
+            SCOPED_TRACE(std::to_string(method) + (targetEdited ? ": target" : ": source"));
+            testsupport::TempDir t;
+            src = t / "S";
+            cib = t / "C";
+            writeFile(src + "/upd.txt", "updated");
+            writeFile(cib + "/upd.txt", "old");
+            SetAge(cib + "/upd.txt", 3600);
+            Simulate(1, method);
+            const std::uint32_t errors = w->NbErrRemplAnc;
+            const std::vector<int> rows = Tick({QStringLiteral("upd.txt")});
+            ASSERT_EQ(rows.size(), 1u);
+            const std::string edited = (targetEdited ? cib : src) + "/upd.txt";
+            SourceRecord::OnCopyWritten = [&edited](const FolderItem&) {
+                std::thread editor([&edited] { writeFile(edited, "the user's edit"); });
+                editor.join();
+            };
+            const bool done = CarryOut();
+            SourceRecord::OnCopyWritten = {};
+            ASSERT_TRUE(done);
+            EXPECT_EQ(readFile(edited), "the user's edit");
+            EXPECT_EQ(readFile(cib + "/upd.txt"), targetEdited ? "the user's edit" : "old");
+            EXPECT_EQ(rawNames(cib), std::set<std::string>{"upd.txt"});
+            EXPECT_EQ(Cell(rows[0], 2).left(1), w->TabSymb.value(2));
+            EXPECT_EQ(w->NbErrRemplAnc, errors + 1);
+            EXPECT_FALSE(Fncts::ArretUrg);
+        }
+    }
 }
 
 // A replacement across a case-only difference: the old target goes and the copy bears the

@@ -6,6 +6,7 @@
 
 #include "control/RunTestSupport.h"
 
+#include "framework/DesktopCheckBox.h"
 #include "framework/DesktopTextField.h"
 
 #include "fileops/SourceRecord.h"
@@ -237,6 +238,29 @@ TEST_F(ChangeDuringCopyTest, AReplacedItemChangedDuringTheCopyStays) {
             EXPECT_EQ(rawNames(cib), std::set<std::string>{"big.bin"});
         }
     }
+}
+
+// A package compared as one item is replaced whole: a file deep inside the old one edited
+// during the copy keeps it where it is.
+TEST_F(ChangeDuringCopyTest, APackageReplacedWholeWithAnEditInsideStays) {
+    const bool oldPack = WinRegl()->CheckBoxDossPack->Value();
+    WinRegl()->CheckBoxDossPack->SetValue(true);
+    for (int method = 0; method <= 3; ++method) {
+        SCOPED_TRACE(kMethodNames[method]);
+        FreshTrees();
+        writeFile(src + "/Notes.rtfd/sub/page.txt", "new");
+        writeFile(cib + "/Notes.rtfd/sub/page.txt", "old");
+        SetDate(cib + "/Notes.rtfd", 946684800);
+        const std::string edited = cib + "/Notes.rtfd/sub/page.txt";
+        WhenCopied("Notes.rtfd", [&] { Append(edited, " and the user's edit"); });
+        Choose(2, method);
+        ASSERT_TRUE(RunToEnd());
+        ExpectOneProblem();
+        EXPECT_EQ(StatusOf("Notes.rtfd").left(Failed().size()), Failed());
+        EXPECT_TRUE(readFile(edited) == "old and the user's edit");
+        EXPECT_EQ(rawNames(cib), std::set<std::string>{"Notes.rtfd"});
+    }
+    WinRegl()->CheckBoxDossPack->SetValue(oldPack);
 }
 
 // Deletions made because of the listing (target-only items in mode 2, items carrying the delete

@@ -4,6 +4,7 @@
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopButton.h"
+#include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
@@ -58,6 +59,11 @@ protected:
         RunFixture::TearDown();
     }
 
+    // The source and target folders of a case, in its own temporary tree.
+    void TreesIn(const testsupport::TempDir& t) {
+        src = t / "S";
+        cib = t / "C";
+    }
     void Simulate(int mode, int useCopy = 3) {
         Choose(mode, useCopy, true);
         ASSERT_TRUE(RunToEnd());
@@ -267,6 +273,37 @@ TEST_F(LogSyncFixture, ALineWhoseItemChangedIsRefused) {
     }
 }
 
+// A package replaced whole whose target was edited deep inside after the simulation (its top
+// unchanged) is refused like any other changed item: the edit survives. Left alone, it is replaced.
+TEST_F(LogSyncFixture, APackageEditedInsideAfterTheSimulationIsNotReplaced) {
+    const bool oldPack = WinRegl()->CheckBoxDossPack->Value();
+    WinRegl()->CheckBoxDossPack->SetValue(true);
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "edited" : "left alone");
+        testsupport::TempDir t;
+        TreesIn(t);
+        writeFile(src + "/Notes.rtfd/sub/page.txt", "new");
+        writeFile(cib + "/Notes.rtfd/sub/page.txt", "old");
+        SetAge(cib + "/Notes.rtfd", 3600);
+        Simulate(2);
+        const std::uint32_t errors = w->NbErrRemplAnc;
+        const std::vector<int> rows = Tick({QStringLiteral("Notes.rtfd:")});
+        ASSERT_EQ(rows.size(), 1u);
+        if (edited) {
+            // Written in place: the package's own date does not move.
+            FILE* f = std::fopen((cib + "/Notes.rtfd/sub/page.txt").c_str(), "r+");
+            ASSERT_NE(f, nullptr);
+            std::fputs("OLD", f);
+            std::fclose(f);
+        }
+        ASSERT_TRUE(CarryOut());
+        EXPECT_EQ(readFile(cib + "/Notes.rtfd/sub/page.txt"), edited ? "OLD" : "new");
+        EXPECT_EQ(edited ? Cell(rows[0], 2) : Cell(rows[0], 2).left(1), edited ? Sym(0, 2) : w->TabSymb.value(1));
+        EXPECT_EQ(w->NbErrRemplAnc, errors + (edited ? 1 : 0));
+    }
+    WinRegl()->CheckBoxDossPack->SetValue(oldPack);
+}
+
 // A replacement whose copy fails leaves the old target as it was and nothing beside it.
 TEST_F(LogSyncFixture, AFailedCopyLeavesTheOldItemInPlace) {
     writeFile(src + "/upd.txt", "updated");
@@ -439,8 +476,7 @@ TEST_F(LogSyncFixture, AnItemChangedDuringTheLinesCopyStays) {
         for (bool targetEdited : {true, false}) {
             SCOPED_TRACE(std::to_string(method) + (targetEdited ? ": target" : ": source"));
             testsupport::TempDir t;
-            src = t / "S";
-            cib = t / "C";
+            TreesIn(t);
             writeFile(src + "/upd.txt", "updated");
             writeFile(cib + "/upd.txt", "old");
             SetAge(cib + "/upd.txt", 3600);

@@ -51,6 +51,9 @@ public:
     static void FailureLine(class WinMain& w, const QString& result, int config);
     static void TagJournal(class WinMain& w);
     static void EndOfRun(class WinMain& w, bool fault);
+    // Main thread, once the run's end is shown: the end sound, then the problem sound apart.
+    static void EndSounds(bool stopped, bool problems);
+    static constexpr int kSoundGapMs = 100;
 
     // The log window if it exists; never creates it.
     static class WinLog* ExistingLog();

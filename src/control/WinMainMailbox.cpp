@@ -314,7 +314,8 @@ void RunControl::Serve(class WinMain& w) {
         // The worker has handed over its end: it is ending, and the run ends only once it has.
         if (w.ThreadSync) w.ThreadSync->Join();
         Header& h = EndHeader();
-        if (h.ready) {
+        const bool built = h.ready;
+        if (built) {
             a.JournalDd = h.dd;
             a.JourDcoulPos = h.pos;
             h.ready = false;
@@ -322,6 +323,7 @@ void RunControl::Serve(class WinMain& w) {
         // Entries written after the last wake are shown before the log is settled.
         ShowJournalLines(w);
         w.F_ThreadSync();
+        if (built) EndSounds(h.pos[0] == 2, h.pos[2] == 2);
         break;
     }
     case 14:
@@ -385,11 +387,9 @@ void WinMain::SynchroAb(bool open) {
         PostThr(7, 0, QString(), wasLive);
         if (wasLive) a.TampOpenLog = false;
         else waitCleared(a.TampOpenLog);
-        SleepMs(*this, 10);
     } else if (a.TampCloseLog) {
         PostThr(8);
         waitCleared(a.TampCloseLog);
-        SleepMs(*this, 10);
     }
 }
 

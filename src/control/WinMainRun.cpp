@@ -80,6 +80,7 @@ void WinMain::L_ThreadSync() {
     RunControl::EndPending() = false;
     RunControl::EndHeader().ready = false;
     RunControl::PairOpen() = false;
+    RunControl::ResetCopyBarWish();
     if (RunControl::LogToggleOn(*this)) {
         class WinLog* log = WinLog();
         if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)
@@ -224,6 +225,7 @@ void RunControl::EndOfRun(class WinMain& w, bool fault) {
     h.ready = true;
     // Taken over by the main thread once this thread is joined.
     EndHeader() = h;
+    ResetCopyBarWish();
     if (w.ThSegButtAffLog) w.PostThr(10);
     Fncts::AppliHighCpu(false);
 }

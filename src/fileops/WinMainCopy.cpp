@@ -49,7 +49,7 @@ void WakeWaitingSide(std::uint64_t seq) {
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                             bool copyFolder, const ItemState& replacedState) {
-    if (!ThPrgBarCopVis) PostThr(11);  // shows the copy bar
+    PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
     a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
     const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);

@@ -21,6 +21,7 @@
 #include "framework/Timer.h"
 #include "helpers/Fncts.h"
 #include "log/WinLog.h"
+#include "system/Trash.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
@@ -81,6 +82,8 @@ void WinMain::L_ThreadSync() {
     RunControl::EndHeader().ready = false;
     RunControl::PairOpen() = false;
     RunControl::ResetCopyBarWish();
+    // Each run checks its trash folders afresh, once.
+    Trash::ForgetOpened();
     if (RunControl::LogToggleOn(*this)) {
         class WinLog* log = WinLog();
         if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)

@@ -5,13 +5,24 @@
 #include "framework/FolderItem.h"
 #include "framework/ItemState.h"
 #include "framework/TextEncoding.h"
+#include "system/LoggedItemState.h"
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
+
+// What a pending journal line (one a simulation only logged) remembers for its later redo:
+// the state of its items when it was written, and the ignore lists its folder copy follows.
+struct JournalLineCheck {
+    LoggedItemState EtatSrc;
+    LoggedItemState EtatCib;
+    QStringList IgnorEltNom;
+    QStringList IgnorEltExt;
+};
 
 class DesktopPopupMenu;
 class DesktopMenuItem;
@@ -190,6 +201,8 @@ public:
     // After a folder pair: appends the pair's traversal settings text to LogReglages until it
     // is as long as LogEltSrc.
     void JournalFillReglages(const QString& settings);
+    // Per pending line, by journal index: what its redo checks first (only such lines have one).
+    std::unordered_map<std::int32_t, JournalLineCheck> LogVerif;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
@@ -210,6 +223,8 @@ public:
                           const FolderItem& folder2);
     // True when a delete prefix or history folder name is NOT acceptable.
     bool CtrlTextNomTrash(const QString& text, std::int64_t maxLength);
+    // The characters CtrlTextNomTrash accepts, in the order the refusal message lists them.
+    static const QString& CarsNomTrash();
 
     // ---- preferences file (defined in src/prefs) ----
     // Saves every preference and configuration into the data folder's preferences file, all at

@@ -7,16 +7,31 @@
 #include "framework/MainThread.h"
 #include "framework/MessageBox.h"
 #include "framework/Exceptions.h"
+#include "framework/FolderItem.h"
 #include "framework/NativeName.h"
 #include "texts/FileTypes.h"
 #include "texts/MenuBar1.h"
 
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+// A walk holds a folder open per level (a copy two), down to FolderItem::MaximumDepth levels:
+// the usual soft limit of 1024 open files would cut deep trees short. Nothing here uses select().
+void RaiseOpenFileLimit() {
+    struct rlimit lim;
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+    const rlim_t wanted = rlim_t(4 * FolderItem::MaximumDepth + 1024);
+    if (lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < wanted) {
+        lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
 
 // Created once, never freed: the application object lives until the process ends.
 App* g_instance = nullptr;
@@ -109,6 +124,7 @@ void _ApplicationAddMenuHandlers() {
 
 void _EarlyStartup(int& argc, char** argv) {
     // High-resolution scaling and the system's light or dark palette are Qt 6's defaults.
+    RaiseOpenFileLimit();
     _InitFileTypes();
     _NewAppInstance(argc, argv);
     _ApplicationAddMenuHandlers();

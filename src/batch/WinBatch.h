@@ -1,32 +1,131 @@
 #pragma once
 
+#include "batch/BatchSchedule.h"
+#include "framework/DateTime.h"
 #include "framework/DesktopWindow.h"
+#include "helpers/FnctsWindows.h"
+#include "texts/MenuBar1Items.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 class DesktopButton;
+class DesktopCanvas;
 class DesktopCheckBox;
 class DesktopLabel;
 class DesktopListBox;
 class DesktopSegmentedButton;
 class DesktopTextField;
+class DesktopUpDownArrows;
+class QPainter;
+class Timer;
 
-// The batch window; created hidden on first use.
-class WinBatch : public DesktopWindow {
+// The batch window, a drawer beside the main window: the named configurations with their batch
+// marks, and the schedule that runs the marked ones every N minutes or seconds and/or at a time
+// on chosen weekdays while the window is shown. One instance, created hidden on first use and
+// never closed while the application runs.
+class WinBatch : public DesktopWindow, public MenuBar1Items {
 public:
     WinBatch();
 
-    // A batch is possible (window shown, at least one configuration marked).
-    bool DrapBatchEnab = false;
+    // ---- creators ----
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
 
+    // ---- controls, in creation order ----
     DesktopListBox* ListBoxBatch = nullptr;
-    DesktopTextField* EdFieldTimer = nullptr;
-    DesktopSegmentedButton* SegButt_Jsem = nullptr;
-    DesktopTextField* TextFieldHrMnSc[3] = {nullptr, nullptr, nullptr};
-    DesktopCheckBox* CheckBoxBatchTtes = nullptr;
-    DesktopLabel* STxtFieldMnSec = nullptr;
-    DesktopCheckBox* CheckBoxBatchPrg = nullptr;
     DesktopButton* PushButtBatchSync = nullptr;
+    DesktopCheckBox* CheckBoxBatchTtes = nullptr;
+    Timer* TimerBatch = nullptr;
+    DesktopTextField* EdFieldTimer = nullptr;
+    DesktopCheckBox* CheckBoxBatchPrg = nullptr;
+    DesktopUpDownArrows* UpDwnArrHrMnSc = nullptr;
+    // The time-field control set: 0 hour, 1 minute, 2 second (hidden).
+    DesktopTextField* TextFieldHrMnSc[3] = {nullptr, nullptr, nullptr};
+    Timer* TimerHrMnSc = nullptr;
+    DesktopLabel* LabelTimerTest = nullptr;
+    DesktopCanvas* CanvFocus = nullptr;
+    DesktopTextField* STxtFieldMnSec = nullptr;
+    // The covering-label set: element 0 is made with the window, element 1 is its clone.
+    std::vector<DesktopLabel*> LabBlockUISet;
+    DesktopLabel* LabBlockUI(std::int64_t index) const;
+    DesktopSegmentedButton* SegButt_Jsem = nullptr;
 
+    // ---- control handlers ----
+    bool ListBoxBatch_DragReorderRows(int newPosition, int parentRow);
+    void ListBoxBatch_CellAction(int row, int column);
+    bool ListBoxBatch_CellPressed(int row, int column, int x, int y);
+    bool ListBoxBatch_KeyDown(const QString& key);
+    void ListBoxBatch_Opening();
+    bool ListBoxBatch_PaintCellBackground(QPainter& g, const QRect& cell, int row, int column);
+    void PushButtBatchSync_Pressed();
+    void CheckBoxBatchTtes_ValueChanged();
+    void TimerBatch_Action();
+    void EdFieldTimer_TextChanged();
+    void CheckBoxBatchPrg_ValueChanged();
+    void UpDwnArrHrMnSc_UpPressed();
+    void UpDwnArrHrMnSc_DownPressed();
+    void TextFieldHrMnSc_FocusReceived(int index);
+    void TextFieldHrMnSc_TextChanged(int index);
+    void TextFieldHrMnSc_FocusLost(int index);
+    void TimerHrMnSc_Action();
+    void STxtFieldMnSec_MouseUp(int x, int y);
+    bool STxtFieldMnSec_MouseDown(int x, int y);
+    void LabBlockUI_Opening();
+    void SegButt_Jsem_Pressed(int segmentIndex);
+
+    // ---- window events ----
+    void Event_Opening();
+    bool Event_CancelClosing(bool appQuitting);
+    bool Event_KeyDown(const QString& key);
+    void Event_Moved();
+    void Event_Activated();
+
+    // ---- public methods ----
+    void FaireListe();
     void ActButtBatchSync();
+    void UpdtBatchEnabTim(bool recount, bool recompute, bool rearm);
+    void AffMasqHelpTag(const QString& ctrlName, const QString& newTag);
+    void RePosFenetr(bool followMain, bool optionKey);
+    void FenetrInitA();
+    void FenetrInitB();
+
+    // Called by the run control when a run ends, before the stop flag is cleared: a stop that
+    // ended a run is remembered for the next tick, however late it comes.
+    void FinRun(bool stopped);
+
+    // ---- fields ----
+    DateTime DateBatchSync;
+    std::int16_t HrMnScRet[3] = {0, 0, 0};
+    std::int16_t HrMnScFocus = 0;
+    bool DrapBatchEnab = false;
+    bool InitWinBatch = false;
+
+    // The window's schedule inputs as the schedule reads them.
+    BatchSchedule::Settings ScheduleSettings() const;
+
+    // The clock and time zone of the schedule; tests replace them (empty restores the system's).
+    static void SetClockForTests(std::function<qint64()> nowMs, const QTimeZone& zone = QTimeZone());
+
+private:
+    friend struct WinBatchTestAccess;
+    void UpDwnHrMnSc(std::int16_t v);
+    void FormatHrMnSc();
+    static qint64 NowMs();
+    static QTimeZone Zone();
+    void SetLabelTimerTest(int digit);
+
+    // A stop ended a run since the last tick.
+    bool ArretMemo = false;
+    // Placement relative to the main window, recorded by RePosFenetr.
+    Fncts::DecalageSuiveur Decalage;
+    // The saved help tags (Fncts::CmAffMasqHelpTag's table).
+    QStringList MemRctCtrlNomHlpTgTxt;
 };
 
+// The batch window, created hidden on first use.
 class WinBatch* WinBatch();

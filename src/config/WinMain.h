@@ -28,6 +28,7 @@ class DesktopSegmentedButton;
 class DesktopTextField;
 class DragItem;
 struct JournalItems;
+struct JournalLineCheck;
 class Graphics;
 class RuntimeException;
 class Shell;
@@ -300,6 +301,8 @@ public:
     void AffMasqHelpTag(const QString& key, const QString& tag);
     void RedimWin(bool fit, std::int16_t delta);
     void FitemEffIgnor(const FolderItem& folder);
+    // The same removal with the ignore lists a journal line recorded.
+    void FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNom, const QStringList& ignorEltExt);
     void FaireArretUrg();
 
 private:
@@ -314,6 +317,7 @@ private:
     void RemplReglage(std::int16_t i);
     void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
                        const QString& arrow, const QString& cib, const JournalItems& items);
+    JournalLineCheck JournalCheckOf(const QString& action, const JournalItems& items) const;
     FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide);
     bool TraitComDoss(const FolderItem& folder, const QString& ext, bool stop);
     void InitSynchro(bool prepare, bool batch);
@@ -383,7 +387,9 @@ private:
     // Nesting depth of SynchroRcs; past SyncMaxDepth a level answers "O" (stack overflow)
     // instead of descending, so the worker's stack is never exhausted.
     int SyncDepth = 0;
-    int SyncMaxDepth = 1000;
+    int SyncMaxDepth = FolderItem::MaximumDepth;
+    // The pair of folders the limit kept the walk out of, for the run's failure line.
+    FolderItem SyncTooDeepSrc, SyncTooDeepCib;
 
     // ---- opening, closing and placement state (defined in src/mainwin) ----
     // The display check and the data folder choice of the opening, for a first display of that

@@ -1,10 +1,10 @@
 #include "config/WinNomConfig.h"
 
+#include "app/FinSession.h"
 #include "config/WinMain.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopTextField.h"
-#include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
@@ -44,18 +44,11 @@ QString WinNomConfig::CleanName(const QString& name) {
 WinNomConfig::WinNomConfig() {
     Layout();
     CreateControls();
+    FinSession::Connecter(this, DrapMovableModal, [this] { PushButtAnnul_Pressed(); });
 }
 
 void WinNomConfig::Layout() {
-    SetTitle(Localisation::WinConfig_Title());
-    SetType(Types::MovableModal);
-    SetHasCloseButton(false);
-    SetHasMinimizeButton(false);
-    SetHasMaximizeButton(false);
-    SetResizeable(false);
-    SetBounds(100, 100, 272, 91);
-    SetMinimumSize(64, 64);
-    SetMaximumSize(32000, 32000);
+    Fncts::CadreModal(this, Localisation::WinConfig_Title(), 272, 91, 64, 64);
 }
 
 void WinNomConfig::CreateControls() { _CreateControls0(); }
@@ -71,14 +64,7 @@ void WinNomConfig::_CreateControls0() {
     PushButtEnreg->SetCaption(Localisation::Btn_Enreg());
     PushButtEnreg->SetDefault(true);
     PushButtEnreg->Pressed = [this] { PushButtEnreg_Pressed(); };
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextAlignment(2);
-    lab->SetTextColor(Qt::red);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     Opening = [this] { Event_Opening(); };
     CancelClosing = [this](bool quitting) { return Event_CancelClosing(quitting); };
@@ -87,9 +73,7 @@ void WinNomConfig::_CreateControls0() {
 }
 
 DesktopLabel* WinNomConfig::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
-        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
-    return LabBlockUISet[size_t(index)];
+    return Fncts::LabBlockUIAt(LabBlockUISet, index);
 }
 
 // A name is one line of the preferences file and at most 28 characters: line breaks and other
@@ -129,24 +113,14 @@ void WinNomConfig::Event_Opening() {
     class WinMain* m = WinMain();
     SetLeft(int(std::trunc(m->Left() + (m->Width() - Width()) / 2.0)));
     SetTop(m->Top() + (m->PushButtAddConfig ? m->PushButtAddConfig->Top() : 0) + 20 - Height());
-    DrapMovableModal = true;
-    DrapMenuTemp = Fncts::DrapMenu;
-    Fncts::DrapMenu = false;
+    Fncts::OuvrirModal(DrapMovableModal, DrapMenuTemp);
     EditFieldNomConfig->SetText(m->NomConfig);
     EditFieldNomConfig->SetSelectionStart(0);
     EditFieldNomConfig->SetSelectionLength(int(EditFieldNomConfig->Text().size()));
     EditFieldNomConfig->SetFocus();
 }
 
-bool WinNomConfig::Event_CancelClosing(bool) {
-    if (DrapMovableModal) {
-        Fncts::BeepNbT(1);
-        return true;
-    }
-    Fncts::DrapMenu = DrapMenuTemp;
-    Fncts::WAcrashWinClose(this);
-    return false;
-}
+bool WinNomConfig::Event_CancelClosing(bool) { return Fncts::RefusFermModal(this, DrapMovableModal, DrapMenuTemp); }
 
 void WinNomConfig::Event_Activated() { Fncts::CmLabBlockUI(2, this, nullptr, nullptr); }
 

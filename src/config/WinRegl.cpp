@@ -12,16 +12,13 @@
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
-#include "framework/Exceptions.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 #include "texts/MenuBar1.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -117,14 +114,7 @@ void WinRegl::_CreateControls0() {
     CheckBoxRenomCass->SetTooltip(Localisation::ChBoxRenomCass_HT());
     CheckBoxRenomCass->ValueChanged = [this] { CheckBoxRenomCass_ValueChanged(); };
 
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
-    lab->SetIndex(0);
-    lab->SetText(QStringLiteral("UI"));
-    lab->SetTextAlignment(2);
-    lab->SetTextColor(Qt::red);
-    lab->SetVisible(false);
-    lab->Opening = [this] { LabBlockUI_Opening(); };
-    LabBlockUISet.push_back(lab);
+    Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
     TextFieldMargeTps = place<DesktopTextField>(this, "TextFieldMargeTps", 356, 13, 52, 22);
     TextFieldMargeTps->SetValidationMask(QStringLiteral("99999"));
@@ -148,9 +138,7 @@ void WinRegl::_CreateControls0() {
 }
 
 DesktopLabel* WinRegl::LabBlockUI(std::int64_t index) const {
-    if (index < 0 || index >= std::int64_t(LabBlockUISet.size()) || !LabBlockUISet[size_t(index)])
-        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
-    return LabBlockUISet[size_t(index)];
+    return Fncts::LabBlockUIAt(LabBlockUISet, index);
 }
 
 // ---- helpers of the rules ----
@@ -329,54 +317,7 @@ bool WinRegl::VrifReglDef(bool all) {
 // recorded distance, and always on the first screen.
 void WinRegl::RePosFenetr(bool followMain, bool optionKey) {
     const class WinMain* m = WinMain();
-    bool record = false;
-    bool move = false;
-    int L = 0;
-    int T = 0;
-    if (followMain) {
-        move = true;
-        L = m->Left() + DecalageL;
-        T = m->Top() + DecalageT;
-        if (double(Left()) > m->Left() + MemWMw / 2.0) L = L + m->Width() - MemWMw;
-        if (double(Top()) > m->Top() + MemWMh / 2.0) T = T + m->Height() - MemWMh;
-    } else {
-        record = true;
-        if (optionKey) {
-            move = true;
-            L = m->Left();
-            T = m->Top() + m->Height() + 32;
-        } else {
-            L = Left();
-            T = Top();
-        }
-    }
-    QRect screen(0, 0, 1920, 1080);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (!screens.isEmpty()) screen = screens.first()->geometry();
-    if (L < 0) {
-        L = 0;
-        record = move = true;
-    } else if (screen.width() < Width() + L) {
-        L = screen.width() - Width();
-        record = move = true;
-    }
-    if (T < 68) {
-        T = 60;
-        record = move = true;
-    } else if (screen.height() < Height() + T) {
-        T = screen.height() - Height();
-        record = move = true;
-    }
-    if (record) {
-        DecalageL = std::int16_t(L - m->Left());
-        DecalageT = std::int16_t(T - m->Top());
-        MemWMw = std::int16_t(m->Width());
-        MemWMh = std::int16_t(m->Height());
-    }
-    if (move) {
-        SetLeft(L);
-        SetTop(T);
-    }
+    Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, m->Left(), m->Top() + m->Height() + 32);
 }
 
 class WinRegl* WinRegl() {

@@ -3,6 +3,7 @@
 #include "texts/MenuBar1Items.h"
 
 #include "framework/DesktopWindow.h"
+#include "helpers/FnctsWindows.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,10 +84,7 @@ private:
     friend struct WinReglTestAccess;
 
     // Placement relative to the main window, recorded by RePosFenetr.
-    std::int16_t DecalageL = 0;
-    std::int16_t DecalageT = 0;
-    std::int16_t MemWMw = 0;
-    std::int16_t MemWMh = 0;
+    Fncts::DecalageSuiveur Decalage;
     // The saved help tags (Fncts::CmAffMasqHelpTag's table).
     QStringList MemRctCtrlNomHlpTgTxt;
 };

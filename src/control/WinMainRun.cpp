@@ -20,6 +20,7 @@
 #include "framework/Thread.h"
 #include "framework/Timer.h"
 #include "helpers/Fncts.h"
+#include "batch/WinBatch.h"
 #include "log/WinLog.h"
 #include "system/Trash.h"
 #include "texts/BundleResources.h"
@@ -199,6 +200,18 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
         src += sym(0);
         cib += sym(0);
     }
+    // A tree too deep to walk: the line names the folders the walk could not enter.
+    if (result == QLatin1String("O") && !w.SyncTooDeepSrc.IsNil() && !w.SyncTooDeepCib.IsNil()) {
+        const auto where = [](const FolderItem& f) {
+            try {
+                return Fncts::AbsPath_f(f, true);
+            } catch (const RuntimeException&) {
+                return f.NativePath();
+            }
+        };
+        src += QStringLiteral("  ") + where(w.SyncTooDeepSrc);
+        cib += QStringLiteral("  ") + where(w.SyncTooDeepCib);
+    }
     w.EcrireJournal(QStringLiteral("NeRienFaire"), cell, sym(15), src, sym(10), cib, JournalItems{});
 }
 
@@ -300,5 +313,6 @@ void WinMain::F_ThreadSync() {
         log->ListBoxLog->SetEnabled(true);
     }
     a.EnableMenuBoutons(true, true);
+    WinBatch()->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;
 }

@@ -1,8 +1,10 @@
 #include "engine/EngineListing.h"
 
 #include "framework/NativeName.h"
+#include "framework/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "helpers/FnctsState.h"
+#include "system/CopyHelper.h"
 #include "system/NameRules.h"
 
 #include <QByteArray>
@@ -45,8 +47,6 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         ::close(fd);
         return false;
     }
-    const char* marker = FolderItem::TemporaryMarker;
-    const std::size_t markerLen = std::strlen(marker);
     std::vector<Listed> kept;
     bool complete = true;
     for (;;) {
@@ -62,7 +62,13 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         }
         const char* raw = d->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
-        if (std::strncmp(raw, marker, markerLen) == 0) continue;  // a copy not yet in place
+        if (TemporaryName::Marked(raw)) {
+            // A copy not yet in place is left out; one a killed run left behind goes now.
+            const TemporaryName::Kind kind = TemporaryName::Judge(raw);
+            if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(::dirfd(dir), QByteArray(raw));
+            else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(QByteArray(raw)));
+            continue;
+        }
         if (rules.progress) rules.progress(rawCount ? *rawCount : 0);
         if (rawCount) ++*rawCount;
         struct stat st;
@@ -97,6 +103,7 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
         l.e.state = ItemState::FromStat(st);
+        l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;

@@ -17,6 +17,7 @@ struct EngineEntry {
     QString key;
     QString ext;              // extension with its dot, the folder mark or the alias mark
     bool isDoss = false;      // a folder to descend into
+    bool isLink = false;      // a symbolic link (a file named like an alias is no link)
     bool done = false;        // consumed by an earlier case of the level
     ItemState state;          // as listed: what a deletion or replacement checks before it acts
 };
@@ -33,6 +34,9 @@ struct ListingRules {
     std::function<bool(const FolderItem&, const QString&)> walkFolder;  // descend into it?
     std::function<bool(const FolderItem&)> excluded;  // a folder the walk must leave out entirely
     std::function<void(int)> progress;  // before each child, with its index (may be empty)
+    // Receives the names of items that carry the temporary marker without being our own
+    // temporary items: a user's items, never listed, copied or deleted (may be null).
+    std::vector<QString>* reserved = nullptr;
 };
 
 // Lists `folder` once (readdir + lstat relative to the open folder; links are never

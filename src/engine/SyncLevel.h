@@ -5,6 +5,7 @@
 #include "engine/EngineListing.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,8 @@ private:
     const FolderItem& Cib;
     std::vector<EngineEntry> S, C;
     QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
+    std::vector<int> pairS;           // the target entry each source entry pairs with, or -1
+    QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     QString Action;
     QString PathS;
     // Current pair.
@@ -43,10 +46,16 @@ private:
               const QString& cib, const JournalItems& items);
     JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
     void AbortedLine();
+    // Lists both folders; false when either listing was cut short.
+    [[gnu::noinline]] bool ListSides(ListingRules& rules, int* rawS, int* rawC);
     void PostMessage(const QString& text);
     // The paced progress report of the walk's loops.
     void Progress();
     bool Ambiguous(const QString& key) const;
+    // Kept out of Run: its locals would weigh on every nested level's frame.
+    [[gnu::noinline]] void PairNames();
+    // Whether the two links of the current pair hold different texts; false when one cannot be read.
+    [[gnu::noinline]] bool LinkTextsDiffer() const;
 
     // Cases of loop 1 and loop 2.
     void Conflict(bool sourceSide, int index);

@@ -4,6 +4,10 @@
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 
+#include <cmath>
+
+#include <unistd.h>
+
 namespace {
 
 const QString kNeRien = QStringLiteral("NeRienFaire");
@@ -12,6 +16,17 @@ const QString kNeRien = QStringLiteral("NeRienFaire");
 [[gnu::noinline]] std::int64_t ReadState(const FolderItem& f, ItemState& state) {
     state = ItemState::Of(f.NativeBytes());
     return state.present ? state.mtimeSec : SyncLevel::kDateFail;
+}
+
+// The text a link holds; null when it cannot be read.
+QByteArray LinkText(const FolderItem& link) {
+    QByteArray text(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.NativeBytes().constData(), text.data(), size_t(text.size()));
+        if (n < 0) return QByteArray();
+        if (n < text.size()) return text.left(n);
+        text.resize(text.size() * 2);
+    }
 }
 
 }  // namespace
@@ -107,9 +122,14 @@ bool SyncLevel::BothSides() {
     }
 
     const std::int16_t mode = w.ThRdGrpSyncMode;
-    const bool aliasS = es.ext.compare(Sym(16), Qt::CaseInsensitive) == 0;
-    const bool aliasC = ec.ext.compare(Sym(16), Qt::CaseInsensitive) == 0;
+    // Only a real link is an alias here: a file merely named like one is compared as a file.
+    const bool aliasS = es.isLink;
+    const bool aliasC = ec.isLink;
     bool flag = w.ThGererDate && (mode == 0 ? !aliasS && !aliasC : !(aliasS && aliasC));
+    // Two links differ by the text they hold; the one-way modes then make the target's the
+    // source's, two-way mode keeps the newer one by the links' own dates.
+    const bool linksDiffer = w.ThGererDate && aliasS && aliasC && LinkTextsDiffer();
+    if (linksDiffer) flag = true;
     if (!flag) {
         if (aliasS != aliasC) {
             ++w.NbErrRemplAnc;
@@ -128,6 +148,8 @@ bool SyncLevel::BothSides() {
     if (aliasS != aliasC) {
         srcNewer = aliasC;
         cibNewer = aliasS;
+    } else if (linksDiffer && mode != 0) {
+        srcNewer = true;
     } else {
         // Read now rather than at listing time: earlier entries of the level may have taken
         // long enough for either item to change or go. The state read is the one compared, so
@@ -204,6 +226,11 @@ bool SyncLevel::BothSides() {
     }
     if (flag && w.ThRenomCass && differ()) CaseRename();
     return true;
+}
+
+bool SyncLevel::LinkTextsDiffer() const {
+    const QByteArray textS = LinkText(FitemS), textC = LinkText(FitemC);
+    return !textS.isNull() && !textC.isNull() && textS != textC;
 }
 
 void SyncLevel::TargetOnly() {

@@ -9,6 +9,9 @@
 
 #include <QVariantList>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
@@ -22,14 +25,27 @@ const QString kEmptySourceRefused = QStringLiteral(
 }  // namespace
 
 QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
-    if (SyncDepth >= SyncMaxDepth) return QStringLiteral("O");
+    if (SyncDepth == 0) {
+        SyncTooDeepSrc = FolderItem();
+        SyncTooDeepCib = FolderItem();
+    }
+    if (SyncDepth >= SyncMaxDepth) {
+        SyncTooDeepSrc = src;
+        SyncTooDeepCib = cib;
+        return QStringLiteral("O");
+    }
     ++SyncDepth;
     QString result;
     try {
-        SyncLevel level(*this, src, cib);
-        result = level.Run();
+        // On the heap: a level's state would otherwise weigh on the worker's stack at every depth.
+        const auto level = std::make_unique<SyncLevel>(*this, src, cib);
+        result = level->Run();
     } catch (const StackOverflowException&) {
         result = QStringLiteral("O");
+        if (SyncTooDeepSrc.IsNil()) {
+            SyncTooDeepSrc = src;
+            SyncTooDeepCib = cib;
+        }
     } catch (...) {
         result = QStringLiteral("?");
     }
@@ -75,8 +91,7 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
-    if (!ListLevel(Src, rules, S, &w.NbTotFich, &rawS)) bStop = true;
-    if (!ListLevel(Cib, rules, C, nullptr, &rawC)) bStop = true;
+    if (!ListSides(rules, &rawS, &rawC)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
         PostMessage(kEmptySourceRefused + Fncts::AbsPath_f(Src, true));
@@ -108,6 +123,8 @@ QString SyncLevel::Run() {
         else it.value() = -1;
     }
 
+    PairNames();
+
     // Loop 1: source entries.
     for (is = 0; is < int(S.size()); ++is) {
         Progress();
@@ -117,11 +134,11 @@ QString SyncLevel::Run() {
         FitemS = Src.Child(NomS, false);
         PathS = QString();
         if (prefixLength > 0 && PrefixCasesSource()) continue;
-        if (Ambiguous(S[is].key)) {
+        const int j = pairS[size_t(is)];
+        if (j < 0 && twinKeys.contains(S[is].key)) {
             Conflict(true, is);
             continue;
         }
-        const int j = keyC.value(S[is].key, -1);
         if (j < 0 || C[j].done) {
             SourceOnly();
         } else {
@@ -138,7 +155,7 @@ QString SyncLevel::Run() {
         NomC = C[ic].name;
         FitemC = Cib.Child(NomC, false);
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
-        if (Ambiguous(C[ic].key)) Conflict(false, ic);
+        if (twinKeys.contains(C[ic].key)) Conflict(false, ic);
         else TargetOnly();
     }
 
@@ -166,11 +183,69 @@ QString SyncLevel::Run() {
     return Action;
 }
 
+// Apart from Run, so what it keeps costs no stack in the levels below.
+bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC) {
+    std::vector<QString> reservedS, reservedC;
+    rules.reserved = &reservedS;
+    bool complete = ListLevel(Src, rules, S, &w.NbTotFich, rawS);
+    rules.reserved = &reservedC;
+    complete = ListLevel(Cib, rules, C, nullptr, rawC) && complete;
+    rules.reserved = nullptr;
+    // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
+    for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
+    for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString());
+    return complete;
+}
+
 void SyncLevel::Progress() {
     if (app().TicksEvent < System::Ticks()) {
         w.SynchroAa(PathS, false);
         PathS.clear();
         app().TicksEvent = System::Ticks() + 6;
+    }
+}
+
+void SyncLevel::PairNames() {
+    // Exact names pair first, so case twins present on both sides each find their own partner.
+    pairS.assign(S.size(), -1);
+    twinKeys.clear();
+    // Without a key held twice on a side, the exact partner is the one of the same key.
+    const auto twice = [](const QHash<QString, int>& keys) {
+        return std::any_of(keys.cbegin(), keys.cend(), [](int i) { return i < 0; });
+    };
+    if (!twice(keyS) && !twice(keyC)) {
+        for (int i = 0; i < int(S.size()); ++i) pairS[size_t(i)] = keyC.value(S[i].key, -1);
+        return;
+    }
+    std::vector<bool> pairedC(C.size(), false);
+    QHash<QString, int> exactC;
+    exactC.reserve(qsizetype(C.size()));
+    for (int i = 0; i < int(C.size()); ++i) exactC.insert(C[i].name, i);
+    for (int i = 0; i < int(S.size()); ++i) {
+        const int j = exactC.value(S[i].name, -1);
+        if (j < 0) continue;
+        pairS[size_t(i)] = j;
+        pairedC[size_t(j)] = true;
+    }
+    // Names left over pair by their caseless key, only where no other leftover shares it.
+    QHash<QString, int> leftS, leftC;
+    const auto note = [this](QHash<QString, int>& left, const QString& key, int i) {
+        auto it = left.find(key);
+        if (it == left.end()) {
+            left.insert(key, i);
+        } else {
+            it.value() = -1;
+            twinKeys.insert(key);
+        }
+    };
+    for (int i = 0; i < int(S.size()); ++i)
+        if (pairS[size_t(i)] < 0) note(leftS, S[i].key, i);
+    for (int i = 0; i < int(C.size()); ++i)
+        if (!pairedC[size_t(i)]) note(leftC, C[i].key, i);
+    for (auto it = leftS.cbegin(); it != leftS.cend(); ++it) {
+        if (it.value() < 0) continue;
+        const int j = leftC.value(it.key(), -1);
+        if (j >= 0) pairS[size_t(it.value())] = j;
     }
 }
 

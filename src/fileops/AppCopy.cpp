@@ -8,11 +8,13 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
+#include "fileops/CopyDates.h"
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
 #include "framework/MainThread.h"
 #include "framework/MessageBox.h"
+#include "framework/NativeName.h"
 #include "framework/Shell.h"
 #include "framework/Thread.h"
 #include "helpers/Fncts.h"
@@ -24,6 +26,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <future>
 
 namespace {
@@ -67,6 +72,17 @@ bool DestinationAcceptable(const FolderItem& dest, const QString& name, const QS
             return false;
     }
     return true;
+}
+
+// Looked up relative to the open temporary folder, so a final path longer than the system
+// allows for a whole path is still found.
+bool StagedExists(const QString& staging, const QString& name) {
+    const int dir = ::open(ToNative(staging).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return false;
+    struct stat st;
+    const bool found = ::fstatat(dir, ToNative(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(dir);
+    return found;
 }
 
 void PlayCopied() {
@@ -254,8 +270,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
         const QString code = RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
             const FolderItem staged = rc.staging.isEmpty() ? FolderItem() : FolderItem(rc.staging).Child(rc.name);
-            if (staged.IsNil() || !staged.Exists()) {
-                failure = stop = true;  // reported as made, yet missing
+            if (staged.IsNil() || !StagedExists(rc.staging, rc.name)) {
+                failure = true;  // reported as made, yet missing: this item fails, the run goes on
             } else if (rc.source.IsFolder() && rc.useCopy == 2) {
                 const std::int32_t made = Fncts::CountVis_fSH(staged);
                 if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
@@ -289,11 +305,14 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             }
             if (!failure && !rc.source.IsFolder())
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
+            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {
             failure = stop = true;
         }
+    } catch (const IOException&) {
+        failure = true;  // a file-system error of this item (a path too long to name, say)
     } catch (...) {
         failure = stop = true;
     }

@@ -6,11 +6,10 @@
 #include "framework/MainThread.h"
 #include "framework/NativeName.h"
 #include "framework/Shell.h"
+#include "framework/TemporaryName.h"
 #include "framework/Thread.h"
 #include "framework/Timer.h"
 #include "system/CopyHelper.h"
-
-#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,10 +75,9 @@ void SetCopyLogSyncTimer(Timer* timer) { TheCopyState().logSyncTimer = timer; }
 QString MakeCopyStaging(const QString& destinationFolder) {
     QString folder = destinationFolder;
     while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-    const QString prefix = (folder == QLatin1String("/") ? folder : folder + u'/') +
-                           QString::fromLatin1(FolderItem::TemporaryMarker) + QStringLiteral("copy-");
+    const QString prefix = folder == QLatin1String("/") ? folder : folder + u'/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = prefix + QString::number(QRandomGenerator::global()->generate64(), 16);
+        const QString path = prefix + FromNative(TemporaryName::Make());
         if (::mkdir(ToNative(path).constData(), 0700) == 0) return path;
         if (errno != EEXIST) throw IOErrorFromErrno(errno, QStringLiteral("mkdir ") + path);
     }

@@ -726,7 +726,10 @@ void DesktopListBox::dropEvent(QDropEvent* e) {
     e->accept();
     setState(QAbstractItemView::NoState);
     viewport()->update();
-    if (DragReorderRows(newPosition, -1)) return;
+    dragSource_ = source;
+    const bool refused = DragReorderRows(newPosition, -1);
+    dragSource_ = -1;
+    if (refused) return;
     if (source >= model_->StoredRowCount() || newPosition >= model_->StoredRowCount()) return;
     MoveRow(source, newPosition);
 }

@@ -135,6 +135,9 @@ public:
     Event<bool(int column)> HeaderPressed;  // true: no sort
     // A row dropped by the user: newPosition is the row it will occupy; true: the list does not move it.
     Event<bool(int newPosition, int parentRow)> DragReorderRows;
+    // The row being dropped, while DragReorderRows runs; -1 otherwise. The dragged row need not be
+    // the selected one.
+    int DragSourceRow() const { return dragSource_; }
     Event<void()> SelectionChanged;
 
 protected:
@@ -177,4 +180,5 @@ private:
     bool layingOut_ = false;
     int programmatic_ = 0;  // > 0 while the program itself changes the selection
     int pendingScroll_ = -1;  // the first visible row once the rows stored are shown
+    int dragSource_ = -1;
 };

@@ -1,7 +1,10 @@
 #include "framework/FolderItem.h"
 
 #include "framework/Exceptions.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
+#include "framework/TemporaryName.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -23,12 +26,6 @@
 namespace {
 
 std::atomic<bool> g_lnkAliases{false};
-std::atomic<unsigned> g_tempCounter{0};
-
-constexpr size_t kMarkerLength = 13;  // strlen(".velutra~tmp~")
-static_assert(kMarkerLength == sizeof(".velutra~tmp~") - 1);
-
-bool IsTemporaryName(const char* name) { return std::strncmp(name, FolderItem::TemporaryMarker, kMarkerLength) == 0; }
 
 IOException Fail(int err, const char* what, const QByteArray& path) {
     return IOErrorFromErrno(err, QString::fromLatin1(what) + QLatin1Char(' ') + FromNative(path));
@@ -112,34 +109,6 @@ bool SameCaseless(const QByteArray& a, const QByteArray& b) {
     return QString::compare(FromNative(a), FromNative(b), Qt::CaseInsensitive) == 0;
 }
 
-// renameat2 RENAME_NOREPLACE; where the file system refuses the flag, a file goes by link + unlink
-// and a folder by a rename checked just before. Returns 0 or an errno.
-int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
-    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
-    struct stat st;
-    if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::linkat(fromDir, from, toDir, to, 0) != 0) return errno;
-        if (::unlinkat(fromDir, from, 0) != 0) {
-            const int e = errno;
-            ::unlinkat(toDir, to, 0);
-            return e;
-        }
-        return 0;
-    }
-    struct stat existing;
-    if (::fstatat(toDir, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
-}
-
-QByteArray NewTemporaryName() {
-    return QByteArray(FolderItem::TemporaryMarker) + QByteArray::number(::getpid()) + '~' +
-           QByteArray::number(g_tempCounter.fetch_add(1));
-}
-
 // A rename that also changes only the case of a name: on a case-insensitive file system the
 // new name finds the item itself, so it goes through a temporary name.
 int RenameInFolder(int dir, const QByteArray& from, const QByteArray& to) {
@@ -149,7 +118,7 @@ int RenameInFolder(int dir, const QByteArray& from, const QByteArray& to) {
     if (::fstatat(dir, from.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
         ::fstatat(dir, to.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
         return EEXIST;
-    const QByteArray temp = NewTemporaryName();
+    const QByteArray temp = TemporaryName::Make();
     if ((err = RenameNoReplace(dir, from.constData(), dir, temp.constData())) != 0) return err;
     if ((err = RenameNoReplace(dir, temp.constData(), dir, to.constData())) != 0) {
         RenameNoReplace(dir, temp.constData(), dir, from.constData());
@@ -158,25 +127,54 @@ int RenameInFolder(int dir, const QByteArray& from, const QByteArray& to) {
     return 0;
 }
 
+// Temporary items of ours are never copied; a user's item that merely begins like one is.
+bool OwnTemporary(const char* name) {
+    const TemporaryName::Kind kind = TemporaryName::Judge(name);
+    return kind == TemporaryName::Kind::Running || kind == TemporaryName::Kind::Stale;
+}
+
 struct CopyCancelled : IOException {
     CopyCancelled() : IOException(QStringLiteral("Copy stopped"), ECANCELED) {}
 };
+
+std::function<void()> g_copyStep;
 
 struct CopyJob {
     const std::function<bool()>* shouldStop = nullptr;
     dev_t topDevice = 0;
     void CheckStop() const {
+        if (g_copyStep) g_copyStep();
         if (shouldStop && *shouldStop && (*shouldStop)()) throw CopyCancelled();
     }
 };
 
-// Removes a tree without following links. With force, folders of our own partial copy are
-// made writable first. Returns 0 or the first errno met.
-int RemoveTree(int dir, const char* name, bool force, int depth = 0) {
+// The mount a removal stays on: that of the folder holding the removed item.
+struct TreeHome {
+    dev_t device = 0;
+    std::uint64_t mount = 0;
+    bool mountKnown = false;
+};
+
+int RemoveTreeBelow(int dir, const char* name, bool force, const TreeHome& home, int depth);
+
+// Removes a tree without following links and without entering another mount (another file
+// system or a bind mount). With force, folders of our own partial copy are made writable first.
+// Returns 0 or the first errno met.
+int RemoveTree(int dir, const char* name, bool force) {
+    struct stat st;
+    TreeHome home;
+    if (::fstat(dir, &st) != 0) return errno;
+    home.device = st.st_dev;
+    home.mountKnown = MountId::At(dir, "", home.mount);
+    return RemoveTreeBelow(dir, name, force, home, 0);
+}
+
+int RemoveTreeBelow(int dir, const char* name, bool force, const TreeHome& home, int depth) {
     struct stat st;
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dir, name, 0) == 0 ? 0 : errno;
     if (depth > FolderItem::MaximumDepth) return ELOOP;
+    if (st.st_dev != home.device || !MountId::OnMount(dir, name, home.mount, home.mountKnown)) return EXDEV;
     int first = 0;
     {
         Fd fd(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -195,7 +193,7 @@ int RemoveTree(int dir, const char* name, bool force, int depth = 0) {
         if (errno != 0) first = errno;
         ::closedir(d);
         for (const QByteArray& n : names) {
-            const int err = RemoveTree(fd.get(), n.constData(), force, depth + 1);
+            const int err = RemoveTreeBelow(fd.get(), n.constData(), force, home, depth + 1);
             if (err && !first) first = err;
         }
     }
@@ -206,39 +204,67 @@ int RemoveTree(int dir, const char* name, bool force, int depth = 0) {
 void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
                const CopyJob& job, int depth);
 
-void CopyFileData(int in, int out, const CopyJob& job) {
-    if (::ioctl(out, FICLONE, in) == 0) return;
+// Bytes [from, to) at the same offsets in both files: copy_file_range, or read and write where
+// the file systems cannot do it.
+void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vector<char>& buf, const CopyJob& job) {
     constexpr size_t kChunk = 8u << 20;
-    bool useRange = true;
-    std::vector<char> buf;
-    for (bool first = true;; first = false) {
+    off_t inOff = from, outOff = from;
+    while (inOff < to) {
         job.CheckStop();
+        const size_t want = size_t(std::min<off_t>(to - inOff, off_t(kChunk)));
         if (useRange) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+            const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
             if (n > 0) continue;
-            if (n == 0) return;
+            if (n == 0) return;  // the source has become shorter
             const int err = errno;
             if (err == EINTR) continue;
-            if (!first || (err != EXDEV && err != EINVAL && err != ENOSYS && err != EOPNOTSUPP && err != EBADF))
+            if (err != EXDEV && err != EINVAL && err != ENOSYS && err != EOPNOTSUPP && err != EBADF)
                 throw IOErrorFromErrno(err, QStringLiteral("copy_file_range"));
             useRange = false;
-            buf.resize(1u << 20);
         }
-        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (buf.empty()) buf.resize(1u << 20);
+        const ssize_t n = ::pread(in, buf.data(), std::min(want, buf.size()), inOff);
         if (n == 0) return;
         if (n < 0) {
             if (errno == EINTR) continue;
             throw IOErrorFromErrno(errno, QStringLiteral("read"));
         }
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            const ssize_t w = ::pwrite(out, buf.data() + done, size_t(n - done), outOff);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 throw IOErrorFromErrno(errno, QStringLiteral("write"));
             }
             done += w;
+            outOff += w;
         }
+        inOff += n;
     }
+}
+
+// Only the data ranges of the source are written, so the holes of a sparse file stay holes;
+// the size set at the end keeps a hole that ends the file.
+void CopyFileData(int in, int out, off_t size, const CopyJob& job) {
+    if (::ioctl(out, FICLONE, in) == 0) return;
+    bool useRange = true;
+    std::vector<char> buf;
+    for (off_t pos = 0; pos < size;) {
+        job.CheckStop();
+        off_t data = ::lseek(in, pos, SEEK_DATA);
+        off_t hole = size;
+        if (data < 0) {
+            if (errno == ENXIO) break;  // nothing but a hole is left
+            if (errno != EINVAL && errno != EOPNOTSUPP) throw IOErrorFromErrno(errno, QStringLiteral("seek"));
+            data = pos;  // a file system that cannot tell holes: all of it is data
+        } else {
+            hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole < 0 || hole > size) hole = size;
+        }
+        if (data >= size) break;
+        CopyRange(in, out, data, hole, useRange, buf, job);
+        pos = hole;
+    }
+    if (::ftruncate(out, size) != 0) throw IOErrorFromErrno(errno, QStringLiteral("truncate"));
 }
 
 void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
@@ -251,7 +277,7 @@ void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int
         throw Fail(EAGAIN, "changed while copied", srcName);
     Fd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok()) throw Fail(errno, "create", dstName);
-    CopyFileData(in.get(), out.get(), job);
+    CopyFileData(in.get(), out.get(), now.st_size, job);
     if (::fchmod(out.get(), now.st_mode & 07777) != 0) throw Fail(errno, "chmod", dstName);
     const struct timespec times[2] = {now.st_atim, now.st_mtim};
     if (::futimens(out.get(), times) != 0) throw Fail(errno, "utimens", dstName);
@@ -273,7 +299,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
         std::vector<QByteArray> names;
         errno = 0;
         while (dirent* e = ::readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || IsTemporaryName(e->d_name))
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || OwnTemporary(e->d_name))
                 continue;
             names.emplace_back(e->d_name);
             errno = 0;
@@ -332,7 +358,7 @@ void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::functio
     job.topDevice = st.st_dev;
     QByteArray temp;
     for (int attempt = 0;; ++attempt) {
-        temp = NewTemporaryName();
+        temp = TemporaryName::Make();
         struct stat t;
         if (::fstatat(dstDir, temp.constData(), &t, AT_SYMLINK_NOFOLLOW) != 0) break;
         if (attempt > 1000) throw Fail(EEXIST, "temporary name", temp);
@@ -505,7 +531,7 @@ std::shared_ptr<const std::vector<QByteArray>> FolderItem::ReadListing() const {
     if (!d) throw Fail(errno, "list", path_);
     errno = 0;
     while (dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && !IsTemporaryName(e->d_name))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && !TemporaryName::Marked(e->d_name))
             names->emplace_back(e->d_name);
         errno = 0;
     }
@@ -606,6 +632,8 @@ void FolderItem::MoveTo(const FolderItem& folder) const {
 }
 
 void FolderItem::CopyTo(const FolderItem& folder) const { CopyTo(folder, {}); }
+
+void FolderItem::SetCopyStepForTests(std::function<void()> step) { g_copyStep = std::move(step); }
 
 void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const {
     RequireValue();

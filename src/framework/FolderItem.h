@@ -17,10 +17,13 @@ class FolderItem {
 public:
     enum class PathModes { Native, URL };
 
-    // Prefix of every item a copy writes before it takes its final name; every listing leaves them out.
-    static constexpr const char* TemporaryMarker = ".velutra~tmp~";
-    // Folder nesting a copy, move or removal goes through before it gives up.
-    static constexpr int MaximumDepth = 256;
+    // Prefix of every item a copy writes before it takes its final name (framework/TemporaryName.h);
+    // every listing leaves them out.
+    static constexpr const char* TemporaryMarker = ".~velutra-tmp~";
+    // Folder nesting every walk goes through before it gives up: the synchronisation itself,
+    // copies, moves and removals share this one limit, so whatever the walk reaches can be
+    // copied and deleted.
+    static constexpr int MaximumDepth = 1000;
 
     FolderItem() = default;
     // A native path (a relative one is taken from the current folder) or a "file://" URL text.
@@ -76,6 +79,9 @@ public:
     // shouldStop is asked between pieces of work; when it answers true the copy ends with ECANCELED.
     void CopyTo(const FolderItem& folder) const;
     void CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const;
+    // Tests pause a copy in progress: step runs wherever the copy asks shouldStop. Set it while
+    // no copy runs; an empty function removes it.
+    static void SetCopyStepForTests(std::function<void()> step);
 
     // Opens the item in the desktop's default application (a folder in the file manager).
     void Open(bool activate = false) const;

@@ -7,7 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,49 @@ int ExitCodeFromStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 128;
+}
+
+// The file a program name stands for: a name without "/" is looked up in PATH. "" when none.
+QByteArray FindProgram(const QByteArray& program) {
+    if (program.contains('/')) return program;
+    QByteArray path = qgetenv("PATH");
+    if (path.isEmpty()) path = "/usr/local/bin:/usr/bin:/bin";
+    for (const QByteArray& dir : path.split(':')) {
+        const QByteArray candidate = (dir.isEmpty() ? QByteArray(".") : dir) + '/' + program;
+        struct stat st;
+        if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Puts fd at target for the program to inherit.
+void Place(int fd, int target) {
+    if (fd == target) fcntl(fd, F_SETFD, 0);
+    else dup2(fd, target);
+}
+
+// The forked child, up to the program: async-signal-safe calls only.
+[[noreturn]] void RunChild(const char* file, char* const* argv, int out, int errPipe, pid_t parent) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    setpgid(0, 0);
+    // Dies with the thread that started it: the main thread, or a caller waiting for the end.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(Shell::CannotStartCode);  // the application is already gone
+    const int nul = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nul >= 0) Place(nul, 0);
+    Place(out, 1);
+    Place(out, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(file, argv, environ);
+    const int err = errno;
+    if (write(errPipe, &err, sizeof err) < 0) {
+    }
+    _exit(Shell::CannotStartCode);
 }
 
 }  // namespace
@@ -110,44 +154,58 @@ bool Shell::Spawn(const QString& program, const QStringList& arguments, int* out
         *failure = "cannot run an unnamed program";
         return false;
     }
+    const QByteArray file = FindProgram(programBytes);
+    if (file.isEmpty()) {
+        *failure = "cannot run " + programBytes + ": " + std::strerror(ENOENT);
+        return false;
+    }
     std::vector<char*> argv;
     for (QByteArray& a : argBytes) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     int pipeFds[2];
+    int errFds[2];  // an exec failure comes back through it; a success closes it
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         *failure = "cannot run " + programBytes + ": " + std::strerror(errno);
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    // Its own process group, so Close reaches whatever the program starts in turn.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const bool searchPath = !programBytes.contains('/');
-    const int err = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                               : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (err != 0) {
+    if (pipe2(errFds, O_CLOEXEC) != 0) {
+        *failure = "cannot run " + programBytes + ": " + std::strerror(errno);
         close(pipeFds[0]);
-        *failure = "cannot run " + programBytes + ": " + std::strerror(err);
+        close(pipeFds[1]);
+        return false;
+    }
+    // fork + exec rather than posix_spawn: only a forked child can ask to die with us, so a
+    // copy never goes on writing after the application was killed.
+    const pid_t parent = getpid();
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(file.constData(), argv.data(), pipeFds[1], errFds[1], parent);
+    const int forkErr = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(pipeFds[1]);
+    close(errFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(errFds[0]);
+        *failure = "cannot run " + programBytes + ": " + std::strerror(forkErr);
+        return false;
+    }
+    // Its own process group, so Close reaches whatever the program starts in turn (set on both
+    // sides: whichever comes first).
+    setpgid(pid, pid);
+    int execErr = 0;
+    ssize_t n;
+    while ((n = read(errFds[0], &execErr, sizeof execErr)) < 0 && errno == EINTR) {
+    }
+    close(errFds[0]);
+    if (n == ssize_t(sizeof execErr)) {
+        close(pipeFds[0]);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        *failure = "cannot run " + programBytes + ": " + std::strerror(execErr);
         return false;
     }
     pid_ = pid;

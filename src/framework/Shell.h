@@ -17,7 +17,9 @@
 // interpreter: each argument reaches the program as exactly the bytes ToNative gives.
 // Standard output and error are collected together into Result.
 // Created on the main thread (Completed is delivered there); Execute, IsRunning, ExitCode,
-// Result and Close may be called from any thread.
+// Result and Close may be called from any thread. The process is killed when the thread that
+// executed it ends (the whole application killed included), so an asynchronous Execute
+// belongs to the main thread.
 class Shell : public QObject {
     Q_OBJECT
 public:

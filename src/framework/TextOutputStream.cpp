@@ -1,8 +1,7 @@
 #include "framework/TextOutputStream.h"
 
-#include "framework/FolderItem.h"
+#include "framework/TemporaryName.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,26 +10,13 @@
 #include "framework/Exceptions.h"
 #include "framework/NativeName.h"
 
-namespace {
-
-constexpr qsizetype kNameMax = 255;
-
-QByteArray RandomSuffix() {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray s(8, 'x');
-    for (char& c : s) c = kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))];
-    return s;
-}
-
-}  // namespace
-
 TextOutputStream TextOutputStream::Create(const QString& nativePath) {
     TextOutputStream out;
     out.path_ = nativePath;
     out.target_ = ToNative(nativePath);
     const qsizetype slash = out.target_.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : out.target_.left(slash));
-    QByteArray name = slash < 0 ? out.target_ : out.target_.mid(slash + 1);
+    const QByteArray name = slash < 0 ? out.target_ : out.target_.mid(slash + 1);
     if (name.isEmpty() || name == "." || name == "..") {
         throw IOErrorFromErrno(EISDIR, QStringLiteral("create ") + nativePath);
     }
@@ -39,12 +25,9 @@ TextOutputStream TextOutputStream::Create(const QString& nativePath) {
     const bool hadFile = ::lstat(out.target_.constData(), &old) == 0;
     if (hadFile && S_ISDIR(old.st_mode)) throw IOErrorFromErrno(EISDIR, QStringLiteral("create ") + nativePath);
 
-    const QByteArray marker(FolderItem::TemporaryMarker);
-    const qsizetype room = kNameMax - 1 - marker.size() - 8;
-    if (name.size() > room) name.truncate(room);
-    const QByteArray prefix = (folder == "/" ? folder : folder + "/") + marker + name + ".";
+    const QByteArray prefix = folder == "/" ? folder : folder + "/";
     for (int attempt = 0; out.fd_ < 0; ++attempt) {
-        out.temporary_ = prefix + RandomSuffix();
+        out.temporary_ = prefix + TemporaryName::Make();
         // O_EXCL: never write through a link or into someone else's file; 0666 minus the umask.
         out.fd_ = ::open(out.temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out.fd_ < 0 && (errno != EEXIST || attempt >= 100)) {

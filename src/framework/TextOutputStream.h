@@ -13,8 +13,8 @@
 // callers resolve links first. Move-only; errors raise IOException.
 class TextOutputStream {
 public:
-    // The temporary file is FolderItem::TemporaryMarker + "<name>." + random suffix, so every
-    // listing ignores it.
+    // The temporary file has a name of framework/TemporaryName.h, so every listing ignores it,
+    // and one left by a killed process is recognised as such.
 
     // Starts a new, empty file in place of any file at the path (ToNative gives its bytes).
     static TextOutputStream Create(const QString& nativePath);

@@ -6,6 +6,7 @@
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopWindow.h"
+#include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
@@ -260,6 +261,26 @@ void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set) {
     } else if (set.size() > 2) {
         MessageBox(QStringLiteral("Error !\nPlease contact the authors.\nLabBlockUI, LabBlockUI(2) is not Nil"));
     }
+}
+
+DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set, std::function<void()> opening) {
+    auto* lab = new DesktopLabel(window);
+    lab->SetName(QStringLiteral("LabBlockUI"));
+    lab->SetBounds(0, 0, 16, 16);
+    lab->SetIndex(0);
+    lab->SetText(QStringLiteral("UI"));
+    lab->SetTextAlignment(2);
+    lab->SetTextColor(Qt::red);
+    lab->SetVisible(false);
+    lab->Opening = std::move(opening);
+    set.push_back(lab);
+    return lab;
+}
+
+DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index) {
+    if (index < 0 || index >= std::int64_t(set.size()) || !set[std::size_t(index)])
+        throw OutOfBoundsException(QStringLiteral("LabBlockUI(%1)").arg(index));
+    return set[std::size_t(index)];
 }
 
 bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone) {

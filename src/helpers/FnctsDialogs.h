@@ -57,6 +57,13 @@ bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopL
 // to CmLabBlockUI (mode 0). A third member is reported as an internal error.
 void OuvrirLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set);
 
+// Makes a window's covering-label member 0 as designed (hidden, 16 by 16 at the top left, a red
+// centred "UI"), opening through `opening`, and appends it to the window's set.
+DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>& set, std::function<void()> opening);
+
+// Member `index` of a window's covering-label set; OutOfBoundsException when it has none.
+DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index);
+
 // Tests: the clock (System::Ticks) and the beep of CmLabBlockUI; empty functions restore them.
 void SetLabBlockUITestHooks(std::function<std::int64_t()> ticks, std::function<void()> beep);
 

@@ -4,7 +4,9 @@
 #include "helpers/FnctsTexts.h"
 
 #include "framework/Exceptions.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
+#include "framework/TemporaryName.h"
 #include "system/MountTable.h"
 #include "system/NameRules.h"
 #include "system/Volumes.h"
@@ -98,7 +100,7 @@ Match FindChild(const FolderItem& folder, const QString& name, FolderItem& found
 // ---- counting ----
 
 bool IsTemporary(const char* name) {
-    return std::strncmp(name, FolderItem::TemporaryMarker, std::strlen(FolderItem::TemporaryMarker)) == 0;
+    return TemporaryName::Marked(name);
 }
 
 struct Entry {
@@ -157,10 +159,20 @@ bool Failed(bool honourStop) {
     return true;
 }
 
-bool RemoveFolder(int parentFd, const char* name, const struct stat& self, dev_t device, int depth, bool honourStop) {
+// The mount a deletion for good stays on: the folder holding the item deleted.
+struct Home {
+    dev_t device = 0;
+    std::uint64_t mount = 0;
+    bool mountKnown = false;
+};
+
+bool RemoveFolder(int parentFd, const char* name, const struct stat& self, const Home& home, int depth, bool honourStop) {
     if (honourStop && ArretUrg) return true;
-    // Another file system mounted here is never entered; too deep a tree is refused.
-    if (self.st_dev != device || depth > FolderItem::MaximumDepth) return Failed(honourStop);
+    // Another mount here (another file system, or a bind mount of this one) is never entered;
+    // too deep a tree is refused.
+    if (self.st_dev != home.device || depth > FolderItem::MaximumDepth ||
+        !MountId::OnMount(parentFd, name, home.mount, home.mountKnown))
+        return Failed(honourStop);
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return Failed(honourStop);
     struct stat opened;
@@ -195,7 +207,7 @@ bool RemoveFolder(int parentFd, const char* name, const struct stat& self, dev_t
         }
     }
     for (const auto& [sub, st] : folders) {
-        if (RemoveFolder(fd, sub.constData(), st, device, depth + 1, honourStop)) left = true;
+        if (RemoveFolder(fd, sub.constData(), st, home, depth + 1, honourStop)) left = true;
     }
     ::close(fd);
     if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) return Failed(honourStop);
@@ -344,17 +356,22 @@ bool RemoveFileOrFolder(const FolderItem& item, bool honourStop) {
     const QByteArray name = path.mid(slash + 1);
     const int parentFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) return Failed(honourStop);
-    struct stat st;
-    bool left;
-    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        left = Failed(honourStop);
-    } else if (S_ISDIR(st.st_mode)) {
-        left = RemoveFolder(parentFd, name.constData(), st, st.st_dev, 0, honourStop);
-    } else {
-        left = ::unlinkat(parentFd, name.constData(), 0) != 0 ? Failed(honourStop) : false;
-    }
+    const bool left = RemoveFileOrFolderAt(parentFd, name, honourStop);
     ::close(parentFd);
     return left;
+}
+
+bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop) {
+    if (honourStop && ArretUrg) return true;
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return Failed(honourStop);
+    struct stat st, parentSt;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(folderFd, &parentSt) != 0)
+        return Failed(honourStop);
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(folderFd, name.constData(), 0) != 0 ? Failed(honourStop) : false;
+    Home home;
+    home.device = parentSt.st_dev;
+    home.mountKnown = MountId::At(folderFd, "", home.mount);
+    return RemoveFolder(folderFd, name.constData(), st, home, 0, honourStop);
 }
 
 void RevealEltFinder(const FolderItem& item) {

@@ -60,6 +60,8 @@ bool RetAcceptFilDrop(bool isFolder, bool isAlias, const QString& extension, boo
 // listing or removal failure) ends its folder level and, with honourStop, sets ArretUrg.
 // Links are removed, never followed; another file system mounted inside is not entered.
 bool RemoveFileOrFolder(const FolderItem& item, bool honourStop);
+// The same for the item `name` of the open folder `folderFd`: no path length limits it.
+bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop);
 // Shows the item selected in the file manager; a volume root that is a real folder is
 // opened instead. Main thread. Raises NilObjectException for Nil.
 void RevealEltFinder(const FolderItem& item);

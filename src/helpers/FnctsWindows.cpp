@@ -10,9 +10,11 @@
 #include "framework/DesktopWindow.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
+#include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 
 namespace Fncts {
@@ -143,5 +145,82 @@ void AppliAuPplan() {
 bool KbAsyncShCutKey() { return Keyboard::AsyncOSKey(); }
 
 void WAcrashWinClose(DesktopWindow* /*window*/) {}
+
+void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
+                  bool optionKey, int defaultLeft, int defaultTop) {
+    bool record = false;
+    bool move = false;
+    int L = follower->Left();
+    int T = follower->Top();
+    if (followMain) {
+        move = true;
+        L = main->Left() + memo.DecalageL;
+        T = main->Top() + memo.DecalageT;
+        if (double(follower->Left()) > main->Left() + memo.MemWMw / 2.0) L = L + main->Width() - memo.MemWMw;
+        if (double(follower->Top()) > main->Top() + memo.MemWMh / 2.0) T = T + main->Height() - memo.MemWMh;
+    } else {
+        record = true;
+        if (optionKey) {
+            move = true;
+            L = defaultLeft;
+            T = defaultTop;
+        }
+    }
+    QRect screen(0, 0, 1920, 1080);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) screen = screens.first()->geometry();
+    if (L < 0) {
+        L = 0;
+        record = move = true;
+    } else if (screen.width() < follower->Width() + L) {
+        L = screen.width() - follower->Width();
+        record = move = true;
+    }
+    if (T < 68) {
+        T = 60;
+        record = move = true;
+    } else if (screen.height() < follower->Height() + T) {
+        T = screen.height() - follower->Height();
+        record = move = true;
+    }
+    if (record) {
+        memo.DecalageL = std::int16_t(L - main->Left());
+        memo.DecalageT = std::int16_t(T - main->Top());
+        memo.MemWMw = std::int16_t(main->Width());
+        memo.MemWMh = std::int16_t(main->Height());
+    }
+    if (move) {
+        follower->SetLeft(L);
+        follower->SetTop(T);
+    }
+}
+
+void CadreModal(DesktopWindow* window, const QString& title, int width, int height, int minWidth, int minHeight) {
+    window->SetTitle(title);
+    window->SetType(DesktopWindow::Types::MovableModal);
+    window->SetHasCloseButton(false);
+    window->SetHasMinimizeButton(false);
+    window->SetHasMaximizeButton(false);
+    window->SetResizeable(false);
+    window->SetBounds(100, 100, width, height);
+    window->SetMinimumSize(minWidth, minHeight);
+    window->SetMaximumSize(32000, 32000);
+}
+
+void OuvrirModal(bool& drapMovableModal, bool& drapMenuTemp) {
+    drapMovableModal = true;
+    drapMenuTemp = DrapMenu;
+    DrapMenu = false;
+}
+
+bool RefusFermModal(DesktopWindow* window, bool drapMovableModal, bool drapMenuTemp) {
+    if (drapMovableModal) {
+        BeepNbT(1);
+        return true;
+    }
+    DrapMenu = drapMenuTemp;
+    WAcrashWinClose(window);
+    return false;
+}
 
 }  // namespace Fncts

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 class DesktopWindow;
@@ -39,5 +40,31 @@ bool KbAsyncShCutKey();
 
 // Called when a window's close goes ahead; nothing to do.
 void WAcrashWinClose(DesktopWindow* window);
+
+// Where a window that follows the main window stands from it, as last recorded: its offset, and
+// the main window's size at that moment.
+struct DecalageSuiveur {
+    std::int16_t DecalageL = 0;
+    std::int16_t DecalageT = 0;
+    std::int16_t MemWMw = 0;
+    std::int16_t MemWMh = 0;
+};
+
+// Places a window that follows the main window. followMain: it moves with the main window, on
+// the side of it where it lies. Otherwise it stays where it is, or with optionKey goes to
+// (defaultLeft, defaultTop). In every case it is kept on the first screen (a top above 68 goes
+// to 60), and its place is recorded whenever it was not just following.
+void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
+                  bool optionKey, int defaultLeft, int defaultTop);
+
+// The life cycle of the movable-modal windows (preferences, About, configuration name).
+// Their frame: a title bar by which they move, no close, minimise or zoom box, a fixed size.
+void CadreModal(DesktopWindow* window, const QString& title, int width, int height, int minWidth, int minHeight);
+// Opening: the window holds the interface busy (`drapMovableModal` True) and keeps the former
+// Fncts::DrapMenu in `drapMenuTemp` while DrapMenu stays False.
+void OuvrirModal(bool& drapMovableModal, bool& drapMenuTemp);
+// A close request: refused with one beep while `drapMovableModal` (True); otherwise DrapMenu
+// gets `drapMenuTemp` back and the close goes ahead (False).
+bool RefusFermModal(DesktopWindow* window, bool drapMovableModal, bool drapMenuTemp);
 
 }  // namespace Fncts

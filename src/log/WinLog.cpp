@@ -368,10 +368,6 @@ QString WinLog::AbsPathSiExist(const FolderItem& item) const {
 
 void WinLog::PushButtFermer_Pressed() { Close(); }
 
-// The log re-synchronisation is built later; its button and timer are in place.
-void WinLog::PushButtLogSync_Pressed() {}
-void WinLog::TimerLogSync_Action() {}
-
 // ---- run header ----
 
 QString WinLog::GroupedNumber(std::uint64_t n) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class DesktopButton;
 class DesktopCanvas;
@@ -31,6 +32,9 @@ public:
     // ---- fields ----
     bool TampClose = false;          // the run control allows a close during a run
     std::int32_t NbCellsCheck = 0;   // ticked boxes: the lines the re-synchronisation redoes
+    // Row the re-synchronisation handles: -1 before its first tick, the row count once every
+    // row is done, one more after its first closing tick.
+    std::int32_t ThrLign = 0;
 
     // ---- controls ----
     DesktopButton* PushButtFermer = nullptr;
@@ -95,6 +99,19 @@ public:
     void EcrEdFieldLog();
     void CptNbCellsCheck(bool count);
 
+    // ---- log re-synchronisation ----
+    // Starts redoing the ticked rows, unless something else runs (then nothing changes).
+    void L_TimerLogSync();
+    // Marks row ThrLign, which shows journal entry j, as dealt with: new symbols, nothing left to
+    // do, no box. Raises OutOfBoundsException when the row and the entry do not match.
+    void LogSyncA(std::int32_t j, const QString& symbols);
+    // Shows the main window's copy bar while the next ticked row is a copy (hidden again only
+    // 6 ticks after a copy row was last seen ahead) and keeps row ThrLign five rows below the
+    // list's top, scrolling at most once per 7 ticks. -3: the end (hide and scroll at once).
+    void MngPrgBarScroll(std::int32_t lastRow);
+    // Tests: the tick source of MngPrgBarScroll (empty = System::Ticks).
+    static void SetTicksForTests(std::function<std::int64_t()> ticks);
+
     // ---- pure helpers (tested directly) ----
     // The colour of a column-2 symbol text with that symbol table and appearance.
     static QColor SymbolColour(const QString& text, const QStringList& symbols, bool dark);
@@ -118,7 +135,26 @@ private:
     void SetLogSyncEnabledFromCount();
     void ConsistencyCheck(const char* where, const char* lastName, int last);
 
-    std::int32_t ThrLign = 0;  // re-synchronisation state (the re-synchronisation issue)
+    // Stages of one re-synchronisation tick. j is the journal index worked out in this tick
+    // from row jRow (-1 until then): only that row may be marked by the failure handler.
+    void LogSyncTick(std::int32_t& j, std::int32_t& jRow);
+    void LogSyncInit();
+    void LogSyncRow(std::int32_t& j, std::int32_t& jRow);
+    bool LogSyncCheck(std::int32_t j);
+    void LogSyncDispatch(std::int32_t j);
+    void LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow);
+    void LogSyncSettle(std::int32_t j, bool failed);
+    void LogSyncTail();
+    void LogSyncEnd1();
+    void LogSyncEnd2();
+    void LogSyncHandler(std::int32_t j, std::int32_t jRow);
+    bool RowTicked(int row) const;
+
+    std::int32_t Nb_Ligns = 0;
+    std::uint32_t NbErrDebut = 0;
+    QString SymbText;
+    bool InLogSyncTick = false;
+    std::int32_t ScanFrom = 0;  // MngPrgBarScroll: the rows before it from ThrLign on hold no tick
     QString DefLargeColListLog;
     std::vector<DesktopLabel*> LabBlockUISet;
 };

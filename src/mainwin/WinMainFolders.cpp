@@ -2,6 +2,7 @@
 // swap button. The drop highlight shared by every drop zone of the window lives here too.
 #include "config/WinMain.h"
 
+#include "app/App.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
@@ -14,6 +15,8 @@
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsWindows.h"
+#include "system/PathIdentity.h"
+#include "system/Trash.h"
 #include "texts/Localisation.h"
 
 #include <QColor>
@@ -58,9 +61,12 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                            Fncts::IconNote, nullptr, true);
         return;
     }
-    // The side's own trash folder can never be synchronised.
+    // A trash folder, or anything inside one, can never be synchronised.
     const FolderItem trash = trashOf(item);
-    if (!trash.IsNil() && Trimmed(trash.NativePath()) == Trimmed(item.NativePath())) return;
+    if (!trash.IsNil() && (Trimmed(trash.NativePath()) == Trimmed(item.NativePath()) ||
+                           PathIdentity::IsInside(item.NativePath(), trash.NativePath())))
+        return;
+    if (Trash::Holds(item.NativePath(), app().NomDossHistTrash)) return;
     if (verify(item, other, true).IsNil()) return;
     if (linked && linked->Value()) {
         const FolderItem follow = link(own, item, other);

@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
@@ -267,6 +268,8 @@ void WinMain::TimerFinWMOpen_Action() {
     a.JournalDf = legend.Df;
     a.JournalD_HT = legend.D_HT;
 
+    WinBatch()->FenetrInitA();
+
     FairePopupConfig();
     PopupConfig->SetSelectedRowIndex(0);
     ChangeConfig(0);
@@ -293,6 +296,7 @@ void WinMain::TimerFinWMOpen_Action() {
     Fncts::AinitProg = true;
     Fncts::DrapMenu = true;
     a.EnableMenuBoutons(true, true);
+    WinBatch()->FenetrInitB();
 
     if (mainwin::VerifMaJDuJour(a.AutoCheckUpdt, a.DateDuJour, a.DateDerLaunch)) {
         Fncts::AlertVerAjour = false;

@@ -2,6 +2,7 @@
 // window's controls.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopMenuItem.h"
@@ -32,7 +33,7 @@ void WinMain::Event_Moved() {
     // Before start-up has finished the preferences reader places the windows itself, and once
     // the closing has begun they stay where they are.
     if (!Fncts::AinitProg) return;
-    // The batch window has no placement of its own yet; the settings window follows.
+    WinBatch()->RePosFenetr(true, false);
     WinRegl()->RePosFenetr(true, false);
 }
 

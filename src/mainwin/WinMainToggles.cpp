@@ -5,9 +5,11 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopSegmentedButton.h"
+#include "framework/Timer.h"
 #include "helpers/FnctsWindows.h"
 
 void WinMain::SegButtAffRegl_Pressed(int) {
@@ -42,14 +44,18 @@ void WinMain::SegButtAffLog_Pressed(int) {
     Fncts::WrkArrSegButBugF(this);
 }
 
+// Showing the batch window brings its schedule back; hiding it stops the schedule, so no batch
+// runs while the window is away.
 void WinMain::SegButtAffBatch_Pressed(int) {
-    DesktopWindow* batch = AppWindows().WinBatch ? AppWindows().WinBatch() : nullptr;
-    if (batch) {
-        if (SegButtAffBatch->SegmentAt(0).Selected()) {
-            batch->Show();
-        } else {
-            batch->Hide();
-        }
+    class WinBatch* batch = WinBatch();
+    if (SegButtAffBatch->SegmentAt(0).Selected()) {
+        batch->UpdtBatchEnabTim(true, true, true);
+        batch->Show();
+    } else {
+        batch->TimerBatch->SetPeriod(3600000);
+        batch->TimerBatch->SetRunMode(Timer::RunModes::Off);
+        batch->Hide();
+        batch->DrapBatchEnab = false;
     }
     app().EnableMenuBoutons(true, false);
     Fncts::WrkArrSegButBugF(this);

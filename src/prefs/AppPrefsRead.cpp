@@ -8,6 +8,7 @@
 // Names are kept byte for byte, UTF-8 or not. A file that cannot be read at all is left alone.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
@@ -17,6 +18,8 @@
 #include "framework/FolderItem.h"
 #include "framework/MessageBox.h"
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
+#include "framework/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
 #include "texts/Localisation.h"
@@ -82,8 +85,7 @@ FileState ReadAllBytes(const QByteArray& path, QByteArray& out, QString& why) {
 QString KeepBackup(const FolderItem& folder, const QByteArray& bytes) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QByteArray dir = folder.NativeBytes();
-    const QByteArray tmp = dir + "/" + ToNative(QString::fromUtf8(FolderItem::TemporaryMarker)) + "prefs-backup." +
-                           QByteArray::number(qint64(::getpid()));
+    const QByteArray tmp = dir + "/" + TemporaryName::Make();
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return QString();
     bool ok = true;
@@ -99,9 +101,9 @@ QString KeepBackup(const FolderItem& folder, const QByteArray& bytes) {
     for (int k = 0; ok && k < 100 && given.isEmpty(); ++k) {
         const QString name = prefs::FileName() + QStringLiteral(" ") + stamp +
                              (k ? QStringLiteral(" %1").arg(k) : QString()) + QStringLiteral(".bak");
-        // link() never replaces an existing file.
-        if (::link(tmp.constData(), (dir + "/" + ToNative(name)).constData()) == 0) given = name;
-        else if (errno != EEXIST) break;
+        const int err = RenameNoReplace(tmp, dir + "/" + ToNative(name));
+        if (err == 0) given = name;
+        else if (err != EEXIST) break;
     }
     ::unlink(tmp.constData());
     return given;
@@ -588,6 +590,7 @@ bool App::PrefsCharger() {
         w.SetHeight(H);
     }
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
+    WinBatch()->RePosFenetr(false, !r.winBatchPlaceLue);
 
     bool result = false;
     if (r.committed == 0) {

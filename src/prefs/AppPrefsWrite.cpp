@@ -17,6 +17,7 @@
 #include "framework/TextOutputStream.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
+#include "system/CopyHelper.h"
 #include "texts/Localisation.h"
 
 #include <QDir>
@@ -238,6 +239,8 @@ void App::PrefsSauver(bool logShown) {
 
     try {
         if (file.IsNil()) throw NilObjectException(QStringLiteral("PrefsSauver: no file"));
+        // What an earlier session killed while it wrote this file left beside it.
+        CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
         TextOutputStream out = TextOutputStream::Create(file.NativePath());
         // Names that are not UTF-8 are written as their own bytes, so they come back as the same names.
         out.WriteBytes(ToNative(t.Str()));

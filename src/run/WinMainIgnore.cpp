@@ -2,7 +2,19 @@
 
 #include "framework/Exceptions.h"
 #include "framework/MessageBox.h"
+#include "framework/NativeName.h"
 #include "helpers/Fncts.h"
+#include "system/NameRules.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -92,38 +104,92 @@ void WinMain::IgnorNomsPremNiv() {
 
 namespace {
 
-void EffIgnor(class WinMain& w, const FolderItem& folder, int depth,
-              const std::function<bool(const QString&, const QString&)>& ignored,
-              const std::function<bool(const FolderItem&, const QString&)>& walk) {
-    if (depth > FolderItem::MaximumDepth)
-        throw StackOverflowException(QStringLiteral("FitemEffIgnor: ") + folder.NativePath());
-    std::vector<FolderItem> toDelete;
-    std::vector<FolderItem> toVisit;
-    const int count = folder.Count();  // an unlistable folder raises: the caller hears of it
-    for (int i = 0; i < count; ++i) {
-        const FolderItem child = folder.ChildAt(i, false);
-        if (child.IsNil()) continue;
-        const QString name = Fncts::Naff(child.Name(), true, true);
-        const QString ext = Fncts::Extension_f(child, true);
-        if (ignored(name, ext)) {
-            toDelete.push_back(child);
-        } else if (child.IsFolder() && walk(child, ext)) {  // IsFolder never follows a link
-            toVisit.push_back(child);
-        }
+struct IgnoreRules {
+    std::function<bool(const QString&, const QString&)> ignored;  // (name as shown, extension)
+    std::function<bool(bool, const QString&)> walk;               // (package, extension): enter it?
+};
+
+// The extension the ignore lists compare: none for a plain folder, nor for a name that is only
+// a dotted word such as ".profile".
+QString IgnoreExtension(const QString& name, bool plainFolder) {
+    if (plainFolder) return QString();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || dot == name.size() - 1) return QString();
+    const QString dotted = name.mid(dot);
+    return dotted.compare(name, Qt::CaseInsensitive) == 0 ? QString() : dotted;
+}
+
+// Through open folders, so neither the path length nor a link can lead the walk astray.
+void EffIgnor(int folderFd, const QString& path, int depth, const IgnoreRules& rules) {
+    if (depth > FolderItem::MaximumDepth) throw StackOverflowException(QStringLiteral("FitemEffIgnor: ") + path);
+    // An unlistable folder raises: the caller hears of it.
+    const int listFd = ::dup(folderFd);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        const int err = errno;
+        if (listFd >= 0) ::close(listFd);
+        throw IOErrorFromErrno(err, QStringLiteral("list ") + path);
     }
-    for (const FolderItem& item : toDelete) Fncts::RemoveFileOrFolder(item, false);
-    for (const FolderItem& sub : toVisit) EffIgnor(w, sub, depth + 1, ignored, walk);
+    std::vector<QByteArray> toDelete, toVisit;
+    const std::size_t markerLength = std::strlen(FolderItem::TemporaryMarker);
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* raw = e->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0 ||
+            std::strncmp(raw, FolderItem::TemporaryMarker, markerLength) == 0)
+            continue;
+        struct stat st;
+        if (::fstatat(folderFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        const QString onDisk = FromNative(QByteArray(raw));
+        const bool isFolder = S_ISDIR(st.st_mode);  // a link is never a folder here
+        const bool package = isFolder && NameRules::IsPackageName(onDisk);
+        const QString ext = IgnoreExtension(onDisk, isFolder && !package);
+        if (rules.ignored(Fncts::Naff(onDisk, true, true), ext))
+            toDelete.emplace_back(raw);
+        else if (isFolder && rules.walk(package, ext))
+            toVisit.emplace_back(raw);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) throw IOErrorFromErrno(err, QStringLiteral("list ") + path);
+    for (const QByteArray& name : toDelete) Fncts::RemoveFileOrFolderAt(folderFd, name, false);
+    for (const QByteArray& name : toVisit) {
+        const QString subPath = path + u'/' + FromNative(name);
+        const int sub = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + subPath);
+        try {
+            EffIgnor(sub, subPath, depth + 1, rules);
+        } catch (...) {
+            ::close(sub);
+            throw;
+        }
+        ::close(sub);
+    }
 }
 
 }  // namespace
 
-void WinMain::FitemEffIgnor(const FolderItem& folder) {
+void WinMain::FitemEffIgnor(const FolderItem& folder) { FitemEffIgnor(folder, MemIgnorEltNom, MemIgnorEltExt); }
+
+void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNom, const QStringList& ignorEltExt) {
     if (folder.IsNil()) throw NilObjectException(QStringLiteral("FitemEffIgnor"));
-    const auto ignored = [this](const QString& name, const QString& ext) {
-        if (name.startsWith(u'.') && ext.isEmpty()) return MemIgnorEltExt.contains(name, Qt::CaseInsensitive);
-        return MemIgnorEltNom.contains(name, Qt::CaseInsensitive) ||
-               (!ext.isEmpty() && MemIgnorEltExt.contains(ext, Qt::CaseInsensitive));
+    const auto ignored = [&ignorEltNom, &ignorEltExt](const QString& name, const QString& ext) {
+        if (name.startsWith(u'.') && ext.isEmpty()) return ignorEltExt.contains(name, Qt::CaseInsensitive);
+        return ignorEltNom.contains(name, Qt::CaseInsensitive) ||
+               (!ext.isEmpty() && ignorEltExt.contains(ext, Qt::CaseInsensitive));
     };
-    const auto walk = [this](const FolderItem& f, const QString& ext) { return TraitComDoss(f, ext, false); };
-    EffIgnor(*this, folder, 0, ignored, walk);
+    // As TraitComDoss decides, from what the listing already knows.
+    const auto walk = [this](bool package, const QString& ext) {
+        return !(ThDossExtFich && !ext.isEmpty()) && !(ThDossPackFich && package);
+    };
+    const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
+    try {
+        EffIgnor(fd, folder.NativePath(), 0, IgnoreRules{ignored, walk});
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }

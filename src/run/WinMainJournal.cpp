@@ -11,6 +11,34 @@ namespace {
 // root. With relative paths on, that part begins with the ":" that followed the root.
 QString Relative(const QString& path, int rootLength) { return path.mid(rootLength < 0 ? 0 : rootLength); }
 
+bool Pending(const QString& action) {
+    return action.startsWith(QLatin1String("Copie_"), Qt::CaseInsensitive) ||
+           action.startsWith(QLatin1String("Rempl_"), Qt::CaseInsensitive) ||
+           action.startsWith(QLatin1String("Effacer_"), Qt::CaseInsensitive);
+}
+
+QString PathOf(const FolderItem& item) { return item.IsNil() ? QString() : item.NativePath(); }
+
+}  // namespace
+
+// A line a simulation only logged is redone later, maybe much later: it keeps the state of the
+// items as they were compared (a folder it deletes with its whole tree) and the ignore lists a
+// folder it copies follows, so that the redo can refuse items that changed meanwhile.
+JournalLineCheck WinMain::JournalCheckOf(const QString& action, const JournalItems& items) const {
+    JournalLineCheck c;
+    const bool deletion = action.startsWith(QLatin1String("Effacer_"), Qt::CaseInsensitive);
+    const bool sourceSide = action.compare(QLatin1String("Effacer_Src"), Qt::CaseInsensitive) == 0;
+    if (!deletion || sourceSide) c.EtatSrc = LoggedItemState::Of(PathOf(items.EltSrc), deletion);
+    if (!deletion || !sourceSide) c.EtatCib = LoggedItemState::Of(PathOf(items.EltCib), deletion);
+    if (items.CopiDoss && action.startsWith(QLatin1String("Copie_"), Qt::CaseInsensitive)) {
+        c.IgnorEltNom = MemIgnorEltNom;
+        c.IgnorEltExt = MemIgnorEltExt;
+    }
+    return c;
+}
+
+namespace {
+
 }  // namespace
 
 void App::JournalFillReglages(const QString& settings) {
@@ -38,6 +66,7 @@ void WinMain::InitJournalSync() {
         a.LogDecHor.clear();
         a.LogCopiDoss.clear();
         a.LogReglages.clear();
+        a.LogVerif.clear();
     }
     DateSync = DateTime::Now();
     const QString attente = Localisation::Txt_Attente();
@@ -53,6 +82,9 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
     const QString relSrc = src.isEmpty() ? QString() : Relative(src, FinPathSrc);
     const QString relCib = cib.isEmpty() ? QString() : Relative(cib, FinPathCib);
     std::int32_t j = -1;
+    const bool pending = Pending(action);
+    JournalLineCheck check;
+    if (pending) check = JournalCheckOf(action, items);
     {
         // One whole line at a time: a reader on another thread never sees a half line.
         std::lock_guard lock(a.JournalMutex);
@@ -72,6 +104,7 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
         a.JournCol7.append(relCib);
         j = std::int32_t(a.JournCol1.size() - 1);
+        if (pending) a.LogVerif.insert_or_assign(j, std::move(check));
     }
 
     // Live log: the entry is handed over by its index (the log reads the entry itself, so no

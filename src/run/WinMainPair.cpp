@@ -11,6 +11,7 @@
 #include "framework/NativeName.h"
 #include "helpers/Fncts.h"
 #include "system/PathIdentity.h"
+#include "system/Trash.h"
 #include "system/Volumes.h"
 #include "texts/Localisation.h"
 
@@ -91,8 +92,9 @@ FolderItem WinMain::VerifFolders(const FolderItem& chosen, const FolderItem& oth
 
 void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
+    // A trash and everything inside it is never a side: its items would be moved round in it.
     bool srcOk = Fncts::PasNil_Existe_Alias(DossierSource, true) && Fncts::IsDoss_f(DossierSource) &&
-                 PathText(DossierSource, DossSrcPath);
+                 !Trash::Holds(DossierSource.NativePath(), app().NomDossHistTrash) && PathText(DossierSource, DossSrcPath);
     if (srcOk) {
         FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath);
@@ -104,7 +106,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     }
 
     bool cibOk = Fncts::PasNil_Existe_Alias(DossierCible, true) && Fncts::IsDoss_f(DossierCible) &&
-                 PathText(DossierCible, DossCibPath);
+                 !Trash::Holds(DossierCible.NativePath(), app().NomDossHistTrash) && PathText(DossierCible, DossCibPath);
     // A nested pair always loses its target.
     if (cibOk && srcOk && NestingOf(DossierSource, DossierCible) != Nesting::Apart) cibOk = false;
     if (cibOk) {

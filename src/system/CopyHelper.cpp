@@ -3,9 +3,9 @@
 #include "framework/FolderItem.h"
 
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
+#include "framework/TemporaryName.h"
 #include "framework/Shell.h"
-
-#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 const QString CopyHelper::TemporaryMarker = QString::fromLatin1(FolderItem::TemporaryMarker);
 
@@ -27,23 +28,14 @@ bool Exists(const QByteArray& path) {
     return lstat(path.constData(), &st) == 0 || errno != ENOENT;
 }
 
-void RemoveTree(const QByteArray& path) { CopyHelper::RemoveTemporaryTree(path); }
-
-// Gives the copy its final name without ever replacing an item. Returns 0 or an errno value.
-int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // File systems without the flag: a link cannot replace, a folder is checked just before.
+// 0 when nothing stands at path; else EEXIST, or why it cannot be told (a path too long).
+int Taken(const QByteArray& path) {
     struct stat st;
-    if (lstat(from.constData(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (link(from.constData(), to.constData()) != 0) return errno;
-        unlink(from.constData());
-        return 0;
-    }
-    if (Exists(to)) return EEXIST;
-    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    if (lstat(path.constData(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }
+
+void RemoveTree(const QByteArray& path) { CopyHelper::RemoveTemporaryTree(path); }
 
 }  // namespace
 
@@ -74,6 +66,23 @@ static void RemoveEntry(int dirFd, const char* name) {
 
 void CopyHelper::RemoveTemporaryTree(const QByteArray& path) { RemoveEntry(AT_FDCWD, path.constData()); }
 
+void CopyHelper::RemoveTemporaryEntry(int dirFd, const QByteArray& name) { RemoveEntry(dirFd, name.constData()); }
+
+void CopyHelper::RemoveStaleTemporaries(const QByteArray& folder) {
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    std::vector<QByteArray> stale;
+    while (dirent* e = readdir(dir))
+        if (TemporaryName::Judge(e->d_name) == TemporaryName::Kind::Stale) stale.emplace_back(e->d_name);
+    for (const QByteArray& name : stale) RemoveEntry(dirfd(dir), name.constData());
+    closedir(dir);
+}
+
 CopyHelper::CopyHelper(Shell& shell, QString program) : shell_(shell), program_(std::move(program)) {}
 
 QStringList CopyHelper::Arguments(const QString& source, const QString& target, bool noResourceForks) {
@@ -92,11 +101,12 @@ QString CopyHelper::Start(const QString& sourcePath, const QString& destinationF
         while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
         targetPath_ = prefix + name;
-        if (Exists(ToNative(targetPath_))) return ErrCode(EEXIST);
+        if (const int err = Taken(ToNative(targetPath_))) return ErrCode(err);
+        int err;
         do {
-            temporaryPath_ = prefix + TemporaryMarker +
-                             QString::number(QRandomGenerator::global()->generate64(), 16);
-        } while (Exists(ToNative(temporaryPath_)));
+            temporaryPath_ = prefix + FromNative(TemporaryName::Make());
+        } while ((err = Taken(ToNative(temporaryPath_))) == EEXIST);
+        if (err != 0) return ErrCode(err);
         inProgress_ = true;
         shell_.Execute(program_, Arguments(sourcePath, temporaryPath_, noResourceForks));
     } catch (...) {

@@ -2,11 +2,14 @@
 
 #include "system/MountTable.h"
 #include "system/NameRules.h"
+#include "system/PathIdentity.h"
 
 #include "framework/Exceptions.h"
 #include "framework/NativeName.h"
+#include "framework/RenameNoReplace.h"
 
 #include <QDir>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -76,28 +79,6 @@ QString MakePrivateFolder(const QString& path) {
     return QString();
 }
 
-// A rename that never replaces an existing item; 0 or the errno value. The target is named
-// inside the folder open as toDir.
-int RenameNoReplace(const QString& from, int toDir, const QByteArray& to) {
-    const QByteArray f = N(from);
-    if (::renameat2(AT_FDCWD, f.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-    // File systems without the flag: a hard link cannot replace; for a folder (or where
-    // links are refused) a rename checked just before.
-    struct stat st;
-    if (::lstat(f.constData(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::linkat(AT_FDCWD, f.constData(), toDir, to.constData(), 0) == 0) {
-            if (::unlink(f.constData()) == 0) return 0;
-            const int err = errno;
-            ::unlinkat(toDir, to.constData(), 0);
-            return err;
-        }
-        if (errno == EEXIST || errno == EXDEV) return errno;
-    }
-    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(AT_FDCWD, f.constData(), toDir, to.constData()) == 0 ? 0 : errno;
-}
 
 // The folder of the item's file system to compare devices with: the nearest existing
 // ancestor of `path` (itself included).
@@ -297,7 +278,7 @@ QString MoveIntoOpened(OpenedTrash& t, const QString& item, const QString& name,
             if (!infoName.isEmpty()) ::unlinkat(t.infoFd, infoName.constData(), 0);
             continue;
         }
-        const int err = RenameNoReplace(item, t.filesFd, candidateN);
+        const int err = ::RenameNoReplace(AT_FDCWD, N(item).constData(), t.filesFd, candidateN.constData());
         if (err == 0) return Join(files, candidate);
         if (!infoName.isEmpty()) ::unlinkat(t.infoFd, infoName.constData(), 0);
         if (err == EEXIST) continue;
@@ -437,6 +418,24 @@ TrashLocation Trash::Recognise(const QString& folderIn) {
         return TrashLocation{TrashLocation::VolumeShared, folder, ParentOf(parent)};
     }
     return TrashLocation{TrashLocation::Plain, folder, QString()};
+}
+
+bool Trash::Holds(const QString& folder, const QString& historyName) {
+    if (folder.isEmpty()) return false;
+    QStringList trashes{HomeTrashPath()};
+    const bool history = !historyName.isEmpty() && !historyName.contains(u'/');
+    if (history) trashes << Join(QDir::homePath(), historyName);
+    const QString canonical = CanonicalParentPath(folder);
+    const MountTable table = MountTable::Current();
+    if (const MountEntry* mount = table.ForPath(canonical)) {
+        for (const char* name : {".Trash", "#recycle", "@Recycle"}) trashes << Join(mount->mountPoint, QLatin1String(name));
+        trashes << Join(mount->mountPoint, QStringLiteral(".Trash-") + UidText());
+        if (history) trashes << Join(mount->mountPoint, historyName);
+    }
+    for (const QString& trash : trashes) {
+        if (Exists(trash) && PathIdentity::IsInside(folder, trash)) return true;
+    }
+    return false;
 }
 
 QString Trash::NumberedName(const QString& name, const QString& extension, int n) {

@@ -48,6 +48,11 @@ public:
     // (.Trash/$uid, .Trash-$uid) or a plain folder. Ownership is checked on use.
     static TrashLocation Recognise(const QString& folder);
 
+    // Whether a folder is a trash (the home trash, a volume's .Trash, .Trash-$uid, #recycle or
+    // @Recycle, and a history folder of that name in the home folder or at a volume's top) or
+    // lies anywhere inside one, by canonical real paths and identity.
+    static bool Holds(const QString& folder, const QString& historyName = QString());
+
     // Moves an item (a link stays a link) into the trash under a free name and returns
     // its new path. A freedesktop trash gets its .trashinfo first. Raises IOException
     // (EXDEV when the trash is on another file system; nothing is copied).

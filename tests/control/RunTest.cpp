@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <set>
+#include <thread>
 
 using testsupport::onDisk;
 using testsupport::rawNames;
@@ -61,17 +63,26 @@ TEST_F(RunFixture, ARunStartedByTheButtonFinishesAndTheTreesMatchTheMode) {
 TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
     writeFile(src + "/small.txt", "small");
     {
-        // A large sparse file: reading it costs time, its copy is written out whole.
         FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
         std::fclose(f);
     }
+    // The copy is held once its temporary file exists, until the stop comes.
+    std::atomic<int> steps{0};
+    FolderItem::SetCopyStepForTests([&steps] {
+        if (++steps < 2) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    });
     Choose(1, 0);
     w->ActButtSync();
-    ASSERT_TRUE(testsupport::waitFor([] { return TheCopyState().Current(CopyState::Kind::Thread) != 0; }));
+    const bool held = testsupport::waitFor([&steps] { return steps >= 2; });
     w->FaireArretUrg();
-    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(60)));
+    const bool ended = loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(60));
+    FolderItem::SetCopyStepForTests({});
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret() + QString(8, u' '))) << Header().toStdString();
     const std::set<std::string> left = rawNames(cib);
     EXPECT_FALSE(left.count("big.bin"));

@@ -41,7 +41,9 @@ struct WinMainTestAccess {
     static auto& ThUseCopy() { return W().ThUseCopy; }
     static auto& ThRdGrpSyncMode() { return W().ThRdGrpSyncMode; }
     static void SetDrapSyncEnab(bool v) { W().DrapSyncEnab = v; }
+    static auto& NbErrRemplAnc() { return W().NbErrRemplAnc; }
     static void TimerThr_Action() { W().TimerThr_Action(); }
+    static void TabIgnorElts(const QString& list) { W().TabIgnorElts(list, true); }
 };
 
 // Runs the event loop until pred() holds or the deadline passes. The loop sleeps in the event

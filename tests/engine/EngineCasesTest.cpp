@@ -319,6 +319,69 @@ TEST_F(EngineTest, OneAliasInOneWayModes) {
     }
 }
 
+// Two links are compared by the text they hold: a changed one is replaced by the source's in
+// the one-way modes whatever the dates, and two-way mode keeps the newer one. Equal texts
+// leave both alone. A plain file named like an alias is compared as a file.
+TEST_F(EngineTest, LinksCompareByTheirTarget) {
+    struct Row {
+        std::int16_t mode;
+        const char *textS, *textC;
+        std::int64_t dateS, dateC;
+        const char *srcAfter, *cibAfter;
+    } rows[] = {
+        {1, "new", "old", 9000, 1000, "new", "new"},
+        {2, "new", "old", 9000, 1000, "new", "new"},
+        {1, "new", "old", 1000, 9000, "new", "new"},
+        {2, "new", "old", 1000, 9000, "new", "new"},
+        {0, "new", "old", 9000, 1000, "new", "new"},
+        {0, "new", "old", 1000, 9000, "old", "old"},
+        {1, "same", "same", 9000, 1000, "same", "same"},
+        {0, "same", "same", 1000, 9000, "same", "same"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " " << r.textS << "@" << r.dateS << " against "
+                                        << r.textC << "@" << r.dateC);
+        fs::remove_all(src);
+        fs::remove_all(cib);
+        fs::create_directories(src);
+        fs::create_directories(cib);
+        fs::create_symlink(r.textS, src + "/ln");
+        fs::create_symlink(r.textC, cib + "/ln");
+        SetDate(src + "/ln", r.dateS);
+        SetDate(cib + "/ln", r.dateC);
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        w::ThRdGrpSyncMode() = r.mode;
+        ASSERT_EQ(Run(), QString());
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        EXPECT_EQ(Lines().size(), std::string(r.textS) == r.textC ? 0u : 1u);
+        ASSERT_TRUE(IsLink(src + "/ln") && IsLink(cib + "/ln"));
+        EXPECT_EQ(fs::read_symlink(src + "/ln").string(), r.srcAfter);
+        EXPECT_EQ(fs::read_symlink(cib + "/ln").string(), r.cibAfter);
+        // Settled: a second run finds nothing to do.
+        ClearJournal();
+        ASSERT_EQ(Run(), QString());
+        EXPECT_TRUE(Lines().empty());
+    }
+
+    // A regular "*.lnk" file taken for an alias by its name is still replaced when newer.
+    app().ExtAliasLnk = QStringLiteral(".lnk");
+    for (std::int16_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "lnk file, mode " << mode);
+        fs::remove_all(src);
+        fs::remove_all(cib);
+        writeFile(src + "/short.lnk", "new");
+        writeFile(cib + "/short.lnk", "old");
+        SetDate(src + "/short.lnk", 9000);
+        SetDate(cib + "/short.lnk", 1000);
+        ClearJournal();
+        w::ThRdGrpSyncMode() = mode;
+        ASSERT_EQ(Run(), QString());
+        EXPECT_EQ(readFile(cib + "/short.lnk"), "new");
+        EXPECT_EQ(Lines().size(), 1u);
+    }
+}
+
 // A level that ends on an unexpected error answers "?": its parent logs it, counts it and goes
 // on. A stack overflow below answers "O": nothing more is handled anywhere and the run stops.
 TEST_F(EngineTest, SubLevelFailures) {

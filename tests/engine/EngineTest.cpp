@@ -154,10 +154,11 @@ TEST_F(EngineTest, NormalFormsPairUp) {
     EXPECT_EQ(testsupport::rawNames(src), std::set<std::string>{nfd});
 }
 
-// Two names of the target equal up to case: conflict lines and nothing touched, even in mode 2.
+// A source name without an exact partner, facing two target names equal to it up to case:
+// which one is meant is unclear, so conflict lines and nothing touched, even in mode 2.
 TEST_F(EngineTest, CaseTwinsAreAConflict) {
     writeFile(src + "/a.txt", "S");
-    writeFile(cib + "/a.txt", "lower");
+    writeFile(cib + "/a.TXT", "lower");
     writeFile(cib + "/A.txt", "upper");
     SetDate(src + "/a.txt", 9000);
     w::ThRdGrpSyncMode() = 2;
@@ -167,10 +168,62 @@ TEST_F(EngineTest, CaseTwinsAreAConflict) {
     EXPECT_EQ(Lines(), (std::vector<QString>{
                            L(kNe, cell, QString::fromUtf8(".txt"), P(src + "/a.txt"), QString::fromUtf8("#"), QString()),
                            L(kNe, cell, QString::fromUtf8(".txt"), QString(), QString::fromUtf8("#"), P(cib + "/A.txt")),
-                           L(kNe, cell, QString::fromUtf8(".txt"), QString(), QString::fromUtf8("#"), P(cib + "/a.txt"))}));
+                           L(kNe, cell, QString::fromUtf8(".TXT"), QString(), QString::fromUtf8("#"), P(cib + "/a.TXT"))}));
     EXPECT_EQ(w::NbErrRemplAnc(), 3u);
-    EXPECT_EQ(readFile(cib + "/a.txt"), "lower");
+    EXPECT_EQ(readFile(cib + "/a.TXT"), "lower");
     EXPECT_EQ(readFile(cib + "/A.txt"), "upper");
+    EXPECT_EQ(readFile(src + "/a.txt"), "S");
+}
+
+// Case twins on a case-sensitive disk pair by their exact names first: each is synchronised
+// like any other file, in every mode, without a conflict.
+TEST_F(EngineTest, CaseTwinsPairByExactNameFirst) {
+    struct Case {
+        std::int16_t mode;
+        std::vector<std::pair<std::string, std::int64_t>> s, c;  // name = content, date
+        std::set<std::string> srcAfter, cibAfter;
+    } cases[] = {
+        // Both twins on both sides, the source's newer: each replaces its own twin.
+        {0, {{"a.txt", 9000}, {"A.txt", 9000}}, {{"a.txt", 1000}, {"A.txt", 1000}},
+         {"F A.txt = S A.txt", "F a.txt = S a.txt"}, {"F A.txt = S A.txt", "F a.txt = S a.txt"}},
+        {1, {{"a.txt", 9000}, {"A.txt", 9000}}, {{"a.txt", 1000}, {"A.txt", 1000}},
+         {"F A.txt = S A.txt", "F a.txt = S a.txt"}, {"F A.txt = S A.txt", "F a.txt = S a.txt"}},
+        {2, {{"a.txt", 9000}, {"A.txt", 9000}}, {{"a.txt", 1000}, {"A.txt", 1000}},
+         {"F A.txt = S A.txt", "F a.txt = S a.txt"}, {"F A.txt = S A.txt", "F a.txt = S a.txt"}},
+        // Two-way: each twin goes its own way by its own date.
+        {0, {{"a.txt", 9000}, {"A.txt", 1000}}, {{"a.txt", 1000}, {"A.txt", 9000}},
+         {"F A.txt = C A.txt", "F a.txt = S a.txt"}, {"F A.txt = C A.txt", "F a.txt = S a.txt"}},
+        // The twin a side lacks is copied (or, mirroring, deleted) like any lone name.
+        {1, {{"a.txt", 5000}, {"A.txt", 5000}}, {{"a.txt", 5000}},
+         {"F A.txt = S A.txt", "F a.txt = S a.txt"}, {"F A.txt = S A.txt", "F a.txt = C a.txt"}},
+        {0, {{"a.txt", 5000}}, {{"a.txt", 5000}, {"A.txt", 5000}},
+         {"F A.txt = C A.txt", "F a.txt = S a.txt"}, {"F A.txt = C A.txt", "F a.txt = C a.txt"}},
+        {2, {{"a.txt", 5000}}, {{"a.txt", 5000}, {"A.txt", 5000}}, {"F a.txt = S a.txt"}, {"F a.txt = C a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", case " + std::to_string(&c - cases));
+        fs::remove_all(src);
+        fs::remove_all(cib);
+        fs::create_directories(src);
+        fs::create_directories(cib);
+        for (const auto& [name, date] : c.s) {
+            writeFile(src + "/" + name, "S " + name);
+            SetDate(src + "/" + name, date);
+        }
+        for (const auto& [name, date] : c.c) {
+            writeFile(cib + "/" + name, "C " + name);
+            SetDate(cib + "/" + name, date);
+        }
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        w::ThRdGrpSyncMode() = c.mode;
+        w::ThRenomCass() = true;
+        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        for (const QString& line : Lines()) EXPECT_FALSE(line.contains(QString::fromUtf8("◊#"))) << line.toStdString();
+        EXPECT_EQ(Tree(src), c.srcAfter);
+        EXPECT_EQ(Tree(cib), c.cibAfter);
+    }
 }
 
 TEST_F(EngineTest, CaseRenameOfTheTarget) {

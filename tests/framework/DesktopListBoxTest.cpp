@@ -414,10 +414,11 @@ TEST(DesktopListBoxTest, ReorderingMovesRowsWithTheirData) {
 
     // A drop: the event gets the final row, then the list moves the row unless the handler refuses.
     list.SetAllowRowReordering(true);
-    std::vector<int> positions;
+    std::vector<int> positions, sources;
     bool refuse = false;
     list.DragReorderRows = [&](int newPosition, int parent) {
         positions.push_back(newPosition);
+        sources.push_back(list.DragSourceRow());
         EXPECT_EQ(parent, -1);
         return refuse;
     };
@@ -440,6 +441,8 @@ TEST(DesktopListBoxTest, ReorderingMovesRowsWithTheirData) {
     drop(1, 1, true);  // B on itself
     EXPECT_EQ(order(), "ABCD");
     EXPECT_EQ(positions, (std::vector<int>{2, 3, 0, 1}));
+    EXPECT_EQ(sources, (std::vector<int>{0, 2, 3, 1}));
+    EXPECT_EQ(list.DragSourceRow(), -1);
     EXPECT_EQ(list.SelectedRowIndex(), 1);
 
     refuse = true;

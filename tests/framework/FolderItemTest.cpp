@@ -1,16 +1,22 @@
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
+#include "common/HostileWorld.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <QProcess>
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstring>
 #include <set>
+#include <vector>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +76,13 @@ class FolderItemTest : public ::testing::Test {
 protected:
     TempDir tmp;
     std::string P(const std::string& rel) { return tmp / rel; }
+    // A fresh folder on another file system than tmp, or "" when there is none.
+    std::string OtherFileSystemFolder() {
+        struct stat shm;
+        if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == Lstat(tmp.path()).st_dev) return {};
+        char tmpl[] = "/dev/shm/velutra-move-XXXXXX";
+        return ::mkdtemp(tmpl) ? std::string(tmpl) : std::string();
+    }
     void Mkdir(const std::string& rel, mode_t mode = 0755) { ASSERT_EQ(::mkdir(P(rel).c_str(), mode), 0) << rel; }
     void Link(const std::string& target, const std::string& rel) {
         ASSERT_EQ(::symlink(target.c_str(), P(rel).c_str()), 0) << rel;
@@ -295,12 +308,9 @@ TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
     EXPECT_FALSE(m.Exists());  // the item names the former place
     EXPECT_EQ(readFile(P("into/m/x.txt")), "x");
 
-    struct stat shm;
-    if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == Lstat(tmp.path()).st_dev)
+    const std::string other = OtherFileSystemFolder();
+    if (other.empty())
         GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's device: no second file system to move to";
-    char tmpl[] = "/dev/shm/velutra-move-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string other = tmpl;
     writeFile(other + "/tree/f", "far");
     ::chmod((other + "/tree/f").c_str(), 0604);
     ASSERT_EQ(::symlink("f", (other + "/tree/l").c_str()), 0);
@@ -314,6 +324,28 @@ TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
     EXPECT_EQ(Lstat(P("away/tree")).st_mtim.tv_sec, 810000000);
     EXPECT_TRUE(S_ISLNK(Lstat(P("away/tree/l")).st_mode));
     ::rmdir(other.c_str());
+}
+
+// A move across file systems deletes the original only as far as its own mount: a folder on
+// another mount inside it (a bind mount here stood for by the seam) is never emptied, and the
+// move reports the failure.
+TEST_F(FolderItemTest, MoveAcrossFileSystemsNeverEmptiesAnotherMount) {
+    const std::string other = OtherFileSystemFolder();
+    if (other.empty())
+        GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's device: no second file system to move to";
+    writeFile(other + "/tree/f", "far");
+    writeFile(other + "/tree/mnt/keep", "keep");
+    Mkdir("away");
+    MountId::SetOverride([](int, const char* name, std::uint64_t& id) {
+        id = std::string(name) == "mnt" ? 2 : 1;
+        return true;
+    });
+    EXPECT_NE(ErrnoOf([&] { Item(other + "/tree").MoveTo(Item(P("away"))); }), 0);
+    MountId::SetOverride(nullptr);
+    EXPECT_EQ(readFile(other + "/tree/mnt/keep"), "keep");
+    EXPECT_EQ(readFile(P("away/tree/f")), "far");
+    EXPECT_EQ(readFile(P("away/tree/mnt/keep")), "keep");
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(FolderItemTest, AwkwardNamesWorkThroughTheItem) {
@@ -393,4 +425,95 @@ TEST_F(FolderItemTest, LnkFilesAreAliasesOnlyWhenAsked) {
     FolderItem::SetLnkFilesAreAliases(true);
     EXPECT_TRUE(f.IsAlias());
     FolderItem::SetLnkFilesAreAliases(false);
+}
+
+// Renames and moves, of a file, a folder and a link, never replace an item whatever the file
+// system refuses: without the flag, without hard links, or both (FAT through FUSE).
+TEST_F(FolderItemTest, RenamesNeverReplaceWhateverTheFileSystemRefuses) {
+    struct Case {
+        bool refuseFlag, refuseLinks;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        for (const char* kind : {"file", "folder", "link"}) {
+            SCOPED_TRACE(std::string(kind) + (c.refuseFlag ? " no flag" : "") + (c.refuseLinks ? " no links" : ""));
+            TempDir t;
+            const std::string a = t / "a";
+            if (std::strcmp(kind, "file") == 0) writeFile(a, "mine");
+            else if (std::strcmp(kind, "folder") == 0) writeFile(a + "/inner", "mine");
+            else ASSERT_EQ(::symlink("target", a.c_str()), 0);
+            writeFile(t / "taken", "other");
+            writeFile(t / "into/taken2", "other");
+            testsupport::RenameRefusals refusals(c.refuseFlag, c.refuseLinks);
+
+            FolderItem item = Item(a);
+            EXPECT_EQ(ErrnoOf([&] { item.SetName(QStringLiteral("taken")); }), EEXIST);
+            EXPECT_EQ(readFile(t / "taken"), "other");
+            ASSERT_EQ(ErrnoOf([&] { item.SetName(QStringLiteral("b")); }), 0);
+            EXPECT_FALSE(onDisk(a));
+            ASSERT_TRUE(onDisk(t / "b"));
+            ASSERT_EQ(ErrnoOf([&] { item.SetName(QStringLiteral("B")); }), 0);  // a change of case only
+            ASSERT_TRUE(onDisk(t / "B"));
+            ASSERT_EQ(ErrnoOf([&] { Item(t / "B").MoveTo(Item(t / "into")); }), 0);
+            EXPECT_TRUE(onDisk(t / "into/B"));
+            EXPECT_FALSE(onDisk(t / "B"));
+            ASSERT_EQ(ErrnoOf([&] { Item(t / "into/taken2").SetName(QStringLiteral("B")); }), EEXIST);
+            EXPECT_EQ(readFile(t / "into/taken2"), "other");
+            // A copy takes its final name the same way.
+            ASSERT_EQ(ErrnoOf([&] { Item(t / "into/B").CopyTo(Item(t.path())); }), 0);
+            EXPECT_TRUE(onDisk(t / "B"));
+            EXPECT_EQ(ErrnoOf([&] { Item(t / "into/B").CopyTo(Item(t.path())); }), EEXIST);
+            EXPECT_EQ(testsupport::rawNames(t.path()), (std::set<std::string>{"B", "into", "taken"}));
+        }
+    }
+}
+
+bool ReadsEqual(const std::string& a, const std::string& b) {
+    const int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    bool same = fa >= 0 && fb >= 0;
+    while (same) {
+        const ssize_t na = ::read(fa, ba.data(), ba.size()), nb = ::read(fb, bb.data(), bb.size());
+        same = na == nb && na >= 0 && std::memcmp(ba.data(), bb.data(), size_t(na)) == 0;
+        if (na <= 0) break;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+// A sparse file is copied with its holes: the same bytes, hardly any blocks.
+TEST_F(FolderItemTest, CopiesKeepTheHolesOfSparseFiles) {
+    constexpr off_t kMiB = off_t(1) << 20;
+    struct Case {
+        const char* name;
+        off_t size;
+        std::vector<off_t> data;  // offsets of a few bytes of data
+    };
+    const Case cases[] = {
+        {"hole-only", 64 * kMiB, {}},
+        {"data-between-holes", 64 * kMiB, {20 * kMiB, 40 * kMiB + 5}},
+        {"data-at-both-ends", 64 * kMiB, {0, 64 * kMiB - 3}},
+        {"empty", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const std::string s = t / c.name;
+        const int fd = ::open(s.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        for (off_t at : c.data) ASSERT_EQ(::pwrite(fd, "abc", 3, at), 3);
+        ::close(fd);
+        struct stat src {};
+        ASSERT_EQ(::stat(s.c_str(), &src), 0);
+        if (c.size > 0 && src.st_blocks * 512 > 4 * kMiB) GTEST_SKIP() << "the temporary folder keeps no holes";
+        writeFile(t / "out/.keep", "");
+        ASSERT_EQ(ErrnoOf([&] { Item(s).CopyTo(Item(t / "out")); }), 0);
+        const std::string d = t / "out/" + c.name;
+        struct stat dst {};
+        ASSERT_EQ(::stat(d.c_str(), &dst), 0);
+        EXPECT_EQ(dst.st_size, c.size);
+        EXPECT_LE(dst.st_blocks * 512, 4 * kMiB);
+        EXPECT_TRUE(ReadsEqual(s, d));
+    }
 }

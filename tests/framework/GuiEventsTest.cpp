@@ -3,6 +3,7 @@
 #include "GuiTestWindow.h"
 #include "common/TestSupport.h"
 #include "framework/DesktopApplication.h"
+#include "framework/DesktopUpDownArrows.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -95,6 +96,24 @@ TEST_F(GuiEvents, SegmentPressedOnlyByTheUser) {
     EXPECT_EQ(w->log, QStringList({"SegLog.Pressed 0"}));
     EXPECT_FALSE(seg.Selected());
     EXPECT_EQ(seg.Caption(), QStringLiteral("L!"));
+}
+
+// The arrows report each press and leave the keyboard focus where it was.
+TEST_F(GuiEvents, UpDownArrowsNeverTakeTheFocus) {
+    auto* arrows = new DesktopUpDownArrows(w);
+    arrows->SetBounds(200, 10, 13, 23);
+    QStringList presses;
+    arrows->UpPressed = [&] { presses << "up"; };
+    arrows->DownPressed = [&] { presses << "down"; };
+    w->Show();
+    w->delay->SetFocus();
+    arrows->UpButton()->click();
+    arrows->DownButton()->click();
+    arrows->UpButton()->click();
+    EXPECT_EQ(presses, QStringList({"up", "down", "up"}));
+    EXPECT_EQ(arrows->UpButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(w->focusWidget(), static_cast<QWidget*>(w->delay));
+    EXPECT_LT(arrows->UpButton()->geometry().bottom(), arrows->DownButton()->geometry().top());
 }
 
 TEST_F(GuiEvents, DigitMaskAdmitsUpToFiveDigitsOnly) {

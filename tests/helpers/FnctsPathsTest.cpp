@@ -3,6 +3,7 @@
 #include "helpers/FnctsState.h"
 
 #include "framework/Exceptions.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
 #include "system/MountTable.h"
 #include "common/TestSupport.h"
@@ -287,6 +288,44 @@ TEST(FnctsPaths, RemoveStopsAndReportsFailures) {
     }
     EXPECT_TRUE(ArretUrg);
     ArretUrg = false;
+}
+
+// A deletion for good never enters another mount, whatever its device: the system's answer is
+// replaced here, so the plain folders "mnt" and "bound" stand for bind mounts of this file system.
+TEST(FnctsPaths, RemoveStopsAtEveryMountPoint) {
+    TempDir tmp;
+    ArretUrg = false;
+    writeFile(tmp / "tree/f", "");
+    writeFile(tmp / "tree/sub/g", "");
+    writeFile(tmp / "tree/sub/mnt/keep", "k");
+    writeFile(tmp / "bound/keep", "k");
+    std::set<std::string> mounts{"mnt", "bound"};
+    MountId::SetOverride([&mounts](int, const char* name, std::uint64_t& id) {
+        if (std::string(name) == "unknown") return false;
+        id = mounts.count(name) ? 2 : 1;
+        return true;
+    });
+    EXPECT_TRUE(RemoveFileOrFolder(Item(tmp / "tree"), false));
+    EXPECT_EQ(testsupport::readFile(tmp / "tree/sub/mnt/keep"), "k");
+    EXPECT_FALSE(onDisk(tmp / "tree/f"));
+    EXPECT_FALSE(onDisk(tmp / "tree/sub/g"));
+    EXPECT_FALSE(ArretUrg);
+
+    // The item itself is a mount point: nothing of it goes, and the run is told to stop.
+    EXPECT_TRUE(RemoveFileOrFolder(Item(tmp / "bound"), true));
+    EXPECT_EQ(testsupport::readFile(tmp / "bound/keep"), "k");
+    EXPECT_TRUE(ArretUrg);
+    ArretUrg = false;
+
+    // A folder whose mount cannot be told is not entered either.
+    writeFile(tmp / "tree2/unknown/keep", "k");
+    EXPECT_TRUE(RemoveFileOrFolder(Item(tmp / "tree2"), false));
+    EXPECT_EQ(testsupport::readFile(tmp / "tree2/unknown/keep"), "k");
+    MountId::SetOverride(nullptr);
+
+    // The kernel's own answer: a plain tree goes whole.
+    EXPECT_FALSE(RemoveFileOrFolder(Item(tmp / "tree2"), false));
+    EXPECT_FALSE(onDisk(tmp / "tree2"));
 }
 
 TEST(FnctsPaths, RevealRefusesNil) { EXPECT_THROW(RevealEltFinder(FolderItem()), NilObjectException); }

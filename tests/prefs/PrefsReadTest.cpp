@@ -1,5 +1,8 @@
 #include "prefs/PrefsTestSupport.h"
 
+#include "common/HostileWorld.h"
+#include "framework/TemporaryName.h"
+
 using PrefsReadTest = PrefsFixture;
 
 namespace {
@@ -245,4 +248,18 @@ TEST_F(PrefsReadTest, UnreadableFileIsReported) {
     EXPECT_TRUE(boxes[0].startsWith(
         QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n")));
     EXPECT_EQ(w->CfLastIndex(), 0);
+}
+
+// On a file system without the no-replace flag or hard links the backup is still made, and a
+// second one never replaces the first.
+TEST_F(PrefsReadTest, BackupsAreKeptWhereHardLinksAreRefused) {
+    testsupport::RenameRefusals refusals(true, true);
+    const std::string first = "Nom Config :@: LastConfig\nDossier Source :@: Disque:A:\n";
+    const std::string second = first + "Mode Synchro :@: 1\n";
+    EXPECT_FALSE(Load(first));
+    EXPECT_FALSE(Load(second));
+    std::set<std::string> kept;
+    for (const std::string& b : Backups()) kept.insert(testsupport::readFile(dir / b));
+    EXPECT_EQ(kept, (std::set<std::string>{first, second}));
+    for (const std::string& b : Backups()) EXPECT_FALSE(TemporaryName::Marked(b.c_str())) << b;
 }

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "common/TestSupport.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
@@ -81,6 +82,8 @@ protected:
         while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
         w->TabSymb.clear();
         Fncts::AinitProg = false;
+        // The batch window's handlers wait for the end of start-up.
+        static_cast<class WinBatch*>(Batch())->InitWinBatch = false;
         for (auto* s : {w->SegButtAffRegl, w->SegButtAffBatch, w->SegButtAffLog}) s->SegmentAt(0).SetSelected(false);
         w->CheckBoxLierNav->SetValue(false);
         BatchCtl<DesktopCheckBox>("CheckBoxBatchTtes")->SetValue(false);

@@ -1,5 +1,8 @@
 #include "prefs/PrefsTestSupport.h"
 
+#include "common/HostileWorld.h"
+#include "framework/TemporaryName.h"
+
 #include <QString>
 
 namespace {
@@ -90,4 +93,21 @@ TEST_F(PrefsWriteTest, MissingDataFolderIsMadeAgain) {
     ShowAndSave(false);
     EXPECT_TRUE(testsupport::onDisk(dir / "gone/again/Velutra Prefs.txt"));
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A save first removes what an earlier session killed while saving left beside the file: ours
+// only, never another running session's file nor a user's file that merely looks like one.
+TEST_F(PrefsWriteTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
+    Load(nullptr);
+    const std::string leftover = testsupport::leftoverName();
+    const std::string live = TemporaryName::Make().toStdString();
+    const std::string users = (QByteArray(FolderItem::TemporaryMarker) + "mine.txt").toStdString();
+    testsupport::writeFile(dir / leftover, "text");
+    testsupport::writeFile(dir / live, "text");
+    testsupport::writeFile(dir / users, "text");
+    ShowAndSave(false);
+    EXPECT_FALSE(testsupport::onDisk(dir / leftover));
+    EXPECT_TRUE(testsupport::onDisk(dir / live));
+    EXPECT_EQ(testsupport::readFile(dir / users), "text");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }

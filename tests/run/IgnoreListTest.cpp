@@ -2,7 +2,12 @@
 
 #include "common/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <vector>
 
 using testsupport::onDisk;
 using testsupport::TempDir;
@@ -169,6 +174,33 @@ TEST_F(IgnoreList, FitemEffIgnorCleansACopiedFolder) {
     w->FitemEffIgnor(FolderItem(QString::fromStdString(c)));
     w->ThDossPackFich = pack;
     EXPECT_FALSE(onDisk(c + "/Tool.app/x.tmp"));
+}
+
+// The walk goes through open folders: a copied tree whose paths outgrow the system's path
+// limit is cleaned all the way down.
+TEST_F(IgnoreList, FitemEffIgnorReachesBeyondThePathLimit) {
+    TempDir t;
+    const std::string c = t / "copy";
+    writeFile(c + "/top.tmp", "x");
+    const std::string longName(200, 'n');
+    const int levels = PATH_MAX / 200 + 5;
+    std::vector<int> fds{::open(c.c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::mkdirat(fds.back(), longName.c_str(), 0755), 0);
+        fds.push_back(::openat(fds.back(), longName.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(fds.back(), 0);
+    }
+    for (const char* leaf : {"deep.tmp", "keep.txt"}) ::close(::openat(fds.back(), leaf, O_WRONLY | O_CREAT, 0644));
+
+    A::TabIgnorElts(*w, Q(".tmp"), true);
+    w->FitemEffIgnor(FolderItem(QString::fromStdString(c)));
+
+    struct stat st;
+    EXPECT_FALSE(onDisk(c + "/top.tmp"));
+    EXPECT_NE(::fstatat(fds.back(), "deep.tmp", &st, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_EQ(::fstatat(fds.back(), "keep.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
+    for (int fd : fds) ::close(fd);
+    EXPECT_FALSE(Fncts::RemoveFileOrFolder(FolderItem(QString::fromStdString(c)), false));
 }
 
 TEST_F(IgnoreList, TraitComDossDecidesWalkOrSingleItem) {

@@ -96,6 +96,32 @@ TEST_F(PairValidation, InvalidSidesAreReset) {
     }
 }
 
+// The trash, and every folder inside it, is never a side of a pair.
+TEST_F(PairValidation, RefusesTheTrashAndWhatLiesInside) {
+    TempDir t;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(t / "xdg"));
+    for (const char* d : {"Src", "xdg/Trash/files/old", "xdg/Trash/info", "xdg/Other"})
+        std::filesystem::create_directories(t / d);
+    struct { const char* target; bool valid; } cases[] = {
+        {"xdg/Trash", false}, {"xdg/Trash/files", false}, {"xdg/Trash/files/old", false},
+        {"xdg/Trash/info", false}, {"xdg/Other", true},
+    };
+    for (const auto& c : cases) {
+        for (bool asSource : {false, true}) {
+            SCOPED_TRACE(std::string(c.target) + (asSource ? " as source" : " as target"));
+            w->DossierSource = F(t / (asSource ? c.target : "Src"));
+            w->DossierCible = F(t / (asSource ? "Src" : c.target));
+            A::UpdtSyncEnab(*w, false);
+            EXPECT_EQ(w->DrapSyncEnab, c.valid);
+            EXPECT_EQ((asSource ? w->DossierSource : w->DossierCible).IsNil(), !c.valid);
+        }
+    }
+    if (hadData) qputenv("XDG_DATA_HOME", oldData);
+    else qunsetenv("XDG_DATA_HOME");
+}
+
 // A bind mount of the other folder inside this one makes them nested. Needs the right to mount.
 TEST_F(PairValidation, RefusesABindMountOfTheOtherFolder) {
     TempDir t;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +292,44 @@ TEST_F(TrashTest, AnotherFileSystemIsAnError) {
     }
     EXPECT_EQ(testsupport::readFile(tmp / "work/f"), "f");
     ::rmdir(pattern);
+}
+
+// Every trash the program knows, and anything inside one, is a trash; a folder that only
+// looks like one by name elsewhere is not. "vol" is made a mount point by the table.
+TEST_F(TrashTest, HoldsEveryTrashAndWhatLiesInside) {
+    const std::string own = "vol/.Trash-" + uid_;
+    const std::vector<std::string> made{"xdg/Trash/files/sub", "xdg/Trash/info", "vol/.Trash/" + uid_ + "/files",
+                                        own + "/files/a", "vol/#recycle/x", "vol/@Recycle", "vol/docs/.Trash-" + uid_,
+                                        "work/Trash/files", "vol/docs/#recycle", "home/Hist/x", "vol/Hist",
+                                        "work/Hist"};
+    for (const std::string& d : made)
+        std::filesystem::create_directories(tmp / d);
+    ASSERT_EQ(::symlink((tmp / "xdg/Trash/files").c_str(), (tmp / "work/toTrash").c_str()), 0);
+    MountTable::SetOverride(MountTable::Parse(QByteArray("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n") +
+                                              "2 1 8:2 / " + ToNative(real_) + "/vol rw - ext4 /dev/sdb1 rw\n"));
+    struct { std::string folder; bool trash; } cases[] = {
+        {"xdg/Trash", true},
+        {"xdg/Trash/files", true},
+        {"xdg/Trash/files/sub", true},
+        {"xdg/Trash/info", true},
+        {"work/toTrash", true},
+        {"vol/.Trash", true},
+        {"vol/.Trash/" + uid_ + "/files", true},
+        {own, true},
+        {own + "/files/a", true},
+        {"vol/#recycle/x", true},
+        {"vol/@Recycle", true},
+        {"xdg", false},
+        {"vol", false},
+        {"work/Trash/files", false},
+        {"vol/docs/.Trash-" + uid_, false},
+        {"vol/docs/#recycle", false},
+        {"home/Hist/x", true},
+        {"vol/Hist", true},
+        {"work/Hist", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Trash::Holds(Q(c.folder), QStringLiteral("Hist")), c.trash) << c.folder;
+    MountTable::SetOverride(std::nullopt);
 }
 
 TEST_F(TrashTest, RecognisesTrashFoldersByPlace) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+// Names of the items a copy or a file writer makes before they take their final name.
+// A name is "<marker><boot>-<pid>-<start>~<n>": the boot identifies the machine's session and
+// pid + start time the process, so a later run can tell a leftover of a killed process from
+// the work of one still running (here or on another machine sharing the disk). The name
+// never depends on the final name, so it fits wherever the final name fits.
+class TemporaryName {
+public:
+    // What a name found in a folder is.
+    enum class Kind {
+        Plain,    // no marker: an ordinary item
+        Running,  // ours, made by a process still running (or on another machine): left alone
+        Stale,    // ours, made by a process of this machine that has ended: to be removed
+        Foreign,  // carries the marker without being one of ours: a user's item, never touched
+    };
+
+    // A fresh name, unique within this process.
+    static QByteArray Make();
+    // True for every name that begins with the marker (or the former one): listings leave it out.
+    static bool Marked(const char* name);
+    static Kind Judge(const char* name);
+};

@@ -1,0 +1,622 @@
+#include "BatchTestSupport.h"
+
+#include "app/Windows.h"
+#include "framework/Color.h"
+#include "framework/FolderItem.h"
+#include "framework/KnownFolder.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+
+// What start-up left in the batch window.
+QStringList startupTimeTexts;
+bool startupInit = false;
+const OnAppStarted recordStartup([] {
+    for (int k = 0; k < 3; ++k) startupTimeTexts << WinBatch()->TextFieldHrMnSc[k]->Text();
+    startupInit = WinBatch()->InitWinBatch;
+});
+
+// Every value of configuration i, as text.
+QStringList Record(const class WinMain& w, int i) {
+    const auto k = std::size_t(i);
+    const auto n = [](auto v) { return QString::number(v); };
+    return {w.CfNomConfig[i],        w.CfDossSource[i],       w.CfDossCible[i],       n(w.CfModeSync[k]),
+            n(w.CfGererDate[k]),     n(w.CfRemplRecent[k]),   n(w.CfEffDirectElts[k]), n(w.CfTrashIfBegin[k]),
+            w.CfTextTrash[i],        n(w.CfIgnorElt[k]),      n(w.CfPremNiv[k]),      w.CfIgnorEltList[i],
+            n(w.CfPasIgnor[k]),      n(w.CfMngInv[k]),        w.CfPasIgnorList[i],    n(w.CfSyncIcones[k]),
+            n(w.CfBarOutils[k]),     n(w.CfSimul[k]),         n(w.CfMargeTps[k]),     n(w.CfDecHor[k]),
+            n(w.CfDossPackFich[k]),  n(w.CfDossExtFich[k]),   n(w.CfRenomCass[k]),    n(w.CfUseCopy[k]),
+            n(w.CfDittoNoRsrc[k]),   n(w.CfBatch[k])};
+}
+
+}  // namespace
+
+// The window as designed: fixed width, height between 300 and 636, controls anchored as drawn;
+// a fresh window holds a time that reads back (12:00).
+TEST_F(BatchFixture, FrameControlsAndResizing) {
+    EXPECT_EQ(startupTimeTexts, (QStringList{"12", "00", "00"}));
+    EXPECT_TRUE(startupInit);
+    EXPECT_EQ(b->Title(), Localisation::Btn_BatchSync());
+    EXPECT_EQ(b->Width(), 264);
+    EXPECT_EQ(b->PushButtBatchSync->Caption(), Localisation::Btn_BatchSync());
+    EXPECT_EQ(b->CheckBoxBatchTtes->Caption(), Localisation::ChBoxBatchTtes());
+    EXPECT_EQ(b->SegButt_Jsem->SegmentCount(), 7);
+    EXPECT_EQ(b->SegButt_Jsem->SegmentAt(0).Caption(), Localisation::Btn_J_Lu());
+    EXPECT_EQ(b->SegButt_Jsem->SegmentAt(6).Caption(), Localisation::Btn_J_Di());
+    EXPECT_EQ(b->Find<DesktopTextField>("TextFieldHrMnSc", 0), b->TextFieldHrMnSc[0]);
+    EXPECT_EQ(b->TextFieldHrMnSc[0]->Left(), 193);
+    EXPECT_FALSE(b->TextFieldHrMnSc[2]->Visible());
+    EXPECT_FALSE(b->LabelTimerTest->Visible());
+    // One menu row, whatever the window's narrowness.
+    ASSERT_NE(b->QtMenuBar(), nullptr);
+    EXPECT_LT(b->QtMenuBar()->height(), 40);
+
+    const int top = b->Top();
+    b->SetHeight(300);
+    EXPECT_EQ(b->ListBoxBatch->Height(), 184);
+    EXPECT_EQ(b->Height() - b->PushButtBatchSync->Top(), 29);
+    EXPECT_EQ(b->LabBlockUI(0)->Top(), 0);
+    b->SetHeight(636);
+    EXPECT_EQ(b->ListBoxBatch->Height(), 520);
+    EXPECT_EQ(b->Top(), top);
+}
+
+// Marks: the list mirrors the store, a box change is stored at once and enables the schedule
+// controls; a rebuild keeps every mark; only a check box counts.
+TEST_F(BatchFixture, ListMarksAndRebuild) {
+    ExpectListMirrorsStore();
+    EXPECT_FALSE(b->DrapBatchEnab);
+    EXPECT_FALSE(b->PushButtBatchSync->Enabled());
+    EXPECT_TRUE(b->ListBoxBatch->Enabled());
+    Tick(2, true);
+    EXPECT_TRUE(w->CfBatch[3]);
+    EXPECT_TRUE(b->DrapBatchEnab);
+    EXPECT_TRUE(b->PushButtBatchSync->Enabled());
+    EXPECT_TRUE(b->EdFieldTimer->Enabled());
+    EXPECT_EQ(b->ListBoxBatch->SelectedRowIndex(), 2);
+    Tick(4, true);
+    // A change reported for the name column stores nothing.
+    b->ListBoxBatch->SetCellCheckBoxValueAt(4, 0, false);
+    b->ListBoxBatch_CellAction(4, 1);
+    EXPECT_TRUE(w->CfBatch[5]);
+    b->ListBoxBatch->SetCellCheckBoxValueAt(4, 0, true);
+
+    b->FaireListe();
+    ExpectListMirrorsStore();
+    EXPECT_TRUE(w->CfBatch[3] && w->CfBatch[5]);
+    Tick(2, false);
+    Tick(4, false);
+    EXPECT_FALSE(b->DrapBatchEnab);
+    EXPECT_FALSE(b->SegButt_Jsem->Enabled());
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Off);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// A press or an arrow chooses the configuration in the main window; choosing one in the main
+// window selects its row.
+TEST_F(BatchFixture, ListAndPopupFollowEachOther) {
+    b->ListBoxBatch_CellPressed(3, 1, 0, 0);
+    EXPECT_EQ(w->PopupConfig->SelectedRowIndex(), 4);
+    EXPECT_TRUE(app().SelLBoxBatch);
+    b->ListBoxBatch->SetSelectedRowIndex(3);
+    const QString up(QChar(30)), down(QChar(31));
+    struct Case {
+        int selected;
+        QString key;
+        int popup;  // expected popup row afterwards
+    } cases[] = {{3, up, 3}, {0, up, 1}, {4, down, 1}, {1, down, 3}, {-1, down, 1}, {-1, up, 1}, {2, "a", 1}};
+    for (const Case& c : cases) {
+        w->PopupConfig->SetSelectedRowIndex(1);
+        b->ListBoxBatch->SetSelectedRowIndex(c.selected);
+        EXPECT_FALSE(b->ListBoxBatch_KeyDown(c.key));
+        EXPECT_EQ(w->PopupConfig->SelectedRowIndex(), c.popup) << c.selected << ' ' << int(c.key.at(0).unicode());
+    }
+    Fncts::AinitProg = false;
+    w->PopupConfig->SetSelectedRowIndex(5);
+    Fncts::AinitProg = true;
+    w->ChangeConfig(5);
+    EXPECT_EQ(b->ListBoxBatch->SelectedRowIndex(), 4);
+    w->ChangeConfig(-1);
+    EXPECT_EQ(b->ListBoxBatch->SelectedRowIndex(), -1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The schedule through the window on the worked timeline: interval 30 minutes and 08:15 on
+// Monday and Thursday, computed on Wednesday 22:00.
+TEST_F(BatchFixture, ScheduleThroughTheWindow) {
+    Tick(0, true);
+    b->HrMnScRet[0] = 8;
+    b->HrMnScRet[1] = 15;
+    b->SegButt_Jsem->SegmentAt(0).SetSelected(true);
+    b->SegButt_Jsem->SegmentAt(3).SetSelected(true);
+    app().BatchTempo = 30;
+    app().BatchTmn = true;
+    b->EdFieldTimer->SetText(QStringLiteral("30"));
+    b->CheckBoxBatchPrg->SetValue(true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(16, 22, 30));
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+    EXPECT_EQ(b->TimerBatch->Period(), 60000);
+    EXPECT_TRUE(b->LabelTimerTest->Text().startsWith(QStringLiteral("#0 - 2026-12-16 22:30:00, TM 1")));
+
+    // Not due: re-armed for the time left, at most a minute.
+    now = At(16, 22, 29, 30);
+    b->TimerBatch_Action();
+    EXPECT_EQ(b->TimerBatch->Period(), 30000);
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(16, 22, 30));
+
+    // Due during a run: skipped, not queued; the next one counts from the skipping tick.
+    app().SyncEnCours = true;
+    now = At(16, 22, 30, 0, 5);
+    b->TimerBatch_Action();
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(16, 23, 0, 0, 5));
+    app().SyncEnCours = false;
+    now = At(16, 22, 31);
+    b->TimerBatch_Action();
+    EXPECT_FALSE(app().SyncEnCours);
+
+    // After a sleep: 10 seconds late or more starts nothing.
+    now = At(16, 23, 0, 10, 5);
+    b->TimerBatch_Action();
+    EXPECT_FALSE(app().SyncEnCours);
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(16, 23, 30, 10, 5));
+
+    // A weekday change moves the due date without arming or stopping.
+    now = At(17, 8, 0);
+    b->SegButt_Jsem->SegmentAt(1).SetSelected(true);
+    b->SegButt_Jsem_Pressed(1);
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(17, 8, 15));
+    // No weekday left: the programmed box goes off, the interval alone counts.
+    for (int k : {0, 1, 3}) b->SegButt_Jsem->SegmentAt(k).SetSelected(false);
+    b->SegButt_Jsem_Pressed(0);
+    EXPECT_FALSE(b->CheckBoxBatchPrg->Value());
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(17, 8, 30));
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+
+    // Due, idle and on time: the batch starts.
+    now = At(17, 8, 30, 1);
+    b->TimerBatch_Action();
+    EXPECT_TRUE(app().SyncEnCours);
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(17, 9, 0, 1));
+    EXPECT_FALSE(w->DrapBatch);
+}
+
+// Hiding the window stops the schedule; nothing rebuilt meanwhile brings it back.
+TEST_F(BatchFixture, HiddenWindowRunsNoBatch) {
+    Tick(1, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(false);
+    w->SegButtAffBatch_Pressed(0);
+    EXPECT_FALSE(b->Visible());
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Off);
+    EXPECT_EQ(b->TimerBatch->Period(), 3600000);
+    EXPECT_FALSE(b->DrapBatchEnab);
+    EXPECT_FALSE(b->PushButtBatchSync->Enabled());
+    b->FaireListe();
+    EXPECT_FALSE(b->DrapBatchEnab);
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Off);
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(true);
+    w->SegButtAffBatch_Pressed(0);
+    EXPECT_TRUE(b->Visible());
+    EXPECT_TRUE(b->DrapBatchEnab);
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+}
+
+// A stop that ended a run of a short seconds interval switches the interval off at the next
+// tick, however late the tick; 10 seconds or minutes stay.
+TEST_F(BatchFixture, StopDuringAShortIntervalIsKept) {
+    Tick(0, true);
+    app().BatchTmn = false;
+    for (int seconds : {5, 10}) {
+        app().BatchTempo = std::uint16_t(seconds);
+        b->EdFieldTimer->SetText(QString::number(seconds));
+        b->CheckBoxBatchTtes->SetValue(true);
+        // A batch stopped by the user; the run's worker waits for this thread, so the stop
+        // comes before its first configuration. The end of the run clears the stop flag.
+        b->ActButtBatchSync();
+        ASSERT_TRUE(app().SyncEnCours);
+        Fncts::ArretUrg = true;
+        ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+        EXPECT_FALSE(Fncts::ArretUrg);
+        now += 60000;
+        b->TimerBatch_Action();
+        EXPECT_EQ(b->CheckBoxBatchTtes->Value(), seconds >= 10) << seconds;
+        EXPECT_EQ(b->TimerBatch->RunMode(), seconds >= 10 ? Timer::RunModes::Single : Timer::RunModes::Off);
+        ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// Start-up: FenetrInitA fills the window from the settings (a damaged time gives 12:00 with
+// three beeps); FenetrInitB arms the first batch at once when the interval is ticked.
+TEST_F(BatchFixture, StartUpAndLaunchBatch) {
+    App& a = app();
+    Tick(0, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    a.BatchTempo = 45;
+    a.BatchTmn = false;
+    b->InitWinBatch = false;
+    Fncts::DrapMenu = false;
+    b->TextFieldHrMnSc[0]->SetText(QStringLiteral("99"));
+    b->TextFieldHrMnSc[1]->SetText(QStringLiteral("75"));
+    b->TimerBatch->SetRunMode(Timer::RunModes::Off);
+    b->TimerBatch->SetPeriod(20);
+    beeps = 0;
+    b->FenetrInitA();
+    EXPECT_EQ(b->EdFieldTimer->Text(), QStringLiteral("45"));
+    EXPECT_EQ(b->STxtFieldMnSec->Text(), Localisation::StaticTextSec());
+    EXPECT_EQ(b->HrMnScRet[0], 12);
+    EXPECT_EQ(b->HrMnScRet[1], 0);
+    EXPECT_EQ(b->TextFieldHrMnSc[0]->Text(), QStringLiteral("12"));
+    EXPECT_EQ(b->TextFieldHrMnSc[1]->Text(), QStringLiteral("00"));
+    EXPECT_EQ(beeps, 3);
+    EXPECT_TRUE(b->DrapBatchEnab);
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), now);
+    Fncts::DrapMenu = true;
+    b->FenetrInitB();
+    EXPECT_TRUE(b->InitWinBatch);
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+    EXPECT_EQ(b->TimerBatch->Period(), 20);
+    EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), now);
+    b->TimerBatch->SetRunMode(Timer::RunModes::Off);
+    now += 20;
+    b->TimerBatch_Action();
+    EXPECT_TRUE(a.SyncEnCours);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+
+    // The batch toggle off at launch: no batch possible, the timer stays off.
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(false);
+    b->InitWinBatch = false;
+    Fncts::DrapMenu = false;
+    b->FenetrInitA();
+    EXPECT_FALSE(b->DrapBatchEnab);
+    Fncts::DrapMenu = true;
+    b->FenetrInitB();
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Off);
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(true);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The interval and time fields keep valid values, with one beep for each correction.
+TEST_F(BatchFixture, IntervalAndTimeFields) {
+    App& a = app();
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int tempo;
+        int beeps;
+    } cases[] = {{"", "1", 1, 1},           {"0", "1", 1, 1},           {"007", "7", 7, 0},
+                 {"34560", "34560", 34560, 0}, {"34561", "34560", 34560, 1}, {"999999", "34560", 34560, 1}};
+    for (const Case& c : cases) {
+        b->EdFieldTimer->SetText(QStringLiteral("30"));
+        beeps = 0;
+        b->EdFieldTimer->SetText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(b->EdFieldTimer->Text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(a.BatchTempo, c.tempo) << c.typed;
+        EXPECT_EQ(beeps, c.beeps) << c.typed;
+    }
+    b->EdFieldTimer->SetText(QStringLiteral("30"));
+
+    // Hour typed 2 then 24: refused, the last valid hour in two digits; the format comes after
+    // the pause or on leaving the field.
+    beeps = 0;
+    b->TextFieldHrMnSc[0]->SetText(QStringLiteral("2"));
+    EXPECT_EQ(b->HrMnScRet[0], 2);
+    EXPECT_EQ(b->TimerHrMnSc->RunMode(), Timer::RunModes::Single);
+    b->TextFieldHrMnSc[0]->SetText(QStringLiteral("24"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(b->TextFieldHrMnSc[0]->Text(), QStringLiteral("02"));
+    b->TextFieldHrMnSc[0]->SetText(QStringLiteral("7"));
+    b->TextFieldHrMnSc_FocusLost(0);
+    EXPECT_EQ(b->TextFieldHrMnSc[0]->Text(), QStringLiteral("07"));
+    EXPECT_EQ(b->TimerHrMnSc->RunMode(), Timer::RunModes::Off);
+
+    // Arrows wrap without carrying into the hour.
+    struct Step {
+        int field;
+        const char* start;
+        bool up;
+        const char* result;
+    } steps[] = {{0, "23", true, "00"}, {0, "00", false, "23"}, {1, "59", true, "00"}, {1, "00", false, "59"}};
+    for (const Step& s : steps) {
+        b->TextFieldHrMnSc[s.field]->SetText(QString::fromLatin1(s.start));
+        b->TextFieldHrMnSc_FocusReceived(s.field);
+        if (s.up) b->UpDwnArrHrMnSc_UpPressed();
+        else b->UpDwnArrHrMnSc_DownPressed();
+        EXPECT_EQ(b->TextFieldHrMnSc[s.field]->Text(), QString::fromLatin1(s.result)) << s.field << s.start;
+    }
+    EXPECT_EQ(b->TextFieldHrMnSc[0]->Text(), QStringLiteral("23"));
+    // A click on the unit without Option changes nothing.
+    const bool tmn = a.BatchTmn;
+    b->STxtFieldMnSec_MouseUp(2, 2);
+    EXPECT_EQ(a.BatchTmn, tmn);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// Drags move the dragged configuration with all its settings and its mark; configuration 0
+// never changes; drops the store cannot follow are refused.
+TEST_F(BatchFixture, DragReordersTheStore) {
+    b->Show();
+    Tick(2, true);
+    w->CfDossSource[3] = QStringLiteral("disk:three:");
+    w->CfModeSync[3] = 2;
+    w->CfMargeTps[3] = 7;
+    const QStringList zero = Record(*w, 0);
+    const QStringList three = Record(*w, 3);
+
+    // The selection is elsewhere: the dragged row is what moves.
+    b->ListBoxBatch->SetSelectedRowIndex(0);
+    w->PopupConfig->SetSelectedRowIndex(1);
+    Drop(2, 0, false);
+    EXPECT_EQ(Order(), QStringLiteral("31245"));
+    EXPECT_EQ(Record(*w, 1), three);
+    EXPECT_EQ(w->PopupConfig->SelectedRowIndex(), 2);  // the loaded configuration at its new place
+    ExpectListMirrorsStore();
+    Drop(0, 4, true);
+    EXPECT_EQ(Order(), QStringLiteral("12453"));
+    EXPECT_EQ(Record(*w, 5), three);
+    Drop(1, 1, true);
+    EXPECT_EQ(Order(), QStringLiteral("12453"));
+    ExpectListMirrorsStore();
+    EXPECT_EQ(Record(*w, 0), zero);
+    EXPECT_TRUE(Fncts::AinitProg);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The list out of step with the store: refused, rebuilt, nothing moved.
+    w->CfRemoveAt(5);
+    beeps = 0;
+    Drop(0, 2, true);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error ! Please contact the authors.\nReorderCpte Pas bon nb de Regl dans liste.")});
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Order(), QStringLiteral("1245"));
+    ExpectListMirrorsStore();
+    EXPECT_EQ(Record(*w, 0), zero);
+    b->Hide();
+}
+
+// Through the window: configurations 3 and 5 marked, one batch runs exactly those, 3 then 5,
+// each with its own folders; after 5 is dragged above 3 the next batch runs 5 then 3.
+TEST_F(BatchFixture, BatchRunsTheMarkedConfigurationsInOrder) {
+    testsupport::TempDir tmp;
+    for (int k = 1; k <= 5; ++k) {
+        const std::string s = tmp / ("S" + std::to_string(k)), c = tmp / ("C" + std::to_string(k));
+        testsupport::writeFile(s + "/a" + std::to_string(k), "x");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(c)));
+        w->CfDossSource[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(s)), true);
+        w->CfDossCible[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(c)), true);
+        w->CfModeSync[std::size_t(k)] = 1;
+        w->CfSimul[std::size_t(k)] = false;
+        w->CfEffDirectElts[std::size_t(k)] = true;
+    }
+    const QStringList zero = Record(*w, 0);
+    b->FaireListe();
+    Tick(2, true);
+    Tick(4, true);
+    b->Show();
+    const auto runBatch = [&] {
+        ASSERT_TRUE(b->PushButtBatchSync->Enabled());
+        b->PushButtBatchSync_Pressed();
+        ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    };
+    // The journal's source entries that name one of the files, in journal order.
+    const auto copied = [] {
+        QStringList names;
+        for (const QString& s : app().JournCol5)
+            for (const char* f : {"a1", "a2", "a3", "a4", "a5", "b3", "b5"})
+                if (s.endsWith(QString::fromLatin1(f))) names << QString::fromLatin1(f);
+        return names;
+    };
+    runBatch();
+    EXPECT_EQ(copied(), (QStringList{"a3", "a5"}));
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(testsupport::onDisk(tmp / ("C" + std::to_string(k) + "/a" + std::to_string(k))), k == 3 || k == 5) << k;
+
+    Drop(4, 2, false);
+    EXPECT_EQ(Order(), QStringLiteral("12534"));
+    testsupport::writeFile(tmp / "S3/b3", "y");
+    testsupport::writeFile(tmp / "S5/b5", "y");
+    runBatch();
+    EXPECT_EQ(copied(), (QStringList{"b5", "b3"}));
+    EXPECT_EQ(Record(*w, 0).mid(0, 1), zero.mid(0, 1));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    b->Hide();
+}
+
+// A close from the window manager hides the window as the toggle does; a quit goes round
+// through the main window; every key but Tab is the window's.
+TEST_F(BatchFixture, CloseAndKeys) {
+    App& a = app();
+    Tick(0, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    b->Show();
+    a.DrapOkQuit = false;
+    EXPECT_TRUE(b->Event_CancelClosing(false));
+    EXPECT_FALSE(b->Visible());
+    EXPECT_FALSE(w->SegButtAffBatch->SegmentAt(0).Selected());
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Off);
+    EXPECT_FALSE(b->DrapBatchEnab);
+    EXPECT_EQ(w->TimerQuit->RunMode(), Timer::RunModes::Off);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    EXPECT_TRUE(b->Event_CancelClosing(true));
+    EXPECT_EQ(w->TimerQuit->RunMode(), Timer::RunModes::Single);
+    w->TimerQuit->SetRunMode(Timer::RunModes::Off);
+
+    EXPECT_FALSE(b->Event_KeyDown(QString(QChar(9))));
+    EXPECT_TRUE(b->Event_KeyDown(QString(QChar(27))));
+    EXPECT_TRUE(b->Event_KeyDown(QStringLiteral("a")));
+}
+
+// Quit and relaunch: the marks, the interval, its unit and the time come back, and a window
+// left as a fresh start leaves it reads back without damage.
+TEST_F(BatchFixture, PreferencesRoundTrip) {
+    App& a = app();
+    const FolderItem folder = Fncts::DossierPref;
+    ASSERT_FALSE(folder.IsNil());
+    Tick(1, true);
+    Tick(3, true);
+    a.BatchTempo = 45;
+    a.BatchTmn = false;
+    b->EdFieldTimer->SetText(QStringLiteral("45"));
+    b->TextFieldHrMnSc[0]->SetText(QStringLiteral("07"));
+    b->TextFieldHrMnSc[1]->SetText(QStringLiteral("05"));
+    b->SegButt_Jsem->SegmentAt(2).SetSelected(true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    a.DateDuJour = DateTime::FromMSecsSinceEpoch(now);
+    Fncts::AinitProg = false;
+    a.PrefsSauver(false);
+    const std::set<std::string> names = testsupport::rawNames(folder.NativePath().toStdString());
+
+    // The next launch: the reader meets an empty store.
+    ResetStore(0);
+    while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
+    const QStringList symbols = w->TabSymb;
+    w->TabSymb.clear();
+    a.BatchTempo = 30;
+    a.BatchTmn = true;
+    b->InitWinBatch = false;
+    b->CheckBoxBatchTtes->SetValue(false);
+    b->SegButt_Jsem->SegmentAt(2).SetSelected(false);
+    for (int k = 0; k < 3; ++k) b->TextFieldHrMnSc[k]->SetText(QStringLiteral("12"));
+    SetMessageBoxTestResponder([this](const QString& t) {
+        if (!t.contains(QStringLiteral("CtrlFenetrOuv"))) boxes << t;  // the windows of this run are open
+    });
+    boxes.clear();
+    beeps = 0;
+    EXPECT_FALSE(a.PrefsCharger());
+    EXPECT_EQ(w->TabSymb, symbols);
+    Fncts::DrapMenu = false;
+    b->FenetrInitA();
+    Fncts::DrapMenu = true;
+    b->FenetrInitB();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(testsupport::rawNames(folder.NativePath().toStdString()), names);  // no backup
+    ASSERT_EQ(w->CfLastIndex(), 5);
+    EXPECT_EQ((std::vector<bool>(w->CfBatch.begin() + 1, w->CfBatch.end())),
+              (std::vector<bool>{false, true, false, true, false}));
+    ExpectListMirrorsStore();
+    EXPECT_EQ(a.BatchTempo, 45);
+    EXPECT_FALSE(a.BatchTmn);
+    EXPECT_EQ(b->STxtFieldMnSec->Text(), Localisation::StaticTextSec());
+    EXPECT_EQ(b->HrMnScRet[0], 7);
+    EXPECT_EQ(b->HrMnScRet[1], 5);
+    EXPECT_TRUE(b->CheckBoxBatchTtes->Value());
+    EXPECT_TRUE(b->SegButt_Jsem->SegmentAt(2).Selected());
+    Fncts::AinitProg = true;
+}
+
+// Writes winbatch-light.png and winbatch-dark.png for a look by eye.
+TEST_F(BatchFixture, Screenshots) {
+    Tick(1, true);
+    Tick(3, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    b->SegButt_Jsem->SegmentAt(0).SetSelected(true);
+    b->SegButt_Jsem->SegmentAt(3).SetSelected(true);
+    b->CheckBoxBatchPrg->SetValue(true);
+    EXPECT_TRUE(b->CheckBoxBatchPrg->Value());
+    b->Show();
+    const QPalette saved = QApplication::palette();
+    for (bool dark : {false, true}) {
+        if (dark) {
+            QPalette p = saved;
+            p.setColor(QPalette::Window, QColor(40, 40, 40));
+            p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            p.setColor(QPalette::Base, QColor(30, 30, 30));
+            p.setColor(QPalette::Text, QColor(230, 230, 230));
+            p.setColor(QPalette::Button, QColor(50, 50, 50));
+            p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            p.setColor(QPalette::Highlight, QColor(40, 90, 160));
+            QApplication::setPalette(p);
+            b->setPalette(p);  // as a dark desktop gives it to the windows it starts
+        }
+        EXPECT_EQ(Color::IsDarkMode(), dark);
+        const QImage shot = b->grab().toImage();
+        EXPECT_EQ(shot.width(), 264);
+        EXPECT_TRUE(shot.save(QDir::current().filePath(dark ? QStringLiteral("winbatch-dark.png")
+                                                              : QStringLiteral("winbatch-light.png"))));
+    }
+    QApplication::setPalette(saved);
+    b->setPalette(saved);
+    b->Hide();
+}
+
+// The window stands beside the main window on the first screen: the default place, following
+// the main window's moves, a place dropped by the user (pulled below the top band).
+TEST_F(BatchFixture, PlacementBesideTheMainWindow) {
+    const int ml = w->Left(), mt = w->Top();
+    Fncts::AinitProg = false;
+    w->SetLeft(20);
+    w->SetTop(100);
+    const int screenWidth = QGuiApplication::screens().first()->geometry().width();
+    b->RePosFenetr(false, true);
+    EXPECT_EQ(b->Left(), std::min(20 + w->Width() + 10, screenWidth - b->Width()));
+    EXPECT_EQ(b->Top(), 100 + 636 - b->Height());
+    const int bl = b->Left();
+    w->SetLeft(10);
+    w->SetTop(105);
+    b->RePosFenetr(true, false);
+    EXPECT_EQ(b->Left(), bl - 10);
+    EXPECT_EQ(b->Top(), 105 + 636 - b->Height());
+    b->SetTop(50);
+    b->RePosFenetr(false, false);
+    EXPECT_EQ(b->Top(), 60);
+    b->SetLeft(-30);
+    b->RePosFenetr(false, false);
+    EXPECT_GE(b->Left(), 0);
+    // Before start-up has finished a move of the window repositions nothing.
+    b->SetTop(50);
+    b->Event_Moved();
+    EXPECT_EQ(b->Top(), 50);
+    w->SetLeft(ml);
+    w->SetTop(mt);
+    Fncts::AinitProg = true;
+}
+
+// Help tags follow the preference: cleared when off, the designed ones back when on.
+TEST_F(BatchFixture, HelpTags) {
+    const bool saved = Fncts::AffHelpTag;
+    Fncts::AffHelpTag = false;
+    b->AffMasqHelpTag(QString(), QString());
+    EXPECT_TRUE(b->PushButtBatchSync->toolTip().isEmpty());
+    EXPECT_TRUE(b->CheckBoxBatchPrg->toolTip().isEmpty());
+    Fncts::AffHelpTag = true;
+    b->AffMasqHelpTag(QString(), QString());
+    EXPECT_EQ(b->PushButtBatchSync->toolTip(), Localisation::SyncBatch_HT());
+    EXPECT_EQ(b->CheckBoxBatchPrg->toolTip(), Localisation::ChBoxBatchP_HT());
+    Fncts::AffHelpTag = saved;
+    b->AffMasqHelpTag(QString(), QString());
+}
+
+// A scheduled batch closes a shown log window unless the log is to be kept open; the batch
+// button never closes it.
+TEST_F(BatchFixture, ScheduledBatchClosesTheLogWindowUnlessKept) {
+    App& a = app();
+    const bool keep = a.OuvLogLch;
+    Tick(0, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    for (bool kept : {false, true}) {
+        a.OuvLogLch = kept;
+        w->SegButtAffLog->SegmentAt(0).SetSelected(true);
+        w->SegButtAffLog_Pressed(0);
+        ASSERT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+        now = b->DateBatchSync.MSecsSinceEpoch() + 1;
+        b->TimerBatch_Action();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+        EXPECT_EQ(w->SegButtAffLog->SegmentAt(0).Selected(), kept) << kept;
+    }
+    b->PushButtBatchSync_Pressed();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
+    w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+    w->SegButtAffLog_Pressed(0);
+    a.OuvLogLch = keep;
+}

@@ -1,0 +1,481 @@
+// Redoing ticked lines of a simulation's log, through the log window, on real trees.
+#include "control/RunTestSupport.h"
+
+#include "fileops/CopyState.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopProgressWheel.h"
+#include "framework/DesktopTextField.h"
+#include "framework/FolderItem.h"
+#include "framework/Timer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+using testsupport::onDisk;
+using testsupport::rawNames;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+void SetAge(const std::string& path, long secondsAgo) {
+    struct utimbuf t;
+    t.actime = t.modtime = ::time(nullptr) - secondsAgo;
+    ASSERT_EQ(::utime(path.c_str(), &t), 0) << path;
+}
+
+const QString kNoBox = QStringLiteral(" ");
+
+}  // namespace
+
+class LogSyncFixture : public RunFixture {
+protected:
+    class WinLog* log = nullptr;
+    bool oldDates = false;
+
+    void SetUp() override {
+        RunFixture::SetUp();
+        oldDates = w->CheckBoxGererDate->Value();
+        w->CheckBoxGererDate->SetValue(true);
+        log = FreshLog();
+    }
+    void TearDown() override {
+        EXPECT_FALSE(app().LogSEnCours);
+        if (log) log->CloseWithoutAsking();
+        w->CheckBoxGererDate->SetValue(oldDates);
+        RunFixture::TearDown();
+    }
+
+    void Simulate(int mode, int useCopy = 3) {
+        Choose(mode, useCopy, true);
+        ASSERT_TRUE(RunToEnd());
+    }
+
+    // The row whose source or target cell ends with that name and whose action is still to do.
+    int PendingRow(const QString& name) const {
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r) {
+            if (log->ListBoxLog->CellTextAt(r, 0) == kNoBox) continue;
+            for (int c : {4, 6})
+                if (log->ListBoxLog->CellTextAt(r, c).endsWith(name)) return r;
+        }
+        return -1;
+    }
+    QStringList PendingNames() const {
+        QStringList out;
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            if (log->ListBoxLog->CellTextAt(r, 0) != kNoBox) out << log->ListBoxLog->CellTextAt(r, 4) + u'|' + log->ListBoxLog->CellTextAt(r, 6);
+        return out;
+    }
+    // Ticks the rows of those names (each must be pending) the way a click and its recount do.
+    std::vector<int> Tick(const QStringList& names) {
+        std::vector<int> rows;
+        for (const QString& n : names) {
+            const int r = PendingRow(n);
+            EXPECT_GE(r, 0) << n.toStdString() << " in " << PendingNames().join(u',').toStdString();
+            if (r < 0) continue;
+            log->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+            rows.push_back(r);
+        }
+        log->TimerCellCheck_Action();
+        return rows;
+    }
+    bool CarryOut() {
+        EXPECT_TRUE(log->PushButtLogSync->Enabled());
+        log->PushButtLogSync->Pressed();
+        EXPECT_TRUE(app().LogSEnCours);
+        return loopUntil([] { return !app().LogSEnCours; });
+    }
+    // Writes the log window in the light and the dark palette (<name>-light.png, <name>-dark.png)
+    // to the working directory for a look by eye.
+    void Shot(const QString& name) const {
+        const QPalette saved = QGuiApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(40, 40, 40));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(50, 50, 50));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        for (const auto& [suffix, palette] : {std::pair{QStringLiteral("-light.png"), saved},
+                                              std::pair{QStringLiteral("-dark.png"), dark}}) {
+            QGuiApplication::setPalette(palette);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(log->grab().toImage().save(QDir::current().filePath(name + suffix)));
+        }
+        QGuiApplication::setPalette(saved);
+    }
+    QString Cell(int row, int column) const { return log->ListBoxLog->CellTextAt(row, column); }
+    QString Sym(int a, int b) const { return w->TabSymb.value(a) + w->TabSymb.value(b); }
+};
+
+// Each mode: the ticked lines are carried out and nothing else; the rows say so, and a second
+// simulation finds nothing left for them.
+TEST_F(LogSyncFixture, TickedLinesAreCarriedOutAndNothingElse) {
+    // Each mode with another copy method: the copy thread, the copy command, a copy in place.
+    struct Case {
+        int mode, useCopy;
+        QStringList ticked;
+        std::set<std::string> src, cib;
+    };
+    const Case cases[] = {
+        {0, 0, {"new.txt", "upd.txt", "extra.txt", "d:"},
+         {"new.txt", "keep.txt", "upd.txt", "extra.txt", "d", "gone.txt"},
+         {"new.txt", "upd.txt", "extra.txt", "d", "gone.txt"}},
+        {1, 1, {"new.txt", "upd.txt"}, {"new.txt", "keep.txt", "upd.txt", "d"},
+         {"new.txt", "upd.txt", "extra.txt", "gone.txt"}},
+        {2, 3, {"new.txt", "upd.txt", "extra.txt", "d:"}, {"new.txt", "keep.txt", "upd.txt", "d"},
+         {"new.txt", "upd.txt", "d", "gone.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/new.txt", "new");
+        writeFile(src + "/keep.txt", "keep");
+        writeFile(src + "/upd.txt", "updated");
+        writeFile(src + "/d/inner.txt", "inner");
+        writeFile(cib + "/upd.txt", "old");
+        writeFile(cib + "/extra.txt", "extra");
+        writeFile(cib + "/gone.txt", "gone");  // its line stays unticked in the mirror
+        SetAge(cib + "/upd.txt", 3600);
+        if (c.mode == 0) {  // nothing to do for it in two-way
+            writeFile(src + "/gone.txt", "gone");
+            SetAge(cib + "/gone.txt", 0);
+            SetAge(src + "/gone.txt", 0);
+        }
+        Simulate(c.mode, c.useCopy);
+        const std::uint32_t errors = w->NbErrRemplAnc;
+        const QString header = Header();
+        const std::vector<int> rows = Tick(c.ticked);
+        ASSERT_TRUE(CarryOut());
+
+        EXPECT_EQ(rawNames(src), c.src);
+        EXPECT_EQ(rawNames(cib), c.cib);
+        EXPECT_EQ(readFile(cib + "/upd.txt"), "updated");
+        EXPECT_EQ(readFile(cib + "/new.txt"), "new");
+        if (c.mode != 1) {
+            EXPECT_EQ(readFile(cib + "/d/inner.txt"), "inner");
+        }
+        for (int r : rows) {
+            EXPECT_EQ(Cell(r, 0), kNoBox);
+            EXPECT_EQ(Cell(r, 2).left(1), w->TabSymb.value(1)) << Cell(r, 2).toStdString();
+            const int j = Cell(r, 1).trimmed().toInt() - 1;
+            EXPECT_EQ(app().JournCol1.at(j), QStringLiteral("NeRienFaire"));
+            EXPECT_EQ(app().JournCol3.at(j), Cell(r, 2));
+        }
+        EXPECT_GE(PendingRow(QStringLiteral("keep.txt")), 0);
+        EXPECT_EQ(w->NbErrRemplAnc, errors);
+        EXPECT_EQ(Header(), header);
+        EXPECT_EQ(log->PushButtLogSync->Caption(), Localisation::Btn_LogSync());
+        EXPECT_FALSE(log->ProgWheelLog->Visible());
+        EXPECT_TRUE(Fncts::DrapMenu);
+        EXPECT_FALSE(Fncts::ArretUrg);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+        if (c.mode == 0) Shot(QStringLiteral("logsync-done"));
+        Simulate(c.mode, c.useCopy);
+        for (const QString& n : c.ticked) EXPECT_LT(PendingRow(n), 0) << n.toStdString();
+        EXPECT_GE(PendingRow(QStringLiteral("keep.txt")), 0);
+    }
+}
+
+// Rows are carried out in the journal's order whatever the column the list is sorted by.
+TEST_F(LogSyncFixture, RowsRunInJournalOrderWhateverTheSort) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(src + "/" + n, n);
+    Simulate(1);
+    Tick({"a.txt", "b.txt", "c.txt"});
+    log->ListBoxLog->SetColumnSortDirectionAt(4, DesktopListBox::Descending);
+    log->ListBoxLog->SetSortingColumn(4);
+    log->ListBoxLog->Sort();
+    ASSERT_TRUE(log->ListBoxLog->CellTextAt(0, 4).endsWith(QStringLiteral("c.txt")));
+    ASSERT_TRUE(CarryOut());
+    EXPECT_EQ(rawNames(cib), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(log->ListBoxLog->CellTextAt(0, 4).endsWith(QStringLiteral("c.txt")));  // sorted again at the end
+}
+
+// A line whose item changed after the simulation is refused, and the change survives: an edited
+// target to replace, a file added to a folder to delete, a target replaced by another file.
+TEST_F(LogSyncFixture, ALineWhoseItemChangedIsRefused) {
+    struct Case {
+        const char* name;
+        int mode;
+        QString line;
+        std::function<void(const std::string& s, const std::string& c)> change;
+        std::function<void(const std::string& s, const std::string& c)> expect;
+    };
+    const Case cases[] = {
+        {"edited target", 1, QStringLiteral("upd.txt"),
+         [](const std::string&, const std::string& c) { writeFile(c + "/upd.txt", "the user's edit"); },
+         [](const std::string&, const std::string& c) { EXPECT_EQ(readFile(c + "/upd.txt"), "the user's edit"); }},
+        {"folder grew", 2, QStringLiteral("old:"),
+         [](const std::string&, const std::string& c) { writeFile(c + "/old/deep/new.txt", "kept"); },
+         [](const std::string&, const std::string& c) { EXPECT_EQ(readFile(c + "/old/deep/new.txt"), "kept"); }},
+        {"file in a deep folder edited", 2, QStringLiteral("old:"),
+         [](const std::string&, const std::string& c) {
+             writeFile(c + "/old/sub/f.txt", "edited");
+             SetAge(c + "/old/sub/f.txt", -100);
+         },
+         [](const std::string&, const std::string& c) { EXPECT_EQ(readFile(c + "/old/sub/f.txt"), "edited"); }},
+        {"same name, other file", 1, QStringLiteral("upd.txt"),
+         [](const std::string&, const std::string& c) {
+             // Made before the old one goes, so it cannot take its inode.
+             writeFile(c + "/upd.new", "old");
+             SetAge(c + "/upd.new", 3600);
+             ASSERT_EQ(::rename((c + "/upd.new").c_str(), (c + "/upd.txt").c_str()), 0);
+         },
+         [](const std::string&, const std::string& c) { EXPECT_EQ(readFile(c + "/upd.txt"), "old"); }},
+        {"source edited", 1, QStringLiteral("new.txt"),
+         [](const std::string& s, const std::string&) { writeFile(s + "/new.txt", "newer still"); },
+         [](const std::string&, const std::string& c) { EXPECT_FALSE(onDisk(c + "/new.txt")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/upd.txt", "updated");
+        writeFile(src + "/new.txt", "new");
+        writeFile(cib + "/upd.txt", "old");
+        SetAge(cib + "/upd.txt", 3600);
+        writeFile(cib + "/old/sub/f.txt", "f");
+        SetAge(cib + "/old/sub/f.txt", 7200);
+        Simulate(c.mode);
+        const std::uint32_t errors = w->NbErrRemplAnc;
+        const std::vector<int> rows = Tick({c.line});
+        ASSERT_EQ(rows.size(), 1u);
+        c.change(src, cib);
+        ASSERT_TRUE(CarryOut());
+        c.expect(src, cib);
+        EXPECT_EQ(Cell(rows[0], 2), Sym(0, 2));
+        EXPECT_EQ(Cell(rows[0], 0), kNoBox);
+        EXPECT_EQ(w->NbErrRemplAnc, errors + 1);
+        EXPECT_TRUE(Header().contains(Localisation::Txt_Attention())) << Header().toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    }
+}
+
+// A replacement whose copy fails leaves the old target as it was and nothing beside it.
+TEST_F(LogSyncFixture, AFailedCopyLeavesTheOldItemInPlace) {
+    writeFile(src + "/upd.txt", "updated");
+    writeFile(cib + "/upd.txt", "old");
+    SetAge(cib + "/upd.txt", 3600);
+    Simulate(1);
+    const std::uint32_t errors = w->NbErrRemplAnc;
+    const std::vector<int> rows = Tick({QStringLiteral("upd.txt")});
+    ASSERT_EQ(rows.size(), 1u);
+    {
+        // The target folder can be listed but takes no new item.
+        testsupport::Unprivileged nobody(tmp.path(), tmp / "none");
+        ASSERT_EQ(::chmod(cib.c_str(), 0555), 0);
+        ASSERT_TRUE(CarryOut());
+        ::chmod(cib.c_str(), 0755);
+    }
+    EXPECT_EQ(readFile(cib + "/upd.txt"), "old");
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"upd.txt"});
+    EXPECT_EQ(Cell(rows[0], 2), Sym(2, 8));
+    EXPECT_EQ(w->NbErrRemplAnc, errors + 1);
+}
+
+// A stop in the middle: the rows after it keep their boxes and their items were not touched;
+// every row done has its whole copy, and no partial or temporary item is left.
+TEST_F(LogSyncFixture, AStopInTheMiddleLeavesTheRemainingLinesUndone) {
+    constexpr int kFiles = 60;
+    for (int i = 0; i < kFiles; ++i) writeFile(src + "/f" + std::to_string(100 + i), std::string(1000, 'x'));
+    Simulate(1, 0);
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i) names << QStringLiteral("f") + QString::number(100 + i);
+    Tick(names);
+    log->PushButtLogSync->Pressed();
+    ASSERT_TRUE(loopUntil([this] { return log->ListBoxLog->CellTextAt(1, 0) == kNoBox; }));
+    EXPECT_EQ(log->PushButtLogSync->Caption(), Localisation::Btn_Arreter());
+    Shot(QStringLiteral("logsync-running"));
+    log->PushButtLogSync->Pressed();  // the stop
+    ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }));
+
+    int done = 0, undone = 0;
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r) {
+        const std::string name = Cell(r, 4).section(u'/', -1).section(u':', -1).toStdString();
+        if (Cell(r, 0) == kNoBox) {
+            ++done;
+            EXPECT_EQ(Cell(r, 2), Sym(1, 6)) << name;
+            EXPECT_EQ(readFile(cib + "/" + name), std::string(1000, 'x'));
+        } else {
+            ++undone;
+            EXPECT_FALSE(onDisk(cib + "/" + name)) << name;
+            EXPECT_EQ(Cell(r, 2), Sym(0, 6));
+        }
+    }
+    EXPECT_GE(done, 2);
+    EXPECT_GE(undone, 1);
+    EXPECT_EQ(int(rawNames(cib).size()), done);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_EQ(log->PushButtLogSync->Caption(), Localisation::Btn_LogSync());
+    EXPECT_TRUE(log->PushButtLogSync->Enabled());
+    EXPECT_EQ(log->NbCellsCheck, undone);
+    EXPECT_EQ(TheCopyState().Current(CopyState::Kind::Thread), 0u);
+}
+
+// Prefix deletion lines: the marked source item and its plain counterpart in the target go.
+TEST_F(LogSyncFixture, PrefixDeletionLinesDeleteBothItems) {
+    const QString prefix = QStringLiteral("•∆ø◊");
+    const QString oldText = w->EditFieldTrashBegin->Text();
+    const bool oldOn = w->CheckBoxTrashIfBegin->Value();
+    w->EditFieldTrashBegin->SetText(prefix);
+    w->GTextTrash = prefix;
+    w->CheckBoxTrashIfBegin->SetValue(true);
+    writeFile(src + "/" + prefix.toStdString() + "c.txt", "marked");
+    writeFile(src + "/keep.txt", "keep");
+    writeFile(cib + "/keep.txt", "keep");
+    writeFile(cib + "/c.txt", "plain");
+    Simulate(1);
+    const std::vector<int> rows = Tick({prefix + QStringLiteral("c.txt"), QStringLiteral(":c.txt")});
+    ASSERT_TRUE(CarryOut());
+    EXPECT_EQ(rawNames(src), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
+    for (int r : rows) EXPECT_EQ(Cell(r, 2), Sym(1, 7));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    w->CheckBoxTrashIfBegin->SetValue(oldOn);
+    w->EditFieldTrashBegin->SetText(oldText);
+    w->GTextTrash = oldOn ? oldText : QString();
+}
+
+// A folder copied whole loses the items the simulation ignored, by the simulation's lists even
+// when the user changed them since; a folder of that name made meanwhile is left whole.
+TEST_F(LogSyncFixture, AFolderCopiedWholeLosesOnlyWhatTheSimulationIgnored) {
+    const bool oldIgnore = w->CheckBoxIgnorElt->Value();
+    const QString oldList = w->EditFieldIgnorElt->Text();
+    const bool oldFirstLevel = w->CheckBoxPremNiv->Value();
+    w->CheckBoxIgnorElt->SetValue(true);
+    w->CheckBoxPremNiv->SetValue(false);
+    auto setList = [this](const QString& list) {
+        w->EditFieldIgnorElt->SetText(list);
+        WinMainTestAccess::TabIgnorElts(list);
+    };
+    for (bool madeMeanwhile : {false, true}) {
+        SCOPED_TRACE(madeMeanwhile);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/d/inner.txt", "inner");
+        writeFile(src + "/d/junk.txt", "junk");
+        writeFile(src + "/d/sub/other.txt", "other");
+        ::mkdir(cib.c_str(), 0755);
+        setList(QStringLiteral("junk.txt"));
+        Simulate(1);
+        setList(QStringLiteral("other.txt"));
+        if (madeMeanwhile) writeFile(cib + "/d/junk.txt", "the user's");
+        const std::vector<int> rows = Tick({QStringLiteral("d:")});
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_TRUE(CarryOut());
+        EXPECT_EQ(rawNames(src + "/d"), (std::set<std::string>{"inner.txt", "junk.txt", "sub"}));
+        if (madeMeanwhile) {
+            EXPECT_EQ(rawNames(cib + "/d"), std::set<std::string>{"junk.txt"});
+            EXPECT_EQ(readFile(cib + "/d/junk.txt"), "the user's");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(2, 6));
+        } else {
+            EXPECT_EQ(rawNames(cib + "/d"), (std::set<std::string>{"inner.txt", "sub"}));
+            EXPECT_EQ(readFile(cib + "/d/sub/other.txt"), "other");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(1, 6));
+        }
+    }
+    setList(oldList);
+    w->CheckBoxIgnorElt->SetValue(oldIgnore);
+    w->CheckBoxPremNiv->SetValue(oldFirstLevel);
+}
+
+// A stop while a large file is being copied: the copy gives up and leaves nothing, the next
+// row is not started, and the row of the stopped copy reads failed.
+TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
+    writeFile(src + "/small.txt", "small");
+    {
+        FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
+        std::fclose(f);
+    }
+    ::mkdir(cib.c_str(), 0755);
+    Simulate(1, 0);
+    const std::vector<int> rows = Tick({QStringLiteral("big.bin"), QStringLiteral("small.txt")});
+    ASSERT_EQ(rows.size(), 2u);
+    // The copy is held once its temporary file exists, until the stop comes: a sparse file alone
+    // copies too fast to be caught.
+    std::atomic<int> steps{0};
+    FolderItem::SetCopyStepForTests([&steps] {
+        if (++steps < 2) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    });
+    log->PushButtLogSync->Pressed();
+    const bool held = testsupport::waitFor([&steps] { return steps >= 2; });
+    log->PushButtLogSync->Pressed();
+    const bool ended = loopUntil([] { return !app().LogSEnCours; }, std::chrono::seconds(60));
+    FolderItem::SetCopyStepForTests({});
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(rawNames(cib).empty());
+    EXPECT_EQ(Cell(rows[0], 2), Sym(2, 6));
+    EXPECT_NE(Cell(rows[1], 0), kNoBox);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_EQ(log->NbCellsCheck, 1);
+}
+
+// A replacement across a case-only difference: the old target goes and the copy bears the
+// source's name. A file named exactly like the source made in the target meanwhile is another
+// item (the disk tells case): the line is refused and both files stay.
+TEST_F(LogSyncFixture, AReplacementAcrossACaseOnlyDifference) {
+    for (bool twinMeanwhile : {false, true}) {
+        SCOPED_TRACE(twinMeanwhile);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/Readme.txt", "new text");
+        writeFile(cib + "/README.TXT", "old");
+        SetAge(cib + "/README.TXT", 3600);
+        Simulate(1);
+        const std::vector<int> rows = Tick({QStringLiteral("README.TXT")});
+        ASSERT_EQ(rows.size(), 1u);
+        if (twinMeanwhile) writeFile(cib + "/Readme.txt", "the user's");
+        ASSERT_TRUE(CarryOut());
+        if (twinMeanwhile) {
+            EXPECT_EQ(rawNames(cib), (std::set<std::string>{"README.TXT", "Readme.txt"}));
+            EXPECT_EQ(readFile(cib + "/Readme.txt"), "the user's");
+            EXPECT_EQ(readFile(cib + "/README.TXT"), "old");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(2, 8));
+        } else {
+            EXPECT_EQ(rawNames(cib), std::set<std::string>{"Readme.txt"});
+            EXPECT_EQ(readFile(cib + "/Readme.txt"), "new text");
+            EXPECT_EQ(Cell(rows[0], 2), Sym(1, 8));
+        }
+    }
+}
+
+// Many small copies on the copy thread, each of which may end before its tick does: every one
+// is judged done, none stops the re-synchronisation.
+TEST_F(LogSyncFixture, FastThreadCopiesAreAllJudgedDone) {
+    constexpr int kFiles = 40;
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i) {
+        writeFile(src + "/e" + std::to_string(100 + i), "");
+        names << QStringLiteral("e") + QString::number(100 + i);
+    }
+    ::mkdir(cib.c_str(), 0755);
+    Simulate(1, 0);
+    const std::vector<int> rows = Tick(names);
+    ASSERT_TRUE(CarryOut());
+    for (int r : rows) EXPECT_EQ(Cell(r, 2), Sym(1, 6));
+    EXPECT_EQ(int(rawNames(cib).size()), kFiles);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}

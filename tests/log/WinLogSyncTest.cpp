@@ -1,0 +1,331 @@
+// The log re-synchronisation's start, its state machine on journals of the test's own (whose
+// items do not exist, so no row passes its check), and the copy bar and scrolling.
+#include "LogTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "fileops/CopyState.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopProgressBar.h"
+#include "framework/DesktopProgressWheel.h"
+#include "framework/DesktopTextField.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+#include "texts/Localisation.h"
+
+namespace {
+
+JournalLine pending(const char* code, const char* symbols, const QString& name) {
+    return {QString::fromUtf8(code), QString::fromUtf8(symbols), QStringLiteral("txt"), QStringLiteral(":") + name,
+            QStringLiteral("→"), QStringLiteral(":") + name};
+}
+
+}  // namespace
+
+class LogSyncTest : public LogWindowTest {
+protected:
+    void SetUp() override {
+        LogWindowTest::SetUp();
+        savedErrors = WinMain()->NbErrRemplAnc;
+        savedHeader = app().JournalDd;
+        savedPos = app().JourDcoulPos;
+        WinMain()->NbErrRemplAnc = 0;
+        Fncts::DrapMenu = true;
+        Fncts::ArretUrg = false;
+    }
+    void TearDown() override {
+        WinLog::SetTicksForTests({});
+        WinMain()->NbErrRemplAnc = savedErrors;
+        app().JournalDd = savedHeader;
+        app().JourDcoulPos = savedPos;
+        WinMain()->ThPrgBarCopVis = false;
+        Fncts::ArretUrg = false;
+        Fncts::DrapMenu = true;
+        Fncts::DrapDiagBox = false;
+        LogWindowTest::TearDown();
+    }
+
+    // The journal with every array a line has, shown in the list.
+    void Fill(const std::vector<JournalLine>& lines) {
+        SetJournal(lines);
+        App& a = app();
+        {
+            std::lock_guard lock(a.JournalMutex);
+            const size_t n = lines.size();
+            a.LogDossTrash.assign(n, FolderItem());
+            a.LogUseCopy.assign(n, 3);
+            a.LogDittoNoRsrc.assign(n, false);
+            a.LogDecHor.assign(n, 0);
+            a.LogCopiDoss.assign(n, false);
+            a.LogReglages.clear();
+            for (size_t i = 0; i < n; ++i) a.LogReglages << QStringLiteral("False\tFalse");
+            a.LogVerif.clear();
+        }
+        w->ListBoxLog->RemoveAllRows();
+        w->AfficherJournal(true);
+        w->CptNbCellsCheck(true);
+    }
+    void TickRows(std::initializer_list<int> rows) {
+        for (int r : rows) w->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+        w->CptNbCellsCheck(true);
+    }
+    bool RunToEnd() {
+        w->PushButtLogSync_Pressed();
+        return testsupport::waitFor([] { return !app().LogSEnCours; });
+    }
+    QString Sym(int a, int b) const { return WinMain()->TabSymb.value(a) + WinMain()->TabSymb.value(b); }
+
+    std::uint32_t savedErrors = 0;
+    QString savedHeader;
+    std::vector<std::int16_t> savedPos;
+};
+
+// A start is refused, with nothing changed, while a run is active, a box recount is pending or
+// a copy has still to end.
+TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a"))});
+    TickRows({0});
+    w->ThrLign = 7;
+    app().SyncEnCours = true;
+    w->PushButtLogSync_Pressed();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\n"
+                                                   "ThreadLogSync, SyncEnCours should be False.")});
+    app().SyncEnCours = false;
+    w->TimerCellCheck->SetRunMode(Timer::RunModes::Single);
+    w->PushButtLogSync_Pressed();
+    EXPECT_EQ(beeps, 1);
+    w->TimerCellCheck->SetRunMode(Timer::RunModes::Off);
+    // A copy whose end has not been handed over yet would be taken for this one's.
+    CopyState& copy = TheCopyState();
+    copy.Begin(CopyState::Kind::Shell, false, 0);
+    w->PushButtLogSync_Pressed();
+    EXPECT_EQ(beeps, 2);
+    {
+        std::lock_guard lock(copy.mutex);
+        copy.seq = 0;
+        copy.kind = CopyState::Kind::None;
+    }
+    EXPECT_FALSE(app().LogSEnCours);
+    EXPECT_EQ(w->ThrLign, 7);
+    EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
+    EXPECT_EQ(w->PushButtLogSync->Caption(), Localisation::Btn_LogSync());
+}
+
+// A started re-synchronisation shows itself, and gives every control back at its end.
+TEST_F(LogSyncTest, AStartShowsTheRunningStateAndTheEndRestoresIt) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Effacer_Cib", "◊-", QStringLiteral("b"))});
+    TickRows({1});
+    w->ListBoxLog->SetSortingColumn(4);
+    w->ListBoxLog->SetColumnSortDirectionAt(4, DesktopListBox::Descending);
+    w->ListBoxLog->Sort();
+    w->L_TimerLogSync();
+    EXPECT_TRUE(app().LogSEnCours);
+    EXPECT_FALSE(Fncts::DrapMenu);
+    EXPECT_EQ(w->ThrLign, -1);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(w->PushButtLogSync->Caption(), Localisation::Btn_Arreter());
+    EXPECT_TRUE(w->ProgWheelLog->Visible());
+    EXPECT_TRUE(w->EditFieldPath->Text().isEmpty());
+    EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Single);
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().LogSEnCours; }));
+    EXPECT_TRUE(Fncts::DrapMenu);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_FALSE(w->ProgWheelLog->Visible());
+    EXPECT_TRUE(w->ListBoxLog->Enabled());
+    EXPECT_EQ(w->PushButtLogSync->Caption(), Localisation::Btn_LogSync());
+    EXPECT_FALSE(w->PushButtLogSync->Enabled());  // no box left
+    EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
+    EXPECT_EQ(w->TimerLogSync->Period(), 10);
+    EXPECT_EQ(Order(), (std::vector<int>{2, 1}));  // the user's sort again
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Rows whose items are not where they were logged are refused, counted, and marked; the
+// attention text goes into the header once, however many re-synchronisations add problems.
+TEST_F(LogSyncTest, RefusedRowsAreCountedAndTheHeaderWarnsOnce) {
+    app().JournalDd = QStringLiteral("Terminé : ");
+    app().JourDcoulPos = {1, 7, 0, std::int16_t(app().JournalDd.size()), 0};
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Effacer_Cib", "◊-", QStringLiteral("b")),
+          pending("Rempl_Src->Cib", "◊≠", QStringLiteral("c"))});
+    TickRows({0, 2});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(0, 2));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(2, 2), Sym(0, 2));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊-"));  // unticked: untouched
+    EXPECT_EQ(app().JournCol1.at(0), QStringLiteral("NeRienFaire"));
+    EXPECT_EQ(app().JournCol1.at(1), QStringLiteral("Effacer_Cib"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 0), QStringLiteral(" "));
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 2u);
+    const QString warned = QStringLiteral("Terminé : ") + Localisation::Txt_Attention() + QStringLiteral(" : ");
+    EXPECT_EQ(app().JournalDd, warned);
+    EXPECT_EQ(app().JourDcoulPos[2], 2);
+    EXPECT_EQ(app().JourDcoulPos[4], Localisation::Txt_Attention().size() + 3);
+
+    TickRows({1});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 3u);
+    EXPECT_EQ(app().JournalDd, warned);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Journal and list out of step: the eight last indexes are reported and nothing is done.
+// An empty journal and a start with no box ticked are reported as well.
+TEST_F(LogSyncTest, INITReportsWhatShouldNotHappen) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Copie_Src->Cib", "◊+", QStringLiteral("b"))});
+    TickRows({0, 1});
+    app().LogDecHor.pop_back();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, ListBoxLog have 2 "
+                                                   "lines!\nWinMain.Journal Col 1.LastIndex = 1 and \n"
+                                                   "1 = 1 = 1 = 1 = 1 = 0 = 1 = 1")});
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
+    EXPECT_EQ(w->NbCellsCheck, 2);
+
+    messages.clear();
+    Fill({});
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nTimerLogSync, Synchronize "
+                                                   "button should be disabled!\nNb_Ligns = 0\nNbCellsCheck = 0")});
+    EXPECT_FALSE(Fncts::ArretUrg);
+}
+
+// A row number the list cannot give (a damaged cell) crashes nothing: no row is marked, the
+// problem is counted and the re-synchronisation ends as a stopped one.
+TEST_F(LogSyncTest, AnUnreadableRowNumberStopsWithoutMarkingAnyRow) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Copie_Src->Cib", "◊+", QStringLiteral("b"))});
+    TickRows({0, 1});
+    w->ListBoxLog->SetCellTextAt(0, 1, QStringLiteral("x"));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), QStringLiteral("◊+"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊+"));
+    EXPECT_EQ(app().JournCol1.at(0), QStringLiteral("Copie_Src->Cib"));
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_EQ(w->NbCellsCheck, 2);
+}
+
+// The copy bar follows the next ticked row with a 6-tick hysteresis, and the list keeps row
+// ThrLign five rows from its top, scrolling at most once per 7 ticks.
+TEST_F(LogSyncTest, CopyBarAndScrollFollowTheRowsOnTheirOwnClock) {
+    w->Show();  // its opening fills the list: before the journal of the test
+    std::vector<JournalLine> lines;
+    for (int i = 0; i < 100; ++i)
+        lines.push_back(pending(i % 2 ? "Effacer_Cib" : "Copie_Src->Cib", i % 2 ? "◊-" : "◊+", QString::number(i)));
+    lines[40].code = QStringLiteral("Bogus");
+    Fill(lines);
+    TickRows({10, 11, 12, 40});
+    std::int64_t now = 0;
+    WinLog::SetTicksForTests([&now] { return now; });
+    class WinMain* m = WinMain();
+    // The clock goes on from the real one: the marks of earlier re-synchronisations are behind it.
+    const std::int64_t t0 = System::Ticks() + 100000;
+    auto at = [&](std::int64_t t, int row, int last) {
+        now = t0 + t;
+        w->ThrLign = row;
+        w->MngPrgBarScroll(last);
+    };
+
+    at(1000, 10, 99);  // next ticked row a copy: the bar shows
+    EXPECT_TRUE(m->ThPrgBarCopVis);
+    EXPECT_TRUE(m->PrgBarCopie->Visible());
+    at(1006, 11, 99);  // a deletion next, too soon to hide
+    EXPECT_TRUE(m->ThPrgBarCopVis);
+    at(1007, 11, 99);
+    EXPECT_FALSE(m->ThPrgBarCopVis);
+    EXPECT_FALSE(m->PrgBarCopie->Visible());
+    at(1008, 13, 39);  // nothing ticked ahead: the bar stays as it is
+    EXPECT_FALSE(m->ThPrgBarCopVis);
+
+    at(2000, 30, 10);  // only the scroll
+    EXPECT_EQ(w->ListBoxLog->ScrollPosition(), 25);
+    at(2006, 50, 10);
+    EXPECT_EQ(w->ListBoxLog->ScrollPosition(), 25);
+    at(2007, 50, 10);
+    EXPECT_EQ(w->ListBoxLog->ScrollPosition(), 45);
+    at(2008, 3, -3);  // the end hides and scrolls at once
+    EXPECT_EQ(w->ListBoxLog->ScrollPosition(), 0);
+    EXPECT_FALSE(m->ThPrgBarCopVis);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    at(3000, 13, 99);  // an unknown code is reported, the bar left alone
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nAffPrgBarCopi, Which case "
+                                                   "iLign ?\nApp.JournCol1(40) = 'Bogus'")});
+    EXPECT_FALSE(m->ThPrgBarCopVis);
+}
+
+// The machine tick by tick, each tick run by hand: INIT and the first row share a tick; a
+// tick waits while a dialog is open; one row per tick; a stop costs one wait, then the two
+// closing ticks; a stray tick afterwards only reports itself.
+TEST_F(LogSyncTest, TickByTick) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Effacer_Cib", "◊-", QStringLiteral("b")),
+          pending("Rempl_Src->Cib", "◊≠", QStringLiteral("c")), pending("Copie_Src->Cib", "◊+", QStringLiteral("d"))});
+    TickRows({0, 2, 3});
+    w->L_TimerLogSync();
+    struct After {
+        int period;
+        Timer::RunModes mode;
+    };
+    auto tick = [this] {
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        w->TimerLogSync_Action();
+        const After a{w->TimerLogSync->Period(), w->TimerLogSync->RunMode()};
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        return a;
+    };
+    auto expect = [](const After& a, int period, Timer::RunModes mode) {
+        EXPECT_EQ(a.period, period);
+        EXPECT_EQ(a.mode, mode);
+    };
+
+    Fncts::DrapDiagBox = true;
+    expect(tick(), 100, Timer::RunModes::Single);  // INIT, then a wait
+    EXPECT_EQ(w->ThrLign, 0);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), QStringLiteral("◊+"));
+    Fncts::DrapDiagBox = false;
+    expect(tick(), 10, Timer::RunModes::Single);  // row 0, refused
+    EXPECT_EQ(w->ThrLign, 1);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(0, 2));
+    expect(tick(), 10, Timer::RunModes::Single);  // row 1 has no tick
+    EXPECT_EQ(w->ThrLign, 2);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊-"));
+
+    Fncts::ArretUrg = true;
+    expect(tick(), 100, Timer::RunModes::Single);  // the stop waits once
+    EXPECT_EQ(w->ThrLign, 2);
+    expect(tick(), 100, Timer::RunModes::Single);  // STOP, then the first closing tick
+    EXPECT_EQ(w->ThrLign, 5);
+    EXPECT_FALSE(w->ListBoxLog->Enabled());
+    EXPECT_TRUE(app().LogSEnCours);
+    expect(tick(), 10, Timer::RunModes::Off);  // the second
+    EXPECT_FALSE(app().LogSEnCours);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(w->ListBoxLog->Enabled());
+    EXPECT_EQ(w->NbCellsCheck, 2);  // rows 2 and 3 were never reached
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    expect(tick(), 10, Timer::RunModes::Off);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nTimerLogSync, ProgWheel is "
+                                                   "not visible, then Timer shouldn't have been launched.")});
+}
+
+// A long log with one tick near its end: the unticked rows before it take a few ticks in all,
+// not one each.
+TEST_F(LogSyncTest, UntickedRowsArePassedOverTogether) {
+    std::vector<JournalLine> lines;
+    for (int i = 0; i < 12000; ++i) lines.push_back(pending("Effacer_Cib", "◊-", QString::number(i)));
+    Fill(lines);
+    TickRows({11990});
+    w->L_TimerLogSync();
+    int ticks = 0;
+    while (app().LogSEnCours && ticks < 100) {
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        w->TimerLogSync_Action();
+        ++ticks;
+    }
+    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+    EXPECT_FALSE(app().LogSEnCours);
+    EXPECT_LE(ticks, 8);
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(11990, 2), Sym(0, 2));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(11989, 2), QStringLiteral("◊-"));
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+}

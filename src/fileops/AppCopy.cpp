@@ -121,6 +121,8 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
     if (kind == CopyState::Kind::Thread) {
         a.ThrCopySrc = source;
         a.ThrCopyDest = FolderItem(staging);
+        // The copy thread may still be returning from the previous copy it ended.
+        w.ThreadCopy->Join();
         st.Begin(kind, worker, ticket);
         try {
             w.ThreadCopy->Start();

@@ -12,10 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,54 +33,24 @@ QString FileNameExtension(const QString& name) {
     return name.mid(dot);
 }
 
-bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<EngineEntry>& out,
+bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vector<EngineEntry>& out,
                std::uint32_t* counted, int* rawCount) {
     out.clear();
-    if (rawCount) *rawCount = 0;
-    const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
+    if (rawCount) *rawCount = raw.raw;
+    for (const QByteArray& name : raw.marked) {
+        // A copy not yet in place is left out; one a killed run left behind goes now.
+        const TemporaryName::Kind kind = TemporaryName::Judge(name.constData());
+        if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(dirFd, name);
+        else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
     std::vector<Listed> kept;
-    bool complete = true;
-    for (;;) {
-        if (Fncts::ArretUrg) {
-            complete = false;
-            break;
-        }
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (!d) {
-            if (errno != 0) complete = false;
-            break;
-        }
-        const char* raw = d->d_name;
-        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
-        if (TemporaryName::Marked(raw)) {
-            // A copy not yet in place is left out; one a killed run left behind goes now.
-            const TemporaryName::Kind kind = TemporaryName::Judge(raw);
-            if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(::dirfd(dir), QByteArray(raw));
-            else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(QByteArray(raw)));
-            continue;
-        }
-        if (rules.progress) rules.progress(rawCount ? *rawCount : 0);
-        if (rawCount) ++*rawCount;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since the folder was read
-            complete = false;
-            break;
-        }
-        const QString name = FromNative(QByteArray(raw));
+    kept.reserve(raw.children.size());
+    for (const RawListing::Child& c : raw.children) {
+        const struct stat& st = c.st;
+        const QString name = FromNative(c.name);
         const bool isDir = S_ISDIR(st.st_mode);
         const bool isLink = S_ISLNK(st.st_mode);
         const QString nfc = Fncts::NrmStgEnc(name);
-        // The kind is known from the stat above: no further call on the item's whole path
-        // (deep trees would pay for it at every level).
-        const FolderItem child = isDir ? folder.Child(name, false) : FolderItem();
         const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
         const QString shown = Fncts::Naff(nfc, true, false);
         const bool dotted = shown.startsWith(u'.');
@@ -96,7 +63,8 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
         if (!drop && !(rules.mngInv || InList(rules.pasIgnor, shown) || !dotted)) drop = true;
-        if (!drop && isDir && rules.excluded && rules.excluded(child)) drop = true;
+        if (!drop && isDir && rules.excluded && rules.excluded(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)))
+            drop = true;
         if (drop) continue;
 
         Listed l;
@@ -107,7 +75,7 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;
-        } else if (isDir && rules.walkFolder(child, ext)) {
+        } else if (isDir && rules.walkFolder(name, ext)) {
             l.kind = 1;
             l.e.ext = rules.markFolder;
             l.e.isDoss = true;
@@ -116,7 +84,8 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         }
         kept.push_back(std::move(l));
     }
-    ::closedir(dir);
+    raw.children.clear();
+    const bool complete = raw.opened && raw.complete;
 
     std::sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {
         if (a.kind != b.kind) return a.kind < b.kind;

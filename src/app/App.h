@@ -223,6 +223,8 @@ public:
                           const FolderItem& folder2);
     // True when a delete prefix or history folder name is NOT acceptable.
     bool CtrlTextNomTrash(const QString& text, std::int64_t maxLength);
+    // The characters CtrlTextNomTrash accepts, in the order the refusal message lists them.
+    static const QString& CarsNomTrash();
 
     // ---- preferences file (defined in src/prefs) ----
     // Saves every preference and configuration into the data folder's preferences file, all at

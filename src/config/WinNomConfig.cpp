@@ -1,5 +1,6 @@
 #include "config/WinNomConfig.h"
 
+#include "app/FinSession.h"
 #include "config/WinMain.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
@@ -43,18 +44,11 @@ QString WinNomConfig::CleanName(const QString& name) {
 WinNomConfig::WinNomConfig() {
     Layout();
     CreateControls();
+    FinSession::Connecter(this, DrapMovableModal, [this] { PushButtAnnul_Pressed(); });
 }
 
 void WinNomConfig::Layout() {
-    SetTitle(Localisation::WinConfig_Title());
-    SetType(Types::MovableModal);
-    SetHasCloseButton(false);
-    SetHasMinimizeButton(false);
-    SetHasMaximizeButton(false);
-    SetResizeable(false);
-    SetBounds(100, 100, 272, 91);
-    SetMinimumSize(64, 64);
-    SetMaximumSize(32000, 32000);
+    Fncts::CadreModal(this, Localisation::WinConfig_Title(), 272, 91, 64, 64);
 }
 
 void WinNomConfig::CreateControls() { _CreateControls0(); }
@@ -119,24 +113,14 @@ void WinNomConfig::Event_Opening() {
     class WinMain* m = WinMain();
     SetLeft(int(std::trunc(m->Left() + (m->Width() - Width()) / 2.0)));
     SetTop(m->Top() + (m->PushButtAddConfig ? m->PushButtAddConfig->Top() : 0) + 20 - Height());
-    DrapMovableModal = true;
-    DrapMenuTemp = Fncts::DrapMenu;
-    Fncts::DrapMenu = false;
+    Fncts::OuvrirModal(DrapMovableModal, DrapMenuTemp);
     EditFieldNomConfig->SetText(m->NomConfig);
     EditFieldNomConfig->SetSelectionStart(0);
     EditFieldNomConfig->SetSelectionLength(int(EditFieldNomConfig->Text().size()));
     EditFieldNomConfig->SetFocus();
 }
 
-bool WinNomConfig::Event_CancelClosing(bool) {
-    if (DrapMovableModal) {
-        Fncts::BeepNbT(1);
-        return true;
-    }
-    Fncts::DrapMenu = DrapMenuTemp;
-    Fncts::WAcrashWinClose(this);
-    return false;
-}
+bool WinNomConfig::Event_CancelClosing(bool) { return Fncts::RefusFermModal(this, DrapMovableModal, DrapMenuTemp); }
 
 void WinNomConfig::Event_Activated() { Fncts::CmLabBlockUI(2, this, nullptr, nullptr); }
 

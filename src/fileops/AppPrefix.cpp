@@ -27,6 +27,14 @@ bool Allowed(QChar c) {
 
 }  // namespace
 
+const QString& App::CarsNomTrash() {
+    static const QString list = QStringLiteral("\"!#$%&'()*+,- 0123456789;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "abcdefghijklmnopqrstuvwxyz[\\]_{|}~"
+                                               "†°¢£§•¶ß®©™≠ÆØ∞±≤≥¥µ∂∑∏π∫ªºΩæø¿¡¬√ƒ≈∆«»…\u00A0"
+                                               "Œœ–÷—“”‘’◊€\uF8FF");
+    return list;
+}
+
 bool App::CtrlTextNomTrash(const QString& text, std::int64_t maxLength) {
     if (text.trimmed().isEmpty()) return true;
     // A size type: a text of any length is measured exactly, never wrapped.

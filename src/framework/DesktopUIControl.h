@@ -54,3 +54,12 @@ private:
     int index_ = -1;
     bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
 };
+
+// A new control of class T on `parent` (a window or a group box), named and placed.
+template <class T>
+T* NewControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* c = new T(parent);
+    c->SetName(QString::fromLatin1(name));
+    c->SetBounds(left, top, width, height);
+    return c;
+}

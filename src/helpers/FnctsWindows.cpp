@@ -10,6 +10,7 @@
 #include "framework/DesktopWindow.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
+#include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
 
 #include <QGuiApplication>
@@ -192,6 +193,34 @@ void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSu
         follower->SetLeft(L);
         follower->SetTop(T);
     }
+}
+
+void CadreModal(DesktopWindow* window, const QString& title, int width, int height, int minWidth, int minHeight) {
+    window->SetTitle(title);
+    window->SetType(DesktopWindow::Types::MovableModal);
+    window->SetHasCloseButton(false);
+    window->SetHasMinimizeButton(false);
+    window->SetHasMaximizeButton(false);
+    window->SetResizeable(false);
+    window->SetBounds(100, 100, width, height);
+    window->SetMinimumSize(minWidth, minHeight);
+    window->SetMaximumSize(32000, 32000);
+}
+
+void OuvrirModal(bool& drapMovableModal, bool& drapMenuTemp) {
+    drapMovableModal = true;
+    drapMenuTemp = DrapMenu;
+    DrapMenu = false;
+}
+
+bool RefusFermModal(DesktopWindow* window, bool drapMovableModal, bool drapMenuTemp) {
+    if (drapMovableModal) {
+        BeepNbT(1);
+        return true;
+    }
+    DrapMenu = drapMenuTemp;
+    WAcrashWinClose(window);
+    return false;
 }
 
 }  // namespace Fncts

@@ -57,4 +57,14 @@ struct DecalageSuiveur {
 void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
                   bool optionKey, int defaultLeft, int defaultTop);
 
+// The life cycle of the movable-modal windows (preferences, About, configuration name).
+// Their frame: a title bar by which they move, no close, minimise or zoom box, a fixed size.
+void CadreModal(DesktopWindow* window, const QString& title, int width, int height, int minWidth, int minHeight);
+// Opening: the window holds the interface busy (`drapMovableModal` True) and keeps the former
+// Fncts::DrapMenu in `drapMenuTemp` while DrapMenu stays False.
+void OuvrirModal(bool& drapMovableModal, bool& drapMenuTemp);
+// A close request: refused with one beep while `drapMovableModal` (True); otherwise DrapMenu
+// gets `drapMenuTemp` back and the close goes ahead (False).
+bool RefusFermModal(DesktopWindow* window, bool drapMovableModal, bool drapMenuTemp);
+
 }  // namespace Fncts

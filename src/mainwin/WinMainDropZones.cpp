@@ -20,15 +20,6 @@ namespace {
 constexpr int kPrefixMax = 6;
 constexpr int kListMax = 200;
 
-// The characters a delete prefix may hold, in the order the refusal message shows them.
-const QString& AllowedPrefixChars() {
-    static const QString list = QStringLiteral("\"!#$%&'()*+,- 0123456789;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                               "abcdefghijklmnopqrstuvwxyz[\\]_{|}~"
-                                               "†°¢£§•¶ß®©™≠ÆØ∞±≤≥¥µ∂∑∏π∫ªºΩæø¿¡¬√ƒ≈∆«»…\u00A0"
-                                               "Œœ–÷—“”‘’◊€\uF8FF");
-    return list;
-}
-
 void Note(const QString& message) {
     Fncts::MyDialogBox(message, QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr,
                        true);
@@ -74,7 +65,7 @@ void WinMain::EditFieldTrashBegin_TextChanged() {
         Fncts::BeepNbT(1);
         const QString text = Localisation::Txt_CarAccept();
         Note(Fncts::FracTexte(text, 1) + QString::number(kPrefixMax) + Fncts::FracTexte(text, 2) +
-             AllowedPrefixChars());
+             App::CarsNomTrash());
         EditFieldTrashBegin->SetText(GTextTrash);
         return;
     }

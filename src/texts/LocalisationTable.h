@@ -168,7 +168,7 @@
       "Toutes les suggestions sont les bienvenues.\n" \
       "Si vous remarquez des dysfonctionnements, merci de nous le faire savoir. \n" \
       " \n" \
-      "Ce programme crée un dossier nommé “fr.Parvane.Velutra Datas” dans le dossier “Application Support”.\n" \
+      "Ce programme crée un dossier nommé “fr.Parvane.Velutra Datas” dans le dossier des données de l'utilisateur (“~/.local/share”).\n" \
       "Les auteurs déclinent toute responsabilité quant à l'utilisation de ce logiciel et à toute perte de données.\n" \
       " \n" \
       " \n" \

@@ -1,5 +1,6 @@
 #include "ConfigTestSupport.h"
 
+#include "app/FinSession.h"
 #include "framework/DesktopLabel.h"
 
 // The dialog opens with WinMain::NomConfig, all of it selected, and holds the interface busy.
@@ -73,6 +74,19 @@ TEST_F(NomConfigFixture, NameRules) {
     d->EditFieldNomConfig->SetText(QStringLiteral("a"));
     EXPECT_TRUE(d->PushButtEnreg->Enabled());
     EXPECT_EQ(WinNomConfig::CleanName(QStringLiteral("a\nb")), QStringLiteral("ab"));
+}
+
+// The desktop session ends while the dialog is open: it closes as Cancel and the program saves.
+TEST_F(NomConfigFixture, SessionEndClosesAsCancel) {
+    int saves = 0;
+    FinSession::SetSauverForTests([&] { ++saves; });
+    Open(QStringLiteral("Maison"));
+    FinSession::Declencher();
+    FinSession::SetSauverForTests({});
+    EXPECT_TRUE(d->HasClosed());
+    EXPECT_EQ(w->NomConfig, QString());
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(beeps, 0);
 }
 
 // The covering label has its clone once the dialog has opened.

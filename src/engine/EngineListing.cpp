@@ -8,6 +8,7 @@
 #include "system/NameRules.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,9 +22,21 @@ struct Listed {
     int kind = 0;  // 0 file or folder kept whole, 1 walked folder, 2 alias
 };
 
-bool InList(const QStringList* list, const QString& text) {
-    return list && !text.isEmpty() && list->contains(text, Qt::CaseInsensitive);
-}
+// A list of names compared without regard to case, folded once: the level asks it for every
+// child, so each question costs a lookup instead of a pass over the list.
+class FoldedList {
+public:
+    explicit FoldedList(const QStringList* list) {
+        if (!list) return;
+        folded_.reserve(list->size());
+        for (const QString& name : *list) folded_.insert(name.toCaseFolded());
+    }
+    // `text` already folded.
+    bool Holds(const QString& text) const { return !text.isEmpty() && folded_.contains(text); }
+
+private:
+    QSet<QString> folded_;
+};
 
 }  // namespace
 
@@ -43,6 +56,7 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(dirFd, name);
         else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
+    const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
     std::vector<Listed> kept;
     kept.reserve(raw.children.size());
     for (const RawListing::Child& c : raw.children) {
@@ -56,13 +70,14 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         const bool dotted = shown.startsWith(u'.');
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
 
+        const QString shownFolded = shown.toCaseFolded();
         bool drop;
-        if (dotted && ext.isEmpty()) drop = InList(rules.ignorExt, shown);
-        else drop = InList(rules.ignorNom, shown) || InList(rules.ignorExt, ext);
+        if (dotted && ext.isEmpty()) drop = ignorExt.Holds(shownFolded);
+        else drop = ignorNom.Holds(shownFolded) || ignorExt.Holds(ext.toCaseFolded());
         if (!drop && ((!rules.trashA.isEmpty() && nfc.compare(rules.trashA, Qt::CaseInsensitive) == 0) ||
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
-        if (!drop && !(rules.mngInv || InList(rules.pasIgnor, shown) || !dotted)) drop = true;
+        if (!drop && !(rules.mngInv || !dotted || pasIgnor.Holds(shownFolded))) drop = true;
         if (!drop && isDir && rules.excluded && rules.excluded(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)))
             drop = true;
         if (drop) continue;

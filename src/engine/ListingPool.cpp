@@ -130,7 +130,9 @@ void ListingPool::Serve() {
         queue_.pop_front();
         job->state = Job::State::Reading;
         lock.unlock();
-        const int fd = ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = job->name.isEmpty()
+                           ? ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0)
+                           : ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         RawListing result = ReadOpenedFolder(fd, {});
         lock.lock();
         job->result = std::move(result);

@@ -41,8 +41,8 @@ public:
     ListingPool& operator=(const ListingPool&) = delete;
 
     struct Job;
-    // Reads `name` in the folder open on `parentFd`, which must stay open until the job is
-    // taken or cancelled.
+    // Reads `name` in the folder open on `parentFd` (an empty name: that folder itself), which
+    // must stay open until the job is taken or cancelled.
     std::shared_ptr<Job> Submit(int parentFd, QByteArray name);
     // The job's listing, waiting while a thread reads it. False when no thread had begun it:
     // it is dropped, and the caller reads the folder itself.

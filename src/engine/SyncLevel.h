@@ -57,6 +57,7 @@ private:
         std::shared_ptr<ListingPool::Job> jobS, jobC;
     };
     std::vector<Ahead> ahead;
+    std::shared_ptr<ListingPool::Job> sideC;  // the target side's listing while it is read
     std::size_t aheadSent = 0, aheadUsed = 0;
     // What a level hands to the one it enters.
     struct Entry {

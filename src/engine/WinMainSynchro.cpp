@@ -76,13 +76,14 @@ RawListing ReadSide(int fd, const std::shared_ptr<ListingPool::Job>& job, const 
         raw = RawListing();
     }
     // A duplicate: the level's own descriptor stays open for the levels below.
-    return ReadOpenedFolder(::dup(fd), progress);
+    return ReadOpenedFolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0), progress);
 }
 
 }  // namespace
 
 SyncLevel::~SyncLevel() {
     if (Pool) {
+        if (sideC) Pool->Cancel(sideC);
         for (Ahead& a : ahead) {
             if (a.jobS) Pool->Cancel(a.jobS);
             if (a.jobC) Pool->Cancel(a.jobC);
@@ -322,10 +323,14 @@ QString SyncLevel::Enter() {
 bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC, const Entry* entry) {
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
+    // A folder not read ahead (the top one) has its target side read beside its source side.
+    sideC = entry ? entry->jobC : nullptr;
+    if (!sideC && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
     RawListing raw = ReadSide(fdS, entry ? entry->jobS : nullptr, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     rules.reserved = &reservedC;
-    raw = ReadSide(fdC, entry ? entry->jobC : nullptr, rules.progress);
+    raw = ReadSide(fdC, sideC, rules.progress);
+    sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.

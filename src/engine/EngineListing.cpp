@@ -60,10 +60,10 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     std::vector<Listed> kept;
     kept.reserve(raw.children.size());
     for (const RawListing::Child& c : raw.children) {
-        const struct stat& st = c.st;
+        const ItemState& st = c.state;
         const QString name = FromNative(c.name);
-        const bool isDir = S_ISDIR(st.st_mode);
-        const bool isLink = S_ISLNK(st.st_mode);
+        const bool isDir = S_ISDIR(st.kind);
+        const bool isLink = S_ISLNK(st.kind);
         const QString nfc = Fncts::NrmStgEnc(name);
         const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
         const QString shown = Fncts::Naff(nfc, true, false);
@@ -78,14 +78,14 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
         if (!drop && !(rules.mngInv || !dotted || pasIgnor.Holds(shownFolded))) drop = true;
-        if (!drop && isDir && rules.excluded && rules.excluded(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)))
+        if (!drop && isDir && rules.excluded && rules.excluded(st.device, st.inode))
             drop = true;
         if (drop) continue;
 
         Listed l;
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
-        l.e.state = ItemState::FromStat(st);
+        l.e.state = st;
         l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
@@ -99,7 +99,7 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         }
         kept.push_back(std::move(l));
     }
-    raw.children.clear();
+    std::vector<RawListing::Child>().swap(raw.children);  // freed before the level is sorted
     const bool complete = raw.opened && raw.complete;
 
     std::sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {

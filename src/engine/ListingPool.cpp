@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct ListingPool::Job {
@@ -54,14 +55,13 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         }
         if (progress) progress(out.raw);
         ++out.raw;
-        RawListing::Child child;
-        if (::fstatat(::dirfd(dir), raw, &child.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        struct stat st;
+        if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // gone since the folder was read
             complete = false;
             break;
         }
-        child.name = QByteArray(raw);
-        out.children.push_back(std::move(child));
+        out.children.push_back(RawListing::Child{QByteArray(raw), ItemState::FromStat(st)});
     }
     ::closedir(dir);
     out.complete = complete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ItemState.h"
+
 #include <QByteArray>
 
 #include <condition_variable>
@@ -11,13 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 // What reading one folder found, before any rule of the walk is applied.
 struct RawListing {
     struct Child {
         QByteArray name;
-        struct stat st;
+        ItemState state;
     };
     std::vector<Child> children;
     std::vector<QByteArray> marked;  // names carrying the temporary marker, never stat'ed

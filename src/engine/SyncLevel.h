@@ -65,6 +65,8 @@ private:
         std::shared_ptr<ListingPool::Job> jobS, jobC;
     };
     static inline thread_local const Entry* Entering = nullptr;
+    // The entry whose path the next progress report shows, made into text only when shown.
+    const FolderItem* progressItem = nullptr;
     // Current pair.
     int is = -1, ic = -1;
     QString NomS, NomC;
@@ -79,7 +81,8 @@ private:
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     // Lists both folders; false when either listing was cut short.
-    [[gnu::noinline]] bool ListSides(ListingRules& rules, int* rawS, int* rawC, const Entry* entry);
+    [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC,
+                                     const Entry* entry);
     // Sends the folder pairs the walk enters next to the pool, a few ahead.
     [[gnu::noinline]] void ReadAhead();
     // Enters the folder pair of the current entries.
@@ -91,6 +94,8 @@ private:
     void PostMessage(const QString& text);
     // The paced progress report of the walk's loops.
     void Progress();
+    void ProgressPath();
+    static QString ListingText(const QString& folderText);
     bool Ambiguous(const QString& key) const;
     // Kept out of Run: its locals would weigh on every nested level's frame.
     [[gnu::noinline]] void PairNames();

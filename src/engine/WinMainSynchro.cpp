@@ -72,8 +72,10 @@ RawListing ReadSide(int fd, const std::shared_ptr<ListingPool::Job>& job, const 
     if (job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw)) {
         struct stat st;
         if (raw.opened && ::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
-            raw.inode == std::uint64_t(st.st_ino))
+            raw.inode == std::uint64_t(st.st_ino)) {
+            if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
             return raw;
+        }
         raw = RawListing();
     }
     // A duplicate: the level's own descriptor stays open for the levels below.
@@ -160,8 +162,8 @@ QString SyncLevel::Run() {
         const auto& ids = w.ExclusParcours;
         return std::find(ids.begin(), ids.end(), std::pair(device, inode)) != ids.end();
     };
-    // Progress of the listing: the folder and the running count, paced by TicksEvent.
-    const QString listingText = TextS + u':' + Localisation::Txt_Attente() + u' ';
+    // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
+    QString listingText = ListingText(TextS);
     rules.progress = [this, &listingText](int i) {
         if (app().TicksEvent < System::Ticks()) {
             w.SynchroAa(listingText + QString::number(i), true);
@@ -169,7 +171,7 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
-    if (!ListSides(rules, &rawS, &rawC, entry)) bStop = true;
+    if (!ListSides(rules, listingText, &rawS, &rawC, entry)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
         PostMessage(kEmptySourceRefused + TextS);
@@ -216,6 +218,7 @@ QString SyncLevel::Run() {
         NomS = S[is].name;
         FitemS = Src.Child(NomS, false);
         PathS = QString();
+        progressItem = &FitemS;
         if (prefixLength > 0 && PrefixCasesSource()) continue;
         const int j = pairS[size_t(is)];
         if (j < 0 && twinKeys.contains(S[is].key)) {
@@ -230,13 +233,16 @@ QString SyncLevel::Run() {
             C[j].done = true;
         }
     }
-    // Loop 2: target entries left over.
+    // Loop 2: target entries left over; its progress shows the target's entries.
+    PathS.clear();
+    progressItem = nullptr;
     for (ic = 0; ic < int(C.size()); ++ic) {
         Progress();
         if (Fncts::ArretUrg) return Action;
         if (C[ic].done) continue;
         NomC = C[ic].name;
         FitemC = Cib.Child(NomC, false);
+        progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
         if (twinKeys.contains(C[ic].key)) Conflict(false, ic);
         else TargetOnly();
@@ -248,6 +254,7 @@ QString SyncLevel::Run() {
     // The level's last progress report, not paced; it may wait, so the stop is read again.
     w.SynchroAa(PathS, false);
     PathS.clear();
+    progressItem = nullptr;
     app().TicksEvent = System::Ticks() + 6;
     if (!Fncts::ArretUrg && !bStop && w.ThSyncIcones) {
         QString bar;
@@ -321,7 +328,7 @@ QString SyncLevel::Enter() {
 }
 
 // Apart from Run, so what it keeps costs no stack in the levels below.
-bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC, const Entry* entry) {
+bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC, const Entry* entry) {
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
     // A folder not read ahead (the top one) has its target side read beside its source side.
@@ -329,6 +336,7 @@ bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC, const Entry
     if (!sideC && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
     RawListing raw = ReadSide(fdS, entry ? entry->jobS : nullptr, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
+    listingText = ListingText(TextC);
     rules.reserved = &reservedC;
     raw = ReadSide(fdC, sideC, rules.progress);
     sideC = nullptr;
@@ -340,8 +348,19 @@ bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC, const Entry
     return complete;
 }
 
+// Out of line, so that the level's own frame, repeated at every depth, stays small.
+[[gnu::noinline]] QString SyncLevel::ListingText(const QString& folderText) {
+    return folderText + u':' + Localisation::Txt_Attente() + u' ';
+}
+
+[[gnu::noinline]] void SyncLevel::ProgressPath() {
+    if (PathS.isEmpty() && progressItem && !progressItem->IsNil()) PathS = Fncts::AbsPath_f(*progressItem, true);
+}
+
+// Each pass reports the entry it last worked on; the path text is made only when it is shown.
 void SyncLevel::Progress() {
     if (app().TicksEvent < System::Ticks()) {
+        ProgressPath();
         w.SynchroAa(PathS, false);
         PathS.clear();
         app().TicksEvent = System::Ticks() + 6;

@@ -75,9 +75,17 @@ void DesktopTextField::keyPressEvent(QKeyEvent* e) {
 void DesktopTextField::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
     FocusReceived();
+    // The click that brought the focus is handled next and would put the caret where it landed:
+    // a selection the handler has just made, meant to be typed over, outlives that click.
+    keepSelection_ = e->reason() == Qt::MouseFocusReason && hasSelectedText();
+    if (keepSelection_) {
+        keptStart_ = selectionStart();
+        keptLength_ = selectionLength();
+    }
 }
 
 void DesktopTextField::focusOutEvent(QFocusEvent* e) {
+    keepSelection_ = false;
     QLineEdit::focusOutEvent(e);
     FocusLost();
 }
@@ -90,6 +98,10 @@ void DesktopTextField::mousePressEvent(QMouseEvent* e) {
         return;
     }
     QLineEdit::mousePressEvent(e);
+    if (keepSelection_) {
+        keepSelection_ = false;
+        setSelection(keptStart_, keptLength_);
+    }
 }
 
 void DesktopTextField::mouseReleaseEvent(QMouseEvent* e) {

@@ -13,7 +13,9 @@
 #include <QPalette>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QtTest/qtestspontaneevent.h>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -661,4 +663,33 @@ TEST_F(BatchFixture, ClickThenTypeReplacesTheTime) {
         b->CanvFocus->SetFocus();
         EXPECT_EQ(f->Text(), QString::fromLatin1(c.shown)) << c.field << ' ' << c.typed;
     }
+}
+
+// A modified click inside the unit switches minutes and seconds; Ctrl serves where the window
+// manager keeps Alt+click for itself. A plain click, or a release outside, changes nothing.
+TEST_F(BatchFixture, UnitClickSwitchesMinutesAndSeconds) {
+    App& a = app();
+    Tick(0, true);
+    DesktopTextField* unit = b->STxtFieldMnSec;
+    const QPoint in(3, 3), out(unit->width() + 2, 3);
+    const struct {
+        QPoint release;
+        Qt::KeyboardModifiers mods;
+        bool switches;
+    } cases[] = {{in, Qt::NoModifier, false}, {out, Qt::ControlModifier, false}, {in, Qt::ShiftModifier, false},
+                 {in, Qt::AltModifier, true},  {in, Qt::ControlModifier, true}};
+    for (const auto& c : cases) {
+        a.BatchTmn = true;
+        unit->SetText(Localisation::StaticTextMn());
+        for (const auto& [type, point, buttons] : {std::tuple{QEvent::MouseButtonPress, in, Qt::LeftButton},
+                                                  std::tuple{QEvent::MouseButtonRelease, c.release, Qt::NoButton}}) {
+            QMouseEvent e(type, QPointF(point), QPointF(unit->mapToGlobal(point)), Qt::LeftButton, buttons, c.mods);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::instance()->notify(unit, &e);
+        }
+        EXPECT_EQ(a.BatchTmn, !c.switches) << int(c.mods);
+        EXPECT_EQ(unit->Text(), c.switches ? Localisation::StaticTextSec() : Localisation::StaticTextMn()) << int(c.mods);
+    }
+    a.BatchTmn = true;
+    unit->SetText(Localisation::StaticTextMn());
 }

@@ -78,9 +78,10 @@ void DocumentForwarder::Accept() {
             }
         };
         QObject::connect(socket, &QLocalSocket::readyRead, this, drain);
-        QObject::connect(socket, &QLocalSocket::disconnected, this, [socket, drain] {
+        QObject::connect(socket, &QLocalSocket::disconnected, this, [this, socket, drain] {
             drain();
             socket->deleteLater();
+            LaunchReceived();
         });
         drain();
     }

@@ -30,6 +30,8 @@ public:
 
     // One received path, as text (invalid UTF-8 bytes kept as lone surrogates, see FromNative).
     Event<void(const QString& path)> PathReceived;
+    // A later launch has handed over all its paths (none, for a plain second start).
+    Event<void()> LaunchReceived;
 
 private:
     void Accept();

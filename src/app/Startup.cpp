@@ -148,6 +148,10 @@ int _Main(int argc, char** argv, const Options& options) {
         if (forwarder->Forward(items)) return 0;
         forwarder->Listen();
         forwarder->PathReceived = [](const QString& path) { app().Event_DocumentOpened(FolderItem(path)); };
+        // A second start means the user looks for the program: its main window comes forward.
+        forwarder->LaunchReceived = [] {
+            if (DesktopWindow* w = AppWindows().WinMain()) w->Show();
+        };
 
         app().Event_Opening();
         _LateStartup();

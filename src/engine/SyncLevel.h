@@ -35,6 +35,8 @@ private:
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     QString Action;
     QString PathS;
+    // The entry whose path the next progress report shows, made into text only when shown.
+    const FolderItem* progressItem = nullptr;
     // Current pair.
     int is = -1, ic = -1;
     QString NomS, NomC;
@@ -47,10 +49,12 @@ private:
     JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
     void AbortedLine();
     // Lists both folders; false when either listing was cut short.
-    [[gnu::noinline]] bool ListSides(ListingRules& rules, int* rawS, int* rawC);
+    [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC);
     void PostMessage(const QString& text);
     // The paced progress report of the walk's loops.
     void Progress();
+    void ProgressPath();
+    static QString ListingText(const FolderItem& folder);
     bool Ambiguous(const QString& key) const;
     // Kept out of Run: its locals would weigh on every nested level's frame.
     [[gnu::noinline]] void PairNames();

@@ -82,8 +82,8 @@ QString SyncLevel::Run() {
     // The pair's own folders and trash folders met again deeper in the tree (a bind mount, a
     // trash inside the other folder) are neither walked nor copied.
     rules.excluded = [this](const FolderItem& f) { return w.EstExcluDuParcours(f); };
-    // Progress of the listing: the folder and the running count, paced by TicksEvent.
-    const QString listingText = Fncts::AbsPath_f(Src, true) + u':' + Localisation::Txt_Attente() + u' ';
+    // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
+    QString listingText = ListingText(Src);
     rules.progress = [this, &listingText](int i) {
         if (app().TicksEvent < System::Ticks()) {
             w.SynchroAa(listingText + QString::number(i), true);
@@ -91,7 +91,7 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
-    if (!ListSides(rules, &rawS, &rawC)) bStop = true;
+    if (!ListSides(rules, listingText, &rawS, &rawC)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
         PostMessage(kEmptySourceRefused + Fncts::AbsPath_f(Src, true));
@@ -133,6 +133,7 @@ QString SyncLevel::Run() {
         NomS = S[is].name;
         FitemS = Src.Child(NomS, false);
         PathS = QString();
+        progressItem = &FitemS;
         if (prefixLength > 0 && PrefixCasesSource()) continue;
         const int j = pairS[size_t(is)];
         if (j < 0 && twinKeys.contains(S[is].key)) {
@@ -147,13 +148,16 @@ QString SyncLevel::Run() {
             C[j].done = true;
         }
     }
-    // Loop 2: target entries left over.
+    // Loop 2: target entries left over; its progress shows the target's entries.
+    PathS.clear();
+    progressItem = nullptr;
     for (ic = 0; ic < int(C.size()); ++ic) {
         Progress();
         if (Fncts::ArretUrg) return Action;
         if (C[ic].done) continue;
         NomC = C[ic].name;
         FitemC = Cib.Child(NomC, false);
+        progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
         if (twinKeys.contains(C[ic].key)) Conflict(false, ic);
         else TargetOnly();
@@ -165,6 +169,7 @@ QString SyncLevel::Run() {
     // The level's last progress report, not paced; it may wait, so the stop is read again.
     w.SynchroAa(PathS, false);
     PathS.clear();
+    progressItem = nullptr;
     app().TicksEvent = System::Ticks() + 6;
     if (!Fncts::ArretUrg && !bStop && w.ThSyncIcones) {
         QString bar;
@@ -184,10 +189,11 @@ QString SyncLevel::Run() {
 }
 
 // Apart from Run, so what it keeps costs no stack in the levels below.
-bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC) {
+bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC) {
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
     bool complete = ListLevel(Src, rules, S, &w.NbTotFich, rawS);
+    listingText = ListingText(Cib);
     rules.reserved = &reservedC;
     complete = ListLevel(Cib, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
@@ -197,8 +203,19 @@ bool SyncLevel::ListSides(ListingRules& rules, int* rawS, int* rawC) {
     return complete;
 }
 
+// Out of line, so that the level's own frame, repeated at every depth, stays small.
+[[gnu::noinline]] QString SyncLevel::ListingText(const FolderItem& folder) {
+    return Fncts::AbsPath_f(folder, true) + u':' + Localisation::Txt_Attente() + u' ';
+}
+
+[[gnu::noinline]] void SyncLevel::ProgressPath() {
+    if (PathS.isEmpty() && progressItem && !progressItem->IsNil()) PathS = Fncts::AbsPath_f(*progressItem, true);
+}
+
+// Each pass reports the entry it last worked on; the path text is made only when it is shown.
 void SyncLevel::Progress() {
     if (app().TicksEvent < System::Ticks()) {
+        ProgressPath();
         w.SynchroAa(PathS, false);
         PathS.clear();
         app().TicksEvent = System::Ticks() + 6;

@@ -12,4 +12,8 @@ public:
     // Dark appearance: the palette's window background is darker than its text (Qt 6.4 has no
     // colour-scheme query).
     static bool IsDarkMode();
+    // Opaque black text and opaque white fields are what the design draws on its light
+    // appearance: they stand for the palette's text and field roles, so they follow a dark palette.
+    static bool IsDesignedText(const QColor& c) { return c.isValid() && c.rgba() == 0xFF000000u; }
+    static bool IsDesignedField(const QColor& c) { return c.isValid() && c.rgba() == 0xFFFFFFFFu; }
 };

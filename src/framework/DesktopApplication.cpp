@@ -2,9 +2,12 @@
 
 #include "framework/DesktopMenuBar.h"
 #include "framework/DesktopWindow.h"
+#include "framework/LocalizedStrings.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPointer>
 #include <algorithm>
 #include <vector>
@@ -26,7 +29,27 @@ QPointer<DesktopMenuBar>& appMenuBar() {
 
 Event<void()> DesktopApplication::MenuBarSelected;
 
-DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallToolkitTranslation(LocalizedStrings::UserLanguage());
+}
+
+bool DesktopApplication::InstallToolkitTranslation(const QString& language) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (language.isEmpty()) return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
+}
 
 bool DesktopApplication::notify(QObject* receiver, QEvent* event) {
     try {

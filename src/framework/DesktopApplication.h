@@ -16,6 +16,10 @@ class DesktopApplication : public QApplication {
 public:
     DesktopApplication(int& argc, char** argv);
 
+    // Loads the toolkit's own texts (standard dialogs and items) for a language such as "fr",
+    // replacing those loaded before; False when the language has none installed.
+    static bool InstallToolkitTranslation(const QString& language);
+
     // Every exception thrown while an event is delivered is reported, never passed to Qt.
     bool notify(QObject* receiver, QEvent* event) override;
 

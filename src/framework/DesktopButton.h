@@ -12,13 +12,20 @@ public:
     explicit DesktopButton(QWidget* parent = nullptr);
 
     QString Caption() const { return text(); }
-    void SetCaption(const QString& c) { setText(c); }
+    void SetCaption(const QString& c) {
+        setText(c);
+        FitCaption();
+    }
     bool Default() const { return default_; }
     void SetDefault(bool v);
     bool Cancel() const { return cancel_; }
     void SetCancel(bool v) { cancel_ = v; }
 
     Event<void()> Pressed;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void FitCaption() override;
 
 private:
     bool default_ = false;

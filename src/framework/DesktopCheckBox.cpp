@@ -2,6 +2,8 @@
 
 #include "framework/DesktopWindow.h"
 
+#include <QStyle>
+
 DesktopCheckBox::DesktopCheckBox(QWidget* parent)
     : QCheckBox(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {
     connect(this, &QCheckBox::stateChanged, this, [this](int) { ValueChanged(); });
@@ -18,4 +20,15 @@ int DesktopCheckBox::VisualState() const {
 void DesktopCheckBox::SetVisualState(int s) {
     if (s == 2) setTristate(true);
     setCheckState(s == 1 ? Qt::Checked : s == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void DesktopCheckBox::FitCaption() {
+    const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
+                    style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+    FitCaptionFont(this, {text()}, width() - box);
+}
+
+void DesktopCheckBox::resizeEvent(QResizeEvent* e) {
+    QCheckBox::resizeEvent(e);
+    FitCaption();
 }

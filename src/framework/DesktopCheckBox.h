@@ -12,7 +12,10 @@ public:
     explicit DesktopCheckBox(QWidget* parent = nullptr);
 
     QString Caption() const { return text(); }
-    void SetCaption(const QString& c) { setText(c); }
+    void SetCaption(const QString& c) {
+        setText(c);
+        FitCaption();
+    }
     bool Value() const { return isChecked(); }
     void SetValue(bool v) { setChecked(v); }
     // 0 unchecked, 1 checked, 2 indeterminate.
@@ -20,4 +23,8 @@ public:
     void SetVisualState(int s);
 
     Event<void()> ValueChanged;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void FitCaption() override;
 };

@@ -11,5 +11,12 @@ class DesktopGroupBox : public QGroupBox, public DesktopUIControl, public Deskto
 public:
     explicit DesktopGroupBox(QWidget* parent = nullptr);
     QString Caption() const { return title(); }
-    void SetCaption(const QString& c) { setTitle(c); }
+    void SetCaption(const QString& c) {
+        setTitle(c);
+        FitCaption();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void FitCaption() override;
 };

@@ -1,5 +1,6 @@
 #include "framework/DesktopLabel.h"
 
+#include "framework/Color.h"
 #include "framework/DesktopWindow.h"
 #include "framework/Graphics.h"
 
@@ -14,6 +15,18 @@ DesktopLabel::DesktopLabel(QWidget* parent)
 void DesktopLabel::SetMultiline(bool v) {
     setWordWrap(v);
     ApplyAlignment();
+    FitCaption();
+}
+
+// A wrapping label keeps its designed font; a one-line label narrows it to keep its end in view.
+void DesktopLabel::FitCaption() {
+    if (wordWrap()) FitCaptionFont(this, {}, 0);
+    else FitCaptionFont(this, text().split(u'\n'), contentsRect().width());
+}
+
+void DesktopLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    FitCaption();
 }
 
 void DesktopLabel::SetSelectable(bool v) {
@@ -31,10 +44,11 @@ void DesktopLabel::ApplyAlignment() {
     setAlignment(h | (wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
 }
 
+// A label has no background of its own: designed black text is the palette's text role.
 void DesktopLabel::SetTextColor(const QColor& c) {
     textColor_ = c;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, c);
+    QPalette p;
+    if (c.isValid() && !Color::IsDesignedText(c)) p.setColor(QPalette::WindowText, c);
     setPalette(p);
 }
 
@@ -47,20 +61,20 @@ void DesktopLabel::SetFontSize(double s) {
     ApplyFont();
 }
 void DesktopLabel::SetBold(bool b) {
-    QFont f = font();
+    QFont f = DesignedFont();
     f.setBold(b);
-    setFont(f);
+    SetDesignedFont(f);
 }
 void DesktopLabel::SetUnderline(bool u) {
-    QFont f = font();
+    QFont f = DesignedFont();
     f.setUnderline(u);
-    setFont(f);
+    SetDesignedFont(f);
 }
 
 void DesktopLabel::ApplyFont() {
-    QFont f = Graphics::FontFor(fontName_, fontSize_, font().bold());
-    f.setUnderline(font().underline());
-    setFont(f);
+    QFont f = Graphics::FontFor(fontName_, fontSize_, DesignedFont().bold());
+    f.setUnderline(DesignedFont().underline());
+    SetDesignedFont(f);
 }
 
 DesktopLabel* DesktopLabel::Clone(int index) {
@@ -75,12 +89,11 @@ DesktopLabel* DesktopLabel::Clone(int index) {
     c->SetSelectable(selectable_);
     c->fontName_ = fontName_;
     c->fontSize_ = fontSize_;
-    c->setFont(font());
-    c->setPalette(palette());
-    c->textColor_ = textColor_;
+    c->SetDesignedFont(DesignedFont());
+    if (textColor_.isValid()) c->SetTextColor(textColor_);
     c->alignment_ = alignment_;
     c->ApplyAlignment();
-    c->setText(text());
+    c->SetText(text());
     c->setCursor(cursor());
     c->Opening = Opening;
     c->MouseEnter = MouseEnter;

@@ -14,7 +14,10 @@ public:
     explicit DesktopLabel(QWidget* parent = nullptr);
 
     QString Text() const { return text(); }
-    void SetText(const QString& t) { setText(t); }
+    void SetText(const QString& t) {
+        setText(t);
+        FitCaption();
+    }
     bool Multiline() const { return wordWrap(); }
     void SetMultiline(bool v);
     bool Selectable() const { return selectable_; }
@@ -43,6 +46,8 @@ public:
     Event<void(int x, int y)> MouseUp;
 
 protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void FitCaption() override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

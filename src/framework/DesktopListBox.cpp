@@ -1,12 +1,16 @@
 #include "framework/DesktopListBox.h"
 
+#include "framework/Color.h"
 #include "framework/DesktopWindow.h"
+#include "framework/Graphics.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,11 +81,23 @@ public:
 
         // The highlight is already drawn: the rest is drawn unselected, in the chosen colour.
         QStyleOptionViewItem fg = opt;
+        if (list_->ColumnElidesMiddleAt(column)) fg.textElideMode = Qt::ElideMiddle;
         fg.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         fg.backgroundBrush = Qt::NoBrush;
         fg.palette.setColor(QPalette::Text, textColour);
         if (textDone) fg.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &fg, p, w);
+        // The style draws a check box's frame in a shade of the window colour, which vanishes on a
+        // dark row: a rim in the text's colour keeps it in view.
+        if ((fg.features & QStyleOptionViewItem::HasCheckIndicator) && Color::IsDarkMode()) {
+            QColor rim = opt.palette.color(group, QPalette::Text);
+            rim.setAlpha(150);
+            p->save();
+            p->setPen(rim);
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &fg, w).adjusted(0, 0, -1, -1));
+            p->restore();
+        }
     }
 
     bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
@@ -558,10 +574,7 @@ void DesktopListBox::SetFontSize(double points) {
 }
 
 void DesktopListBox::ApplyFont() {
-    QFont f = QApplication::font();
-    if (fontName_.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0) f.setFamilies({fontName_});
-    if (fontSize_ > 0) f.setPointSizeF(fontSize_);
-    setFont(f);
+    SetDesignedFont(Graphics::FontFor(fontName_, fontSize_));
     verticalHeader()->setDefaultSectionSize(RowHeight());
 }
 
@@ -671,7 +684,26 @@ void DesktopListBox::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(e);
 }
 
+bool DesktopListBox::ColumnElidesMiddleAt(int column) const {
+    return column >= 0 && size_t(column) < elidesMiddle_.size() && elidesMiddle_[size_t(column)];
+}
+
+void DesktopListBox::SetColumnElidesMiddleAt(int column, bool middle) {
+    CheckColumn(column);
+    if (elidesMiddle_.size() <= size_t(column)) elidesMiddle_.resize(size_t(column) + 1, false);
+    elidesMiddle_[size_t(column)] = middle;
+    viewport()->update();
+}
+
 bool DesktopListBox::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && CellTooltip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = index.isValid() ? CellTooltip(index.row(), index.column()) : QString();
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
     const bool r = QTableView::viewportEvent(e);
     if (e->type() == QEvent::Resize) LayoutColumns();
     return r;

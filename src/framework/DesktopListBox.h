@@ -40,6 +40,9 @@ public:
     void SetColumnMaximumWidthAt(int column, int width);
     Alignments ColumnAlignmentAt(int column) const;
     void SetColumnAlignmentAt(int column, Alignments alignment);
+    // A text too long for its cell loses its middle rather than its end (paths keep their item's name).
+    bool ColumnElidesMiddleAt(int column) const;
+    void SetColumnElidesMiddleAt(int column, bool middle);
     CellTypes ColumnTypeAt(int column) const;
     void SetColumnTypeAt(int column, CellTypes type);
     bool AllowResizableColumns() const;
@@ -139,6 +142,8 @@ public:
     // the selected one.
     int DragSourceRow() const { return dragSource_; }
     Event<void()> SelectionChanged;
+    // The help tag of a cell under the pointer (row as displayed); empty: none.
+    Event<QString(int row, int column)> CellTooltip;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -154,6 +159,7 @@ protected:
 
 private:
     friend class DesktopListBoxDelegate;
+    std::vector<bool> elidesMiddle_;
     void CheckRow(int row) const;
     void CheckColumn(int column) const;
     void CheckCell(int row, int column) const;

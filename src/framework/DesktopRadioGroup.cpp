@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 
 DesktopRadioGroup::DesktopRadioGroup(QWidget* parent)
@@ -34,6 +35,18 @@ void DesktopRadioGroup::SetInitialValue(const QString& items) {
         group_->addButton(b, i);
         buttons_.push_back(b);
     }
+    // New rows keep the group's place in the window's keyboard order, not the end of it: they
+    // follow the stop before the group (the toolkit links only widgets that take the focus).
+    QWidget* previous = previousInFocusChain();
+    while (previous && previous != window() && previous->focusPolicy() == Qt::NoFocus)
+        previous = previous->previousInFocusChain();
+    if (previous && previous != window()) {
+        for (QRadioButton* b : buttons_) {
+            QWidget::setTabOrder(previous, b);
+            previous = b;
+        }
+    }
+    FitCaption();
     if (keep >= 0 && keep < Count()) {
         const QSignalBlocker block(group_);
         buttons_[static_cast<size_t>(keep)]->setChecked(true);
@@ -50,4 +63,15 @@ int DesktopRadioGroup::SelectedIndex() const { return selected_; }
 void DesktopRadioGroup::SetSelectedIndex(int i) {
     if (i < 0 || i >= Count()) return;
     buttons_[static_cast<size_t>(i)]->setChecked(true);
+}
+
+void DesktopRadioGroup::FitCaption() {
+    const int room = width() - style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) -
+                     style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
+    for (QRadioButton* b : buttons_) FitCaptionFont(b, {b->text()}, room);
+}
+
+void DesktopRadioGroup::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    FitCaption();
 }

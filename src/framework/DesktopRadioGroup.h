@@ -24,6 +24,10 @@ public:
 
     Event<void()> SelectionChanged;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void FitCaption() override;
+
 private:
     QButtonGroup* group_;
     std::vector<QRadioButton*> buttons_;

@@ -8,12 +8,18 @@
 DesktopSegmentedButton::DesktopSegmentedButton(QWidget* parent)
     : QWidget(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {}
 
+void DesktopSegmentedButton::SetTabStop(bool v) {
+    tabStop_ = v;
+    for (QToolButton* b : buttons_) b->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 void DesktopSegmentedButton::AddSegment(const QString& caption, int width) {
     auto* b = new QToolButton(this);
     b->setCheckable(true);
     b->setText(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(false);
+    b->setFocusPolicy(tabStop_ ? Qt::StrongFocus : Qt::ClickFocus);
     const int index = SegmentCount();
     // clicked is the user's press only; setChecked from code does not emit it.
     connect(b, &QToolButton::clicked, this, [this, index](bool) { Pressed(index); });

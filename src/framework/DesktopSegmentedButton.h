@@ -36,6 +36,9 @@ public:
     Segment SegmentAt(int i) { return Segment(this, i); }
     // Shares the control's width among the segments.
     void ResizeSegmentsToFit();
+    // Whether the segments take the focus with the Tab key (they always take a click).
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v);
 
     Event<void(int segmentIndex)> Pressed;
 
@@ -43,6 +46,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    bool tabStop_ = true;
     void Arrange();
     std::vector<QToolButton*> buttons_;
     std::vector<int> widths_;

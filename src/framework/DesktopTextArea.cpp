@@ -1,5 +1,6 @@
 #include "framework/DesktopTextArea.h"
 
+#include "framework/Color.h"
 #include "framework/DesktopWindow.h"
 #include "framework/Graphics.h"
 
@@ -33,18 +34,26 @@ void DesktopTextArea::SetHasBorder(bool v) { setFrameShape(v ? QFrame::StyledPan
 
 void DesktopTextArea::SetFontSize(double size) {
     fontSize_ = size;
-    setFont(Graphics::FontFor(font().family(), size));
+    SetDesignedFont(Graphics::FontFor(DesignedFont().family(), size));
 }
 
 void DesktopTextArea::SetTextColor(const QColor& c) {
-    QPalette p = palette();
-    p.setColor(QPalette::Text, c);
-    setPalette(p);
+    textColor_ = c;
+    ApplyColours();
 }
 
 void DesktopTextArea::SetBackgroundColor(const QColor& c) {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, c);
+    backgroundColor_ = c;
+    ApplyColours();
+}
+
+// The designed light colours are kept only together: a designed background with its text.
+// Otherwise the palette's field and text roles are used, so the field reads in a dark palette.
+void DesktopTextArea::ApplyColours() {
+    QPalette p;
+    const bool ownBackground = backgroundColor_.isValid() && !Color::IsDesignedField(backgroundColor_);
+    if (ownBackground) p.setColor(QPalette::Base, backgroundColor_);
+    if (textColor_.isValid() && (ownBackground || !Color::IsDesignedText(textColor_))) p.setColor(QPalette::Text, textColor_);
     setPalette(p);
 }
 

@@ -42,6 +42,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    void ApplyColours();
+    QColor textColor_, backgroundColor_;
     bool multiline_ = true;
     bool mouseClaimed_ = false;
     double fontSize_ = 0;

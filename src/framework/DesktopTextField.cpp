@@ -1,5 +1,6 @@
 #include "framework/DesktopTextField.h"
 
+#include "framework/Color.h"
 #include "framework/DesktopWindow.h"
 #include "framework/Graphics.h"
 
@@ -36,20 +37,28 @@ void DesktopTextField::SetTextAlignment(int a) {
 
 void DesktopTextField::SetFontSize(double size) {
     fontSize_ = size;
-    setFont(Graphics::FontFor(font().family(), size));
+    SetDesignedFont(Graphics::FontFor(DesignedFont().family(), size));
 }
 
-void DesktopTextField::SetFontName(const QString& name) { setFont(Graphics::FontFor(name, fontSize_)); }
+void DesktopTextField::SetFontName(const QString& name) { SetDesignedFont(Graphics::FontFor(name, fontSize_)); }
 
 void DesktopTextField::SetTextColor(const QColor& c) {
-    QPalette p = palette();
-    p.setColor(QPalette::Text, c);
-    setPalette(p);
+    textColor_ = c;
+    ApplyColours();
 }
 
 void DesktopTextField::SetBackgroundColor(const QColor& c) {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, c);
+    backgroundColor_ = c;
+    ApplyColours();
+}
+
+// The designed light colours are kept only together: a designed background with its text.
+// Otherwise the palette's field and text roles are used, so the field reads in a dark palette.
+void DesktopTextField::ApplyColours() {
+    QPalette p;
+    const bool ownBackground = backgroundColor_.isValid() && !Color::IsDesignedField(backgroundColor_);
+    if (ownBackground) p.setColor(QPalette::Base, backgroundColor_);
+    if (textColor_.isValid() && (ownBackground || !Color::IsDesignedText(textColor_))) p.setColor(QPalette::Text, textColor_);
     setPalette(p);
 }
 

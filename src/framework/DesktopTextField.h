@@ -57,6 +57,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    void ApplyColours();
+    QColor textColor_, backgroundColor_;
     int alignment_ = AlignDefault;
     double fontSize_ = 0;
     QString mask_;

@@ -1,5 +1,7 @@
 #include "framework/DesktopUIControl.h"
 
+#include "framework/Graphics.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -9,6 +11,20 @@ constexpr const char* kControlProperty = "_velutraControl";
 
 DesktopUIControl::DesktopUIControl(QWidget* self) : self_(self) {
     self_->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+    // Every control starts in the system font at the designed size, not the desktop's.
+    designedFont_ = Graphics::FontFor(QString(), 0);
+    self_->setFont(designedFont_);
+}
+
+void DesktopUIControl::SetDesignedFont(const QFont& f) {
+    designedFont_ = f;
+    self_->setFont(f);
+    FitCaption();
+}
+
+void DesktopUIControl::FitCaptionFont(QWidget* target, const QStringList& lines, int room) const {
+    const QFont f = Graphics::FittingFont(designedFont_, lines, room);
+    if (target->font() != f) target->setFont(f);
 }
 
 DesktopUIControl::~DesktopUIControl() = default;

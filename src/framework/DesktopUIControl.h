@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -49,8 +51,22 @@ public:
     void SetTooltip(const QString& text);
     void SetFocus();
 
+    // The font the design gives the control (family, size, weight). The font shown may be a
+    // narrower cut of it, so that a caption longer than the design foresaw still fits.
+    QFont DesignedFont() const { return designedFont_; }
+    void SetDesignedFont(const QFont& f);
+
+protected:
+    // Shows the designed font, narrowed where needed so that every line fits room pixels;
+    // target is the control itself or one of its parts.
+    void FitCaptionFont(QWidget* target, const QStringList& lines, int room) const;
+    // Recomputes the shown font from the caption and size; the controls that show a caption
+    // call it when either changes.
+    virtual void FitCaption() {}
+
 private:
     QWidget* self_;
+    QFont designedFont_;
     int index_ = -1;
     bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
 };

@@ -70,6 +70,15 @@ QWidget* DesktopWindow::ControlContainer(QWidget* parent) {
     return parent;
 }
 
+QWidget* DesktopWindow::DialogOwner(QWidget* parent) {
+    if (parent) return parent->window();
+    for (int i = 0; i < DesktopApplication::WindowCount(); ++i) {
+        DesktopWindow* w = DesktopApplication::WindowAt(i);
+        if (w && w->isVisible() && !w->isMinimized()) return w;
+    }
+    return QApplication::activeWindow();
+}
+
 QString DesktopWindow::Title() const { return windowTitle(); }
 void DesktopWindow::SetTitle(const QString& t) { setWindowTitle(t); }
 
@@ -198,6 +207,7 @@ void DesktopWindow::SetVisible(bool v) {
 
 void DesktopWindow::Show() {
     if (closed_) return;
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();
@@ -269,14 +279,16 @@ void DesktopWindow::SetBackgroundColor(const QColor& c) {
 
 void DesktopWindow::SetMenuBar(DesktopMenuBar* bar) {
     if (qtMenuBar_) {
-        layout()->removeWidget(qtMenuBar_);
+        layout()->setMenuBar(nullptr);
         delete qtMenuBar_;
         qtMenuBar_ = nullptr;
     }
     menuBar_ = bar;
     if (bar) {
         qtMenuBar_ = bar->CreateQtMenuBar(this);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, qtMenuBar_);
+        // The layout's own menu-bar place keeps the bar at its height: every pixel the window
+        // gains or loses goes to the content area.
+        layout()->setMenuBar(qtMenuBar_);
     }
 }
 

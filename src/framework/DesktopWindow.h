@@ -34,6 +34,9 @@ public:
     // Where a control constructed with `parent` goes: the window's content area for a window,
     // the group box's own container for a group box (window coordinates), `parent` otherwise.
     static QWidget* ControlContainer(QWidget* parent);
+    // The window a dialog concerns, which it is centred over: the given widget's window, else
+    // the frontmost shown window of the application, else the active one (null when none).
+    static QWidget* DialogOwner(QWidget* parent);
 
     QString Title() const;
     void SetTitle(const QString& t);

@@ -38,15 +38,37 @@ void Graphics::Prepare(QPainter* p) const {
 }
 
 QFont Graphics::FontFor(const QString& name, double size, bool bold) {
-    QFont f = (name.isEmpty() || name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0)
-                  ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
-                  : QFont(name);
-    if (!name.isEmpty() && name.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0) {
+    const bool system = name.isEmpty() || name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0;
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!system) {
+        f = QFont(name);
         f.setStyleHint(QFont::SansSerif);
-        if (size <= 0) f.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF());
     }
-    if (size > 0) f.setPointSizeF(size);
+    // The layouts are designed at 72 points per inch: a design point is a pixel, whatever the
+    // desktop's own font size, so every caption keeps its designed room.
+    f.setPixelSize(std::max(1, qRound(size > 0 ? size : SystemFontSize)));
     f.setBold(bold);
+    return f;
+}
+
+QFont Graphics::FittingFont(const QFont& font, const QStringList& lines, int room) {
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        for (const QString& line : lines)
+            if (fm.horizontalAdvance(line) > room) return false;
+        return true;
+    };
+    if (room <= 0 || fits(font)) return font;
+    QFont f = font;
+    for (int stretch : {int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+        f.setStretch(stretch);
+        if (fits(f)) return f;
+    }
+    const int designed = font.pixelSize() > 0 ? font.pixelSize() : qRound(SystemFontSize);
+    for (int size = designed - 1; size >= std::max(1, designed * 3 / 4); --size) {
+        f.setPixelSize(size);
+        if (fits(f)) return f;
+    }
     return f;
 }
 
@@ -87,7 +109,16 @@ void Graphics::ClearRectangle(double x, double y, double w, double h) {
     }
 }
 
-void Graphics::DrawPicture(const Picture& pic, double x, double y) { P()->drawImage(QPointF(x, y), pic.Image()); }
+void Graphics::DrawPicture(const Picture& pic, double x, double y) {
+    DrawPicture(pic, x, y, pic.Width(), pic.Height());
+}
+
+void Graphics::DrawPicture(const Picture& pic, double x, double y, double width, double height) {
+    QPainter* p = P();
+    // Smooth sampling keeps double-size artwork sharp when a screen at scale 1 halves it.
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    p->drawImage(QRectF(x, y, width, height), pic.Image());
+}
 
 void Graphics::DrawText(const QString& s, double x, double y, double wrapWidth) {
     QPainter* p = P();

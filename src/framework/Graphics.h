@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QPainter;
@@ -42,8 +43,10 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2);
     // Back to transparent (picture) or to the widget's background (canvas).
     void ClearRectangle(double x, double y, double w, double h);
-    // Unscaled.
+    // At the picture's size in points.
     void DrawPicture(const Picture& p, double x, double y);
+    // Scaled to the rectangle given.
+    void DrawPicture(const Picture& p, double x, double y, double width, double height);
     // wrapWidth > 0 wraps the text into lines of at most that width.
     void DrawText(const QString& s, double x, double y, double wrapWidth = 0);
     double TextWidth(const QString& s) const;
@@ -53,9 +56,14 @@ public:
     // Ends drawing into a device so that its pixels can be read.
     void End();
 
-    // A font by name ("System" or "" = the system font; an unknown family falls back to a
-    // similar one), size in points (0 = the system's size).
+    // A font by name ("System" or "" = the desktop's interface family; an unknown family falls
+    // back to a similar one), size in design points, drawn as that many pixels (0 = the
+    // designed system size).
     static QFont FontFor(const QString& name, double size, bool bold = false);
+    static constexpr double SystemFontSize = 13;
+    // The font itself when every line fits room pixels; else a condensed cut of it, else a
+    // smaller size down to three quarters of it, the first that fits (the smallest when none).
+    static QFont FittingFont(const QFont& font, const QStringList& lines, int room);
 
 private:
     QPainter* P();

@@ -19,6 +19,8 @@ constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
 struct Store {
     QMutex mutex;
     QString overrideFolder;
+    QString localeOverride;
+    bool defaultsOnly = false;
     bool userResolved = false;
     QStringList userCandidates;
     QHash<QString, QHash<QString, QString>> tables;  // by language file name
@@ -46,8 +48,12 @@ QString resourcesFolderLocked(const Store& s) {
     return beside;
 }
 
+QString translationFile(const QString& folder, const QString& language) {
+    return folder + QStringLiteral("/translations/") + language + QStringLiteral(".txt");
+}
+
 QHash<QString, QString> loadTable(const QString& folder, const QString& language) {
-    QFile file(folder + QStringLiteral("/translations/") + language + QStringLiteral(".txt"));
+    QFile file(translationFile(folder, language));
     const QFileInfo info(file.fileName());
     if (!info.isFile() || info.size() > kMaxFileSize) return {};
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -74,6 +80,14 @@ bool unescape(const QString& raw, QString& out) {
         }
     }
     return true;
+}
+
+void resolveUserLocked(Store& s) {
+    if (s.userResolved) return;
+    s.userCandidates = s.defaultsOnly ? QStringList()
+                                      : LocalizedStrings::UserLanguageCandidates(
+                                            s.localeOverride.isEmpty() ? QLocale::system().name() : s.localeOverride);
+    s.userResolved = true;
 }
 
 }  // namespace
@@ -118,10 +132,7 @@ QString LocalizedStrings::GetLocalizedString(const QString& key, const QString& 
                                              const QString& language) {
     Store& s = store();
     QMutexLocker lock(&s.mutex);
-    if (language.isEmpty() && !s.userResolved) {
-        s.userCandidates = LanguageCandidates(QLocale::system().name());
-        s.userResolved = true;
-    }
+    if (language.isEmpty()) resolveUserLocked(s);
     const QStringList candidates = language.isEmpty() ? s.userCandidates : LanguageCandidates(language);
     for (const QString& candidate : candidates) {
         auto table = s.tables.find(candidate);
@@ -130,6 +141,37 @@ QString LocalizedStrings::GetLocalizedString(const QString& key, const QString& 
         if (found != table->constEnd()) return *found;
     }
     return defaultText;
+}
+
+QStringList LocalizedStrings::UserLanguageCandidates(const QString& localeName) {
+    QStringList candidates = LanguageCandidates(localeName);
+    const QString fallback = QStringLiteral("en");
+    if (!candidates.contains(fallback)) candidates.append(fallback);
+    return candidates;
+}
+
+QString LocalizedStrings::UserLanguage() {
+    Store& s = store();
+    QMutexLocker lock(&s.mutex);
+    resolveUserLocked(s);
+    const QString folder = resourcesFolderLocked(s);
+    for (const QString& candidate : s.userCandidates)
+        if (QFileInfo(translationFile(folder, candidate)).isFile()) return candidate;
+    return QString();
+}
+
+void LocalizedStrings::SetUserLocaleOverride(const QString& localeName) {
+    Store& s = store();
+    QMutexLocker lock(&s.mutex);
+    s.localeOverride = localeName;
+    s.userResolved = false;
+}
+
+void LocalizedStrings::SetDefaultsOnly(bool on) {
+    Store& s = store();
+    QMutexLocker lock(&s.mutex);
+    s.defaultsOnly = on;
+    s.userResolved = false;
 }
 
 QString LocalizedStrings::ResourcesFolder() {

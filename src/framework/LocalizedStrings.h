@@ -15,7 +15,8 @@
 class LocalizedStrings {
 public:
     // The translation of key for language, else defaultText. An empty language means the
-    // user's language (the locale's name, e.g. "en_GB", then its language alone, "en").
+    // user's language (the locale's name, e.g. "fr_CA", then its language alone, "fr", then
+    // English, the usual fallback for a locale without a translation of its own).
     // Equal arguments give equal results for the whole life of the process.
     static QString GetLocalizedString(const QString& key, const QString& defaultText,
                                       const QString& language = QString());
@@ -31,6 +32,20 @@ public:
     // The file names tried for a language, best first ("en_GB" gives "en_GB", "en");
     // empty when the language code holds characters a file name must not.
     static QStringList LanguageCandidates(const QString& language);
+
+    // The file names tried for the user's language given by a locale name ("de_DE" gives
+    // "de_DE", "de", "en"; "C" gives "C", "en").
+    static QStringList UserLanguageCandidates(const QString& localeName);
+
+    // The translation file chosen for the user (e.g. "fr"); empty when none can be read, so
+    // that the defaults are shown.
+    static QString UserLanguage();
+
+    // For tests: resolve the user's language from this locale name instead of the system's
+    // (empty = the system's again).
+    static void SetUserLocaleOverride(const QString& localeName);
+    // For tests: every text keeps its default (no user language), until called with false.
+    static void SetDefaultsOnly(bool on);
 
     // Parses the content of a translation file; bad lines are skipped.
     static QHash<QString, QString> ParseTranslations(const QByteArray& data);

@@ -1,6 +1,8 @@
 #include "framework/MessageBox.h"
 
 #include <QApplication>
+#include "framework/DesktopWindow.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -17,7 +19,9 @@ void MessageBox(const QString& text) {
         responder()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    // Parented to the front window, the box opens centred over it.
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    DesktopWindow::DialogOwner(nullptr));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

@@ -1,5 +1,7 @@
 #include "framework/MessageDialog.h"
 
+#include "framework/DesktopWindow.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -25,7 +27,8 @@ MessageDialogButton* MessageDialog::ShowModal(QWidget* parent) {
         default: return nullptr;
         }
     }
-    QMessageBox box(parent ? parent->window() : nullptr);
+    // Parented to the window it concerns, the box opens centred over it.
+    QMessageBox box(DesktopWindow::DialogOwner(parent));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     switch (icon_) {
     case Note: box.setIcon(QMessageBox::Information); break;

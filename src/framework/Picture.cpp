@@ -16,11 +16,15 @@ Picture& Picture::operator=(const Picture& other) {
     return *this;
 }
 
-Picture Picture::Open(const QString& path) {
+Picture Picture::Open(const QString& path, double devicePixelRatio) {
     Picture p;
     p.image_ = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!p.image_.isNull() && devicePixelRatio > 0) p.image_.setDevicePixelRatio(devicePixelRatio);
     return p;
 }
+
+int Picture::Width() const { return qRound(image_.width() / image_.devicePixelRatio()); }
+int Picture::Height() const { return qRound(image_.height() / image_.devicePixelRatio()); }
 
 ::Graphics& Picture::Graphics() {
     if (!graphics_) graphics_ = std::make_unique<::Graphics>(&image_, image_.width(), image_.height());

@@ -15,12 +15,16 @@ public:
     Picture& operator=(const Picture& other);
     ~Picture();
 
-    // A picture read from an image file; IsNull() when it cannot be read.
-    static Picture Open(const QString& path);
+    // A picture read from an image file; IsNull() when it cannot be read. Artwork made at
+    // several pixels per point gives that ratio (2 for double-size artwork): the picture then
+    // measures and draws at its size in points, with every pixel kept for sharp screens.
+    static Picture Open(const QString& path, double devicePixelRatio = 1.0);
 
     bool IsNull() const { return image_.isNull(); }
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    // Size in points.
+    int Width() const;
+    int Height() const;
+    double DevicePixelRatio() const { return image_.devicePixelRatio(); }
     // Drawing into the picture; also measures text (TextWidth) with its font settings.
     ::Graphics& Graphics();
     // The pixels, drawing so far included.

@@ -1,6 +1,8 @@
 #include "framework/SaveFileDialog.h"
 
 #include <QDir>
+#include "framework/DesktopWindow.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -14,7 +16,7 @@ void SaveFileDialog::SetTestResponder(Responder r) { responder() = std::move(r);
 
 QString SaveFileDialog::ShowModal(QWidget* parent) {
     if (responder()) return responder()(*this);
-    QFileDialog dlg(parent ? parent->window() : nullptr, title_.isEmpty() ? prompt_ : title_, initial_);
+    QFileDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (!filter_.isEmpty()) dlg.setNameFilter(filter_);

@@ -1,5 +1,7 @@
 #include "framework/SelectFolderDialog.h"
 
+#include "framework/DesktopWindow.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -14,7 +16,7 @@ void SelectFolderDialog::SetTestResponder(Responder r) { responder() = std::move
 QString SelectFolderDialog::ShowModal(QWidget* parent) {
     if (responder()) return responder()(*this);
     // Qt's dialog has no prompt line: the prompt serves as the title when no title is set.
-    QFileDialog dlg(parent ? parent->window() : nullptr, title_.isEmpty() ? prompt_ : title_, initial_);
+    QFileDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     dlg.setWindowModality(Qt::ApplicationModal);

@@ -1,5 +1,6 @@
 #include "framework/TextEncoding.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -197,6 +198,65 @@ QByteArray TextEncoding::Encode(const QString& text, bool* lossless) const {
     }
     if (lossless) *lossless = clean;
     return utf8;
+}
+
+QString TextEncoding::Representable(const QString& text, int* linesWithLoss) const {
+    if (linesWithLoss) *linesWithLoss = 0;
+    if (IsUtf8()) return text;
+    // Signs that Unicode codes twice, as a symbol and as a letter: tables of old encodings
+    // usually map their byte to only one of the two.
+    static const QHash<char32_t, char32_t> twins{{0x2206, 0x0394}, {0x0394, 0x2206}, {0x2126, 0x03A9},
+                                                 {0x03A9, 0x2126}, {0x00B5, 0x03BC}, {0x03BC, 0x00B5}};
+    QHash<char32_t, QString> shown;  // what each character becomes; empty = lost
+    const auto holds = [this](char32_t c) {
+        bool ok = false;
+        Encode(QString::fromUcs4(&c, 1), &ok);
+        return ok;
+    };
+    const auto form = [&](char32_t c) -> QString {
+        auto it = shown.constFind(c);
+        if (it != shown.constEnd()) return *it;
+        QString f;
+        if (holds(c)) f = QString::fromUcs4(&c, 1);
+        else if (const auto twin = twins.constFind(c); twin != twins.constEnd() && holds(*twin))
+            f = QString::fromUcs4(&*twin, 1);
+        shown.insert(c, f);
+        return f;
+    };
+    QString out;
+    out.reserve(text.size());
+    bool lineLost = false;
+    int lost = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\n') {
+            if (lineLost) ++lost;
+            lineLost = false;
+            out.append(ch);
+            continue;
+        }
+        if (ch.unicode() < 0x80) {
+            out.append(ch);
+            continue;
+        }
+        char32_t c = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(ch, text.at(i + 1));
+            ++i;
+        } else if (ch.isSurrogate()) {
+            c = 0;  // a lone half (a name that was not UTF-8) has no form anywhere
+        }
+        const QString f = c ? form(c) : QString();
+        if (f.isEmpty()) {
+            out.append(u'?');
+            lineLost = true;
+        } else {
+            out.append(f);
+        }
+    }
+    if (lineLost) ++lost;
+    if (linesWithLoss) *linesWithLoss = lost;
+    return out;
 }
 
 QString TextEncoding::Decode(const QByteArray& bytes, bool* lossless) const {

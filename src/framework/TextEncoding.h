@@ -33,6 +33,11 @@ public:
 
     // Text to bytes of this encoding.
     QByteArray Encode(const QString& text, bool* lossless = nullptr) const;
+    // The text as this encoding can hold it, for a file meant to be read in it: a character
+    // the encoding lacks becomes the encoding's own form of the same sign where it has one
+    // (U+2206 INCREMENT is MacRoman's U+0394, …), else "?". linesWithLoss, when given, receives
+    // the number of lines (cut at LF) where a character became "?". UTF-8 keeps the text whole.
+    QString Representable(const QString& text, int* linesWithLoss = nullptr) const;
     // Bytes of this encoding to text.
     QString Decode(const QByteArray& bytes, bool* lossless = nullptr) const;
 

@@ -86,6 +86,8 @@ WinLog::WinLog() {
     ListBoxLog->SetHasHorizontalScrollbar(false);
     ListBoxLog->SetFontSize(11);
     ListBoxLog->SetEnabled(false);
+    ListBoxLog->SetColumnElidesMiddleAt(4, true);
+    ListBoxLog->SetColumnElidesMiddleAt(6, true);
 
     PopupTailleTextEdFldP = place<DesktopPopupMenu>(this, "PopupTailleTextEdFldP", 20, 430, 60, 20);
     PopupTailleTextEdFldP->SetLocks(true, false, false, true);
@@ -169,6 +171,9 @@ WinLog::WinLog() {
         return ListBoxLog_RowComparison(r1, r2, c, res);
     };
     ListBoxLog->MouseMove = [this](int x, int y) { ListBoxLog_MouseMove(x, y); };
+    ListBoxLog->CellTooltip = [this](int r, int c) {
+        return c == 4 || c == 6 ? WholePathAt(r, c, JournalIndexOfRow(r)) : QString();
+    };
     ListBoxLog->CellPressed = [this](int r, int c, int x, int y) { return ListBoxLog_CellPressed(r, c, x, y); };
     ListBoxLog->PaintCellText = [this](QPainter& g, const QRect&, int r, int c, int, int) {
         return ListBoxLog_PaintCellText(g, r, c);
@@ -213,10 +218,12 @@ void WinLog::Event_Opening() {
 
     std::vector<std::int16_t>& b = a.WinLogC;
     if (b.size() < 4) b.resize(4, 0);
+    // The place is checked against the part of the screen that windows may take (without the
+    // desktop's panels), so the whole window, title bar included, is in view.
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect display = screen ? screen->geometry() : QRect(0, 0, 32000, 32000);
-    if (b[0] < 0 || b[1] < 68 || b[2] < 740 || b[3] < 300 || display.width() < b[0] + b[2] ||
-        display.height() < b[1] + b[3]) {
+    const QRect display = screen ? screen->availableGeometry() : QRect(0, 0, 32000, 32000);
+    if (b[0] < display.left() || b[1] < display.top() + 68 || b[2] < 740 || b[3] < 300 ||
+        display.right() + 1 < b[0] + b[2] || display.bottom() + 1 < b[1] + b[3]) {
         b = {20, 68, 740, 500};
     }
     SetLeft(b[0]);

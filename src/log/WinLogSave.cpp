@@ -56,16 +56,11 @@ void WinLog::PushButtEnregF_Pressed() {
 
     const int row = PopupEncodSrc->SelectedRowIndex();
     const TextEncoding encoding = a.EncodFichAt(row >= 0 ? row : 0);
-    const QString text = LogFileText(a.JournalD_HT, a.Version, TextAreaLog->Text(), *ListBoxLog);
-    // Judged before the disk is touched: an encoding that loses characters replaces nothing.
-    bool lossless = true;
-    encoding.Encode(text, &lossless);
-    if (!lossless) {
-        Fncts::BeepNbT(3);
-        MessageBox(QStringLiteral("Error ! The chosen encoding cannot hold every character of the log.\n"
-                                  "Save Log, nothing was written: choose another encoding (UTF-8 holds them all)."));
-        return;
-    }
+    // A single-byte encoding takes the symbols and paths as far as it can hold them; what it
+    // lacks is shown as "?", and the user is told how many lines that touched.
+    int linesWithLoss = 0;
+    const QString text =
+        encoding.Representable(LogFileText(a.JournalD_HT, a.Version, TextAreaLog->Text(), *ListBoxLog), &linesWithLoss);
 
     a.FichLog = Fncts::GetItemMoT_f(item, false);
     if (a.FichLog.IsNil()) a.FichLog = item;
@@ -78,5 +73,8 @@ void WinLog::PushButtEnregF_Pressed() {
     } catch (const RuntimeException&) {
         Fncts::BeepNbT(3);
         MessageBox(QStringLiteral("Error ! Please contact the authors.\nSave Log, problem while writing file!"));
+        return;
     }
+    if (linesWithLoss > 0)
+        MessageBox(Localisation::Txt_EncodPertes().replace(Localisation::InsertionMark(), QString::number(linesWithLoss)));
 }

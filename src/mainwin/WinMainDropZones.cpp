@@ -95,7 +95,11 @@ static void ListFieldChanged(class WinMain& w, const ListField& f, const std::fu
     QString clean;
     for (const QChar c : work)
         if (c.unicode() >= 32) clean.append(c);
-    work = clean.left(kListMax);
+    // The limit counts characters: a character outside the basic plane is never cut in half.
+    qsizetype end = 0;
+    for (int n = 0; n < kListMax && end < clean.size(); ++n)
+        end += clean.at(end).isHighSurrogate() && end + 1 < clean.size() && clean.at(end + 1).isLowSurrogate() ? 2 : 1;
+    work = clean.left(end);
     while (work.contains(QStringLiteral("::"))) work.replace(QStringLiteral("::"), QStringLiteral(":"));
     if (work.startsWith(u':')) work.remove(0, 1);
     if (f.listsEmpty) f.box->SetValue(true);

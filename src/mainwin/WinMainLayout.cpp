@@ -85,6 +85,7 @@ DesktopSegmentedButton* toggle(QWidget* parent, const char* name, int left, int 
     s->AddSegment(caption, 28);
     s->ResizeSegmentsToFit();
     s->setFocusPolicy(Qt::NoFocus);
+    s->SetTabStop(false);
     return s;
 }
 

@@ -24,19 +24,19 @@ void WinMain::CanvPtitRond_Paint(Graphics& g) {
     const auto picture = dot == NameDot::Green    ? PtitPointVert()
                          : dot == NameDot::Yellow ? PtitPointJaune()
                                                   : PtitPointGris();
-    if (picture) g.DrawPicture(*picture, 0, 0);
+    if (picture) g.DrawPicture(*picture, 0, 0, g.Width(), g.Height());
 }
 
 void WinMain::CanvSyncMode_Paint(Graphics& g) {
     const int mode = RadGrpSyncMode ? RadGrpSyncMode->SelectedIndex() : -1;
     const auto picture = mode == 0 ? Mode0img() : mode == 1 ? Mode1img() : mode == 2 ? Mode2img() : nullptr;
     if (mode >= 0 && mode <= 2) {
-        if (picture) g.DrawPicture(*picture, 0, 0);
+        if (picture) g.DrawPicture(*picture, 0, 0, g.Width(), g.Height());
         return;
     }
     g.ClearRectangle(0, 0, CanvSyncMode->Width(), CanvSyncMode->Height());
     g.SetFontName(QStringLiteral("System"));
     g.SetFontSize(12);
-    g.SetDrawingColor(QColor(0, 0, 0));
+    g.SetDrawingColor(CanvSyncMode->palette().color(QPalette::WindowText));  // readable in a dark palette too
     g.DrawText(QStringLiteral("Error !\nPlease contact the authors."), 10, 80, CanvSyncMode->Width() - 20);
 }

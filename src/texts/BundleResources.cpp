@@ -36,13 +36,16 @@ std::shared_ptr<Sound> cachedSound(SoundId id, const char* name) {
     return slot.sound;
 }
 
-std::shared_ptr<const Picture> cachedPicture(PictureId id, const char* name) {
+// Every picture is read from its double-size artwork (the status pictures have no other), so
+// it is sharp on screens at scale 2 and smoothly halved at scale 1.
+std::shared_ptr<const Picture> cachedPicture(PictureId id, const char* name, double pixelsPerPoint = 2.0) {
     std::lock_guard<std::mutex> lock(cacheMutex);
     auto& slot = pictures[id];
     if (slot) return slot;
     const QString folder = LocalizedStrings::ResourcesFolder();
     if (folder.isEmpty()) return nullptr;
-    Picture p = Picture::Open(folder + QStringLiteral("/pictures/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+    Picture p = Picture::Open(folder + QStringLiteral("/pictures/") + QString::fromLatin1(name) + QStringLiteral(".png"),
+                             pixelsPerPoint);
     if (!p.IsNull()) slot = std::make_shared<const Picture>(p);
     return slot;
 }
@@ -69,9 +72,9 @@ std::shared_ptr<const Picture> PtitPointJaune() { return cachedPicture(kJaune, "
 std::shared_ptr<const Picture> Mode0img() { return cachedPicture(kMode0, "Mode0img"); }
 std::shared_ptr<const Picture> Mode1img() { return cachedPicture(kMode1, "Mode1img"); }
 std::shared_ptr<const Picture> Mode2img() { return cachedPicture(kMode2, "Mode2img"); }
-std::shared_ptr<const Picture> IconApp_128() { return cachedPicture(kIcon, "IconApp_128"); }
-std::shared_ptr<const Picture> Korvel_Logo_Lm() { return cachedPicture(kLogoLm, "Korvel_Logo_Lm"); }
-std::shared_ptr<const Picture> Korvel_Logo_Dm() { return cachedPicture(kLogoDm, "Korvel_Logo_Dm"); }
+std::shared_ptr<const Picture> IconApp_128() { return cachedPicture(kIcon, "IconApp_128@2x"); }
+std::shared_ptr<const Picture> Korvel_Logo_Lm() { return cachedPicture(kLogoLm, "Korvel_Logo_Lm@2x"); }
+std::shared_ptr<const Picture> Korvel_Logo_Dm() { return cachedPicture(kLogoDm, "Korvel_Logo_Dm@2x"); }
 
 QString CopyItemNo(const QVariantList& args) {
     checkArguments(args, "CopyItemNo");

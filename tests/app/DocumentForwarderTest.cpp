@@ -16,7 +16,9 @@ TEST(DocumentForwarderTest, PathsReachTheRunningInstanceUnchangedAndInOrder) {
     DocumentForwarder server(testSocket("a"));
     ASSERT_TRUE(server.Listen());
     QList<QByteArray> received;
+    QList<int> launches;  // paths received when each launch ended
     server.PathReceived = [&](const QString& path) { received.append(ToNative(path)); };
+    server.LaunchReceived = [&] { launches.append(int(received.size())); };
 
     const QList<QByteArray> sent = {QByteArray("/home/u/a file.txt"), QByteArray("/tmp/line\nbreak"),
                                     QByteArray("/tmp/bad\xff\xfe-bytes"), QByteArray("/tmp/caf\xc3\xa9"),
@@ -30,6 +32,10 @@ TEST(DocumentForwarderTest, PathsReachTheRunningInstanceUnchangedAndInOrder) {
     ASSERT_TRUE(client.Forward({QByteArray("/tmp/again")}));
     ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == sent.size() + 1; }));
     EXPECT_EQ(received.last(), QByteArray("/tmp/again"));
+    // A launch with nothing to hand over is heard as a launch.
+    ASSERT_TRUE(client.Forward({}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return launches.size() == 3; }));
+    EXPECT_EQ(launches, QList<int>({int(sent.size()), int(sent.size()) + 1, int(sent.size()) + 1}));
 }
 
 TEST(DocumentForwarderTest, NoRunningInstance) {

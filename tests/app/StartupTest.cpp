@@ -1,13 +1,18 @@
 #include "AppTestSupport.h"
 #include "common/AppTestMain.h"
 
+#include "app/DocumentForwarder.h"
 #include "app/Startup.h"
 #include "config/WinMain.h"
 #include "framework/DesktopMenuBar.h"
 #include "helpers/FnctsState.h"
 #include "texts/MenuBar1.h"
 
+#include "common/TestSupport.h"
+#include "framework/DesktopApplication.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // The test program itself went through the whole start-up (offscreen) before the tests ran.
 TEST(StartupTest, StartedInOrderAndReady) {
@@ -39,3 +44,18 @@ TEST(StartupTest, StartedInOrderAndReady) {
 
 int g_encodCountAtStart = -1;
 static const OnAppStarted g_countEncodings([] { g_encodCountAtStart = static_cast<int>(app().EncodFich.size()); });
+
+// A second start while the program runs brings its main window to the front, minimised or hidden.
+TEST(StartupTest, SecondLaunchRaisesTheMainWindow) {
+    DesktopWindow* main = WinMain();
+    for (const char* how : {"minimised", "hidden"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "minimised") main->setWindowState(main->windowState() | Qt::WindowMinimized);
+        else main->Hide();
+        ASSERT_TRUE(main->isMinimized() || !main->isVisible());
+        DocumentForwarder second(QStringLiteral("velutra-test-%1").arg(getpid()));
+        ASSERT_TRUE(second.Forward({}));
+        EXPECT_TRUE(testsupport::waitFor([&] { return main->isVisible() && !main->isMinimized(); }));
+        EXPECT_EQ(DesktopApplication::WindowAt(0), main);
+    }
+}

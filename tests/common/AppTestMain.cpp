@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "app/Windows.h"
 #include "common/TestSupport.h"
+#include "framework/LocalizedStrings.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     testsupport::TempDir data;
     setenv("XDG_DATA_HOME", (data / "home").c_str(), 1);
     setenv("XDG_DATA_DIRS", (data / "shared").c_str(), 1);
+    // Tests compare texts with their defaults whatever the machine's locale.
+    LocalizedStrings::SetDefaultsOnly(true);
     // A first launch shows the About window modally; nobody would close it here.
     AppWindows().ShowModalWinInfos = [] {};
     int result = 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/LocalizedStrings.h"
+
 #include <QApplication>
 #include <cstdlib>
 
@@ -7,6 +9,8 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Tests compare texts with their defaults whatever the machine's locale.
+    LocalizedStrings::SetDefaultsOnly(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName("velutra-tests");
     return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <dirent.h>
@@ -17,6 +18,11 @@
 #include <stdexcept>
 
 namespace testsupport {
+
+QString sourceResources() {
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../resources");
+}
+
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");

@@ -25,6 +25,9 @@ private:
     std::string path_;
 };
 
+// The source tree's resources/ folder, laid out like the installed share/velutra.
+QString sourceResources();
+
 // Writes a file (creating parent folders) with the given content.
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);

@@ -1,5 +1,11 @@
 #include "EngineTestSupport.h"
 
+#include "framework/DesktopTextField.h"
+#include "framework/System.h"
+#include "log/WinLog.h"
+
+#include <QPointer>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,4 +361,46 @@ TEST_F(EngineTest, MirrorRunMakesTreesIdentical) {
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(Tree(src), Tree(cib));
     EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+}
+
+// With the live log shown, the progress text follows the walk entry by entry: the folder being
+// listed on each side, each source entry in the source pass, each target entry in the target
+// pass (the clock here moves on a step at each reading, so every pass is due a report).
+TEST_F(EngineTest, ProgressTextFollowsEachEntryOfEachPass) {
+    for (const char* name : {"a1.txt", "a2.txt", "a3.txt"}) writeFile(src + "/" + name, "S");
+    for (const char* name : {"t1.txt", "t2.txt"}) writeFile(cib + "/" + name, "C");
+    w::ThSimul() = true;
+    w::ThRdGrpSyncMode() = 2;
+    w::ThSegButtAffLog() = true;
+    QPointer<class WinLog> log = WinLog();
+    QStringList shown;
+    log->EditFieldPath->TextChanged = [&] { shown.append(log->EditFieldPath->Text()); };
+    std::int64_t now = 1000;
+    System::SetTicksSourceForTests([&] { return now += 10; });
+    app().TicksEvent = 0;
+    Run();
+    System::SetTicksSourceForTests({});
+    log->EditFieldPath->TextChanged = nullptr;
+    w::ThSegButtAffLog() = false;
+    const auto firstIndex = [&](const QString& part) {
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown[i].contains(part)) return i;
+        return qsizetype(-1);
+    };
+    const QString srcFolder = P(src), cibFolder = P(cib);
+    const qsizetype listingS = firstIndex(srcFolder + QStringLiteral(":"));
+    const qsizetype listingC = firstIndex(cibFolder + QStringLiteral(":"));
+    ASSERT_GE(listingS, 0) << shown.join(u'|').toStdString();
+    EXPECT_GT(listingC, listingS) << shown.join(u'|').toStdString();
+    // Each source entry is shown after the listings; the target pass shows its own entries only.
+    qsizetype last = listingC;
+    for (const char* name : {"a1.txt", "a2.txt"}) {
+        const qsizetype at = firstIndex(QString::fromLatin1(name));
+        EXPECT_GT(at, last) << name << " in " << shown.join(u'|').toStdString();
+        last = at;
+    }
+    const qsizetype targetPass = firstIndex(QStringLiteral("t1.txt"));
+    EXPECT_GT(targetPass, last) << shown.join(u'|').toStdString();
+    for (qsizetype i = targetPass; i < shown.size(); ++i)
+        EXPECT_FALSE(shown[i].startsWith(srcFolder)) << shown[i].toStdString();
 }

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "GuiTestWindow.h"
+#include "common/TestSupport.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -82,3 +90,37 @@ TEST_F(Dialogs, MessageBoxAndFileDialogsAnsweredByTheirHooks) {
 }
 
 }  // namespace
+
+// A dialog opens centred over the window it concerns: the one given, else the frontmost one.
+TEST_F(Dialogs, DialogsOpenCentredOverTheirWindow) {
+    QPointer<GuiTestWindow> front = new GuiTestWindow;
+    front->SetBounds(60, 80, 420, 300);
+    front->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return front->isVisible(); }));
+    QPoint shownCentre;
+    QWidget* shownParent = nullptr;
+    // Records where the open modal box stands, then answers it.
+    const auto answerWhenOpen = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownCentre = box->frameGeometry().center();
+            shownParent = box->parentWidget();
+            box->buttons().constFirst()->click();
+        });
+    };
+    const QPoint windowCentre = front->frameGeometry().center();
+    answerWhenOpen();
+    MessageBox(QStringLiteral("Nothing to synchronise."));
+    EXPECT_EQ(shownParent, front.data());
+    EXPECT_LE((shownCentre - windowCentre).manhattanLength(), 4);
+
+    MessageDialog d;
+    d.SetMessage(QStringLiteral("Replace the file?"));
+    d.ActionButton().SetCaption(QStringLiteral("Replace"));
+    answerWhenOpen();
+    d.ShowModal(front->choose);
+    EXPECT_EQ(shownParent, front.data());
+    EXPECT_LE((shownCentre - windowCentre).manhattanLength(), 4);
+    front->CloseWithoutAsking();
+}

@@ -5,6 +5,7 @@
 #include "framework/DesktopTextArea.h"
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
+#include "texts/Localisation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,18 +106,46 @@ TEST_F(LogSaveTest, AnEmptyListGivesElevenLines) {
               testsupport::readFile(dataFile("log-empty-utf8.txt").toStdString()));
 }
 
-TEST_F(LogSaveTest, AnEncodingThatLosesCharactersReplacesNothing) {
-    TwoRowsSortedBySource();
-    w->ListBoxLog->SetCellTextAt(0, 2, QStringLiteral("◊≠"));  // not in windows-1252
-    SelectEncoding(QStringLiteral("windows-1252"));
-    testsupport::writeFile(target.toStdString(), "old content");
-    const QString earlier = dir.qpath() + QStringLiteral("/earlier.txt");
-    app().FichLog = FolderItem(earlier);
-    w->PushButtEnregF_Pressed();
-    EXPECT_EQ(testsupport::readFile(target.toStdString()), "old content");
-    EXPECT_EQ(messages.size(), 1);
-    EXPECT_GT(beeps, 0);
-    EXPECT_EQ(app().FichLog.NativePath(), earlier);
+// Every offered encoding saves: a sign the encoding has under another code is written as its
+// own, a character it lacks becomes a visible "?", and one message says how many lines lost one.
+TEST_F(LogSaveTest, AnEncodingThatLacksCharactersSavesVisibleReplacementsAndCountsTheLines) {
+    struct Case {
+        const char* encoding;
+        const char* symbols;      // status cell of the first row shown
+        QByteArray written;       // that cell's bytes in the file
+        bool bulletHeld;          // the legend's "•"
+        int linesWithLoss;
+    };
+    const Case cases[] = {
+        {"windows-1252", "◊≠", "??", true, 1},
+        {"ISO-8859-1", "◊≠", "??", false, 2},
+        {"macintosh", "∆≠◊≈", "\xC6\xAD\xD7\xC5", true, 0},
+        {"macintosh", "∆😀", "\xC6?", true, 1},  // one character outside the basic plane, one "?"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.symbols);
+        messages.clear();
+        w->ListBoxLog->RemoveAllRows();
+        TwoRowsSortedBySource();
+        w->ListBoxLog->SetCellTextAt(0, 2, QString::fromUtf8(c.symbols));
+        SelectEncoding(QString::fromLatin1(c.encoding));
+        testsupport::writeFile(target.toStdString(), "old content");
+        w->PushButtEnregF_Pressed();
+        const QByteArray file = QByteArray::fromStdString(testsupport::readFile(target.toStdString()));
+        const QList<QByteArray> lines = file.split('\n');
+        ASSERT_EQ(lines.size(), 14);  // 8 legend lines, title, header, empty line, two rows, after the last LF
+        EXPECT_TRUE(lines[11].startsWith("12 \t" + c.written + "\t")) << lines[11].toStdString();
+        EXPECT_EQ(lines[0].startsWith("\t?\t"), !c.bulletHeld);
+        EXPECT_EQ(app().FichLog.NativePath(), target);
+        if (c.linesWithLoss == 0) {
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0], Localisation::Txt_EncodPertes().replace(Localisation::InsertionMark(),
+                                                                          QString::number(c.linesWithLoss)));
+        }
+    }
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(LogSaveTest, AFolderIsNeverReplacedAndCancelChangesNothing) {

@@ -19,6 +19,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -333,3 +337,91 @@ TEST_F(LogClickTest, ActivationMinimisingAndTheCoveringLabel) {
 }
 
 #include "WinLogWindowTest.moc"
+
+// The window opens fully on screen at its stored place, its list takes all the height the window
+// gives, and it reopens at the size it was closed with.
+TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedSize) {
+    App& a = app();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    a.WinLogC = {40, 90, 760, 360};
+    w->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->isVisible(); }));
+    EXPECT_EQ(w->Left(), 40);
+    EXPECT_EQ(w->Top(), 90);
+    EXPECT_EQ(w->Height(), 360);
+    EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().y();
+    // No band between the menu bar and the controls: the content starts right under the bar.
+    EXPECT_EQ(w->Content()->y(), w->QtMenuBar()->height());
+    EXPECT_EQ(w->TextAreaLog->Top(), 14);
+    const int listMargin = 360 - w->ListBoxLog->Height();
+    EXPECT_EQ(listMargin, 500 - 387);
+
+    // Enlarging the window gives every new pixel to the list.
+    w->resize(w->width(), w->height() + 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Height(), 480);
+    EXPECT_EQ(w->ListBoxLog->Height(), 480 - listMargin);
+    EXPECT_EQ(w->TextAreaLog->Top(), 14);
+    EXPECT_EQ(w->PushButtFermer->Top() + w->PushButtFermer->Height(), 480 - 15);
+
+    // Closed and opened again: the same size, not a shrinking one.
+    const std::vector<std::int16_t> closedAt{std::int16_t(w->Left()), std::int16_t(w->Top()), 760, 480};
+    ASSERT_TRUE(w->Close());
+    EXPECT_EQ(a.WinLogC, closedAt);
+    w = new class WinLog;
+    w->Show();
+    EXPECT_EQ(w->Width(), 760);
+    EXPECT_EQ(w->Height(), 480);
+    EXPECT_EQ(w->ListBoxLog->Height(), 480 - listMargin);
+
+    // A stored place that would put the window's bottom off the screen gives the designed one.
+    ASSERT_TRUE(w->Close());
+    a.WinLogC = {20, 68, 740, std::int16_t(screen.height())};
+    w = new class WinLog;
+    w->Show();
+    EXPECT_EQ(a.WinLogC, (std::vector<std::int16_t>{20, 68, 740, 500}));
+    EXPECT_TRUE(screen.contains(w->geometry()));
+}
+
+// Long paths that differ only at their end are told apart: the middle of a path cell gives way,
+// and the cell's help tag holds the whole path. The filled window is written as
+// log-rows-light.png and log-rows-dark.png for a look by eye.
+TEST_F(LogWindowTest, PathCellsKeepTheirEndsAndShowTheWholePathInTheirHelpTag) {
+    const QString deep = QStringLiteral(":Photos/2024/Holidays in the mountains/Day three/Camera roll/");
+    std::vector<JournalLine> lines;
+    for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"})
+        lines.push_back({QStringLiteral("Copie_Src->Cib"), QStringLiteral("◊+"), QStringLiteral("jpg"),
+                         deep + QString::fromLatin1(name), QStringLiteral("→"), deep + QString::fromLatin1(name)});
+    SetJournal(lines);
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 3; }));
+    QCoreApplication::processEvents();
+    const auto cellImage = [this](int row, int column) {
+        const QRect r = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));
+        return w->ListBoxLog->viewport()->grab(r).toImage();
+    };
+    // Rows 0 and 2 share their stripe colour: only the ends of their texts can differ.
+    for (int column : {4, 6}) {
+        SCOPED_TRACE(column);
+        ASSERT_LT(w->ListBoxLog->columnWidth(column), w->ListBoxLog->fontMetrics().horizontalAdvance(lines[0].src));
+        EXPECT_NE(cellImage(0, column), cellImage(2, column));
+    }
+    const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(2, 4));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), w->ListBoxLog->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(w->ListBoxLog->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("/r/src") + lines[2].src);
+
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
+                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
+                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
+        dark.setColor(role, colour);
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath(QStringLiteral("log-rows-%1.png").arg(QLatin1String(scheme)))));
+    }
+    QApplication::setPalette(light);
+}

@@ -82,6 +82,15 @@ TEST_F(DropZones, ListFieldIsCleanedAndWrittenBack) {
 TEST_F(DropZones, LongListIsCut) {
     w->EditFieldIgnorElt->SetText(QString(250, u'n'));
     EXPECT_EQ(w->EditFieldIgnorElt->Text().size(), 200);
+    // The cut counts whole characters: an emoji at the edge is kept whole or left out whole.
+    const QString emoji = QStringLiteral("\U0001F600");
+    for (DesktopTextField* field : {w->EditFieldIgnorElt, w->EditFieldPasIgnor}) {
+        SCOPED_TRACE(field->Name().toStdString());
+        field->SetText(QString(199, u'n') + emoji + emoji);
+        EXPECT_EQ(field->Text(), QString(199, u'n') + emoji);
+        field->SetText(emoji.repeated(250));
+        EXPECT_EQ(field->Text(), emoji.repeated(200));
+    }
 }
 
 TEST_F(DropZones, DragEnterAcceptsAnyExistingItem) {

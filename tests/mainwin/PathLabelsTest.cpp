@@ -2,6 +2,7 @@
 
 #include "framework/Graphics.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 
 namespace {
@@ -80,4 +81,23 @@ TEST_F(PathLabels, LinesAreAsLongAsTheyFit) {
 // A text not written by the label writer gives its characters back without the line ends.
 TEST_F(PathLabels, ForeignTextLosesOnlyLineEnds) {
     EXPECT_EQ(w->StTextLire(QStringLiteral("/a/b\nc/d\n")), QStringLiteral("/a/bc/d"));
+}
+
+// Whatever the desktop's font, a path shown at either designed size stays inside its label, so
+// no line slips under the folder button below it.
+TEST_F(PathLabels, WrappedPathsStayInsideTheLabelAtAnElevenPointDesktopFont) {
+    const QFont saved = QApplication::font();
+    QFont desktop = saved;
+    desktop.setPointSize(11);
+    QApplication::setFont(desktop);
+    for (double factor : {0.5, 1.5, 1.9, 2.5}) {
+        SCOPED_TRACE(factor);
+        WinMainTestAccess::StTextEcrire(*w, w->StTextDossSource, PathOfWidth(factor));
+        const QFontMetrics fm(w->StTextDossSource->font());
+        EXPECT_EQ(fm.height(), QFontMetrics(Graphics::FontFor(w->StTextDossSource->FontName(),
+                                                              w->StTextDossSource->FontSize())).height());
+        const int lines = int(w->StTextDossSource->Text().count(u'\n')) + 1;
+        EXPECT_LE(lines * fm.height(), w->StTextDossSource->Height()) << lines << " lines";
+    }
+    QApplication::setFont(saved);
 }

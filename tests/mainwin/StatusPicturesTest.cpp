@@ -84,3 +84,53 @@ TEST_F(StatusPictures, ModePictureFollowsTheSelectedMode) {
     // A mode setting edits the settings.
     EXPECT_TRUE(Detached());
 }
+
+// The double-size artwork fills its canvas whole: pixel for pixel on a screen at scale 2,
+// each point the average of its four pixels at scale 1.
+TEST_F(StatusPictures, PicturesFillTheirCanvasAtScaleOneAndTwo) {
+    const QImage artwork(LocalizedStrings::ResourcesFolder() + QStringLiteral("/pictures/Mode1img.png"));
+    const QImage dotArt(LocalizedStrings::ResourcesFolder() + QStringLiteral("/pictures/PtitPointVert.png"));
+    ASSERT_FALSE(artwork.isNull());
+    w->RadGrpSyncMode->SetSelectedIndex(1);
+    w->DossierSource = FolderItem(Folder("p/Same"));
+    w->DossierCible = FolderItem(Folder("q/Same"));
+    const auto render = [](QWidget* canvas, int scale) {
+        QImage out(canvas->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(scale);
+        out.fill(Qt::transparent);
+        canvas->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+        out.setDevicePixelRatio(1);
+        return out.convertToFormat(QImage::Format_ARGB32);
+    };
+    // Largest difference of one channel between a rendering and the artwork averaged to its size.
+    const auto maxDifference = [](const QImage& shown, const QImage& art) {
+        const QImage a = art.convertToFormat(QImage::Format_ARGB32);
+        const int f = a.width() / shown.width();
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int dy = 0; dy < f; ++dy)
+                    for (int dx = 0; dx < f; ++dx) {
+                        const QColor c = a.pixelColor(x * f + dx, y * f + dy);
+                        sum[0] += c.alpha();
+                        sum[1] += c.red() * c.alpha() / 255;
+                        sum[2] += c.green() * c.alpha() / 255;
+                        sum[3] += c.blue() * c.alpha() / 255;
+                    }
+                const QColor s = shown.pixelColor(x, y);
+                const int got[4] = {s.alpha(), s.red() * s.alpha() / 255, s.green() * s.alpha() / 255,
+                                    s.blue() * s.alpha() / 255};
+                for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(got[k] - sum[k] / (f * f)));
+            }
+        return worst;
+    };
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const QImage mode = render(w->CanvSyncMode, scale);
+        ASSERT_EQ(mode.size(), artwork.size() * scale / 2);
+        EXPECT_LE(maxDifference(mode, artwork), scale == 2 ? 2 : 40);
+        const QImage dot = render(w->CanvPtitRond, scale);
+        EXPECT_LE(maxDifference(dot, dotArt), scale == 2 ? 2 : 40);
+    }
+}

@@ -47,15 +47,25 @@ TEST_F(Resources, EverySoundAndPictureLoadsFromTheResourcesFolderOnce) {
         EXPECT_EQ(accessor(), s) << name;  // the same object, so its volume holds
         EXPECT_EQ(accessor()->Volume(), 40);
     }
-    const std::pair<const char*, PictureAccessor> pictures[] = {
-        {"PtitPointGris", PtitPointGris}, {"PtitPointVert", PtitPointVert}, {"PtitPointJaune", PtitPointJaune},
-        {"Mode0img", Mode0img}, {"Mode1img", Mode1img}, {"Mode2img", Mode2img}, {"IconApp_128", IconApp_128},
-        {"Korvel_Logo_Lm", Korvel_Logo_Lm}, {"Korvel_Logo_Dm", Korvel_Logo_Dm}};
-    for (const auto& [name, accessor] : pictures) {
-        auto p = accessor();
-        ASSERT_TRUE(p) << name;
-        EXPECT_FALSE(p->IsNull()) << name;
-        EXPECT_EQ(accessor(), p) << name;
+    // Sizes in points: the size of the canvas or place each is drawn in, from double-size artwork.
+    struct PictureCase {
+        const char* name;
+        PictureAccessor accessor;
+        int width, height;
+    };
+    const PictureCase pictures[] = {
+        {"PtitPointGris", PtitPointGris, 12, 12}, {"PtitPointVert", PtitPointVert, 12, 12},
+        {"PtitPointJaune", PtitPointJaune, 12, 12}, {"Mode0img", Mode0img, 90, 210}, {"Mode1img", Mode1img, 90, 210},
+        {"Mode2img", Mode2img, 90, 210}, {"IconApp_128", IconApp_128, 128, 128},
+        {"Korvel_Logo_Lm", Korvel_Logo_Lm, 148, 22}, {"Korvel_Logo_Dm", Korvel_Logo_Dm, 148, 22}};
+    for (const auto& c : pictures) {
+        auto p = c.accessor();
+        ASSERT_TRUE(p) << c.name;
+        EXPECT_FALSE(p->IsNull()) << c.name;
+        EXPECT_EQ(c.accessor(), p) << c.name;
+        EXPECT_EQ(p->Width(), c.width) << c.name;
+        EXPECT_EQ(p->Height(), c.height) << c.name;
+        EXPECT_EQ(p->Image().width(), 2 * c.width) << c.name;
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
+#include "framework/DesktopApplication.h"
 #include "framework/Exceptions.h"
 #include "framework/LocalizedStrings.h"
 #include "texts/Localisation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -81,16 +83,16 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// 30 buttons, 17 menus, 4 titles, 34 messages, 54 labels, 34 help tags, 8 legend lines.
+// 30 buttons, 17 menus, 4 titles, 35 messages, 54 labels, 34 help tags, 8 legend lines.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 181u);
+    EXPECT_EQ(all.size(), 182u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
         {"Txt_NomExiste", 1},      {"Txt_ReglageExiste", 1},     {"Txt_SuppReglage", 1},
         {"Txt_CarAccept", 1},      {"Txt_DefDossTrash_impo", 1}, {"Txt_PasDossTrash", 1},
-        {"Txt_ErrSurDoss", 1},     {"Txt_DossXXX", 1},
+        {"Txt_ErrSurDoss", 1},     {"Txt_DossXXX", 1},           {"Txt_EncodPertes", 1},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
                                   "Infos_StTextVersion", "StText_AttFinCopy"};
@@ -110,8 +112,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 181);
-    EXPECT_EQ(keys.size(), 181);
+    EXPECT_EQ(names.size(), 182);
+    EXPECT_EQ(keys.size(), 182);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -139,7 +141,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 181);
+    EXPECT_EQ(english.size(), 182);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {
@@ -258,4 +260,56 @@ TEST_F(LocalisationTest, AssemblyToleratesATranslationWithoutItsInsertionPoint) 
     writeTranslation("en", "Localisation.Txt_CarAccept\tToo many characters, accepted: \n");
     EXPECT_EQ(Localisation::CarAcceptMessage(30, QStringLiteral("ab"), QStringLiteral("en")),
               "Too many characters, accepted: 30ab");
+}
+
+// The French file shows the defaults without their mark, so it can never drift from the table.
+TEST_F(LocalisationTest, FrenchFileIsTheDefaultsWithoutTheirMark) {
+    QFile file(sourceResources() + QStringLiteral("/translations/fr.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QHash<QString, QString> french = LocalizedStrings::ParseTranslations(file.readAll());
+    EXPECT_EQ(french.size(), static_cast<qsizetype>(Localisation::AllTexts().size()));
+    const QString mark = utf8("\xe2\x80\xa1");
+    for (const Localisation::Text& t : Localisation::AllTexts()) {
+        const QString expected = t.frenchDefault.startsWith(mark) ? t.frenchDefault.mid(1) : t.frenchDefault;
+        EXPECT_EQ(french.value(t.key), expected) << t.name.toStdString();
+        EXPECT_FALSE(french.value(t.key).contains(mark)) << t.name.toStdString();
+    }
+}
+
+// French locales get French, every other locale English; the toolkit's own texts follow.
+TEST_F(LocalisationTest, UserLocalePicksFrenchOrElseEnglish) {
+    LocalizedStrings::SetResourcesFolderOverride(sourceResources());
+    LocalizedStrings::SetDefaultsOnly(false);
+    struct Case {
+        const char* locale;
+        const char* language;
+        const char* sync;
+        const char* logName;
+    };
+    for (const Case& c : {Case{"fr_FR", "fr", "Synchroniser", "Journal Sync.txt"},
+                          Case{"fr_CA", "fr", "Synchroniser", "Journal Sync.txt"},
+                          Case{"en_GB", "en", "Synchronise", nullptr}, Case{"de_DE", "en", "Synchronise", nullptr},
+                          Case{"C", "en", "Synchronise", nullptr}, Case{"", "en", "Synchronise", nullptr}}) {
+        SCOPED_TRACE(c.locale);
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(c.locale[0] ? c.locale : "POSIX"));
+        EXPECT_EQ(LocalizedStrings::UserLanguage(), QString::fromLatin1(c.language));
+        EXPECT_EQ(Localisation::Btn_Sync(), QString::fromLatin1(c.sync));
+        if (c.logName) {
+            EXPECT_EQ(Localisation::DefNomFichLog(), QString::fromLatin1(c.logName));
+        }
+        for (const Localisation::Text& t : Localisation::AllTexts())
+            EXPECT_FALSE(t.accessor(QString()).startsWith(utf8("\xe2\x80\xa1"))) << t.name.toStdString();
+    }
+    EXPECT_EQ(LocalizedStrings::UserLanguageCandidates(QStringLiteral("de_DE")), QStringList({"de_DE", "de", "en"}));
+    EXPECT_EQ(LocalizedStrings::UserLanguageCandidates(QStringLiteral("C.UTF-8")), QStringList({"en"}));
+
+    ASSERT_TRUE(DesktopApplication::InstallToolkitTranslation(QStringLiteral("fr")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    ASSERT_TRUE(DesktopApplication::InstallToolkitTranslation(QStringLiteral("de")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_FALSE(DesktopApplication::InstallToolkitTranslation(QString()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+
+    LocalizedStrings::SetUserLocaleOverride(QString());
+    LocalizedStrings::SetDefaultsOnly(true);
 }

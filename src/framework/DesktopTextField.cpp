@@ -103,6 +103,7 @@ void DesktopTextField::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     mouseClaimed_ = MouseDown(p.x(), p.y());
     if (mouseClaimed_) {
+        keepSelection_ = false;
         e->accept();
         return;
     }

@@ -42,6 +42,14 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
     if (rawCount) *rawCount = 0;
     const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
+    if (rules.expected && rules.expected->present) {
+        struct stat self;
+        if (::fstat(fd, &self) != 0 || std::uint64_t(self.st_dev) != rules.expected->device ||
+            std::uint64_t(self.st_ino) != rules.expected->inode) {
+            ::close(fd);
+            return false;
+        }
+    }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);

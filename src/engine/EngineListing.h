@@ -37,6 +37,9 @@ struct ListingRules {
     // Receives the names of items that carry the temporary marker without being our own
     // temporary items: a user's items, never listed, copied or deleted (may be null).
     std::vector<QString>* reserved = nullptr;
+    // The folder as the level above listed it (may be null): a folder of the same path reached
+    // otherwise (a folder on the way swapped for a link meanwhile) is not listed.
+    const ItemState* expected = nullptr;
 };
 
 // Lists `folder` once (readdir + lstat relative to the open folder; links are never

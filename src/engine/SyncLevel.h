@@ -15,7 +15,9 @@
 // WinMain::SynchroRcs; the per-case decisions live in WinMainEngineCases.cpp.
 class SyncLevel {
 public:
-    SyncLevel(class WinMain& w, const FolderItem& src, const FolderItem& cib) : w(w), Src(src), Cib(cib) {}
+    SyncLevel(class WinMain& w, const FolderItem& src, const FolderItem& cib, const ItemState* srcState = nullptr,
+              const ItemState* cibState = nullptr)
+        : w(w), Src(src), Cib(cib), SrcState(srcState), CibState(cibState) {}
     QString Run();
 
     // Fixed value of a date that could not be read.
@@ -29,6 +31,9 @@ private:
     class WinMain& w;
     const FolderItem& Src;
     const FolderItem& Cib;
+    // As the level above listed them; null at the top.
+    const ItemState* SrcState;
+    const ItemState* CibState;
     std::vector<EngineEntry> S, C;
     QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
     std::vector<int> pairS;           // the target entry each source entry pairs with, or -1

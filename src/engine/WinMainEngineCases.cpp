@@ -108,7 +108,7 @@ bool SyncLevel::BothSides() {
 
     if (es.isDoss && ec.isDoss) {
         if (w.ThRenomCass && differ()) CaseRename();
-        Action = w.SynchroRcs(FitemS, FitemC);
+        Action = w.SynchroRcs(FitemS, FitemC, &es.state, &ec.state);
         if (Action.isEmpty()) return true;
         if (Action == QLatin1String("O")) {
             Fncts::ArretUrg = true;

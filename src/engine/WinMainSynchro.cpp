@@ -24,7 +24,8 @@ const QString kEmptySourceRefused = QStringLiteral(
 
 }  // namespace
 
-QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
+QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState,
+                            const ItemState* cibState) {
     if (SyncDepth == 0) {
         SyncTooDeepSrc = FolderItem();
         SyncTooDeepCib = FolderItem();
@@ -38,7 +39,7 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
     QString result;
     try {
         // On the heap: a level's state would otherwise weigh on the worker's stack at every depth.
-        const auto level = std::make_unique<SyncLevel>(*this, src, cib);
+        const auto level = std::make_unique<SyncLevel>(*this, src, cib, srcState, cibState);
         result = level->Run();
     } catch (const StackOverflowException&) {
         result = QStringLiteral("O");
@@ -192,11 +193,14 @@ QString SyncLevel::Run() {
 bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC) {
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
+    rules.expected = SrcState;
     bool complete = ListLevel(Src, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(Cib);
     rules.reserved = &reservedC;
+    rules.expected = CibState;
     complete = ListLevel(Cib, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
+    rules.expected = nullptr;
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
     for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
     for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString());

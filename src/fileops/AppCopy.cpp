@@ -42,6 +42,7 @@ struct RememberedCopy {
     std::int32_t decHor = 0;
     QString oldName;         // the item the copy replaces ("" for a plain copy)
     ItemState oldState;      // that item as it was compared: anything else is never replaced
+    SourceRecord oldTree;    // a folder replaced whole (a package), as it was when the copy started
     SourceRecord before;     // the source as it was when the copy started
     FolderItem trash;        // where that item goes
     QString staging;         // the temporary folder holding the copy until it is placed
@@ -120,6 +121,8 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
     if (kind == CopyState::Kind::Thread) {
         a.ThrCopySrc = source;
         a.ThrCopyDest = FolderItem(staging);
+        // The copy thread may still be returning from the previous copy it ended.
+        w.ThreadCopy->Join();
         st.Begin(kind, worker, ticket);
         try {
             w.ThreadCopy->Start();
@@ -186,6 +189,9 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // Without the state the caller compared, the item as it stands now is the one replaced.
         rc.oldState = oldName.isEmpty() || oldState.present ? oldState
                                                             : ItemState::Of(destFolder.Child(oldName).NativeBytes());
+        // Its top alone does not tell an edit made deep inside it during the copy.
+        rc.oldTree = rc.oldState.present && rc.oldState.kind == S_IFDIR ? SourceRecord::Take(destFolder.Child(oldName))
+                                                                         : SourceRecord();
         if (useCopy < 0 || useCopy > 4) {
             RepFitemCp = QStringLiteral("Err n° ?");
             return;
@@ -270,21 +276,26 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             const FolderItem staged = rc.staging.isEmpty() ? FolderItem() : FolderItem(rc.staging).Child(rc.name);
             if (staged.IsNil() || !StagedExists(rc.staging, rc.name)) {
                 failure = true;  // reported as made, yet missing: this item fails, the run goes on
-            } else if (rc.source.IsFolder() && rc.useCopy == 2) {
-                const std::int32_t made = Fncts::CountVis_fSH(staged);
-                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
             if (!failure && SourceRecord::OnCopyWritten) SourceRecord::OnCopyWritten(rc.source);
             if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
                 // Written while the source changed: neither its old nor its new content for sure.
+                // Judged before the count below, which such a change upsets: it fails this item only.
                 RepFitemCp = ErrCode(EAGAIN);
                 failure = true;
+            }
+            if (!failure && rc.source.IsFolder() && rc.useCopy == 2) {
+                const std::int32_t made = Fncts::CountVis_fSH(staged);
+                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);
                 const ItemState now = ItemState::Of(old.NativeBytes());
                 const bool gone = !now.present && now.error == ENOENT;
-                if (!gone && !now.SameItem(rc.oldState)) {
+                // A tree that could not be read whole at the start is judged by its top alone.
+                const bool treeChanged = !gone && now.kind == S_IFDIR && rc.oldTree.Valid() &&
+                                         !rc.oldTree.Matches(SourceRecord::Take(old));
+                if (!gone && (!now.SameItem(rc.oldState) || treeChanged)) {
                     // Not the item that was compared (an edit made during the copy): it stays.
                     RepFitemCp = ErrCode(EAGAIN);
                     failure = true;

@@ -121,7 +121,8 @@ bool ItemsUnchanged(const Line& l) {
     const LoggedItemState& c = l.check.EtatCib;
     if (Is(l.code, "Effacer_Src")) return s.SameState(StateNow(l.eltSrc, s.hasTree));
     if (Is(l.code, "Effacer_Cib")) return c.SameState(StateNow(l.eltCib, c.hasTree));
-    if (IsReplace(l.code)) return s.SameState(StateNow(l.eltSrc, false)) && c.SameState(StateNow(l.eltCib, false));
+    if (IsReplace(l.code))
+        return s.SameState(StateNow(l.eltSrc, s.hasTree)) && c.SameState(StateNow(l.eltCib, c.hasTree));
     if (Is(l.code, "Copie_Src->Cib"))
         return s.SameState(StateNow(l.eltSrc, false)) && c.SameIdentity(StateNow(l.eltCib, false));
     if (Is(l.code, "Copie_Cib->Src"))

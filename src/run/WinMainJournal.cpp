@@ -28,8 +28,10 @@ JournalLineCheck WinMain::JournalCheckOf(const QString& action, const JournalIte
     JournalLineCheck c;
     const bool deletion = action.startsWith(QLatin1String("Effacer_"), Qt::CaseInsensitive);
     const bool sourceSide = action.compare(QLatin1String("Effacer_Src"), Qt::CaseInsensitive) == 0;
-    if (!deletion || sourceSide) c.EtatSrc = LoggedItemState::Of(PathOf(items.EltSrc), deletion);
-    if (!deletion || !sourceSide) c.EtatCib = LoggedItemState::Of(PathOf(items.EltCib), deletion);
+    // A folder replaced whole (a package) is fingerprinted too: an edit deep inside leaves its top alone.
+    const bool tree = deletion || action.startsWith(QLatin1String("Rempl_"), Qt::CaseInsensitive);
+    if (!deletion || sourceSide) c.EtatSrc = LoggedItemState::Of(PathOf(items.EltSrc), tree);
+    if (!deletion || !sourceSide) c.EtatCib = LoggedItemState::Of(PathOf(items.EltCib), tree);
     if (items.CopiDoss && action.startsWith(QLatin1String("Copie_"), Qt::CaseInsensitive)) {
         c.IgnorEltNom = MemIgnorEltNom;
         c.IgnorEltExt = MemIgnorEltExt;

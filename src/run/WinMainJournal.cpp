@@ -3,13 +3,38 @@
 #include "app/App.h"
 #include "texts/Localisation.h"
 
+#include <QSet>
+
 #include <mutex>
 
 namespace {
 
 // The part of a path text below the pair's root: the first `rootLength` characters are the
-// root. With relative paths on, that part begins with the ":" that followed the root.
-QString Relative(const QString& path, int rootLength) { return path.mid(rootLength < 0 ? 0 : rootLength); }
+// root. With relative paths on, that part begins with the ":" that followed the root. A copy
+// of exactly its length: the caller's text may carry spare capacity, which a million lines keep.
+QString Relative(const QString& path, int rootLength) {
+    const qsizetype start = rootLength < 0 ? 0 : rootLength;
+    if (start > path.size()) return QString();
+    return QString(path.constData() + start, path.size() - start);
+}
+
+// The short texts of a line (action, symbol, extension, arrow) repeat from line to line: the
+// journal keeps one shared copy of each instead of one per line. Bounded, so that a run of
+// endless distinct extensions costs no more than before. Guarded by the journal's mutex.
+QSet<QString>& SharedTexts() {
+    static QSet<QString> texts;
+    return texts;
+}
+
+QString Shared(const QString& text) {
+    // A null text and an empty one compare equal: each stays as it came.
+    if (text.isEmpty()) return text;
+    QSet<QString>& texts = SharedTexts();
+    const auto found = texts.constFind(text);
+    if (found != texts.constEnd()) return *found;
+    if (texts.size() < 4096) texts.insert(text);
+    return text;
+}
 
 bool Pending(const QString& action) {
     return action.startsWith(QLatin1String("Copie_"), Qt::CaseInsensitive) ||
@@ -69,6 +94,7 @@ void WinMain::InitJournalSync() {
         a.LogCopiDoss.clear();
         a.LogReglages.clear();
         a.LogVerif.clear();
+        SharedTexts().clear();
     }
     DateSync = DateTime::Now();
     const QString attente = Localisation::Txt_Attente();
@@ -97,14 +123,18 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.LogDittoNoRsrc.push_back(items.DittoNoRsrc);
         a.LogDecHor.push_back(items.DecHor);
         a.LogCopiDoss.push_back(items.CopiDoss);
-        a.JournCol1.append(action);
-        a.JournCol3.append(symbol);
-        a.JournCol4.append(ext);
+        a.JournCol1.append(Shared(action));
+        a.JournCol3.append(Shared(symbol));
+        a.JournCol4.append(Shared(ext));
         a.JournCol5b.append(src.isEmpty() ? QString() : DossSrcPath);
-        a.JournCol5.append(relSrc);
-        a.JournCol6.append(arrow);
+        // A folder's lines often show its path again: they share one copy of it.
+        const auto sameAsLast = [](const QStringList& col, const QString& text) {
+            return !text.isEmpty() && !col.isEmpty() && col.last() == text ? col.last() : text;
+        };
+        a.JournCol5.append(sameAsLast(a.JournCol5, relSrc));
+        a.JournCol6.append(Shared(arrow));
         a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
-        a.JournCol7.append(relCib);
+        a.JournCol7.append(sameAsLast(a.JournCol7, relCib));
         j = std::int32_t(a.JournCol1.size() - 1);
         if (pending) a.LogVerif.insert_or_assign(j, std::move(check));
     }

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -128,18 +127,8 @@ double journalBytes() {
     }
     const char* itemNames[] = {"source items", "target items", "trash items"};
     n = 0;
-    for (const std::vector<FolderItem>* v : {&a.LogEltSrc, &a.LogEltCib, &a.LogDossTrash}) {
-        total += block(double(v->capacity()) * sizeof(FolderItem));
-        // The item's own path, once per distinct path: copies of one item share it.
-        QSet<QString> paths;
-        for (const FolderItem& f : *v) {
-            if (f.IsNil()) continue;
-            const QString path = f.NativePath();
-            if (!paths.contains(path)) {
-                paths.insert(path);
-                total += block(16.0 + double(path.toUtf8().size() + 1));
-            }
-        }
+    for (const JournalItemColumn* v : {&a.LogEltSrc, &a.LogEltCib, &a.LogDossTrash}) {
+        total += double(v->HeapBytes());
         part(itemNames[n++]);
     }
     total += block(double(a.LogUseCopy.capacity()) * sizeof(std::int16_t));

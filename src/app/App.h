@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JournalItemColumn.h"
 #include "framework/DateTime.h"
 #include "framework/DesktopApplication.h"
 #include "framework/FolderItem.h"
@@ -77,9 +78,9 @@ public:
     std::int16_t IndDelTrash = 0;
     std::int16_t IndAmovTrash = 0;
     QString NomDossHistTrash;
-    std::vector<FolderItem> LogEltSrc;
-    std::vector<FolderItem> LogEltCib;
-    std::vector<FolderItem> LogDossTrash;
+    JournalItemColumn LogEltSrc;
+    JournalItemColumn LogEltCib;
+    JournalItemColumn LogDossTrash;
     QStringList JournCol1;
     QStringList JournCol4;
     QStringList JournCol3;

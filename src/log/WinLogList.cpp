@@ -231,7 +231,7 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
         std::lock_guard lock(a.JournalMutex);
         const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
         const QStringList& parts = column == 4 ? a.JournCol5 : a.JournCol7;
-        const std::vector<FolderItem>& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
+        const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
         if (j >= roots.size() || j >= parts.size() || size_t(j) >= items.size()) return false;
         logPath = roots[j] + parts[j];
         logged = items[size_t(j)];

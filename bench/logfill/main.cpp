@@ -119,10 +119,13 @@ double journalBytes() {
     };
     const char* names[] = {"col1", "col3", "col4", "col5", "col6", "col7", "col5b", "col7b", "settings"};
     int n = 0;
-    for (const QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
-                                 &a.JournCol5b, &a.JournCol7b, &a.LogReglages}) {
+    for (const QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7}) {
         total += block(16.0 + double(l->capacity()) * sizeof(QString));
         for (const QString& t : *l) text(t);
+        part(names[n++]);
+    }
+    for (const JournalRepeatColumn* c : {&a.JournCol5b, &a.JournCol7b, &a.LogReglages}) {
+        total += double(c->HeapBytes());
         part(names[n++]);
     }
     const char* itemNames[] = {"source items", "target items", "trash items"};
@@ -150,9 +153,11 @@ double journalBytes() {
 void clearJournal() {
     App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
-                           &a.JournCol5b, &a.JournCol7b, &a.LogReglages})
+    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7})
         *l = QStringList();
+    a.JournCol5b = {};
+    a.JournCol7b = {};
+    a.LogReglages = {};
     a.LogEltSrc = {};
     a.LogEltCib = {};
     a.LogDossTrash = {};
@@ -167,11 +172,12 @@ void clearJournal() {
 void writeJournal(long lines) {
     App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
-                           &a.JournCol5b, &a.JournCol7b}) {
+    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7}) {
         l->clear();
         l->reserve(lines);
     }
+    a.JournCol5b.clear();
+    a.JournCol7b.clear();
     a.LogEltSrc.clear();
     a.LogEltCib.clear();
     a.LogEltSrc.resize(size_t(lines));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/JournalItemColumn.h"
+#include "app/JournalRepeatColumn.h"
 #include "framework/DateTime.h"
 #include "framework/DesktopApplication.h"
 #include "framework/FolderItem.h"
@@ -101,8 +102,8 @@ public:
     std::vector<std::int16_t> JourDcoulPos = std::vector<std::int16_t>(5, 0);
     bool OuvLogApS = false;
     QStringList JournCol7;
-    QStringList JournCol5b;
-    QStringList JournCol7b;
+    JournalRepeatColumn JournCol5b;
+    JournalRepeatColumn JournCol7b;
     std::vector<FolderItem> EltsDragDrop;
     bool DrapOkQuit = false;
     std::vector<std::int32_t> LogDecHor;
@@ -113,7 +114,7 @@ public:
     std::atomic<bool> TampOpenLog = false;   // read by the run's worker at its safe points
     bool SfCopiDel = false;
     std::vector<bool> LogCopiDoss;
-    QStringList LogReglages;
+    JournalRepeatColumn LogReglages;
     QString JournalDd;
     QString JournalDf;
     QString JournalDm;

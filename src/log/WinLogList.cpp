@@ -174,7 +174,7 @@ QString WinLog::WholePathAt(int row, int column, int j) const {
     if (j < 0) return cell;
     const App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
+    const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
     return (j < roots.size() ? roots[j] : QString()) + cell;
 }
 
@@ -229,7 +229,7 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
     QString logPath;
     {
         std::lock_guard lock(a.JournalMutex);
-        const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
+        const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
         const QStringList& parts = column == 4 ? a.JournCol5 : a.JournCol7;
         const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
         if (j >= roots.size() || j >= parts.size() || size_t(j) >= items.size()) return false;

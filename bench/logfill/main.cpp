@@ -117,9 +117,13 @@ double journalBytes() {
         std::fprintf(stderr, "  journal %-12s %6.0f bytes a line\n", name, (total - before) / lines);
         before = total;
     };
-    const char* names[] = {"col1", "col3", "col4", "col5", "col6", "col7", "col5b", "col7b", "settings"};
+    const char* names[] = {"col1", "col3", "col4", "col6", "col5", "col7", "col5b", "col7b", "settings"};
     int n = 0;
-    for (const QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7}) {
+    for (const JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) {
+        total += double(c->HeapBytes());
+        part(names[n++]);
+    }
+    for (const QStringList* l : {&a.JournCol5, &a.JournCol7}) {
         total += block(16.0 + double(l->capacity()) * sizeof(QString));
         for (const QString& t : *l) text(t);
         part(names[n++]);
@@ -153,8 +157,9 @@ double journalBytes() {
 void clearJournal() {
     App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7})
-        *l = QStringList();
+    for (JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) *c = {};
+    a.JournCol5 = {};
+    a.JournCol7 = {};
     a.JournCol5b = {};
     a.JournCol7b = {};
     a.LogReglages = {};
@@ -172,7 +177,8 @@ void clearJournal() {
 void writeJournal(long lines) {
     App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7}) {
+    for (JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) c->clear();
+    for (QStringList* l : {&a.JournCol5, &a.JournCol7}) {
         l->clear();
         l->reserve(lines);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JournalCodeColumn.h"
 #include "app/JournalItemColumn.h"
 #include "app/JournalRepeatColumn.h"
 #include "framework/DateTime.h"
@@ -82,11 +83,11 @@ public:
     JournalItemColumn LogEltSrc;
     JournalItemColumn LogEltCib;
     JournalItemColumn LogDossTrash;
-    QStringList JournCol1;
-    QStringList JournCol4;
-    QStringList JournCol3;
+    JournalCodeColumn JournCol1;
+    JournalCodeColumn JournCol4;
+    JournalCodeColumn JournCol3;
     QStringList JournCol5;
-    QStringList JournCol6;
+    JournalCodeColumn JournCol6;
     bool LogSEnCours = false;
     std::vector<std::int16_t> LogUseCopy;
     std::vector<bool> LogDittoNoRsrc;

@@ -314,7 +314,7 @@ void WinLog::AfficherJournal(bool DrapFaireJ) {
         // The rows are made a block at a time under the journal's lock, straight from its texts (shared, not
         // copied), so that a run that goes on writing never waits long.
         static const QString empty;
-        auto at = [](const QStringList& l, int j) -> const QString& { return j < l.size() ? l[j] : empty; };
+        auto at = [](const auto& l, int j) -> const QString& { return j < l.size() ? l[j] : empty; };
         constexpr int kBlock = 4096;
         for (int first = 0; first <= n; first += kBlock) {
             std::lock_guard lock(a.JournalMutex);

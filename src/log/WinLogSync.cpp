@@ -195,8 +195,8 @@ void WinLog::LogSyncA(std::int32_t j, const QString& symbols) {
     {
         std::lock_guard lock(a.JournalMutex);
         if (j >= a.JournCol3.size() || j >= a.JournCol1.size()) throw OutOfBoundsException(QStringLiteral("LogSyncA"));
-        a.JournCol3[j] = symbols;
-        a.JournCol1[j] = kNeRienFaire;
+        a.JournCol3.set(j, symbols);
+        a.JournCol1.set(j, kNeRienFaire);
     }
     ListBoxLog->SetCellTextAt(ThrLign, 2, symbols);
     ListBoxLog->SetCellCheckBoxValueAt(ThrLign, 0, false);

@@ -3,8 +3,6 @@
 #include "app/App.h"
 #include "texts/Localisation.h"
 
-#include <QSet>
-
 #include <mutex>
 
 namespace {
@@ -16,24 +14,6 @@ QString Relative(const QString& path, int rootLength) {
     const qsizetype start = rootLength < 0 ? 0 : rootLength;
     if (start > path.size()) return QString();
     return QString(path.constData() + start, path.size() - start);
-}
-
-// The short texts of a line (action, symbol, extension, arrow) repeat from line to line: the
-// journal keeps one shared copy of each instead of one per line. Bounded, so that a run of
-// endless distinct extensions costs no more than before. Guarded by the journal's mutex.
-QSet<QString>& SharedTexts() {
-    static QSet<QString> texts;
-    return texts;
-}
-
-QString Shared(const QString& text) {
-    // A null text and an empty one compare equal: each stays as it came.
-    if (text.isEmpty()) return text;
-    QSet<QString>& texts = SharedTexts();
-    const auto found = texts.constFind(text);
-    if (found != texts.constEnd()) return *found;
-    if (texts.size() < 4096) texts.insert(text);
-    return text;
 }
 
 bool Pending(const QString& action) {
@@ -94,7 +74,6 @@ void WinMain::InitJournalSync() {
         a.LogCopiDoss.clear();
         a.LogReglages.clear();
         a.LogVerif.clear();
-        SharedTexts().clear();
     }
     DateSync = DateTime::Now();
     const QString attente = Localisation::Txt_Attente();
@@ -123,16 +102,16 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.LogDittoNoRsrc.push_back(items.DittoNoRsrc);
         a.LogDecHor.push_back(items.DecHor);
         a.LogCopiDoss.push_back(items.CopiDoss);
-        a.JournCol1.append(Shared(action));
-        a.JournCol3.append(Shared(symbol));
-        a.JournCol4.append(Shared(ext));
+        a.JournCol1.append(action);
+        a.JournCol3.append(symbol);
+        a.JournCol4.append(ext);
         a.JournCol5b.append(src.isEmpty() ? QString() : DossSrcPath);
         // A folder's lines often show its path again: they share one copy of it.
         const auto sameAsLast = [](const QStringList& col, const QString& text) {
             return !text.isEmpty() && !col.isEmpty() && col.last() == text ? col.last() : text;
         };
         a.JournCol5.append(sameAsLast(a.JournCol5, relSrc));
-        a.JournCol6.append(Shared(arrow));
+        a.JournCol6.append(arrow);
         a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
         a.JournCol7.append(sameAsLast(a.JournCol7, relCib));
         j = std::int32_t(a.JournCol1.size() - 1);

@@ -51,8 +51,9 @@ protected:
     static void SetJournal(const std::vector<JournalLine>& lines) {
         App& a = app();
         std::lock_guard lock(a.JournalMutex);
-        for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7})
-            l->clear();
+        for (JournalCodeColumn* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) l->clear();
+        a.JournCol5.clear();
+        a.JournCol7.clear();
         a.JournCol5b.clear();
         a.JournCol7b.clear();
         a.LogEltSrc.clear();

@@ -347,15 +347,30 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
     }
 }
 
-// The whole copy of (srcDir, name) into dstDir under the same name, through a temporary name.
-void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::function<bool()>* shouldStop) {
+// The whole copy of (srcDir, name) as (dstDir, target), which must be free; what the copy
+// wrote goes when it fails or is stopped.
+void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray& target,
+                const std::function<bool()>* shouldStop) {
     struct stat st;
     if (::fstatat(srcDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", name);
     struct stat existing;
-    if (::fstatat(dstDir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", name);
+    if (::fstatat(dstDir, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", target);
     CopyJob job;
     job.shouldStop = shouldStop;
     job.topDevice = st.st_dev;
+    try {
+        CopyEntry(srcDir, name.constData(), st, dstDir, target.constData(), job, 0);
+        job.CheckStop();
+    } catch (...) {
+        RemoveTree(dstDir, target.constData(), true);
+        throw;
+    }
+}
+
+// The whole copy of (srcDir, name) into dstDir under the same name, through a temporary name.
+void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::function<bool()>* shouldStop) {
+    struct stat existing;
+    if (::fstatat(dstDir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", name);
     QByteArray temp;
     for (int attempt = 0;; ++attempt) {
         temp = TemporaryName::Make();
@@ -363,13 +378,10 @@ void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::functio
         if (::fstatat(dstDir, temp.constData(), &t, AT_SYMLINK_NOFOLLOW) != 0) break;
         if (attempt > 1000) throw Fail(EEXIST, "temporary name", temp);
     }
-    try {
-        CopyEntry(srcDir, name.constData(), st, dstDir, temp.constData(), job, 0);
-        job.CheckStop();
-        if (const int err = RenameNoReplace(dstDir, temp.constData(), dstDir, name.constData())) throw Fail(err, "rename", name);
-    } catch (...) {
+    CopyItemAs(srcDir, name, dstDir, temp, shouldStop);
+    if (const int err = RenameNoReplace(dstDir, temp.constData(), dstDir, name.constData())) {
         RemoveTree(dstDir, temp.constData(), true);
-        throw;
+        throw Fail(err, "rename", name);
     }
 }
 
@@ -646,6 +658,20 @@ void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& s
     Fd dst(::open(folder.path_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst.ok()) throw Fail(errno, "open", folder.path_);
     CopyItem(src.get(), name, dst.get(), &shouldStop);
+}
+
+void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop) const {
+    RequireValue();
+    target.RequireValue();
+    if (path_ == "/" || target.path_ == "/") throw Fail(EINVAL, "copy", path_);
+    QByteArray name, targetName;
+    const QByteArray from = SplitParent(path_, &name);
+    const QByteArray to = SplitParent(target.path_, &targetName);
+    Fd src = OpenFolderOf(from);
+    if (!src.ok()) throw Fail(errno, "open", from);
+    Fd dst(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dst.ok()) throw Fail(errno, "open", to);
+    CopyItemAs(src.get(), name, dst.get(), targetName, &shouldStop);
 }
 
 void FolderItem::Open(bool /*activate*/) const {

@@ -205,8 +205,8 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
                const CopyJob& job, int depth);
 
 // Bytes [from, to) at the same offsets in both files: copy_file_range, or read and write where
-// the file systems cannot do it.
-void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vector<char>& buf, const CopyJob& job) {
+// the file systems cannot do it. Gives the offset written up to (short when the source shrank).
+off_t CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vector<char>& buf, const CopyJob& job) {
     constexpr size_t kChunk = 8u << 20;
     off_t inOff = from, outOff = from;
     while (inOff < to) {
@@ -215,7 +215,7 @@ void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vecto
         if (useRange) {
             const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
             if (n > 0) continue;
-            if (n == 0) return;  // the source has become shorter
+            if (n == 0) return outOff;  // the source has become shorter
             const int err = errno;
             if (err == EINTR) continue;
             if (err != EXDEV && err != EINVAL && err != ENOSYS && err != EOPNOTSUPP && err != EBADF)
@@ -224,7 +224,7 @@ void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vecto
         }
         if (buf.empty()) buf.resize(1u << 20);
         const ssize_t n = ::pread(in, buf.data(), std::min(want, buf.size()), inOff);
-        if (n == 0) return;
+        if (n == 0) return outOff;
         if (n < 0) {
             if (errno == EINTR) continue;
             throw IOErrorFromErrno(errno, QStringLiteral("read"));
@@ -240,14 +240,16 @@ void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vecto
         }
         inOff += n;
     }
+    return outOff;
 }
 
 // Only the data ranges of the source are written, so the holes of a sparse file stay holes;
-// the size set at the end keeps a hole that ends the file.
+// the size set at the end keeps a hole that ends the file (or a source that shrank meanwhile).
 void CopyFileData(int in, int out, off_t size, const CopyJob& job) {
     if (::ioctl(out, FICLONE, in) == 0) return;
     bool useRange = true;
     std::vector<char> buf;
+    off_t written = 0;
     for (off_t pos = 0; pos < size;) {
         job.CheckStop();
         off_t data = ::lseek(in, pos, SEEK_DATA);
@@ -261,10 +263,10 @@ void CopyFileData(int in, int out, off_t size, const CopyJob& job) {
             if (hole < 0 || hole > size) hole = size;
         }
         if (data >= size) break;
-        CopyRange(in, out, data, hole, useRange, buf, job);
+        written = CopyRange(in, out, data, hole, useRange, buf, job);
         pos = hole;
     }
-    if (::ftruncate(out, size) != 0) throw IOErrorFromErrno(errno, QStringLiteral("truncate"));
+    if (written != size && ::ftruncate(out, size) != 0) throw IOErrorFromErrno(errno, QStringLiteral("truncate"));
 }
 
 void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,

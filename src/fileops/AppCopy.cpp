@@ -314,7 +314,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             const bool inPlace = !rc.tempName.isEmpty();
             const QString stagingFolder = inPlace ? rc.destFolder.NativePath() : rc.staging;
             const QString stagedName = inPlace ? rc.tempName : rc.name;
-            const FolderItem staged = stagingFolder.isEmpty() ? FolderItem() : FolderItem(stagingFolder).Child(stagedName);
+            const FolderItem staged =
+                stagingFolder.isEmpty() ? FolderItem() : FolderItem(stagingFolder).Child(stagedName);
             if (staged.IsNil() || !StagedExists(stagingFolder, stagedName)) {
                 failure = true;  // reported as made, yet missing: this item fails, the run goes on
             }
@@ -325,7 +326,10 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 RepFitemCp = ErrCode(EAGAIN);
                 failure = true;
             }
-            if (!failure && rc.source.IsFolder() && rc.useCopy == 2) {
+            // The source's kind as checked just above, without asking the disk again.
+            const ItemState& top = rc.before.Top();
+            const bool sourceIsFolder = top.present ? top.kind == S_IFDIR : rc.source.IsFolder();
+            if (!failure && rc.useCopy == 2 && sourceIsFolder) {
                 const std::int32_t made = Fncts::CountVis_fSH(staged);
                 if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
@@ -351,14 +355,15 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     if (inPlace) {
                         FolderItem(staged).SetName(rc.name);
                         rc.tempName.clear();  // placed: nothing is left to remove
-                    } else
+                    } else {
                         staged.MoveTo(rc.destFolder);
+                    }
                 } catch (const RuntimeException& e) {
                     RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
                     failure = true;
                 }
             }
-            if (!failure && !rc.source.IsFolder())
+            if (!failure && !sourceIsFolder)
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {

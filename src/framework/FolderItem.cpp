@@ -356,7 +356,8 @@ void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray
     struct stat st;
     if (::fstatat(srcDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", name);
     struct stat existing;
-    if (::fstatat(dstDir, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", target);
+    if (::fstatat(dstDir, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        throw Fail(EEXIST, "copy to", target);
     CopyJob job;
     job.shouldStop = shouldStop;
     job.topDevice = st.st_dev;

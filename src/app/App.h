@@ -125,7 +125,7 @@ public:
     bool AppNapHighCpu = false;
     QString RepFitemCp;  // written by the main thread only while no copy runs
     FolderItem ThrCopySrc;
-    FolderItem ThrCopyDest;
+    FolderItem ThrCopyDest;  // where the copy thread writes: a free temporary name
 
     // True for good once the start-up has finished. Unlike Fncts::AinitProg (cleared whenever
     // the program fills controls, dialogs included), it tells reliably whether an item opened

@@ -67,8 +67,7 @@ void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderIte
     } else {
         a.RepFitemCp = QStringLiteral("Err n° ") + code;
         // Whatever a failed copy left goes, a folder as well as a file.
-        const FolderItem partial = dest.Child(source.Name());
-        if (partial.Exists()) Fncts::RemoveFileOrFolder(partial, false);
+        if (dest.Exists()) Fncts::RemoveFileOrFolder(dest, false);
     }
     a.ThrCopySrc = FolderItem();
     a.ThrCopyDest = FolderItem();
@@ -103,7 +102,7 @@ void WinMain::ThreadCopy_Run() {
     QString code;
     try {
         // The stop ends a copy in progress; the copy then removes what it wrote.
-        source.CopyTo(dest, [] { return Fncts::ArretUrg.load(); });
+        source.CopyAs(dest, [] { return Fncts::ArretUrg.load(); });
         code = QStringLiteral("0");
     } catch (const RuntimeException& e) {
         code = QString::number(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
@@ -221,8 +220,7 @@ void WinMain::FinThreadCopy(const QString& result, bool stopped) {
     } else {
         a.RepFitemCp = QStringLiteral("Err n° ") + result;
         // Whatever a failed copy left goes, a folder as well as a file.
-        const FolderItem partial = a.ThrCopyDest.Child(a.ThrCopySrc.Name());
-        if (partial.Exists()) Fncts::RemoveFileOrFolder(partial, false);
+        if (a.ThrCopyDest.Exists()) Fncts::RemoveFileOrFolder(a.ThrCopyDest, false);
     }
     a.ThrCopySrc = FolderItem();
     a.ThrCopyDest = FolderItem();

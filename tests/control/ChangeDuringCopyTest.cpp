@@ -152,8 +152,15 @@ TEST_F(ChangeDuringCopyTest, ASourceChangedDuringItsCopyIsNeverPlaced) {
             writeFile(src + "/d/sub/f.txt", "f");
             writeFile(cib + "/big.bin", oldTarget);
             SetDate(cib + "/big.bin", 946684800);
-            if (inFolder) SetDate(src + "/big.bin", 946684800);
-            else writeFile(cib + "/d/sub/f.txt", "f");
+            if (inFolder) {
+                SetDate(src + "/big.bin", 946684800);
+            } else {
+                // One date for both: on a busy machine the large files written between them can
+                // make the target's look newer than the source's.
+                writeFile(cib + "/d/sub/f.txt", "f");
+                SetDate(src + "/d/sub/f.txt", 946684800);
+                SetDate(cib + "/d/sub/f.txt", 946684800);
+            }
             const std::string edited = src + "/" + c.edited;
             WhenCopied(inFolder ? "d" : "big.bin", [&] { c.edit(edited); });
             Choose(1, method);

@@ -241,7 +241,7 @@ int RunOneSynchronisation(int argc, char** argv)
         c.startupClock.start();
         // The main thread stays in the application's own event loop; a light poll sees the run's end.
         poll = new QTimer(&app());
-        poll->setInterval(5);
+        poll->setInterval(1);
         QObject::connect(poll, &QTimer::timeout, [&c, &poll] { Tick(c, *poll); });
         poll->start();
     };

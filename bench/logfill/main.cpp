@@ -4,15 +4,25 @@
 // then, R times over: (1) fills a fresh log window's list from the journal and lets the list catch up
 // (the deferred row announcement and one paint); (2) opens a fresh log window the way the user does,
 // whose opening fills the list, and paints it. Prints the median and range of both, and the memory.
+// With --real N the journal is instead the one of a real run: a generated tree of N files is
+// synchronised (source replaces an empty target) through the main window, as the user does.
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"
+#include "config/WinMain.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopRadioGroup.h"
+#include "framework/FolderItem.h"
+#include "framework/MessageDialog.h"
+#include "framework/SelectFolderDialog.h"
+#include "helpers/FnctsState.h"
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopListBox.h"
 #include "framework/MessageBox.h"
 #include "log/WinLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,8 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <unistd.h>
 #include <vector>
 
@@ -41,15 +53,137 @@ long statusKiB(const char* field) {
 
 double mib(long kib) { return double(kib) / 1024.0; }
 
+// The resident size once the allocator has given back what it holds free, so that a difference
+// of two readings is what the structures between them hold.
+long trimmedKiB() {
+    malloc_trim(0);
+    return statusKiB("VmRSS");
+}
+
+// N small files in the source, a hundred a folder, two levels of folders, names with spaces and
+// accents; the target has the same folders, empty, so that every file makes a journal line.
+bool makeTree(const QString& src, const QString& dst, long files) {
+    for (long j = 0; j < files; ++j) {
+        const QString folder = QStringLiteral("/Dossier %1/Sous-dossier %2").arg(j / 10000).arg(j / 100 % 100);
+        if (j % 100 == 0 && (!QDir().mkpath(src + folder) || !QDir().mkpath(dst + folder))) return false;
+        QFile f(src + folder + QStringLiteral("/fichier numéro %1.txt").arg(j));
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(j)) < 0) return false;
+    }
+    return true;
+}
+
+// Source replaces the empty target, without simulation; false when the run did not start or end well.
+bool realRun(const QString& src, const QString& dst) {
+    class WinMain* w = WinMain();
+    w->ChangeConfig(0);
+    w->ActButtSource(FolderItem(src));
+    w->ActButtCible(FolderItem(dst));
+    w->RadGrpSyncMode->SetSelectedIndex(2);
+    w->CheckBoxSimu->SetValue(false);
+    if (w->DossierSource.IsNil() || w->DossierCible.IsNil() || w->CheckBoxSimu->Value()) {
+        std::fprintf(stderr, "*** the main window did not take the run's settings\n");
+        return false;
+    }
+    w->ActButtSync();
+    if (!app().SyncEnCours) {
+        std::fprintf(stderr, "*** Synchronise started no run\n");
+        return false;
+    }
+    while (app().SyncEnCours) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const App& a = app();
+    const bool finished = a.JourDcoulPos.size() >= 3 && a.JourDcoulPos[0] == 1 && a.JourDcoulPos[2] == 1;
+    if (!finished) std::fprintf(stderr, "*** the run was stopped or counted problems\n");
+    return finished;
+}
+
+// The heap a block of n bytes takes under glibc's allocator: its size word, rounded to 16, at least 32.
+double block(double n) { return n <= 0 ? 0 : std::max(32.0, double((std::int64_t(n) + 8 + 15) / 16 * 16)); }
+
+// An explicit account of the journal's structures, each shared text counted once: what the arrays
+// hold themselves (their capacity), the texts' blocks, and the paths the items keep.
+double journalBytes() {
+    App& a = app();
+    std::lock_guard lock(a.JournalMutex);
+    std::unordered_set<const void*> seen;
+    double total = 0;
+    auto text = [&](const QString& t) {
+        const void* d = const_cast<QString&>(t).data_ptr().d_ptr();  // null for static texts
+        if (d != nullptr && seen.insert(d).second) total += block(16.0 + double(t.capacity() + 1) * 2);
+    };
+    const double lines = std::max<double>(1, double(a.JournCol1.size()));
+    double before = 0;
+    // Where the bytes of a line go, on stderr: a guide for whoever makes the journal smaller.
+    auto part = [&](const char* name) {
+        std::fprintf(stderr, "  journal %-12s %6.0f bytes a line\n", name, (total - before) / lines);
+        before = total;
+    };
+    const char* names[] = {"col1", "col3", "col4", "col6", "col5", "col7", "col5b", "col7b", "settings"};
+    int n = 0;
+    for (const JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) {
+        total += double(c->HeapBytes());
+        part(names[n++]);
+    }
+    for (const QStringList* l : {&a.JournCol5, &a.JournCol7}) {
+        total += block(16.0 + double(l->capacity()) * sizeof(QString));
+        for (const QString& t : *l) text(t);
+        part(names[n++]);
+    }
+    for (const JournalRepeatColumn* c : {&a.JournCol5b, &a.JournCol7b, &a.LogReglages}) {
+        total += double(c->HeapBytes());
+        part(names[n++]);
+    }
+    const char* itemNames[] = {"source items", "target items", "trash items"};
+    n = 0;
+    for (const JournalItemColumn* v : {&a.LogEltSrc, &a.LogEltCib, &a.LogDossTrash}) {
+        total += double(v->HeapBytes());
+        part(itemNames[n++]);
+    }
+    total += block(double(a.LogUseCopy.capacity()) * sizeof(std::int16_t));
+    total += block(double(a.LogDecHor.capacity()) * sizeof(std::int32_t));
+    total += double(a.LogDittoNoRsrc.capacity() + a.LogCopiDoss.capacity()) / 8;
+    total += double(a.LogVerif.bucket_count()) * sizeof(void*);
+    for (const auto& [j, c] : a.LogVerif) {
+        total += block(sizeof(std::pair<const std::int32_t, JournalLineCheck>) + sizeof(void*));
+        for (const QStringList* l : {&c.IgnorEltNom, &c.IgnorEltExt}) {
+            if (l->isEmpty() || !seen.insert(l->constData()).second) continue;
+            total += block(16.0 + double(l->capacity()) * sizeof(QString));
+            for (const QString& t : *l) text(t);
+        }
+    }
+    part("the rest");
+    return total;
+}
+
+void clearJournal() {
+    App& a = app();
+    std::lock_guard lock(a.JournalMutex);
+    for (JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) *c = {};
+    a.JournCol5 = {};
+    a.JournCol7 = {};
+    a.JournCol5b = {};
+    a.JournCol7b = {};
+    a.LogReglages = {};
+    a.LogEltSrc = {};
+    a.LogEltCib = {};
+    a.LogDossTrash = {};
+    a.LogUseCopy = {};
+    a.LogDittoNoRsrc = {};
+    a.LogDecHor = {};
+    a.LogCopiDoss = {};
+    a.LogVerif = {};
+}
+
 // One line in ten has nothing left to do (no box); paths are distinct, as in a real journal.
 void writeJournal(long lines) {
     App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
-                           &a.JournCol5b, &a.JournCol7b}) {
+    for (JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) c->clear();
+    for (QStringList* l : {&a.JournCol5, &a.JournCol7}) {
         l->clear();
         l->reserve(lines);
     }
+    a.JournCol5b.clear();
+    a.JournCol7b.clear();
     a.LogEltSrc.clear();
     a.LogEltCib.clear();
     a.LogEltSrc.resize(size_t(lines));
@@ -97,8 +231,10 @@ Stats stats(std::vector<double> v) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: velutra-logfill [--lines N] [--repeat R] [--live L]\n"
+    std::fprintf(stderr, "usage: velutra-logfill [--lines N | --real N] [--repeat R] [--live L]\n"
                          "  --lines N   journal lines (default 1000000)\n"
+                         "  --real N    the journal of a real run instead: N generated files copied into an empty\n"
+                         "              target; prints the journal's bytes per line\n"
                          "  --repeat R  measured fills of each kind (default 5)\n"
                          "  --live L    also the live log: the last L lines added one by one as a run adds them,\n"
                          "              each followed by a scroll and a turn of the event loop (default 0: none)\n");
@@ -110,10 +246,13 @@ int main(int argc, char** argv) {
     long lines = 1000000;
     int repeat = 5;
     long live = 0;
+    long realFiles = 0;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--lines") == 0 && hasValue) {
             lines = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--real") == 0 && hasValue) {
+            realFiles = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--live") == 0 && hasValue) {
             live = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--repeat") == 0 && hasValue) {
@@ -123,7 +262,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (lines < 0 || lines > 50000000 || repeat < 1 || repeat > 100 || live < 0 || live > lines) {
+    if (lines < 0 || lines > 50000000 || repeat < 1 || repeat > 100 || live < 0 || live > lines || realFiles < 0 ||
+        realFiles > 5000000) {
         usage();
         return 2;
     }
@@ -134,6 +274,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
         return 1;
     }
+    // A real run puts what it replaces into the home trash: the throw-away one.
+    setenv("HOME", qPrintable(home.path()), 1);
     setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
     setenv("XDG_CONFIG_HOME", qPrintable(home.path() + QStringLiteral("/config")), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -146,10 +288,38 @@ int main(int argc, char** argv) {
     options.onEventLoop = [&] {
         // A message means the fill went wrong: report it instead of waiting for a click.
         SetMessageBoxTestResponder([](const QString& text) { std::fprintf(stderr, "*** message: %s\n", qPrintable(text)); });
-        while (!app().DemarrageFini) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        const long base = statusKiB("VmRSS");
-        writeJournal(lines);
-        const long withJournal = statusKiB("VmRSS");
+        MessageDialog::SetTestResponder([](const MessageDialog& d) {
+            std::fprintf(stderr, "*** dialog: %s\n", qPrintable(d.Message()));
+            return 1;
+        });
+        SelectFolderDialog::SetTestResponder([](const SelectFolderDialog&) {
+            std::fprintf(stderr, "*** folder dialog\n");
+            return QString();
+        });
+        while (!app().DemarrageFini || !Fncts::DrapMenu) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        long base = 0, withJournal = 0;
+        double runMs = 0;
+        if (realFiles > 0) {
+            const QString src = home.path() + QStringLiteral("/source"), dst = home.path() + QStringLiteral("/target");
+            if (!makeTree(src, dst, realFiles)) {
+                std::fprintf(stderr, "cannot make the tree\n");
+                DesktopApplication::Quit();
+                return;
+            }
+            QElapsedTimer t;
+            t.start();
+            if (!realRun(src, dst)) {
+                DesktopApplication::Quit();
+                return;
+            }
+            runMs = double(t.nsecsElapsed()) / 1e6;
+            std::lock_guard lock(app().JournalMutex);
+            lines = long(app().JournCol1.size());
+        } else {
+            base = statusKiB("VmRSS");
+            writeJournal(lines);
+            withJournal = statusKiB("VmRSS");
+        }
 
         std::vector<double> fills, opens;
         long listKiB = -1;
@@ -203,6 +373,15 @@ int main(int argc, char** argv) {
             delete w;
         }
 
+        double accounted = 0;
+        if (realFiles > 0) {
+            accounted = journalBytes();
+            // What the journal holds: the resident size with it, then without it.
+            withJournal = trimmedKiB();
+            clearJournal();
+            base = trimmedKiB();
+        }
+
         const Stats f = stats(fills);
         const Stats o = stats(opens);
         std::printf("velutra-logfill: %ld journal lines, %d repeats\n", lines, repeat);
@@ -213,6 +392,11 @@ int main(int argc, char** argv) {
         if (live > 0)
             std::printf("  live: %ld lines added one by one after %ld: %.1f ms, %.1f us a line\n", live, lines - live,
                         liveMs, liveMs * 1000.0 / double(live));
+        if (realFiles > 0)
+            std::printf("  real run: %ld files in %.1f ms; journal %.0f bytes a line (its structures accounted);\n"
+                        "  %.0f bytes a line freed when it is emptied (a lower bound: part of its memory stays in use)\n",
+                        realFiles, runMs, lines ? accounted / double(lines) : 0.0,
+                        lines ? double(withJournal - base) * 1024.0 / double(lines) : 0.0);
         std::printf("  first fill of the process (fresh memory from the kernel): %.1f ms\n", fills.front());
         std::printf("  memory: journal %.1f MiB, list %.1f MiB (%.0f bytes a row), peak RSS %.1f MiB\n",
                     mib(withJournal - base), mib(listKiB), lines ? double(listKiB) * 1024.0 / double(lines) : 0.0,

@@ -81,9 +81,8 @@ void App::Event_AppearanceChanged() {
 std::int16_t App::DefVolSon(std::int16_t volume, bool set) {
     if (!set) return volumeSon_;
     volumeSon_ = (volume < 0 || volume > 100) ? std::int16_t(80) : volume;
-    for (const auto& son : {Beep3(), Bip(), Bop(), Coup_de_freins(), RadioBeep_t(), FileCopied_t(), Zoum(), Whit()}) {
-        if (son) son->SetVolume(volumeSon_);
-    }
+    // A sound not played yet is not loaded for this: it takes the volume when it is.
+    SetSoundsVolume(volumeSon_);
     return volumeSon_;
 }
 

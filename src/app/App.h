@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/JournalCodeColumn.h"
+#include "app/JournalItemColumn.h"
+#include "app/JournalRepeatColumn.h"
 #include "framework/DateTime.h"
 #include "framework/DesktopApplication.h"
 #include "framework/FolderItem.h"
@@ -77,14 +80,14 @@ public:
     std::int16_t IndDelTrash = 0;
     std::int16_t IndAmovTrash = 0;
     QString NomDossHistTrash;
-    std::vector<FolderItem> LogEltSrc;
-    std::vector<FolderItem> LogEltCib;
-    std::vector<FolderItem> LogDossTrash;
-    QStringList JournCol1;
-    QStringList JournCol4;
-    QStringList JournCol3;
+    JournalItemColumn LogEltSrc;
+    JournalItemColumn LogEltCib;
+    JournalItemColumn LogDossTrash;
+    JournalCodeColumn JournCol1;
+    JournalCodeColumn JournCol4;
+    JournalCodeColumn JournCol3;
     QStringList JournCol5;
-    QStringList JournCol6;
+    JournalCodeColumn JournCol6;
     bool LogSEnCours = false;
     std::vector<std::int16_t> LogUseCopy;
     std::vector<bool> LogDittoNoRsrc;
@@ -100,8 +103,8 @@ public:
     std::vector<std::int16_t> JourDcoulPos = std::vector<std::int16_t>(5, 0);
     bool OuvLogApS = false;
     QStringList JournCol7;
-    QStringList JournCol5b;
-    QStringList JournCol7b;
+    JournalRepeatColumn JournCol5b;
+    JournalRepeatColumn JournCol7b;
     std::vector<FolderItem> EltsDragDrop;
     bool DrapOkQuit = false;
     std::vector<std::int32_t> LogDecHor;
@@ -112,7 +115,7 @@ public:
     std::atomic<bool> TampOpenLog = false;   // read by the run's worker at its safe points
     bool SfCopiDel = false;
     std::vector<bool> LogCopiDoss;
-    QStringList LogReglages;
+    JournalRepeatColumn LogReglages;
     QString JournalDd;
     QString JournalDf;
     QString JournalDm;
@@ -122,7 +125,7 @@ public:
     bool AppNapHighCpu = false;
     QString RepFitemCp;  // written by the main thread only while no copy runs
     FolderItem ThrCopySrc;
-    FolderItem ThrCopyDest;
+    FolderItem ThrCopyDest;  // where the copy thread writes: a free temporary name
 
     // True for good once the start-up has finished. Unlike Fncts::AinitProg (cleared whenever
     // the program fills controls, dialogs included), it tells reliably whether an item opened

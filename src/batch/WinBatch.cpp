@@ -589,10 +589,11 @@ void WinBatch::UpDwnHrMnSc(std::int16_t v) {
 
 bool WinBatch::STxtFieldMnSec_MouseDown(int, int) { return true; }
 
-// An Option-click (Alt here) on the unit switches minutes and seconds.
+// An Option-click (Alt here) on the unit switches minutes and seconds. Many Linux window
+// managers keep Alt+click for moving windows, so a Ctrl-click switches too.
 void WinBatch::STxtFieldMnSec_MouseUp(int x, int y) {
     if (x < 0 || y < 0 || x > STxtFieldMnSec->Width() || y > STxtFieldMnSec->Height()) return;
-    if (!Keyboard::AsyncAltKey()) return;
+    if (!Keyboard::AsyncAltKey() && !Keyboard::AsyncOSKey()) return;
     App& a = app();
     a.BatchTmn = !a.BatchTmn;
     STxtFieldMnSec->SetText(a.BatchTmn ? Localisation::StaticTextMn() : Localisation::StaticTextSec());

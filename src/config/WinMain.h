@@ -323,7 +323,9 @@ private:
     void InitSynchro(bool prepare, bool batch);
     FolderItem DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName);
     void VmemeNomVol();
-    QString SynchroRcs(const FolderItem& src, const FolderItem& cib);
+    // The states are those the level above listed the two folders with (none at the top).
+    QString SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState = nullptr,
+                       const ItemState* cibState = nullptr);
     void ZTestA();
     void StTextEcrire(DesktopLabel* label, const QString& pathText);
     void VrifAlertReglDef(bool a, bool b);

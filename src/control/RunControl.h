@@ -32,6 +32,10 @@ public:
     // and the main thread serves it only after joining the worker.
     static std::atomic<bool>& EndPending();
 
+    // The copy bar (request 11) and the path with the bar hidden (request 6) never block: the
+    // worker states a wish, latest wins. A run starts and ends with the bar unwished.
+    static void ResetCopyBarWish();
+
     // Main thread: the mailbox has something (a request, a progress text, journal entries).
     static void OnWake(class WinMain& w);
     // Main thread: the progress text and the journal entries not yet shown, never deferred.
@@ -51,6 +55,9 @@ public:
     static void FailureLine(class WinMain& w, const QString& result, int config);
     static void TagJournal(class WinMain& w);
     static void EndOfRun(class WinMain& w, bool fault);
+    // Main thread, once the run's end is shown: the end sound, then the problem sound apart.
+    static void EndSounds(bool stopped, bool problems);
+    static constexpr int kSoundGapMs = 100;
 
     // The log window if it exists; never creates it.
     static class WinLog* ExistingLog();

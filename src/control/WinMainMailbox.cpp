@@ -25,6 +25,7 @@
 #include "texts/Localisation.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -60,7 +61,40 @@ void SetCopyBarVisible(class WinMain& w, bool visible) {
     w.ThPrgBarCopVis = visible;
 }
 
+// The worker's latest wish for the copy bar; the main thread looks at it at most once a frame,
+// so a copy too short to be seen never shows the bar and never waits for it.
+std::atomic<bool>& CopyBarWish() {
+    static std::atomic<bool> wish{false};
+    return wish;
+}
+
+std::atomic<bool>& CopyBarLookArmed() {
+    static std::atomic<bool> armed{false};
+    return armed;
+}
+
+constexpr int kCopyBarFrameMs = 33;
+
+// Main thread: the bar as last wished, while the run lasts (its end hides the bar itself).
+void ShowWishedCopyBar(class WinMain& w) {
+    CopyBarLookArmed() = false;  // before reading: a later change arms a new look
+    if (!app().SyncEnCours) return;
+    const bool wish = CopyBarWish().load();
+    if (wish != w.ThPrgBarCopVis) SetCopyBarVisible(w, wish);
+}
+
+void WishCopyBar(class WinMain& w, bool shown) {
+    if (CopyBarWish().exchange(shown) == shown || CopyBarLookArmed().exchange(true)) return;
+    PostToMainThread(
+        [&w] { QTimer::singleShot(kCopyBarFrameMs, Qt::CoarseTimer, &w, [&w] { ShowWishedCopyBar(w); }); }, &w);
+}
+
+// Whether the copy bar is shown, as the calling thread knows it.
+bool CopyBarOn(const class WinMain& w) { return IsMainThread() ? w.ThPrgBarCopVis : CopyBarWish().load(); }
+
 }  // namespace
+
+void RunControl::ResetCopyBarWish() { CopyBarWish() = false; }
 
 RunControl::Box& RunControl::Channel() {
     static Box box;
@@ -136,6 +170,12 @@ void WinMain::PostThr(std::int16_t no, std::int16_t pn1, const QString& pt1, boo
     box.SetWake([this] { QueueWake(this); });
     if (no == 14) {
         box.PostProgress(pt1);
+    } else if (no == 6) {
+        // The path and the copy bar are shown at the main thread's pace: no wait.
+        if (!pt1.isEmpty()) box.PostProgress(pt1);
+        WishCopyBar(*this, false);
+    } else if (no == 11) {
+        WishCopyBar(*this, true);
     } else if (no == 12) {
         RunControl::EndPending() = true;
         QueueWake(this);
@@ -314,7 +354,8 @@ void RunControl::Serve(class WinMain& w) {
         // The worker has handed over its end: it is ending, and the run ends only once it has.
         if (w.ThreadSync) w.ThreadSync->Join();
         Header& h = EndHeader();
-        if (h.ready) {
+        const bool built = h.ready;
+        if (built) {
             a.JournalDd = h.dd;
             a.JourDcoulPos = h.pos;
             h.ready = false;
@@ -322,6 +363,7 @@ void RunControl::Serve(class WinMain& w) {
         // Entries written after the last wake are shown before the log is settled.
         ShowJournalLines(w);
         w.F_ThreadSync();
+        if (built) EndSounds(h.pos[0] == 2, h.pos[2] == 2);
         break;
     }
     case 14:
@@ -350,9 +392,10 @@ void WinMain::SynchroAa(const QString& path, bool show) {
     if (ThSegButtAffLog) text = path;
     else counting = false;
     const std::int64_t now = System::Ticks();
-    if (counting && !ThPrgBarCopVis) {
+    const bool barOn = CopyBarOn(*this);
+    if (counting && !barOn) {
         if (now > TicksDerSyncAa) PostThr(14, 0, text);
-    } else if (ThPrgBarCopVis || !text.isEmpty()) {
+    } else if (barOn || !text.isEmpty()) {
         PostThr(6, 0, text);
     }
     TicksDerSyncAa = counting ? System::Ticks() : System::Ticks() + 120;
@@ -385,11 +428,9 @@ void WinMain::SynchroAb(bool open) {
         PostThr(7, 0, QString(), wasLive);
         if (wasLive) a.TampOpenLog = false;
         else waitCleared(a.TampOpenLog);
-        SleepMs(*this, 10);
     } else if (a.TampCloseLog) {
         PostThr(8);
         waitCleared(a.TampCloseLog);
-        SleepMs(*this, 10);
     }
 }
 

@@ -22,23 +22,18 @@
 #include "helpers/Fncts.h"
 #include "batch/WinBatch.h"
 #include "log/WinLog.h"
+#include "system/Trash.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
-#include <chrono>
-#include <thread>
+#include <QApplication>
+#include <QTimer>
 
 namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-
-// A sleep of the calling thread (the worker publishes it as its state).
-void SleepMs(class WinMain& w, int ms) {
-    if (w.ThreadSync && Thread::Current() == w.ThreadSync) w.ThreadSync->Sleep(ms);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace
 
@@ -87,6 +82,9 @@ void WinMain::L_ThreadSync() {
     RunControl::EndPending() = false;
     RunControl::EndHeader().ready = false;
     RunControl::PairOpen() = false;
+    RunControl::ResetCopyBarWish();
+    // Each run checks its trash folders afresh, once.
+    Trash::ForgetOpened();
     if (RunControl::LogToggleOn(*this)) {
         class WinLog* log = WinLog();
         if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)
@@ -115,7 +113,6 @@ void RunControl::Body(class WinMain& w) {
     App& a = app();
     bool fault = false;
     try {
-        SleepMs(w, 10);
         if (a.AppNapHighCpu && !Fncts::IsOrdiModeEco()) Fncts::AppliHighCpu(true);
         w.NbErrRemplAnc = 0;
         w.NbTotFich = 0;
@@ -223,11 +220,11 @@ void RunControl::TagJournal(class WinMain& w) {
 }
 
 void RunControl::EndOfRun(class WinMain& w, bool fault) {
-    SleepMs(w, 200);
+    // Nothing here waits for the main thread: it shows every row handed over before it takes
+    // this header (request 12), and plays the end sounds after it.
     const bool stopped = Fncts::ArretUrg || fault;
     Header h;
     h.pos = std::vector<std::int16_t>(5, 0);
-    Fncts::PlayT(stopped ? Coup_de_freins() : Bop(), true);
     h.dd = stopped ? Localisation::Txt_Arret() : Localisation::Txt_Fin();
     h.pos[0] = stopped ? 2 : 1;
     h.pos[1] = std::int16_t(h.dd.size());
@@ -237,8 +234,6 @@ void RunControl::EndOfRun(class WinMain& w, bool fault) {
     if (w.NbErrRemplAnc == 0) {
         h.pos[2] = 1;
     } else {
-        SleepMs(w, 100);
-        Fncts::PlayT(RadioBeep_t(), true);
         h.dd += Localisation::Txt_Attention() + QStringLiteral(" : ");
         h.pos[2] = 2;
     }
@@ -246,9 +241,19 @@ void RunControl::EndOfRun(class WinMain& w, bool fault) {
     h.ready = true;
     // Taken over by the main thread once this thread is joined.
     EndHeader() = h;
+    ResetCopyBarWish();
     if (w.ThSegButtAffLog) w.PostThr(10);
     Fncts::AppliHighCpu(false);
-    SleepMs(w, 100);
+}
+
+void RunControl::EndSounds(bool stopped, bool problems) {
+    const std::shared_ptr<Sound> end = stopped ? Coup_de_freins() : Bop();
+    Fncts::PlayT(end, false);
+    if (!problems) return;
+    // The problem sound follows the end sound with a short gap, so the two are heard apart;
+    // nothing waits for it.
+    const int gapMs = kSoundGapMs + (end ? int(end->Duration() * 1000.0) : 0);
+    QTimer::singleShot(gapMs, Qt::PreciseTimer, qApp, [] { Fncts::PlayT(RadioBeep_t(), false); });
 }
 
 // ---- the end of a run ----

@@ -8,14 +8,12 @@
 #include "system/NameRules.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,9 +22,21 @@ struct Listed {
     int kind = 0;  // 0 file or folder kept whole, 1 walked folder, 2 alias
 };
 
-bool InList(const QStringList* list, const QString& text) {
-    return list && !text.isEmpty() && list->contains(text, Qt::CaseInsensitive);
-}
+// A list of names compared without regard to case, folded once: the level asks it for every
+// child, so each question costs a lookup instead of a pass over the list.
+class FoldedList {
+public:
+    explicit FoldedList(const QStringList* list) {
+        if (!list) return;
+        folded_.reserve(list->size());
+        for (const QString& name : *list) folded_.insert(name.toCaseFolded());
+    }
+    // `text` already folded.
+    bool Holds(const QString& text) const { return !text.isEmpty() && folded_.contains(text); }
+
+private:
+    QSet<QString> folded_;
+};
 
 }  // namespace
 
@@ -36,78 +46,51 @@ QString FileNameExtension(const QString& name) {
     return name.mid(dot);
 }
 
-bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<EngineEntry>& out,
+bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vector<EngineEntry>& out,
                std::uint32_t* counted, int* rawCount) {
     out.clear();
-    if (rawCount) *rawCount = 0;
-    const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
+    if (rawCount) *rawCount = raw.raw;
+    for (const QByteArray& name : raw.marked) {
+        // A copy not yet in place is left out; one a killed run left behind goes now.
+        const TemporaryName::Kind kind = TemporaryName::Judge(name.constData());
+        if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(dirFd, name);
+        else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
+    const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
     std::vector<Listed> kept;
-    bool complete = true;
-    for (;;) {
-        if (Fncts::ArretUrg) {
-            complete = false;
-            break;
-        }
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (!d) {
-            if (errno != 0) complete = false;
-            break;
-        }
-        const char* raw = d->d_name;
-        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
-        if (TemporaryName::Marked(raw)) {
-            // A copy not yet in place is left out; one a killed run left behind goes now.
-            const TemporaryName::Kind kind = TemporaryName::Judge(raw);
-            if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(::dirfd(dir), QByteArray(raw));
-            else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(QByteArray(raw)));
-            continue;
-        }
-        if (rules.progress) rules.progress(rawCount ? *rawCount : 0);
-        if (rawCount) ++*rawCount;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since the folder was read
-            complete = false;
-            break;
-        }
-        const QString name = FromNative(QByteArray(raw));
-        const bool isDir = S_ISDIR(st.st_mode);
-        const bool isLink = S_ISLNK(st.st_mode);
+    kept.reserve(raw.children.size());
+    for (const RawListing::Child& c : raw.children) {
+        const ItemState& st = c.state;
+        const QString name = FromNative(c.name);
+        const bool isDir = S_ISDIR(st.kind);
+        const bool isLink = S_ISLNK(st.kind);
         const QString nfc = Fncts::NrmStgEnc(name);
-        // The kind is known from the stat above: no further call on the item's whole path
-        // (deep trees would pay for it at every level).
-        const FolderItem child = isDir ? folder.Child(name, false) : FolderItem();
         const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
         const QString shown = Fncts::Naff(nfc, true, false);
         const bool dotted = shown.startsWith(u'.');
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
 
+        const QString shownFolded = shown.toCaseFolded();
         bool drop;
-        if (dotted && ext.isEmpty()) drop = InList(rules.ignorExt, shown);
-        else drop = InList(rules.ignorNom, shown) || InList(rules.ignorExt, ext);
+        if (dotted && ext.isEmpty()) drop = ignorExt.Holds(shownFolded);
+        else drop = ignorNom.Holds(shownFolded) || ignorExt.Holds(ext.toCaseFolded());
         if (!drop && ((!rules.trashA.isEmpty() && nfc.compare(rules.trashA, Qt::CaseInsensitive) == 0) ||
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
-        if (!drop && !(rules.mngInv || InList(rules.pasIgnor, shown) || !dotted)) drop = true;
-        if (!drop && isDir && rules.excluded && rules.excluded(child)) drop = true;
+        if (!drop && !(rules.mngInv || !dotted || pasIgnor.Holds(shownFolded))) drop = true;
+        if (!drop && isDir && rules.excluded && rules.excluded(st.device, st.inode))
+            drop = true;
         if (drop) continue;
 
         Listed l;
         l.e.name = name;
         l.e.key = NameRules::NameKeyCaseless(name);
-        l.e.state = ItemState::FromStat(st);
+        l.e.state = st;
         l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;
-        } else if (isDir && rules.walkFolder(child, ext)) {
+        } else if (isDir && rules.walkFolder(name, ext)) {
             l.kind = 1;
             l.e.ext = rules.markFolder;
             l.e.isDoss = true;
@@ -116,7 +99,8 @@ bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<
         }
         kept.push_back(std::move(l));
     }
-    ::closedir(dir);
+    std::vector<RawListing::Child>().swap(raw.children);  // freed before the level is sorted
+    const bool complete = raw.opened && raw.complete;
 
     std::sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {
         if (a.kind != b.kind) return a.kind < b.kind;

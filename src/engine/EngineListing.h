@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FolderItem.h"
+#include "engine/ListingPool.h"
 #include "framework/ItemState.h"
 
 #include <QString>
@@ -31,21 +31,22 @@ struct ListingRules {
     bool mngInv = false;
     QString extAliasLnk;
     QString markFolder, markAlias;
-    std::function<bool(const FolderItem&, const QString&)> walkFolder;  // descend into it?
-    std::function<bool(const FolderItem&)> excluded;  // a folder the walk must leave out entirely
+    std::function<bool(const QString&, const QString&)> walkFolder;  // (on-disk name, extension): descend?
+    // A folder the walk must leave out entirely, by device and inode (may be empty).
+    std::function<bool(std::uint64_t, std::uint64_t)> excluded;
     std::function<void(int)> progress;  // before each child, with its index (may be empty)
     // Receives the names of items that carry the temporary marker without being our own
     // temporary items: a user's items, never listed, copied or deleted (may be null).
     std::vector<QString>* reserved = nullptr;
 };
 
-// Lists `folder` once (readdir + lstat relative to the open folder; links are never
-// followed) and fills `out` with files, then walked folders, then aliases, each group in
-// case-insensitive name order. `counted` (may be null) grows by the children met that count
-// as items; `rawCount` receives the number of children on disk. Returns false when the
-// listing was cut short (stop flag, unreadable folder or child): the caller must not trust
-// the side as complete.
-bool ListLevel(const FolderItem& folder, const ListingRules& rules, std::vector<EngineEntry>& out,
+// Applies the walk's rules to what reading the folder open on `dirFd` found, and fills `out`
+// with files, then walked folders, then aliases, each group in case-insensitive name order.
+// Temporary items a killed run left behind are removed through `dirFd`. `counted` (may be
+// null) grows by the children met that count as items; `rawCount` receives the number of
+// children on disk. Returns false when the listing was cut short (stop flag, unreadable folder
+// or child): the caller must not trust the side as complete.
+bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vector<EngineEntry>& out,
                std::uint32_t* counted, int* rawCount);
 
 // The extension of a file name as the program shows it: ".txt"; "" for none and for a name

@@ -3,20 +3,32 @@
 #include "app/App.h"
 #include "config/WinMain.h"
 #include "engine/EngineListing.h"
+#include "engine/ListingPool.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One level of the synchronisation: a source folder and its target folder. Built by
 // WinMain::SynchroRcs; the per-case decisions live in WinMainEngineCases.cpp.
 class SyncLevel {
 public:
-    SyncLevel(class WinMain& w, const FolderItem& src, const FolderItem& cib) : w(w), Src(src), Cib(cib) {}
+    SyncLevel(class WinMain& w, const FolderItem& src, const FolderItem& cib, const ItemState* srcState = nullptr,
+              const ItemState* cibState = nullptr)
+        : w(w), Src(src), Cib(cib), SrcState(srcState), CibState(cibState) {}
+    ~SyncLevel();
+    SyncLevel(const SyncLevel&) = delete;
+    SyncLevel& operator=(const SyncLevel&) = delete;
     QString Run();
+
+    // The readers of the run's walk, set by its top level for the levels below (null: each
+    // level reads its folders itself).
+    static inline thread_local ListingPool* Pool = nullptr;
 
     // Fixed value of a date that could not be read.
     static constexpr std::int64_t kDateFail = -2208946161LL;
@@ -29,12 +41,35 @@ private:
     class WinMain& w;
     const FolderItem& Src;
     const FolderItem& Cib;
+    // As the level above listed them; null at the top.
+    const ItemState* SrcState;
+    const ItemState* CibState;
     std::vector<EngineEntry> S, C;
     QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
     std::vector<int> pairS;           // the target entry each source entry pairs with, or -1
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     QString Action;
     QString PathS;
+    // The level's folders, open: the levels below are opened and listed relative to them, so no
+    // path length limits the walk.
+    int fdS = -1, fdC = -1;
+    // Their path texts as the journal shows them, and the mounts they lie on (0: unknown).
+    QString TextS, TextC;
+    std::uint64_t mountS = 0, mountC = 0;
+    // Pairs of folders below, in the order the walk enters them, and their listings read ahead.
+    struct Ahead {
+        int index;
+        std::shared_ptr<ListingPool::Job> jobS, jobC;
+    };
+    std::vector<Ahead> ahead;
+    std::shared_ptr<ListingPool::Job> sideC;  // the target side's listing while it is read
+    std::size_t aheadSent = 0, aheadUsed = 0;
+    // What a level hands to the one it enters.
+    struct Entry {
+        const SyncLevel* parent;
+        std::shared_ptr<ListingPool::Job> jobS, jobC;
+    };
+    static inline thread_local const Entry* Entering = nullptr;
     // The entry whose path the next progress report shows, made into text only when shown.
     const FolderItem* progressItem = nullptr;
     // Current pair.
@@ -48,13 +83,25 @@ private:
               const QString& cib, const JournalItems& items);
     JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
     void AbortedLine();
+    // Opens both folders, through the parent level's when there is one, and names them.
+    [[gnu::noinline]] void OpenSides(const Entry* entry);
+    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder);
     // Lists both folders; false when either listing was cut short.
-    [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC);
+    [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC,
+                                     const Entry* entry);
+    // Sends the folder pairs the walk enters next to the pool, a few ahead.
+    [[gnu::noinline]] void ReadAhead();
+    // Enters the folder pair of the current entries.
+    [[gnu::noinline]] QString Enter();
+    // The journal's text of an item of the level's source or target folder.
+    QString ItemText(const QString& levelText, const FolderItem& item) const;
+    QString TextOfS(const FolderItem& item) const { return ItemText(TextS, item); }
+    QString TextOfC(const FolderItem& item) const { return ItemText(TextC, item); }
     void PostMessage(const QString& text);
     // The paced progress report of the walk's loops.
     void Progress();
     void ProgressPath();
-    static QString ListingText(const FolderItem& folder);
+    static QString ListingText(const QString& folderText);
     bool Ambiguous(const QString& key) const;
     // Kept out of Run: its locals would weigh on every nested level's frame.
     [[gnu::noinline]] void PairNames();

@@ -41,10 +41,10 @@ void SyncLevel::Conflict(bool sourceSide, int index) {
     ++w.NbErrRemplAnc;
     Action = kNeRien;
     if (sourceSide) {
-        Line(Sym(0) + Sym(2), S[index].ext, Fncts::AbsPath_f(FitemS, true), Sym(2), QString(),
+        Line(Sym(0) + Sym(2), S[index].ext, TextOfS(FitemS), Sym(2), QString(),
              Finding(FitemS, FolderItem()));
     } else {
-        Line(Sym(0) + Sym(2), C[index].ext, QString(), Sym(2), Fncts::AbsPath_f(FitemC, true),
+        Line(Sym(0) + Sym(2), C[index].ext, QString(), Sym(2), TextOfC(FitemC),
              Finding(FolderItem(), FitemC));
     }
 }
@@ -55,8 +55,8 @@ void SyncLevel::SourceOnly() {
     if (FitemC.Exists()) {
         ++w.NbErrRemplAnc;
         Action = kNeRien;
-        Line(Sym(0) + Sym(2), ExtRule(e.ext, Fncts::Extension_f(FitemC, true)), Fncts::AbsPath_f(FitemS, true),
-             Sym(2) + QStringLiteral("4\u25FC\u25FB\uFE0E\uFE0E"), Fncts::AbsPath_f(FitemC, true),
+        Line(Sym(0) + Sym(2), ExtRule(e.ext, Fncts::Extension_f(FitemC, true)), TextOfS(FitemS),
+             Sym(2) + QStringLiteral("4\u25FC\u25FB\uFE0E\uFE0E"), TextOfC(FitemC),
              Finding(FitemS, FitemC));
         return;
     }
@@ -75,11 +75,11 @@ void SyncLevel::SourceOnly() {
             status = Sym(1);
         }
     }
-    Line(status + Sym(6), e.ext, Fncts::AbsPath_f(FitemS, true), Sym(11), Fncts::AbsPath_f(Cib, true), it);
+    Line(status + Sym(6), e.ext, TextOfS(FitemS), Sym(11), TextC, it);
 }
 
 void SyncLevel::CaseRename() {
-    const QString oldPath = Fncts::AbsPath_f(FitemC, true);
+    const QString oldPath = TextOfC(FitemC);
     bool done = false;
     try {
         FitemC.SetName(NomS);  // never replaces an existing item
@@ -94,7 +94,7 @@ void SyncLevel::CaseRename() {
         C[ic].name = NomS;
         NomC = NomS;
     }
-    Line((done ? Sym(1) : Sym(2)) + Sym(9), ExtRule(S[is].ext, C[ic].ext), Fncts::AbsPath_f(FitemS, true),
+    Line((done ? Sym(1) : Sym(2)) + Sym(9), ExtRule(S[is].ext, C[ic].ext), TextOfS(FitemS),
          Sym(11), oldPath, Finding(FitemS, FitemC));
 }
 
@@ -108,7 +108,7 @@ bool SyncLevel::BothSides() {
 
     if (es.isDoss && ec.isDoss) {
         if (w.ThRenomCass && differ()) CaseRename();
-        Action = w.SynchroRcs(FitemS, FitemC);
+        Action = Enter();
         if (Action.isEmpty()) return true;
         if (Action == QLatin1String("O")) {
             Fncts::ArretUrg = true;
@@ -116,7 +116,7 @@ bool SyncLevel::BothSides() {
         }
         ++w.NbErrRemplAnc;
         Action = kNeRien;
-        Line(Sym(0) + Sym(3), ext, Fncts::AbsPath_f(FitemS, true), Sym(10), Fncts::AbsPath_f(FitemC, true),
+        Line(Sym(0) + Sym(3), ext, TextOfS(FitemS), Sym(10), TextOfC(FitemC),
              Finding(FitemS, FitemC));
         return true;
     }
@@ -134,9 +134,9 @@ bool SyncLevel::BothSides() {
         if (aliasS != aliasC) {
             ++w.NbErrRemplAnc;
             Action = kNeRien;
-            Line(Sym(0) + Sym(2), es.ext + u' ' + ec.ext, Fncts::AbsPath_f(FitemS, true),
+            Line(Sym(0) + Sym(2), es.ext + u' ' + ec.ext, TextOfS(FitemS),
                  Sym(2) + QStringLiteral("6") + (aliasS ? QStringLiteral("\u00BB\u25FC") : QStringLiteral("\u25FC\u00BB")),
-                 Fncts::AbsPath_f(FitemC, true), Finding(FitemS, FitemC));
+                 TextOfC(FitemC), Finding(FitemS, FitemC));
             return true;
         }
         if (w.ThRenomCass && differ()) CaseRename();
@@ -151,19 +151,25 @@ bool SyncLevel::BothSides() {
     } else if (linksDiffer && mode != 0) {
         srcNewer = true;
     } else {
-        // Read now rather than at listing time: earlier entries of the level may have taken
-        // long enough for either item to change or go. The state read is the one compared, so
-        // the one a replacement checks.
-        const auto readDate = [&flag](const FolderItem& f, ItemState& state) {
-            const std::int64_t date = ReadState(f, state);
-            if (!state.present) flag = false;
-            return date;
-        };
-        dS = readDate(FitemS, S[is].state);
-        dC = readDate(FitemC, C[ic].state);
         const std::int64_t M = w.MemMargeTps, D = w.MemDecHor;
+        dS = S[is].state.mtimeSec;
+        dC = C[ic].state.mtimeSec;
         srcNewer = dC + M < dS + D;
         cibNewer = dS + D + M < dC;
+        if (srcNewer || cibNewer) {
+            // A pair the listing finds different is read again: earlier entries of the level may
+            // have taken long enough for either item to change or go. The state read is the one
+            // compared, so the one a replacement checks.
+            const auto readDate = [&flag](const FolderItem& f, ItemState& state) {
+                const std::int64_t date = ReadState(f, state);
+                if (!state.present) flag = false;
+                return date;
+            };
+            dS = readDate(FitemS, S[is].state);
+            dC = readDate(FitemC, C[ic].state);
+            srcNewer = dC + M < dS + D;
+            cibNewer = dS + D + M < dC;
+        }
     }
 
     const JournalItems toCib{FitemS, FitemC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false};
@@ -185,7 +191,7 @@ bool SyncLevel::BothSides() {
             Action = kNeRien;
             status = copyToCib() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
-        Line(status + Sym(8), ext, Fncts::AbsPath_f(FitemS, true), Sym(11), Fncts::AbsPath_f(FitemC, true), toCib);
+        Line(status + Sym(8), ext, TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib);
         NomC = NomS;
     } else if (flag && cibNewer && mode == 0) {
         const JournalItems toSrc{FitemS, FitemC, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, false};
@@ -197,7 +203,7 @@ bool SyncLevel::BothSides() {
             Action = kNeRien;
             status = copyToSrc() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
-        Line(status + Sym(8), ext, Fncts::AbsPath_f(FitemS, true), Sym(12), Fncts::AbsPath_f(FitemC, true), toSrc);
+        Line(status + Sym(8), ext, TextOfS(FitemS), Sym(12), TextOfC(FitemC), toSrc);
         NomC = NomS;
     } else if (flag && cibNewer) {
         ++w.NbErrRemplAnc;
@@ -214,15 +220,15 @@ bool SyncLevel::BothSides() {
             Action = kNeRien;
             status = Sym(0);
         }
-        Line(status + Sym(5), ext, Fncts::AbsPath_f(FitemS, true), Sym(11), Fncts::AbsPath_f(FitemC, true), toCib);
+        Line(status + Sym(5), ext, TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib);
     } else if (!flag) {
         ++w.NbErrRemplAnc;
         Action = kNeRien;
         const auto mark = [](std::int64_t d) {
             return d == kDateFail ? QStringLiteral("\u29D6\uFE0E\uFE0E") : QStringLiteral("\u29D7");
         };
-        Line(Sym(0) + Sym(2), ext, Fncts::AbsPath_f(FitemS, true), Sym(2) + u'5' + mark(dS) + mark(dC),
-             Fncts::AbsPath_f(FitemC, true), Finding(FitemS, FitemC));
+        Line(Sym(0) + Sym(2), ext, TextOfS(FitemS), Sym(2) + u'5' + mark(dS) + mark(dC),
+             TextOfC(FitemC), Finding(FitemS, FitemC));
     }
     if (flag && w.ThRenomCass && differ()) CaseRename();
     return true;
@@ -241,8 +247,8 @@ void SyncLevel::TargetOnly() {
         if (FitemS.Exists()) {
             ++w.NbErrRemplAnc;
             Action = kNeRien;
-            Line(Sym(0) + Sym(2), ExtRule(Fncts::Extension_f(FitemS, true), e.ext), Fncts::AbsPath_f(FitemS, true),
-                 Sym(2) + QStringLiteral("9\u25FB\u25FC\uFE0E\uFE0E"), Fncts::AbsPath_f(FitemC, true),
+            Line(Sym(0) + Sym(2), ExtRule(Fncts::Extension_f(FitemS, true), e.ext), TextOfS(FitemS),
+                 Sym(2) + QStringLiteral("9\u25FB\u25FC\uFE0E\uFE0E"), TextOfC(FitemC),
                  Finding(FitemS, FitemC));
             return;
         }
@@ -258,11 +264,11 @@ void SyncLevel::TargetOnly() {
                          ? (++w.NbErrRemplAnc, Sym(2))
                          : Sym(1);
         }
-        Line(status + Sym(6), e.ext, Fncts::AbsPath_f(Src, true), Sym(12), Fncts::AbsPath_f(FitemC, true), it);
+        Line(status + Sym(6), e.ext, TextS, Sym(12), TextOfC(FitemC), it);
         return;
     }
     case 2: {
-        const QString path = Fncts::AbsPath_f(FitemC, true);
+        const QString path = TextOfC(FitemC);
         const JournalItems it{FolderItem(), FitemC, w.DossCibTrash, w.ThUseCopy, false, 0, false};
         QString status;
         if (w.ThSimul) {

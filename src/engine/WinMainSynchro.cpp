@@ -2,8 +2,11 @@
 
 #include "framework/Exceptions.h"
 #include "framework/MainThread.h"
+#include "framework/MountId.h"
+#include "framework/NativeName.h"
 #include "helpers/Fncts.h"
 #include "framework/System.h"
+#include "system/NameRules.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
@@ -11,6 +14,11 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -22,9 +30,75 @@ const QString kEmptySourceRefused = QStringLiteral(
     "The source folder is empty while the target folder is not.\n"
     "The source disk may not be mounted: nothing was deleted in the target folder.\n");
 
+// Threads reading ahead of the walk: a few keep both disks busy without crowding the copies.
+constexpr int kReaders = 4;
+// Folder pairs read ahead of the one the walk enters.
+constexpr std::size_t kAheadWindow = 8;
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The readers live from the top level's start to its end.
+class RunReaders {
+public:
+    explicit RunReaders(bool top) {
+        if (!top || SyncLevel::Pool) return;
+        pool_ = std::make_unique<ListingPool>(kReaders);
+        SyncLevel::Pool = pool_.get();
+    }
+    ~RunReaders() {
+        if (pool_) SyncLevel::Pool = nullptr;
+    }
+    RunReaders(const RunReaders&) = delete;
+    RunReaders& operator=(const RunReaders&) = delete;
+
+private:
+    std::unique_ptr<ListingPool> pool_;
+};
+
+// The journal's text of a level's folder: the parent's text and the name while both lie on one
+// mount (what resolving the whole path would give, without a call per path component).
+QString LevelText(int fd, const FolderItem& folder, const QString* parentText, std::uint64_t parentMount,
+                  std::uint64_t& mount) {
+    mount = 0;
+    if (fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
+    if (parentText && !parentText->isEmpty() && mount != 0 && mount == parentMount)
+        return *parentText + Fncts::Naff(folder.Name(), true, false) + u':';
+    return Fncts::AbsPath_f(folder, true);
+}
+
+// One side's listing: the one read ahead when it is of the folder now open, else read here.
+RawListing ReadSide(int fd, const std::shared_ptr<ListingPool::Job>& job, const std::function<void(int)>& progress) {
+    RawListing raw;
+    if (fd < 0) return raw;
+    if (job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw)) {
+        struct stat st;
+        if (raw.opened && ::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
+            raw.inode == std::uint64_t(st.st_ino)) {
+            if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
+            return raw;
+        }
+        raw = RawListing();
+    }
+    // A duplicate: the level's own descriptor stays open for the levels below.
+    return ReadOpenedFolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0), progress);
+}
+
 }  // namespace
 
-QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
+SyncLevel::~SyncLevel() {
+    if (Pool) {
+        if (sideC) Pool->Cancel(sideC);
+        for (Ahead& a : ahead) {
+            if (a.jobS) Pool->Cancel(a.jobS);
+            if (a.jobC) Pool->Cancel(a.jobC);
+        }
+    }
+    if (fdS >= 0) ::close(fdS);
+    if (fdC >= 0) ::close(fdC);
+}
+
+QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState,
+                            const ItemState* cibState) {
     if (SyncDepth == 0) {
         SyncTooDeepSrc = FolderItem();
         SyncTooDeepCib = FolderItem();
@@ -34,11 +108,12 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib) {
         SyncTooDeepCib = cib;
         return QStringLiteral("O");
     }
+    const RunReaders readers(SyncDepth == 0);
     ++SyncDepth;
     QString result;
     try {
         // On the heap: a level's state would otherwise weigh on the worker's stack at every depth.
-        const auto level = std::make_unique<SyncLevel>(*this, src, cib);
+        const auto level = std::make_unique<SyncLevel>(*this, src, cib, srcState, cibState);
         result = level->Run();
     } catch (const StackOverflowException&) {
         result = QStringLiteral("O");
@@ -60,8 +135,11 @@ void SyncLevel::PostMessage(const QString& text) {
 }
 
 QString SyncLevel::Run() {
+    const Entry* const entry = Entering;
+    Entering = nullptr;
     if (Src.IsNil() || Cib.IsNil()) throw NilObjectException(QStringLiteral("SynchroRcs"));
     if (OnLevelStart) OnLevelStart(Src);
+    OpenSides(entry);
     const bool topLevel = w.SyncDepth == 1;
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
@@ -76,14 +154,18 @@ QString SyncLevel::Run() {
     rules.extAliasLnk = app().ExtAliasLnk;
     rules.markFolder = Sym(15);
     rules.markAlias = Sym(16);
-    rules.walkFolder = [this](const FolderItem& f, const QString& ext) {
-        return w.TraitComDoss(f, ext, true);
+    // As TraitComDoss decides, from what the listing already knows of the folder.
+    rules.walkFolder = [this](const QString& name, const QString& ext) {
+        return !(w.ThDossExtFich && !ext.isEmpty()) && !(w.ThDossPackFich && NameRules::IsPackageName(name));
     };
     // The pair's own folders and trash folders met again deeper in the tree (a bind mount, a
     // trash inside the other folder) are neither walked nor copied.
-    rules.excluded = [this](const FolderItem& f) { return w.EstExcluDuParcours(f); };
+    rules.excluded = [this](std::uint64_t device, std::uint64_t inode) {
+        const auto& ids = w.ExclusParcours;
+        return std::find(ids.begin(), ids.end(), std::pair(device, inode)) != ids.end();
+    };
     // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
-    QString listingText = ListingText(Src);
+    QString listingText = ListingText(TextS);
     rules.progress = [this, &listingText](int i) {
         if (app().TicksEvent < System::Ticks()) {
             w.SynchroAa(listingText + QString::number(i), true);
@@ -91,10 +173,10 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
-    if (!ListSides(rules, listingText, &rawS, &rawC)) bStop = true;
+    if (!ListSides(rules, listingText, &rawS, &rawC, entry)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
-        PostMessage(kEmptySourceRefused + Fncts::AbsPath_f(Src, true));
+        PostMessage(kEmptySourceRefused + TextS);
         bStop = true;
     }
     if (bStop) {
@@ -124,6 +206,11 @@ QString SyncLevel::Run() {
     }
 
     PairNames();
+    for (int i = 0; i < int(S.size()); ++i) {
+        const int j = pairS[size_t(i)];
+        if (j >= 0 && S[i].isDoss && C[j].isDoss) ahead.push_back(Ahead{i, nullptr, nullptr});
+    }
+    ReadAhead();
 
     // Loop 1: source entries.
     for (is = 0; is < int(S.size()); ++is) {
@@ -188,14 +275,97 @@ QString SyncLevel::Run() {
     return Action;
 }
 
+void SyncLevel::OpenSides(const Entry* entry) {
+    if (entry) {
+        fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        // Only the folders the level above listed are walked: one swapped meanwhile (for another
+        // folder, or a folder on the way for a link) fails the level instead of leading it outside
+        // the two trees.
+        KeepIfListed(fdS, SrcState, Src);
+        KeepIfListed(fdC, CibState, Cib);
+    } else {
+        fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
+        fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
+    }
+    TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS);
+    TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC);
+}
+
+void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder) {
+    if (fd < 0) return;
+    struct stat self, byPath;
+    // Copies and deletions below name their items by path: that path must still lead to the folder
+    // opened here (a path too long to resolve leads nowhere else either), and that folder must be
+    // the one the level above listed.
+    const bool opened = ::fstat(fd, &self) == 0;
+    const int byPathRc = opened ? ::lstat(folder.NativeBytes().constData(), &byPath) : -1;
+    const bool pathLeadsHere = byPathRc == 0 ? self.st_dev == byPath.st_dev && self.st_ino == byPath.st_ino
+                                             : opened && errno == ENAMETOOLONG;
+    const bool same = pathLeadsHere && (!listed || !listed->present ||
+                                        (std::uint64_t(self.st_dev) == listed->device &&
+                                         std::uint64_t(self.st_ino) == listed->inode));
+    if (same) return;
+    ::close(fd);
+    fd = -1;
+}
+
+QString SyncLevel::ItemText(const QString& levelText, const FolderItem& item) const {
+    QString text = levelText + Fncts::Naff(item.Name(), true, false);
+    if (item.IsFolder()) text += u':';
+    return text;
+}
+
+void SyncLevel::ReadAhead() {
+    if (!Pool || fdS < 0 || fdC < 0) return;
+    while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
+        Ahead& a = ahead[aheadSent++];
+        a.jobS = Pool->Submit(fdS, ToNative(S[size_t(a.index)].name));
+        a.jobC = Pool->Submit(fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name));
+    }
+}
+
+QString SyncLevel::Enter() {
+    Entry entry{this, nullptr, nullptr};
+    // Pairs passed over (taken by an earlier case of the level) are read for nothing.
+    while (aheadUsed < ahead.size() && ahead[aheadUsed].index <= is) {
+        Ahead& a = ahead[aheadUsed++];
+        if (a.index == is) {
+            entry.jobS = std::move(a.jobS);
+            entry.jobC = std::move(a.jobC);
+        } else if (Pool) {
+            if (a.jobS) Pool->Cancel(a.jobS);
+            if (a.jobC) Pool->Cancel(a.jobC);
+            a.jobS = nullptr;
+            a.jobC = nullptr;
+        }
+    }
+    ReadAhead();
+    Entering = &entry;
+    QString result = w.SynchroRcs(FitemS, FitemC, &S[size_t(is)].state, &C[size_t(ic)].state);
+    Entering = nullptr;
+    // A level below that was never made leaves its listings untaken.
+    if (Pool) {
+        if (entry.jobS) Pool->Cancel(entry.jobS);
+        if (entry.jobC) Pool->Cancel(entry.jobC);
+    }
+    return result;
+}
+
 // Apart from Run, so what it keeps costs no stack in the levels below.
-bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC) {
+bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC, const Entry* entry) {
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
-    bool complete = ListLevel(Src, rules, S, &w.NbTotFich, rawS);
-    listingText = ListingText(Cib);
+    // A folder not read ahead (the top one) has its target side read beside its source side.
+    sideC = entry ? entry->jobC : nullptr;
+    if (!sideC && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
+    RawListing raw = ReadSide(fdS, entry ? entry->jobS : nullptr, rules.progress);
+    bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
+    listingText = ListingText(TextC);
     rules.reserved = &reservedC;
-    complete = ListLevel(Cib, rules, C, nullptr, rawC) && complete;
+    raw = ReadSide(fdC, sideC, rules.progress);
+    sideC = nullptr;
+    complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
     for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
@@ -204,8 +374,8 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
 }
 
 // Out of line, so that the level's own frame, repeated at every depth, stays small.
-[[gnu::noinline]] QString SyncLevel::ListingText(const FolderItem& folder) {
-    return Fncts::AbsPath_f(folder, true) + u':' + Localisation::Txt_Attente() + u' ';
+[[gnu::noinline]] QString SyncLevel::ListingText(const QString& folderText) {
+    return folderText + u':' + Localisation::Txt_Attente() + u' ';
 }
 
 [[gnu::noinline]] void SyncLevel::ProgressPath() {
@@ -291,6 +461,5 @@ void SyncLevel::Line(const QString& cell, const QString& ext, const QString& src
 void SyncLevel::AbortedLine() {
     ++w.NbErrRemplAnc;
     Action = QStringLiteral("NeRienFaire");
-    Line(Sym(0) + Sym(2), Sym(15), Fncts::AbsPath_f(Src, true), Sym(10), Fncts::AbsPath_f(Cib, true),
-         Finding(Src, Cib));
+    Line(Sym(0) + Sym(2), Sym(15), TextS, Sym(10), TextC, Finding(Src, Cib));
 }

@@ -1,10 +1,11 @@
 // Copy of one item: start (FitemCopyDeb) and judgement (FitemCopyFin).
 //
-// Every method copies into a private temporary folder made inside the destination folder
-// (its name carries FolderItem::TemporaryMarker, so no listing shows it). Only once the copy
-// there is judged good does the replaced item go to its trash (or get deleted) and the copy
-// take its final name, by a rename that never replaces anything. A failed, stopped or
-// doubtful copy removes the temporary folder whole and leaves the old item untouched.
+// Every copy is first made under a temporary name inside the destination folder (the name
+// carries FolderItem::TemporaryMarker, so no listing shows it): the copies made in this process
+// straight under such a name, the others into a private temporary folder. Only once the copy
+// is judged good does the replaced item go to its trash (or get deleted) and the copy take its
+// final name, by a rename that never replaces anything. A failed, stopped or doubtful copy
+// removes what it wrote and leaves the old item untouched.
 
 #include "app/App.h"
 #include "config/WinMain.h"
@@ -16,6 +17,7 @@
 #include "framework/MessageBox.h"
 #include "framework/NativeName.h"
 #include "framework/Shell.h"
+#include "framework/TemporaryName.h"
 #include "framework/Thread.h"
 #include "helpers/Fncts.h"
 #include "system/CopyHelper.h"
@@ -42,10 +44,41 @@ struct RememberedCopy {
     std::int32_t decHor = 0;
     QString oldName;         // the item the copy replaces ("" for a plain copy)
     ItemState oldState;      // that item as it was compared: anything else is never replaced
+    SourceRecord oldTree;    // a folder replaced whole (a package), as it was when the copy started
     SourceRecord before;     // the source as it was when the copy started
     FolderItem trash;        // where that item goes
     QString staging;         // the temporary folder holding the copy until it is placed
+    QString tempName;        // or the copy's temporary name in destFolder
 };
+
+// A folder made per copy and removed after it is what a copy costs most in a large folder:
+// the copies made in this process need none.
+bool CopiesInProcess(std::int16_t useCopy) { return useCopy == 0 || useCopy == 3; }
+
+QString FreeTemporaryName(const FolderItem& folder) {
+    const int dir = ::open(folder.NativeBytes().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = TemporaryName::Make();
+        struct stat st;
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        const int err = errno;
+        ::close(dir);
+        if (err != ENOENT) throw IOErrorFromErrno(err, QStringLiteral("stat ") + FromNative(name));
+        return FromNative(name);
+    }
+    ::close(dir);
+    throw IOException(QStringLiteral("no temporary name in ") + folder.NativePath(), EEXIST);
+}
+
+void RemoveStaged(const RememberedCopy& rc) {
+    RemoveCopyStaging(rc.staging);
+    if (rc.tempName.isEmpty() || rc.destFolder.IsNil()) return;
+    const int dir = ::open(rc.destFolder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    CopyHelper::RemoveTemporaryEntry(dir, ToNative(rc.tempName));
+    ::close(dir);
+}
 
 RememberedCopy& Remembered() {
     static RememberedCopy copy;
@@ -108,8 +141,9 @@ void CorrectDate(double srcSeconds, FolderItem copy, std::int32_t decHor) {
         copy.SetModificationDateTime(DateTime::FromSecondsFrom1970(srcSeconds + decHor));
 }
 
-// Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion.
-void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& staging,
+// Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion. The
+// copy thread writes exactly at target; the shell copies into the folder target.
+void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& target,
                 const QString& name, bool noRsrc) {
     class WinMain& w = *WinMain();
     EnsureCopyMembers(w);
@@ -119,7 +153,9 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
     a.RepFitemCp = QStringLiteral("AttenteRep");
     if (kind == CopyState::Kind::Thread) {
         a.ThrCopySrc = source;
-        a.ThrCopyDest = FolderItem(staging);
+        a.ThrCopyDest = FolderItem(target);
+        // The copy thread may still be returning from the previous copy it ended.
+        w.ThreadCopy->Join();
         st.Begin(kind, worker, ticket);
         try {
             w.ThreadCopy->Start();
@@ -138,7 +174,7 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
                 std::lock_guard lock(st.mutex);
                 st.shellRuns.push_back(seq);
             }
-            started = st.shellHelper->Start(source.NativePath(), staging, name, noRsrc);
+            started = st.shellHelper->Start(source.NativePath(), target, name, noRsrc);
             if (!started.isEmpty()) {
                 // Not started (or refused): nothing will complete.
                 std::lock_guard lock(st.mutex);
@@ -182,10 +218,14 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.oldName = oldName;
         rc.trash = trash;
         rc.staging.clear();
+        rc.tempName.clear();
         rc.before = SourceRecord();
         // Without the state the caller compared, the item as it stands now is the one replaced.
         rc.oldState = oldName.isEmpty() || oldState.present ? oldState
                                                             : ItemState::Of(destFolder.Child(oldName).NativeBytes());
+        // Its top alone does not tell an edit made deep inside it during the copy.
+        rc.oldTree = rc.oldState.present && rc.oldState.kind == S_IFDIR ? SourceRecord::Take(destFolder.Child(oldName))
+                                                                         : SourceRecord();
         if (useCopy < 0 || useCopy > 4) {
             RepFitemCp = QStringLiteral("Err n° ?");
             return;
@@ -197,18 +237,21 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // A destination folder that refuses the temporary copy is an ordinary copy failure (counted
         // for this item), not a reason to stop the whole run.
         try {
-            rc.staging = MakeCopyStaging(destFolder.NativePath());
+            if (CopiesInProcess(useCopy))
+                rc.tempName = FreeTemporaryName(destFolder);
+            else
+                rc.staging = MakeCopyStaging(destFolder.NativePath());
         } catch (const RuntimeException& e) {
             RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
             return;
         }
-        const FolderItem staging(rc.staging);
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
         // copied all the same, the check after the copy fails it.
         rc.before = SourceRecord::Take(source);
         switch (useCopy) {
         case 0:
-            StartAsync(*this, CopyState::Kind::Thread, source, rc.staging, name, noRsrc);
+            StartAsync(*this, CopyState::Kind::Thread, source, destFolder.Child(rc.tempName).NativePath(), name,
+                       noRsrc);
             break;
         case 1:
             StartAsync(*this, CopyState::Kind::Shell, source, rc.staging, name, noRsrc);
@@ -219,7 +262,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         case 3: {
             int err = 0;
             try {
-                source.CopyTo(staging, [] { return Fncts::ArretUrg.load(); });
+                source.CopyAs(destFolder.Child(rc.tempName), [] { return Fncts::ArretUrg.load(); });
             } catch (const RuntimeException& e) {
                 err = std::int16_t(e.ErrorNumber());
                 if (err == 0) err = 1;
@@ -245,8 +288,9 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         }
         }
     } catch (...) {
-        RemoveCopyStaging(rc.staging);
+        RemoveStaged(rc);
         rc.staging.clear();
+        rc.tempName.clear();
         RepFitemCp = QStringLiteral("Annule");
     }
 }
@@ -267,24 +311,36 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     try {
         const QString code = RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
-            const FolderItem staged = rc.staging.isEmpty() ? FolderItem() : FolderItem(rc.staging).Child(rc.name);
-            if (staged.IsNil() || !StagedExists(rc.staging, rc.name)) {
+            const bool inPlace = !rc.tempName.isEmpty();
+            const QString stagingFolder = inPlace ? rc.destFolder.NativePath() : rc.staging;
+            const QString stagedName = inPlace ? rc.tempName : rc.name;
+            const FolderItem staged =
+                stagingFolder.isEmpty() ? FolderItem() : FolderItem(stagingFolder).Child(stagedName);
+            if (staged.IsNil() || !StagedExists(stagingFolder, stagedName)) {
                 failure = true;  // reported as made, yet missing: this item fails, the run goes on
-            } else if (rc.source.IsFolder() && rc.useCopy == 2) {
-                const std::int32_t made = Fncts::CountVis_fSH(staged);
-                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
             if (!failure && SourceRecord::OnCopyWritten) SourceRecord::OnCopyWritten(rc.source);
             if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
                 // Written while the source changed: neither its old nor its new content for sure.
+                // Judged before the count below, which such a change upsets: it fails this item only.
                 RepFitemCp = ErrCode(EAGAIN);
                 failure = true;
+            }
+            // The source's kind as checked just above, without asking the disk again.
+            const ItemState& top = rc.before.Top();
+            const bool sourceIsFolder = top.present ? top.kind == S_IFDIR : rc.source.IsFolder();
+            if (!failure && rc.useCopy == 2 && sourceIsFolder) {
+                const std::int32_t made = Fncts::CountVis_fSH(staged);
+                if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);
                 const ItemState now = ItemState::Of(old.NativeBytes());
                 const bool gone = !now.present && now.error == ENOENT;
-                if (!gone && !now.SameItem(rc.oldState)) {
+                // A tree that could not be read whole at the start is judged by its top alone.
+                const bool treeChanged = !gone && now.kind == S_IFDIR && rc.oldTree.Valid() &&
+                                         !rc.oldTree.Matches(SourceRecord::Take(old));
+                if (!gone && (!now.SameItem(rc.oldState) || treeChanged)) {
                     // Not the item that was compared (an edit made during the copy): it stays.
                     RepFitemCp = ErrCode(EAGAIN);
                     failure = true;
@@ -295,13 +351,19 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             }
             if (!failure) {
                 try {
-                    staged.MoveTo(rc.destFolder);  // same file system: a rename that never replaces
+                    // Same file system: a rename that never replaces.
+                    if (inPlace) {
+                        FolderItem(staged).SetName(rc.name);
+                        rc.tempName.clear();  // placed: nothing is left to remove
+                    } else {
+                        staged.MoveTo(rc.destFolder);
+                    }
                 } catch (const RuntimeException& e) {
                     RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
                     failure = true;
                 }
             }
-            if (!failure && !rc.source.IsFolder())
+            if (!failure && !sourceIsFolder)
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {
@@ -314,8 +376,9 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     } catch (...) {
         failure = stop = true;
     }
-    RemoveCopyStaging(rc.staging);
+    RemoveStaged(rc);
     rc.staging.clear();
+    rc.tempName.clear();
     if (stop) {
         Fncts::ArretUrg = true;
         if (IsMainThread())

@@ -1,7 +1,9 @@
 // Deletion into a trash or history folder, or for good.
 
 #include "app/App.h"
+#include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
+#include "framework/ItemState.h"
 #include "framework/NativeName.h"
 #include "framework/Thread.h"
 #include "helpers/Fncts.h"
@@ -25,6 +27,25 @@ bool OnDisk(const QString& path) {
 
 QString Join(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// Across file systems a move is a copy, then the deletion of the original: the original goes
+// only while it is still as it was copied, so what is written into it meanwhile is never lost.
+// On failure the original stays, whole or (when its deletion failed) in part; `copied` tells
+// whether a whole copy then stands in the folder.
+void CopyThenDelete(const FolderItem& item, const FolderItem& folder, bool& copied) {
+    copied = false;
+    const SourceRecord before = SourceRecord::Take(item);
+    if (!before.Valid()) throw IOErrorFromErrno(EIO, QStringLiteral("read ") + item.NativePath());
+    item.CopyTo(folder);
+    const FolderItem copy = folder.Child(item.Name());
+    if (!before.Matches(SourceRecord::Take(item))) {
+        Fncts::RemoveFileOrFolder(copy, false);
+        throw IOErrorFromErrno(EAGAIN, QStringLiteral("changed while moved: ") + item.NativePath());
+    }
+    copied = true;
+    if (Fncts::RemoveFileOrFolder(item, false))
+        throw IOErrorFromErrno(EIO, QStringLiteral("remove after move: ") + item.NativePath());
 }
 
 // The trash lies on another file system than the item: the item takes a free name in its own
@@ -66,12 +87,13 @@ QString MoveAcross(const FolderItem& item, const TrashLocation& loc) {
         }
     }
     FolderItem moving = item;
+    bool copied = false;
     try {
         if (freeName != name) {
             moving.SetName(freeName);
             moving = parent.Child(freeName);
         }
-        moving.MoveTo(files);
+        CopyThenDelete(moving, files, copied);
     } catch (const RuntimeException&) {
         if (freeName != name && moving.Exists()) {
             try {
@@ -79,7 +101,8 @@ QString MoveAcross(const FolderItem& item, const TrashLocation& loc) {
             } catch (const RuntimeException&) {
             }
         }
-        if (!infoPath.isEmpty()) ::unlink(ToNative(infoPath).constData());
+        // A whole copy whose original is partly gone stays findable in the trash.
+        if (!infoPath.isEmpty() && !copied) ::unlink(ToNative(infoPath).constData());
         return QString();
     }
     return Join(loc.FilesFolder(), freeName);
@@ -89,6 +112,7 @@ QString MoveAcross(const FolderItem& item, const TrashLocation& loc) {
 bool MoveIntoTrash(const FolderItem& item, const FolderItem& trash) {
     // Checked by the old path: an item handle could follow the moved item into the trash.
     const QString oldPath = item.NativePath();
+    const ItemState was = ItemState::Of(item.NativeBytes());
     const TrashLocation loc = Trash::Recognise(trash.NativePath());
     QString newPath;
     try {
@@ -99,7 +123,11 @@ bool MoveIntoTrash(const FolderItem& item, const FolderItem& trash) {
         if (newPath.isEmpty()) return true;
     }
     if (!OnDisk(newPath)) return true;
-    if (OnDisk(oldPath)) return Fncts::RemoveFileOrFolder(FolderItem(oldPath), true);
+    // Only the item itself, left behind by the move, goes from its former place: anything
+    // else found there was made since by someone else.
+    const ItemState now = ItemState::Of(ToNative(oldPath));
+    if (now.present && now.kind == was.kind && now.device == was.device && now.inode == was.inode)
+        return Fncts::RemoveFileOrFolder(FolderItem(oldPath), true);
     return false;
 }
 

@@ -44,12 +44,44 @@ void WakeWaitingSide(std::uint64_t seq) {
         st.logSyncTimer->SetRunMode(Timer::RunModes::Single);
 }
 
+void CloseCopyWaitWindow() {
+    CopyState& st = TheCopyState();
+    if (!st.waitWindowShown || st.Current(CopyState::Kind::Thread) != 0) return;
+    st.waitWindowShown = false;
+    if (st.waitWindow) st.waitWindow->CloseWithoutAsking();
+}
+
+// The end of a copy a worker waits for, on the copy thread itself: the worker goes on without
+// a detour through the main thread, which only closes the stop's wait window if it shows it.
+void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderItem& source, const FolderItem& dest,
+                            const QString& code) {
+    App& a = app();
+    if (source.IsNil() || dest.IsNil()) {
+        const QString text = QStringLiteral("FinThreadCopy : ThrCopySrc and/or ThrCopyDest are Nil !\nArretUrg : ") +
+                             BoolText(Fncts::ArretUrg);
+        PostToMainThread([text] { InternalError(text); }, &w);
+        a.RepFitemCp = QStringLiteral("Err n° -1");
+    } else if (code == QLatin1String("0")) {
+        a.RepFitemCp = QStringLiteral("Realise");
+        if (a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
+    } else {
+        a.RepFitemCp = QStringLiteral("Err n° ") + code;
+        // Whatever a failed copy left goes, a folder as well as a file.
+        if (dest.Exists()) Fncts::RemoveFileOrFolder(dest, false);
+    }
+    a.ThrCopySrc = FolderItem();
+    a.ThrCopyDest = FolderItem();
+    WakeWaitingSide(seq);
+    // A stop that came meanwhile may show the wait window; the copy it waits for has ended.
+    if (Fncts::ArretUrg) PostToMainThread(CloseCopyWaitWindow, &w);
+}
+
 }  // namespace
 
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                             bool copyFolder, const ItemState& replacedState) {
-    if (!ThPrgBarCopVis) PostThr(11);  // shows the copy bar
+    PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
     a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
     const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
@@ -63,21 +95,36 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
 }
 
 void WinMain::ThreadCopy_Run() {
-    const std::uint64_t seq = TheCopyState().Current(CopyState::Kind::Thread);
-    QString text;
+    CopyState& st = TheCopyState();
+    const std::uint64_t seq = st.Current(CopyState::Kind::Thread);
+    const FolderItem source = app().ThrCopySrc;
+    const FolderItem dest = app().ThrCopyDest;
+    QString code;
     try {
-        const FolderItem source = app().ThrCopySrc;
-        const FolderItem dest = app().ThrCopyDest;
         // The stop ends a copy in progress; the copy then removes what it wrote.
-        source.CopyTo(dest, [] { return Fncts::ArretUrg.load(); });
-        text = QStringLiteral("ThCp:0");
+        source.CopyAs(dest, [] { return Fncts::ArretUrg.load(); });
+        code = QStringLiteral("0");
     } catch (const RuntimeException& e) {
-        text = QStringLiteral("ThCp:") + QString::number(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
+        code = QString::number(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
     } catch (...) {
-        text = QStringLiteral("ThCp:-1");
+        code = QStringLiteral("-1");
     }
-    // The copy thread touches no widget or timer: the main thread takes it from here.
-    PostToMainThread([this, seq, text] { SignalFinCopy(seq, text); }, this);
+    bool workerWaits;
+    {
+        std::lock_guard lock(st.mutex);
+        workerWaits = seq != 0 && st.seq == seq && st.workerWaits;
+    }
+    if (workerWaits) {
+        try {
+            FinishWorkerThreadCopy(*this, seq, source, dest, code);
+        } catch (...) {
+            // The waiting worker is let go whatever happened: it judges the copy itself.
+            WakeWaitingSide(seq);
+        }
+        return;
+    }
+    // The log re-synchronisation waits on the main thread, which takes it from here.
+    PostToMainThread([this, seq, text = QStringLiteral("ThCp:") + code] { SignalFinCopy(seq, text); }, this);
 }
 
 void WinMain::ShellCopy_Completed() {
@@ -173,8 +220,7 @@ void WinMain::FinThreadCopy(const QString& result, bool stopped) {
     } else {
         a.RepFitemCp = QStringLiteral("Err n° ") + result;
         // Whatever a failed copy left goes, a folder as well as a file.
-        const FolderItem partial = a.ThrCopyDest.Child(a.ThrCopySrc.Name());
-        if (partial.Exists()) Fncts::RemoveFileOrFolder(partial, false);
+        if (a.ThrCopyDest.Exists()) Fncts::RemoveFileOrFolder(a.ThrCopyDest, false);
     }
     a.ThrCopySrc = FolderItem();
     a.ThrCopyDest = FolderItem();

@@ -84,9 +84,17 @@ void DesktopTextField::keyPressEvent(QKeyEvent* e) {
 void DesktopTextField::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
     FocusReceived();
+    // The click that brought the focus is handled next and would put the caret where it landed:
+    // a selection the handler has just made, meant to be typed over, outlives that click.
+    keepSelection_ = e->reason() == Qt::MouseFocusReason && hasSelectedText();
+    if (keepSelection_) {
+        keptStart_ = selectionStart();
+        keptLength_ = selectionLength();
+    }
 }
 
 void DesktopTextField::focusOutEvent(QFocusEvent* e) {
+    keepSelection_ = false;
     QLineEdit::focusOutEvent(e);
     FocusLost();
 }
@@ -95,10 +103,15 @@ void DesktopTextField::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     mouseClaimed_ = MouseDown(p.x(), p.y());
     if (mouseClaimed_) {
+        keepSelection_ = false;
         e->accept();
         return;
     }
     QLineEdit::mousePressEvent(e);
+    if (keepSelection_) {
+        keepSelection_ = false;
+        setSelection(keptStart_, keptLength_);
+    }
 }
 
 void DesktopTextField::mouseReleaseEvent(QMouseEvent* e) {

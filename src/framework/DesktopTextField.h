@@ -63,4 +63,8 @@ private:
     double fontSize_ = 0;
     QString mask_;
     bool mouseClaimed_ = false;
+    // The selection a focus handler made when a click brought the focus, kept through that click.
+    bool keepSelection_ = false;
+    int keptStart_ = 0;
+    int keptLength_ = 0;
 };

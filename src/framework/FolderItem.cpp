@@ -205,8 +205,8 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
                const CopyJob& job, int depth);
 
 // Bytes [from, to) at the same offsets in both files: copy_file_range, or read and write where
-// the file systems cannot do it.
-void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vector<char>& buf, const CopyJob& job) {
+// the file systems cannot do it. Gives the offset written up to (short when the source shrank).
+off_t CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vector<char>& buf, const CopyJob& job) {
     constexpr size_t kChunk = 8u << 20;
     off_t inOff = from, outOff = from;
     while (inOff < to) {
@@ -215,7 +215,7 @@ void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vecto
         if (useRange) {
             const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
             if (n > 0) continue;
-            if (n == 0) return;  // the source has become shorter
+            if (n == 0) return outOff;  // the source has become shorter
             const int err = errno;
             if (err == EINTR) continue;
             if (err != EXDEV && err != EINVAL && err != ENOSYS && err != EOPNOTSUPP && err != EBADF)
@@ -224,7 +224,7 @@ void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vecto
         }
         if (buf.empty()) buf.resize(1u << 20);
         const ssize_t n = ::pread(in, buf.data(), std::min(want, buf.size()), inOff);
-        if (n == 0) return;
+        if (n == 0) return outOff;
         if (n < 0) {
             if (errno == EINTR) continue;
             throw IOErrorFromErrno(errno, QStringLiteral("read"));
@@ -240,14 +240,16 @@ void CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vecto
         }
         inOff += n;
     }
+    return outOff;
 }
 
 // Only the data ranges of the source are written, so the holes of a sparse file stay holes;
-// the size set at the end keeps a hole that ends the file.
+// the size set at the end keeps a hole that ends the file (or a source that shrank meanwhile).
 void CopyFileData(int in, int out, off_t size, const CopyJob& job) {
     if (::ioctl(out, FICLONE, in) == 0) return;
     bool useRange = true;
     std::vector<char> buf;
+    off_t written = 0;
     for (off_t pos = 0; pos < size;) {
         job.CheckStop();
         off_t data = ::lseek(in, pos, SEEK_DATA);
@@ -261,10 +263,10 @@ void CopyFileData(int in, int out, off_t size, const CopyJob& job) {
             if (hole < 0 || hole > size) hole = size;
         }
         if (data >= size) break;
-        CopyRange(in, out, data, hole, useRange, buf, job);
+        written = CopyRange(in, out, data, hole, useRange, buf, job);
         pos = hole;
     }
-    if (::ftruncate(out, size) != 0) throw IOErrorFromErrno(errno, QStringLiteral("truncate"));
+    if (written != size && ::ftruncate(out, size) != 0) throw IOErrorFromErrno(errno, QStringLiteral("truncate"));
 }
 
 void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
@@ -347,15 +349,31 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
     }
 }
 
-// The whole copy of (srcDir, name) into dstDir under the same name, through a temporary name.
-void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::function<bool()>* shouldStop) {
+// The whole copy of (srcDir, name) as (dstDir, target), which must be free; what the copy
+// wrote goes when it fails or is stopped.
+void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray& target,
+                const std::function<bool()>* shouldStop) {
     struct stat st;
     if (::fstatat(srcDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", name);
     struct stat existing;
-    if (::fstatat(dstDir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", name);
+    if (::fstatat(dstDir, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        throw Fail(EEXIST, "copy to", target);
     CopyJob job;
     job.shouldStop = shouldStop;
     job.topDevice = st.st_dev;
+    try {
+        CopyEntry(srcDir, name.constData(), st, dstDir, target.constData(), job, 0);
+        job.CheckStop();
+    } catch (...) {
+        RemoveTree(dstDir, target.constData(), true);
+        throw;
+    }
+}
+
+// The whole copy of (srcDir, name) into dstDir under the same name, through a temporary name.
+void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::function<bool()>* shouldStop) {
+    struct stat existing;
+    if (::fstatat(dstDir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", name);
     QByteArray temp;
     for (int attempt = 0;; ++attempt) {
         temp = TemporaryName::Make();
@@ -363,13 +381,10 @@ void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::functio
         if (::fstatat(dstDir, temp.constData(), &t, AT_SYMLINK_NOFOLLOW) != 0) break;
         if (attempt > 1000) throw Fail(EEXIST, "temporary name", temp);
     }
-    try {
-        CopyEntry(srcDir, name.constData(), st, dstDir, temp.constData(), job, 0);
-        job.CheckStop();
-        if (const int err = RenameNoReplace(dstDir, temp.constData(), dstDir, name.constData())) throw Fail(err, "rename", name);
-    } catch (...) {
+    CopyItemAs(srcDir, name, dstDir, temp, shouldStop);
+    if (const int err = RenameNoReplace(dstDir, temp.constData(), dstDir, name.constData())) {
         RemoveTree(dstDir, temp.constData(), true);
-        throw;
+        throw Fail(err, "rename", name);
     }
 }
 
@@ -646,6 +661,20 @@ void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& s
     Fd dst(::open(folder.path_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst.ok()) throw Fail(errno, "open", folder.path_);
     CopyItem(src.get(), name, dst.get(), &shouldStop);
+}
+
+void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop) const {
+    RequireValue();
+    target.RequireValue();
+    if (path_ == "/" || target.path_ == "/") throw Fail(EINVAL, "copy", path_);
+    QByteArray name, targetName;
+    const QByteArray from = SplitParent(path_, &name);
+    const QByteArray to = SplitParent(target.path_, &targetName);
+    Fd src = OpenFolderOf(from);
+    if (!src.ok()) throw Fail(errno, "open", from);
+    Fd dst(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dst.ok()) throw Fail(errno, "open", to);
+    CopyItemAs(src.get(), name, dst.get(), targetName, &shouldStop);
 }
 
 void FolderItem::Open(bool /*activate*/) const {

@@ -79,6 +79,9 @@ public:
     // shouldStop is asked between pieces of work; when it answers true the copy ends with ECANCELED.
     void CopyTo(const FolderItem& folder) const;
     void CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const;
+    // A copy made straight at target, a free path (a temporary name the caller places itself);
+    // a failed or stopped copy leaves nothing there.
+    void CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop) const;
     // Tests pause a copy in progress: step runs wherever the copy asks shouldStop. Set it while
     // no copy runs; an empty function removes it.
     static void SetCopyStepForTests(std::function<void()> step);

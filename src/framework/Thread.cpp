@@ -26,52 +26,87 @@ Thread::~Thread() {
         return;
     }
     std::lock_guard lock(startMutex_);
-    if (joinable_) pthread_join(handle_, nullptr);
+    if (!joinable_) return;
+    {
+        std::unique_lock life(lifeMutex_);
+        lifeCv_.wait(life, [this] { return !running_; });
+    }
+    RetireParked();
 }
 
 Thread* Thread::Current() { return t_current; }
 
 void Thread::YieldToNext() { std::this_thread::yield(); }
 
+void Thread::RetireParked() {
+    {
+        std::lock_guard life(lifeMutex_);
+        exit_ = true;
+    }
+    lifeCv_.notify_all();
+    pthread_join(handle_, nullptr);
+    joinable_ = false;
+    exit_ = false;
+}
+
 void Thread::Start() {
     std::lock_guard lock(startMutex_);
-    if (joinable_) {
-        if (ThreadState() != ThreadStates::NotRunning)
-            throw RuntimeException(QStringLiteral("The thread is already running."));
-        pthread_join(handle_, nullptr);
-        joinable_ = false;
+    std::size_t size = 0;
+    if (stackSize_ > 0) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        size = (stackSize_ + page - 1) / page * page;
+        if (size < static_cast<std::size_t>(PTHREAD_STACK_MIN)) size = PTHREAD_STACK_MIN;
+    }
+    {
+        std::lock_guard life(lifeMutex_);
+        if (running_) throw RuntimeException(QStringLiteral("The thread is already running."));
     }
     {
         std::lock_guard gate(gateMutex_);
         resumeGranted_ = false;
         releasable_ = false;
     }
+    if (joinable_ && threadStack_ == size) {
+        {
+            std::lock_guard life(lifeMutex_);
+            running_ = true;
+            runQueued_ = true;
+            // Running is published before the body can run, so a caller that looks right
+            // after Start never sees NotRunning.
+            state_.store(ThreadStates::Running, std::memory_order_release);
+        }
+        lifeCv_.notify_all();
+        return;
+    }
+    if (joinable_) RetireParked();  // made with another stack
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    if (stackSize_ > 0) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        std::size_t size = (stackSize_ + page - 1) / page * page;
-        if (size < static_cast<std::size_t>(PTHREAD_STACK_MIN)) size = PTHREAD_STACK_MIN;
-        pthread_attr_setstacksize(&attr, size);
+    if (size > 0) pthread_attr_setstacksize(&attr, size);
+    {
+        std::lock_guard life(lifeMutex_);
+        running_ = true;
+        runQueued_ = false;
+        state_.store(ThreadStates::Running, std::memory_order_release);
     }
-    // Running is published before the body can run, so a caller that looks right after
-    // Start never sees NotRunning.
-    state_.store(ThreadStates::Running, std::memory_order_release);
     const int err = pthread_create(&handle_, &attr, &Thread::Entry, this);
     pthread_attr_destroy(&attr);
     if (err != 0) {
-        state_.store(ThreadStates::NotRunning, std::memory_order_release);
+        {
+            std::lock_guard life(lifeMutex_);
+            running_ = false;
+            state_.store(ThreadStates::NotRunning, std::memory_order_release);
+        }
+        lifeCv_.notify_all();
         throw IOErrorFromErrno(err, QStringLiteral("start thread"));
     }
+    threadStack_ = size;
     joinable_ = true;
 }
 
 void Thread::Join() {
     if (Current() == this) throw RuntimeException(QStringLiteral("A thread cannot wait for its own end."));
-    std::lock_guard lock(startMutex_);
-    if (!joinable_) return;
-    pthread_join(handle_, nullptr);
-    joinable_ = false;
+    std::unique_lock life(lifeMutex_);
+    lifeCv_.wait(life, [this] { return !running_; });
 }
 
 void* Thread::Entry(void* self) {
@@ -80,16 +115,25 @@ void* Thread::Entry(void* self) {
 }
 
 void Thread::Body() {
-    t_current = this;
-    try {
-        Run();
-    } catch (const std::exception& e) {
-        ReportUnhandledException("thread", &e);
-    } catch (...) {
-        ReportUnhandledException("thread", nullptr);
+    for (;;) {
+        t_current = this;
+        try {
+            Run();
+        } catch (const std::exception& e) {
+            ReportUnhandledException("thread", &e);
+        } catch (...) {
+            ReportUnhandledException("thread", nullptr);
+        }
+        t_current = nullptr;
+        std::unique_lock life(lifeMutex_);
+        running_ = false;
+        state_.store(ThreadStates::NotRunning, std::memory_order_release);
+        lifeCv_.notify_all();
+        // Parked until the next Start or the end of the object.
+        lifeCv_.wait(life, [this] { return runQueued_ || exit_; });
+        if (!runQueued_) return;
+        runQueued_ = false;
     }
-    t_current = nullptr;
-    state_.store(ThreadStates::NotRunning, std::memory_order_release);
 }
 
 void Thread::Pause() {

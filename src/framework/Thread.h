@@ -12,6 +12,8 @@
 // A real OS thread running its Run event once per Start.
 // The pause gate and the sleeps are the only places where the thread waits on its own;
 // their state is published so other threads can see whether it is parked.
+// Between runs the OS thread stays parked and serves the next Start, so a thread started once
+// per copied file costs no thread creation; it reads NotRunning meanwhile.
 class Thread {
 public:
     // Numbered as the framework numbers them.
@@ -38,8 +40,8 @@ public:
     // escaping it is reported, never propagated.
     Event<void()> Run;
 
-    // Starts a new run of the body. A previous run that has ended is joined first;
-    // starting while the body still runs raises RuntimeException.
+    // Starts a new run of the body; starting while the body still runs raises
+    // RuntimeException.
     void Start();
     // Blocks until the current run has ended (at once when none). Not from the thread itself.
     void Join();
@@ -81,10 +83,20 @@ private:
     int priority_ = 5;
     Types type_ = Types::Preemptive;
 
+    // Ends the parked OS thread (no run in progress).
+    void RetireParked();
+
     std::atomic<ThreadStates> state_{ThreadStates::NotRunning};
     std::mutex startMutex_;  // serialises Start/Join
     pthread_t handle_{};
-    bool joinable_ = false;
+    bool joinable_ = false;        // an OS thread exists (running a body or parked)
+    std::size_t threadStack_ = 0;  // the stack that OS thread was made with
+
+    std::mutex lifeMutex_;
+    std::condition_variable lifeCv_;
+    bool running_ = false;    // a run has started and not yet ended
+    bool runQueued_ = false;  // a Start handed a run to the parked thread
+    bool exit_ = false;       // the parked thread is to end
 
     std::mutex gateMutex_;
     std::condition_variable gate_;

@@ -18,9 +18,9 @@ void URLConnection::SetExtraCaCertificatesForTests(const QByteArray& pem) {
     ExtraCas() = QSslCertificate::fromData(pem, QSsl::Pem);
 }
 
-URLConnection::URLConnection(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
-    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+// The network layer is set up on the first request, not when the window holding the
+// connection is built: most launches send none.
+URLConnection::URLConnection(QObject* parent) : QObject(parent) {}
 
 URLConnection::~URLConnection() { Disconnect(); }
 
@@ -42,6 +42,10 @@ void URLConnection::Send(const QString& method, const QString& url, int timeoutS
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(ExtraCas());
         request.setSslConfiguration(tls);
+    }
+    if (!manager_) {
+        manager_ = new QNetworkAccessManager(this);
+        manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     const QByteArray verb = method.trimmed().toUpper().toLatin1();
     QNetworkReply* reply = verb == "GET" ? manager_->get(request) : manager_->sendCustomRequest(request, verb);

@@ -39,6 +39,6 @@ public:
 private:
     void Finished(QNetworkReply* reply, const QString& url);
 
-    QNetworkAccessManager* manager_;
+    QNetworkAccessManager* manager_ = nullptr;
     QPointer<QNetworkReply> reply_;
 };

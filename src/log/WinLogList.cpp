@@ -174,7 +174,7 @@ QString WinLog::WholePathAt(int row, int column, int j) const {
     if (j < 0) return cell;
     const App& a = app();
     std::lock_guard lock(a.JournalMutex);
-    const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
+    const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
     return (j < roots.size() ? roots[j] : QString()) + cell;
 }
 
@@ -229,9 +229,9 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
     QString logPath;
     {
         std::lock_guard lock(a.JournalMutex);
-        const QStringList& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
+        const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
         const QStringList& parts = column == 4 ? a.JournCol5 : a.JournCol7;
-        const std::vector<FolderItem>& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
+        const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
         if (j >= roots.size() || j >= parts.size() || size_t(j) >= items.size()) return false;
         logPath = roots[j] + parts[j];
         logged = items[size_t(j)];
@@ -314,7 +314,7 @@ void WinLog::AfficherJournal(bool DrapFaireJ) {
         // The rows are made a block at a time under the journal's lock, straight from its texts (shared, not
         // copied), so that a run that goes on writing never waits long.
         static const QString empty;
-        auto at = [](const QStringList& l, int j) -> const QString& { return j < l.size() ? l[j] : empty; };
+        auto at = [](const auto& l, int j) -> const QString& { return j < l.size() ? l[j] : empty; };
         constexpr int kBlock = 4096;
         for (int first = 0; first <= n; first += kBlock) {
             std::lock_guard lock(a.JournalMutex);

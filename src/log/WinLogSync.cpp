@@ -121,7 +121,8 @@ bool ItemsUnchanged(const Line& l) {
     const LoggedItemState& c = l.check.EtatCib;
     if (Is(l.code, "Effacer_Src")) return s.SameState(StateNow(l.eltSrc, s.hasTree));
     if (Is(l.code, "Effacer_Cib")) return c.SameState(StateNow(l.eltCib, c.hasTree));
-    if (IsReplace(l.code)) return s.SameState(StateNow(l.eltSrc, false)) && c.SameState(StateNow(l.eltCib, false));
+    if (IsReplace(l.code))
+        return s.SameState(StateNow(l.eltSrc, s.hasTree)) && c.SameState(StateNow(l.eltCib, c.hasTree));
     if (Is(l.code, "Copie_Src->Cib"))
         return s.SameState(StateNow(l.eltSrc, false)) && c.SameIdentity(StateNow(l.eltCib, false));
     if (Is(l.code, "Copie_Cib->Src"))
@@ -194,8 +195,8 @@ void WinLog::LogSyncA(std::int32_t j, const QString& symbols) {
     {
         std::lock_guard lock(a.JournalMutex);
         if (j >= a.JournCol3.size() || j >= a.JournCol1.size()) throw OutOfBoundsException(QStringLiteral("LogSyncA"));
-        a.JournCol3[j] = symbols;
-        a.JournCol1[j] = kNeRienFaire;
+        a.JournCol3.set(j, symbols);
+        a.JournCol1.set(j, kNeRienFaire);
     }
     ListBoxLog->SetCellTextAt(ThrLign, 2, symbols);
     ListBoxLog->SetCellCheckBoxValueAt(ThrLign, 0, false);

@@ -309,7 +309,9 @@ void WinMain::_CreateControls1() {
     TimerAddTxtTrash = timer(this, "TimerAddTxtTrash", 10);
     TimerAddTxtTrash->Action = [this] { TimerAddTxtTrash_Action(); };
 
-    TimerQuit = timer(this, "TimerQuit", 10);
+    // The quit goes round the event loop once, without waiting: the pause it had only gave way
+    // to other threads, which run on their own.
+    TimerQuit = timer(this, "TimerQuit", 0);
     TimerQuit->Action = [this] { TimerQuit_Action(); };
 
     ThreadSync = new Thread;

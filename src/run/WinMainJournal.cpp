@@ -8,8 +8,13 @@
 namespace {
 
 // The part of a path text below the pair's root: the first `rootLength` characters are the
-// root. With relative paths on, that part begins with the ":" that followed the root.
-QString Relative(const QString& path, int rootLength) { return path.mid(rootLength < 0 ? 0 : rootLength); }
+// root. With relative paths on, that part begins with the ":" that followed the root. A copy
+// of exactly its length: the caller's text may carry spare capacity, which a million lines keep.
+QString Relative(const QString& path, int rootLength) {
+    const qsizetype start = rootLength < 0 ? 0 : rootLength;
+    if (start > path.size()) return QString();
+    return QString(path.constData() + start, path.size() - start);
+}
 
 bool Pending(const QString& action) {
     return action.startsWith(QLatin1String("Copie_"), Qt::CaseInsensitive) ||
@@ -28,8 +33,10 @@ JournalLineCheck WinMain::JournalCheckOf(const QString& action, const JournalIte
     JournalLineCheck c;
     const bool deletion = action.startsWith(QLatin1String("Effacer_"), Qt::CaseInsensitive);
     const bool sourceSide = action.compare(QLatin1String("Effacer_Src"), Qt::CaseInsensitive) == 0;
-    if (!deletion || sourceSide) c.EtatSrc = LoggedItemState::Of(PathOf(items.EltSrc), deletion);
-    if (!deletion || !sourceSide) c.EtatCib = LoggedItemState::Of(PathOf(items.EltCib), deletion);
+    // A folder replaced whole (a package) is fingerprinted too: an edit deep inside leaves its top alone.
+    const bool tree = deletion || action.startsWith(QLatin1String("Rempl_"), Qt::CaseInsensitive);
+    if (!deletion || sourceSide) c.EtatSrc = LoggedItemState::Of(PathOf(items.EltSrc), tree);
+    if (!deletion || !sourceSide) c.EtatCib = LoggedItemState::Of(PathOf(items.EltCib), tree);
     if (items.CopiDoss && action.startsWith(QLatin1String("Copie_"), Qt::CaseInsensitive)) {
         c.IgnorEltNom = MemIgnorEltNom;
         c.IgnorEltExt = MemIgnorEltExt;
@@ -99,10 +106,14 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.JournCol3.append(symbol);
         a.JournCol4.append(ext);
         a.JournCol5b.append(src.isEmpty() ? QString() : DossSrcPath);
-        a.JournCol5.append(relSrc);
+        // A folder's lines often show its path again: they share one copy of it.
+        const auto sameAsLast = [](const QStringList& col, const QString& text) {
+            return !text.isEmpty() && !col.isEmpty() && col.last() == text ? col.last() : text;
+        };
+        a.JournCol5.append(sameAsLast(a.JournCol5, relSrc));
         a.JournCol6.append(arrow);
         a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
-        a.JournCol7.append(relCib);
+        a.JournCol7.append(sameAsLast(a.JournCol7, relCib));
         j = std::int32_t(a.JournCol1.size() - 1);
         if (pending) a.LogVerif.insert_or_assign(j, std::move(check));
     }

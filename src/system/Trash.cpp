@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +46,17 @@ void SetReason(QString* reason, const QString& text) {
     if (reason) *reason = text;
 }
 
+QString CheckOwnStat(const struct stat& st, const QString& path, bool privateOnly);
+
 // "" when the path is a real folder (not a link) owned by the user, and, with
 // `privateOnly`, not writable by the group or others; else why not.
 QString CheckOwnFolder(const QString& path, bool privateOnly) {
     struct stat st;
     if (::lstat(N(path).constData(), &st) != 0) return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+    return CheckOwnStat(st, path, privateOnly);
+}
+
+QString CheckOwnStat(const struct stat& st, const QString& path, bool privateOnly) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("%1 is a symbolic link").arg(path);
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(path);
     if (st.st_uid != ::getuid()) return QStringLiteral("%1 belongs to another user").arg(path);
@@ -69,16 +79,6 @@ QString MakePrivateFolder(const QString& path) {
     return QString();
 }
 
-// A folder that holds the trash's files/ or info/: made when missing, never a link.
-void EnsureSubFolder(const QString& path) {
-    if (::mkdir(N(path).constData(), 0700) != 0 && errno != EEXIST) throw IOErrorFromErrno(errno, QStringLiteral("mkdir ") + path);
-    struct stat st;
-    if (::lstat(N(path).constData(), &st) != 0) throw IOErrorFromErrno(errno, QStringLiteral("lstat ") + path);
-    if (!S_ISDIR(st.st_mode)) throw IOException(path + QStringLiteral(" is not a folder"), ENOTDIR);
-}
-
-// A rename that never replaces an existing item; 0 or the errno value.
-int RenameNoReplace(const QString& from, const QString& to) { return ::RenameNoReplace(N(from), N(to)); }
 
 // The folder of the item's file system to compare devices with: the nearest existing
 // ancestor of `path` (itself included).
@@ -95,6 +95,201 @@ bool DeviceOfNearest(QString path, dev_t* device) {
 }
 
 QString UidText() { return QString::number(::getuid()); }
+
+// A trash folder checked once and held open: its files/ and info/ folders are reached through
+// descriptors, so a run's items enter the very folders that were checked, without the checks
+// and path resolutions being made again for each item.
+struct OpenedTrash {
+    TrashLocation loc;
+    int rootFd = -1, filesFd = -1, infoFd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString top;  // the volume top as resolved (volume trashes)
+    // The last parent folder met and its resolved path: a run trashes folder by folder.
+    QString lastParent, lastParentReal;
+
+    OpenedTrash() = default;
+    OpenedTrash(const OpenedTrash&) = delete;
+    OpenedTrash& operator=(const OpenedTrash&) = delete;
+    ~OpenedTrash() {
+        for (const int fd : {rootFd, filesFd, infoFd})
+            if (fd >= 0) ::close(fd);
+    }
+    bool Same(const TrashLocation& other) const {
+        return loc.kind == other.kind && loc.root == other.root && loc.topdir == other.topdir;
+    }
+};
+
+std::mutex openedMutex;
+std::vector<std::shared_ptr<OpenedTrash>> openedTrashes;
+constexpr std::size_t kOpenedTrashes = 8;
+
+int OpenFolderAt(int dir, const QByteArray& name) {
+    return ::openat(dir, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A sub-folder of the trash (files/, info/): made when missing, never a link.
+int OpenSubFolder(int rootFd, const QString& root, const char* name) {
+    const QString path = Join(root, QLatin1String(name));
+    if (::mkdirat(rootFd, name, 0700) != 0 && errno != EEXIST) throw IOErrorFromErrno(errno, QStringLiteral("mkdir ") + path);
+    const int fd = OpenFolderAt(rootFd, name);
+    if (fd < 0) {
+        if (errno == ENOTDIR || errno == ELOOP) throw IOException(path + QStringLiteral(" is not a folder"), ENOTDIR);
+        throw IOErrorFromErrno(errno, QStringLiteral("open ") + path);
+    }
+    return fd;
+}
+
+// Checks the trash as it is now (made when missing) and opens it.
+std::shared_ptr<OpenedTrash> OpenTrash(const TrashLocation& trash) {
+    auto t = std::make_shared<OpenedTrash>();
+    t->loc = trash;
+    if (trash.IsFreedesktop()) {
+        if (!Exists(trash.root)) {
+            if (trash.kind == TrashLocation::Home) QDir().mkpath(ParentOf(trash.root));
+            const QString why = MakePrivateFolder(trash.root);
+            if (!why.isEmpty()) throw IOException(why, EACCES);
+        }
+    }
+    t->rootFd = OpenFolderAt(AT_FDCWD, N(trash.root));
+    struct stat st;
+    if (t->rootFd < 0) {
+        const int err = errno;
+        if (::lstat(N(trash.root).constData(), &st) != 0) throw IOErrorFromErrno(errno, QStringLiteral("lstat ") + trash.root);
+        if (trash.IsFreedesktop()) {
+            const QString why = CheckOwnStat(st, trash.root, trash.kind != TrashLocation::Home);
+            if (!why.isEmpty()) throw IOException(why, EACCES);
+        }
+        if (!S_ISDIR(st.st_mode)) throw IOException(trash.root + QStringLiteral(" is not a folder"), ENOTDIR);
+        throw IOErrorFromErrno(err, QStringLiteral("open ") + trash.root);
+    }
+    if (::fstat(t->rootFd, &st) != 0) throw IOErrorFromErrno(errno, QStringLiteral("fstat ") + trash.root);
+    t->device = st.st_dev;
+    t->inode = st.st_ino;
+    if (trash.IsFreedesktop()) {
+        const QString why = CheckOwnStat(st, trash.root, trash.kind != TrashLocation::Home);
+        if (!why.isEmpty()) throw IOException(why, EACCES);
+        t->filesFd = OpenSubFolder(t->rootFd, trash.root, "files");
+        t->infoFd = OpenSubFolder(t->rootFd, trash.root, "info");
+        if (trash.kind != TrashLocation::Home) {
+            t->top = CanonicalParentPath(trash.topdir);
+            if (char* real = ::realpath(N(trash.topdir).constData(), nullptr)) {
+                t->top = FromNative(QByteArray(real));
+                std::free(real);
+            }
+        }
+    } else {
+        t->filesFd = ::dup(t->rootFd);
+        if (t->filesFd < 0) throw IOErrorFromErrno(errno, QStringLiteral("dup ") + trash.root);
+    }
+    return t;
+}
+
+// The opened trash for this location, opened again when its folder is no longer the one that
+// was checked (moved, replaced, removed) or when `fresh` asks for it.
+std::shared_ptr<OpenedTrash> OpenedFor(const TrashLocation& trash, bool fresh) {
+    {
+        std::lock_guard lock(openedMutex);
+        for (auto it = openedTrashes.begin(); it != openedTrashes.end(); ++it) {
+            if (!(*it)->Same(trash)) continue;
+            struct stat st;
+            if (!fresh && ::lstat(N(trash.root).constData(), &st) == 0 && st.st_dev == (*it)->device &&
+                st.st_ino == (*it)->inode)
+                return *it;
+            openedTrashes.erase(it);
+            break;
+        }
+    }
+    std::shared_ptr<OpenedTrash> t = OpenTrash(trash);
+    std::lock_guard lock(openedMutex);
+    if (openedTrashes.size() >= kOpenedTrashes) openedTrashes.erase(openedTrashes.begin());
+    openedTrashes.push_back(t);
+    return t;
+}
+
+// The item's path with its parent folders resolved, the last parent remembered.
+QString ResolvedItemPath(OpenedTrash& t, const QString& item) {
+    const QString parent = ParentOf(item);
+    {
+        std::lock_guard lock(openedMutex);
+        if (!t.lastParent.isEmpty() && t.lastParent == parent) return Join(t.lastParentReal, LastComponent(item));
+    }
+    const QString resolved = CanonicalParentPath(item);
+    std::lock_guard lock(openedMutex);
+    t.lastParent = parent;
+    t.lastParentReal = ParentOf(resolved);
+    return resolved;
+}
+
+// One attempt to move the item in; an errno value of ENOENT from the trash's own folders asks
+// for the trash to be opened again.
+QString MoveIntoOpened(OpenedTrash& t, const QString& item, const QString& name, const QString& extension,
+                       int* trashGone) {
+    *trashGone = 0;
+    QByteArray info;
+    if (t.loc.IsFreedesktop()) {
+        const QString canonical = ResolvedItemPath(t, item);
+        QString original = canonical;
+        if (t.loc.kind != TrashLocation::Home) {
+            if (t.top == QLatin1String("/")) {
+                original = canonical.mid(1);
+            } else if (canonical.startsWith(t.top + u'/')) {
+                original = canonical.mid(t.top.size() + 1);
+            }
+        }
+        info = Trash::TrashInfo(Trash::EncodePath(original), QDateTime::currentDateTime());
+    }
+
+    const QString files = t.loc.FilesFolder();
+    for (int n = 0; n <= 65535; ++n) {
+        const QString candidate = Trash::NumberedName(name, extension, n);
+        const QByteArray candidateN = N(candidate);
+        QByteArray infoName;
+        if (t.loc.IsFreedesktop()) {
+            infoName = candidateN + QByteArrayLiteral(".trashinfo");
+            const int fd = ::openat(t.infoFd, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                if (errno == ENOENT) {
+                    *trashGone = ENOENT;
+                    return QString();
+                }
+                throw IOErrorFromErrno(errno, QStringLiteral("create ") + Join(t.loc.InfoFolder(), FromNative(infoName)));
+            }
+            qsizetype written = 0;
+            errno = 0;
+            while (written < info.size()) {
+                const ssize_t w = ::write(fd, info.constData() + written, size_t(info.size() - written));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) break;
+                written += w;
+            }
+            // No sync: the info file only says where the item came from; the item itself is moved by
+            // a rename and is never at risk, and a sync per trashed item would slow a run down.
+            int err = written == info.size() ? 0 : (errno ? errno : EIO);
+            if (::close(fd) != 0 && err == 0) err = errno;
+            if (err != 0) {
+                ::unlinkat(t.infoFd, infoName.constData(), 0);
+                throw IOErrorFromErrno(err, QStringLiteral("write ") + Join(t.loc.InfoFolder(), FromNative(infoName)));
+            }
+        }
+        struct stat st;
+        if (::fstatat(t.filesFd, candidateN.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!infoName.isEmpty()) ::unlinkat(t.infoFd, infoName.constData(), 0);
+            continue;
+        }
+        const int err = ::RenameNoReplace(AT_FDCWD, N(item).constData(), t.filesFd, candidateN.constData());
+        if (err == 0) return Join(files, candidate);
+        if (!infoName.isEmpty()) ::unlinkat(t.infoFd, infoName.constData(), 0);
+        if (err == EEXIST) continue;
+        if (err == ENOENT && Exists(item)) {
+            *trashGone = ENOENT;
+            return QString();
+        }
+        throw IOErrorFromErrno(err, QStringLiteral("move %1 to %2").arg(item, Join(files, candidate)));
+    }
+    throw IOException(QStringLiteral("no free name for %1 in %2").arg(name, files), EEXIST);
+}
 
 }  // namespace
 
@@ -282,82 +477,19 @@ QString Trash::MoveToTrash(const QString& itemPath, const TrashLocation& trash) 
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
         throw IOException(QStringLiteral("cannot trash ") + item, EINVAL);
     }
-
-    // The trash itself is checked again here: it may have changed since it was chosen.
-    if (trash.IsFreedesktop()) {
-        if (!Exists(trash.root)) {
-            if (trash.kind == TrashLocation::Home) QDir().mkpath(ParentOf(trash.root));
-            const QString why = MakePrivateFolder(trash.root);
-            if (!why.isEmpty()) throw IOException(why, EACCES);
-        }
-        const QString why = CheckOwnFolder(trash.root, trash.kind != TrashLocation::Home);
-        if (!why.isEmpty()) throw IOException(why, EACCES);
-        EnsureSubFolder(trash.FilesFolder());
-        EnsureSubFolder(trash.InfoFolder());
-    } else {
-        struct stat ts;
-        if (::lstat(N(trash.root).constData(), &ts) != 0) throw IOErrorFromErrno(errno, QStringLiteral("lstat ") + trash.root);
-        if (!S_ISDIR(ts.st_mode)) throw IOException(trash.root + QStringLiteral(" is not a folder"), ENOTDIR);
-    }
-
-    QByteArray info;
-    if (trash.IsFreedesktop()) {
-        const QString canonical = CanonicalParentPath(item);
-        QString original = canonical;
-        if (trash.kind != TrashLocation::Home) {
-            QString top = CanonicalParentPath(trash.topdir);
-            if (char* real = ::realpath(N(trash.topdir).constData(), nullptr)) {
-                top = FromNative(QByteArray(real));
-                std::free(real);
-            }
-            if (top == QLatin1String("/")) {
-                original = canonical.mid(1);
-            } else if (canonical.startsWith(top + u'/')) {
-                original = canonical.mid(top.size() + 1);
-            }
-        }
-        info = TrashInfo(EncodePath(original), QDateTime::currentDateTime());
-    }
-
     const QString extension = NameRules::Extension(name, S_ISDIR(st.st_mode));
-    const QString files = trash.FilesFolder();
-    for (int n = 0; n <= 65535; ++n) {
-        const QString candidate = NumberedName(name, extension, n);
-        const QString target = Join(files, candidate);
-        QString infoPath;
-        if (trash.IsFreedesktop()) {
-            infoPath = Join(trash.InfoFolder(), candidate + QStringLiteral(".trashinfo"));
-            const int fd = ::open(N(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                throw IOErrorFromErrno(errno, QStringLiteral("create ") + infoPath);
-            }
-            qsizetype written = 0;
-            errno = 0;
-            while (written < info.size()) {
-                const ssize_t w = ::write(fd, info.constData() + written, size_t(info.size() - written));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) break;
-                written += w;
-            }
-            // No sync: the info file only says where the item came from; the item itself is moved by
-            // a rename and is never at risk, and a sync per trashed item would slow a run down.
-            int err = written == info.size() ? 0 : (errno ? errno : EIO);
-            if (::close(fd) != 0 && err == 0) err = errno;
-            if (err != 0) {
-                ::unlink(N(infoPath).constData());
-                throw IOErrorFromErrno(err, QStringLiteral("write ") + infoPath);
-            }
-        }
-        if (Exists(target)) {
-            if (!infoPath.isEmpty()) ::unlink(N(infoPath).constData());
-            continue;
-        }
-        const int err = RenameNoReplace(item, target);
-        if (err == 0) return target;
-        if (!infoPath.isEmpty()) ::unlink(N(infoPath).constData());
-        if (err == EEXIST) continue;
-        throw IOErrorFromErrno(err, QStringLiteral("move %1 to %2").arg(item, target));
+    // The trash is checked again whenever its folder is not the one checked before; a trash
+    // whose files/ or info/ went away meanwhile is opened (and made) again once.
+    for (int attempt = 0;; ++attempt) {
+        const std::shared_ptr<OpenedTrash> opened = OpenedFor(trash, attempt > 0);
+        int gone = 0;
+        const QString moved = MoveIntoOpened(*opened, item, name, extension, &gone);
+        if (gone == 0) return moved;
+        if (attempt > 0) throw IOErrorFromErrno(gone, QStringLiteral("move %1 to %2").arg(item, trash.FilesFolder()));
     }
-    throw IOException(QStringLiteral("no free name for %1 in %2").arg(name, files), EEXIST);
+}
+
+void Trash::ForgetOpened() {
+    std::lock_guard lock(openedMutex);
+    openedTrashes.clear();
 }

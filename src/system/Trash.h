@@ -56,7 +56,11 @@ public:
     // Moves an item (a link stays a link) into the trash under a free name and returns
     // its new path. A freedesktop trash gets its .trashinfo first. Raises IOException
     // (EXDEV when the trash is on another file system; nothing is copied).
+    // The trash is checked when first used and then held open; it is checked again whenever
+    // its folder is no longer the one checked.
     static QString MoveToTrash(const QString& itemPath, const TrashLocation& trash);
+    // Closes the trashes held open, so the next use checks them afresh (a new run).
+    static void ForgetOpened();
 
     // Free-name candidates: n = 0 gives the name, n ≥ 1 "base n.ext".
     static QString NumberedName(const QString& name, const QString& extension, int n);

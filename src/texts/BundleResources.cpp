@@ -23,6 +23,7 @@ struct SoundSlot {
 // The worker thread asks for resources too, so the caches are guarded.
 std::mutex cacheMutex;
 std::array<SoundSlot, kSoundCount> sounds;
+int soundsVolume = -1;  // -1: each sound keeps its file's level
 std::array<std::shared_ptr<const Picture>, kPictureCount> pictures;
 
 std::shared_ptr<Sound> cachedSound(SoundId id, const char* name) {
@@ -33,6 +34,7 @@ std::shared_ptr<Sound> cachedSound(SoundId id, const char* name) {
     const QString folder = LocalizedStrings::ResourcesFolder();
     if (folder.isEmpty()) return nullptr;
     slot.sound = Sound::Open(folder + QStringLiteral("/sounds/") + QString::fromLatin1(name) + QStringLiteral(".wav"));
+    if (slot.sound && soundsVolume >= 0) slot.sound->SetVolume(soundsVolume);
     return slot.sound;
 }
 
@@ -56,6 +58,13 @@ void checkArguments(const QVariantList& args, const char* script) {
 }
 
 }  // namespace
+
+void SetSoundsVolume(int volume) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    soundsVolume = volume;
+    for (const SoundSlot& slot : sounds)
+        if (slot.sound) slot.sound->SetVolume(volume);
+}
 
 std::shared_ptr<Sound> Beep3() { return cachedSound(kBeep3, "Beep3"); }
 std::shared_ptr<Sound> Bip() { return cachedSound(kBip, "Bip"); }

@@ -15,6 +15,10 @@
 // loaded; while it cannot be opened it is looked for again at each call (nullptr meanwhile).
 // Safe on any thread; sounds are played through Fncts::PlayT.
 
+// The volume of every sound, those loaded already and those loaded later (sounds are loaded
+// on first use).
+void SetSoundsVolume(int volume);
+
 std::shared_ptr<Sound> Beep3();
 std::shared_ptr<Sound> Bip();
 std::shared_ptr<Sound> Bop();

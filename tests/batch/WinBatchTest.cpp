@@ -2,14 +2,20 @@
 
 #include "app/Windows.h"
 #include "framework/Color.h"
+#include "framework/DesktopCanvas.h"
 #include "framework/FolderItem.h"
 #include "framework/KnownFolder.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPalette>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QtTest/qtestspontaneevent.h>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -619,4 +625,71 @@ TEST_F(BatchFixture, ScheduledBatchClosesTheLogWindowUnlessKept) {
     w->SegButtAffLog->SegmentAt(0).SetSelected(false);
     w->SegButtAffLog_Pressed(0);
     a.OuvLogLch = keep;
+}
+
+// A click into the hour or minute field selects both digits, so what the user then types
+// replaces the time rather than joining the old digits.
+TEST_F(BatchFixture, ClickThenTypeReplacesTheTime) {
+    Tick(0, true);
+    b->Show();
+    b->activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return b->isActiveWindow(); }, std::chrono::seconds(5)));
+    struct Case {
+        int field;
+        const char* typed;
+        int value;
+        const char* shown;  // after leaving the field
+    } cases[] = {{0, "7", 7, "07"}, {1, "45", 45, "45"}, {0, "19", 19, "19"}};
+    for (const Case& c : cases) {
+        DesktopTextField* f = b->TextFieldHrMnSc[c.field];
+        b->CanvFocus->SetFocus();
+        const QPointF at(f->width() - 3, f->height() / 2.0);
+        // As the desktop delivers a click: the focus first, then the press.
+        f->setFocus(Qt::MouseFocusReason);
+        QMouseEvent press(QEvent::MouseButtonPress, at, f->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(f, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, f->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(f, &release);
+        ASSERT_TRUE(f->hasFocus()) << c.field;
+        beeps = 0;
+        for (const char ch : std::string(c.typed)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QLatin1Char(ch)));
+            QApplication::sendEvent(f, &key);
+        }
+        EXPECT_EQ(beeps, 0) << c.field << ' ' << c.typed;
+        EXPECT_EQ(b->HrMnScRet[c.field], c.value) << c.field << ' ' << c.typed;
+        b->CanvFocus->SetFocus();
+        EXPECT_EQ(f->Text(), QString::fromLatin1(c.shown)) << c.field << ' ' << c.typed;
+    }
+}
+
+// A modified click inside the unit switches minutes and seconds; Ctrl serves where the window
+// manager keeps Alt+click for itself. A plain click, or a release outside, changes nothing.
+TEST_F(BatchFixture, UnitClickSwitchesMinutesAndSeconds) {
+    App& a = app();
+    Tick(0, true);
+    DesktopTextField* unit = b->STxtFieldMnSec;
+    const QPoint in(3, 3), out(unit->width() + 2, 3);
+    const struct {
+        QPoint release;
+        Qt::KeyboardModifiers mods;
+        bool switches;
+    } cases[] = {{in, Qt::NoModifier, false}, {out, Qt::ControlModifier, false}, {in, Qt::ShiftModifier, false},
+                 {in, Qt::AltModifier, true},  {in, Qt::ControlModifier, true}};
+    for (const auto& c : cases) {
+        a.BatchTmn = true;
+        unit->SetText(Localisation::StaticTextMn());
+        for (const auto& [type, point, buttons] : {std::tuple{QEvent::MouseButtonPress, in, Qt::LeftButton},
+                                                  std::tuple{QEvent::MouseButtonRelease, c.release, Qt::NoButton}}) {
+            QMouseEvent e(type, QPointF(point), QPointF(unit->mapToGlobal(point)), Qt::LeftButton, buttons, c.mods);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::instance()->notify(unit, &e);
+        }
+        EXPECT_EQ(a.BatchTmn, !c.switches) << int(c.mods);
+        EXPECT_EQ(unit->Text(), c.switches ? Localisation::StaticTextSec() : Localisation::StaticTextMn()) << int(c.mods);
+    }
+    a.BatchTmn = true;
+    unit->SetText(Localisation::StaticTextMn());
 }

@@ -6,6 +6,7 @@
 
 #include "control/RunTestSupport.h"
 
+#include "framework/DesktopCheckBox.h"
 #include "framework/DesktopTextField.h"
 
 #include "fileops/SourceRecord.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <set>
@@ -150,8 +152,15 @@ TEST_F(ChangeDuringCopyTest, ASourceChangedDuringItsCopyIsNeverPlaced) {
             writeFile(src + "/d/sub/f.txt", "f");
             writeFile(cib + "/big.bin", oldTarget);
             SetDate(cib + "/big.bin", 946684800);
-            if (inFolder) SetDate(src + "/big.bin", 946684800);
-            else writeFile(cib + "/d/sub/f.txt", "f");
+            if (inFolder) {
+                SetDate(src + "/big.bin", 946684800);
+            } else {
+                // One date for both: on a busy machine the large files written between them can
+                // make the target's look newer than the source's.
+                writeFile(cib + "/d/sub/f.txt", "f");
+                SetDate(src + "/d/sub/f.txt", 946684800);
+                SetDate(cib + "/d/sub/f.txt", 946684800);
+            }
             const std::string edited = src + "/" + c.edited;
             WhenCopied(inFolder ? "d" : "big.bin", [&] { c.edit(edited); });
             Choose(1, method);
@@ -171,6 +180,30 @@ TEST_F(ChangeDuringCopyTest, ASourceChangedDuringItsCopyIsNeverPlaced) {
             EXPECT_EQ(rawNames(cib), (std::set<std::string>{"big.bin", "d"}));
         }
     }
+}
+
+// A folder given a new item while the deadline copy writes it fails that folder alone: the copy
+// lacks the item, the source check tells why, and the items after it are still copied.
+TEST_F(ChangeDuringCopyTest, AFolderGrowingDuringADeadlineCopyFailsOnlyItself) {
+    writeFile(src + "/d/a.txt", "a");
+    writeFile(src + "/d/b.txt", "b");
+    writeFile(src + "/z.txt", "z");
+    ::mkdir(cib.c_str(), 0755);
+    // Files are copied before folders. Past the first piece of the folder's copy the folder
+    // has been listed: the new item is not in the copy.
+    std::atomic<int> pieces{0};
+    const std::string added = src + "/d/new.txt";
+    DeadlineCopy::OnPiece = [&] {
+        if (testsupport::onDisk(cib + "/z.txt") && ++pieces == 2) writeFile(added, "new");
+    };
+    Choose(1, 2);
+    ASSERT_TRUE(RunToEnd());
+    DeadlineCopy::OnPiece = {};
+    ExpectOneProblem();
+    EXPECT_EQ(StatusOf("d").left(Failed().size()), Failed());
+    EXPECT_EQ(StatusOf("z.txt").left(Done().size()), Done());
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"z.txt"});
+    EXPECT_EQ(rawNames(src + "/d"), (std::set<std::string>{"a.txt", "b.txt", "new.txt"}));
 }
 
 // The item a copy replaces is checked just before it goes: edited or saved anew meanwhile, it
@@ -212,6 +245,29 @@ TEST_F(ChangeDuringCopyTest, AReplacedItemChangedDuringTheCopyStays) {
             EXPECT_EQ(rawNames(cib), std::set<std::string>{"big.bin"});
         }
     }
+}
+
+// A package compared as one item is replaced whole: a file deep inside the old one edited
+// during the copy keeps it where it is.
+TEST_F(ChangeDuringCopyTest, APackageReplacedWholeWithAnEditInsideStays) {
+    const bool oldPack = WinRegl()->CheckBoxDossPack->Value();
+    WinRegl()->CheckBoxDossPack->SetValue(true);
+    for (int method = 0; method <= 3; ++method) {
+        SCOPED_TRACE(kMethodNames[method]);
+        FreshTrees();
+        writeFile(src + "/Notes.rtfd/sub/page.txt", "new");
+        writeFile(cib + "/Notes.rtfd/sub/page.txt", "old");
+        SetDate(cib + "/Notes.rtfd", 946684800);
+        const std::string edited = cib + "/Notes.rtfd/sub/page.txt";
+        WhenCopied("Notes.rtfd", [&] { Append(edited, " and the user's edit"); });
+        Choose(2, method);
+        ASSERT_TRUE(RunToEnd());
+        ExpectOneProblem();
+        EXPECT_EQ(StatusOf("Notes.rtfd").left(Failed().size()), Failed());
+        EXPECT_TRUE(readFile(edited) == "old and the user's edit");
+        EXPECT_EQ(rawNames(cib), std::set<std::string>{"Notes.rtfd"});
+    }
+    WinRegl()->CheckBoxDossPack->SetValue(oldPack);
 }
 
 // Deletions made because of the listing (target-only items in mode 2, items carrying the delete

@@ -4,6 +4,7 @@
 #include "control/RunTestSupport.h"
 
 #include "common/HostileWorld.h"
+#include "engine/SyncLevel.h"
 #include "framework/TemporaryName.h"
 
 #include <fcntl.h>
@@ -166,5 +167,38 @@ TEST_F(RunFixture, PathsAtTheLengthLimitFailOneItemAtMost) {
             EXPECT_LE(WinMainTestAccess::NbErrRemplAnc(), siblingFits ? 1u : 2u);
             boxes.clear();
         }
+    }
+}
+
+// A folder swapped for a link while the run walks below it: the level below is never listed
+// through the link, so nothing outside the two trees is deleted, written or copied in.
+TEST_F(RunFixture, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
+    for (const bool targetSide : {true, false}) {
+        SCOPED_TRACE(targetSide ? "target" : "source");
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(src + "/a/b/keep.txt", "keep");
+        writeFile(cib + "/a/b/keep.txt", "keep");
+        const std::string outside = t / "outside";
+        writeFile(outside + "/b/victim.txt", "not in either tree");
+        const std::string swapped = (targetSide ? cib : src) + "/a";
+        const QString below = QString::fromStdString(src + "/a/b");
+        SyncLevel::OnLevelStart = [&](const FolderItem& f) {
+            if (f.NativePath() != below) return;
+            ASSERT_EQ(::rename(swapped.c_str(), (swapped + ".real").c_str()), 0);
+            ASSERT_EQ(::symlink(outside.c_str(), swapped.c_str()), 0);
+        };
+        Choose(2, 3);
+        const bool ended = RunToEnd();
+        SyncLevel::OnLevelStart = nullptr;
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(readFile(outside + "/b/victim.txt"), "not in either tree");
+        EXPECT_EQ(rawNames(outside + "/b"), std::set<std::string>{"victim.txt"});
+        const std::string otherSide = (targetSide ? src : cib) + "/a/b";
+        EXPECT_EQ(rawNames(otherSide), std::set<std::string>{"keep.txt"});
+        EXPECT_EQ(rawNames(swapped + ".real/b"), std::set<std::string>{"keep.txt"});
+        // The level that could not be listed is a problem of the run, never a silent success.
+        EXPECT_GE(WinMainTestAccess::NbErrRemplAnc(), 1u);
     }
 }

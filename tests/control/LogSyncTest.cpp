@@ -2,7 +2,9 @@
 #include "control/RunTestSupport.h"
 
 #include "fileops/CopyState.h"
+#include "fileops/SourceRecord.h"
 #include "framework/DesktopButton.h"
+#include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
@@ -57,6 +59,11 @@ protected:
         RunFixture::TearDown();
     }
 
+    // The source and target folders of a case, in its own temporary tree.
+    void TreesIn(const testsupport::TempDir& t) {
+        src = t / "S";
+        cib = t / "C";
+    }
     void Simulate(int mode, int useCopy = 3) {
         Choose(mode, useCopy, true);
         ASSERT_TRUE(RunToEnd());
@@ -266,6 +273,37 @@ TEST_F(LogSyncFixture, ALineWhoseItemChangedIsRefused) {
     }
 }
 
+// A package replaced whole whose target was edited deep inside after the simulation (its top
+// unchanged) is refused like any other changed item: the edit survives. Left alone, it is replaced.
+TEST_F(LogSyncFixture, APackageEditedInsideAfterTheSimulationIsNotReplaced) {
+    const bool oldPack = WinRegl()->CheckBoxDossPack->Value();
+    WinRegl()->CheckBoxDossPack->SetValue(true);
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "edited" : "left alone");
+        testsupport::TempDir t;
+        TreesIn(t);
+        writeFile(src + "/Notes.rtfd/sub/page.txt", "new");
+        writeFile(cib + "/Notes.rtfd/sub/page.txt", "old");
+        SetAge(cib + "/Notes.rtfd", 3600);
+        Simulate(2);
+        const std::uint32_t errors = w->NbErrRemplAnc;
+        const std::vector<int> rows = Tick({QStringLiteral("Notes.rtfd:")});
+        ASSERT_EQ(rows.size(), 1u);
+        if (edited) {
+            // Written in place: the package's own date does not move.
+            FILE* f = std::fopen((cib + "/Notes.rtfd/sub/page.txt").c_str(), "r+");
+            ASSERT_NE(f, nullptr);
+            std::fputs("OLD", f);
+            std::fclose(f);
+        }
+        ASSERT_TRUE(CarryOut());
+        EXPECT_EQ(readFile(cib + "/Notes.rtfd/sub/page.txt"), edited ? "OLD" : "new");
+        EXPECT_EQ(edited ? Cell(rows[0], 2) : Cell(rows[0], 2).left(1), edited ? Sym(0, 2) : w->TabSymb.value(1));
+        EXPECT_EQ(w->NbErrRemplAnc, errors + (edited ? 1 : 0));
+    }
+    WinRegl()->CheckBoxDossPack->SetValue(oldPack);
+}
+
 // A replacement whose copy fails leaves the old target as it was and nothing beside it.
 TEST_F(LogSyncFixture, AFailedCopyLeavesTheOldItemInPlace) {
     writeFile(src + "/upd.txt", "updated");
@@ -429,6 +467,39 @@ TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
     EXPECT_NE(Cell(rows[1], 0), kNoBox);
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_EQ(log->NbCellsCheck, 1);
+}
+
+// A line's copy follows the rules of a run's: an item changed while the copy is written,
+// the source or the target it replaces, stays as the user left it, with every copy method.
+TEST_F(LogSyncFixture, AnItemChangedDuringTheLinesCopyStays) {
+    for (int method = 0; method <= 2; ++method) {
+        for (bool targetEdited : {true, false}) {
+            SCOPED_TRACE(std::to_string(method) + (targetEdited ? ": target" : ": source"));
+            testsupport::TempDir t;
+            TreesIn(t);
+            writeFile(src + "/upd.txt", "updated");
+            writeFile(cib + "/upd.txt", "old");
+            SetAge(cib + "/upd.txt", 3600);
+            Simulate(1, method);
+            const std::uint32_t errors = w->NbErrRemplAnc;
+            const std::vector<int> rows = Tick({QStringLiteral("upd.txt")});
+            ASSERT_EQ(rows.size(), 1u);
+            const std::string edited = (targetEdited ? cib : src) + "/upd.txt";
+            SourceRecord::OnCopyWritten = [&edited](const FolderItem&) {
+                std::thread editor([&edited] { writeFile(edited, "the user's edit"); });
+                editor.join();
+            };
+            const bool done = CarryOut();
+            SourceRecord::OnCopyWritten = {};
+            ASSERT_TRUE(done);
+            EXPECT_EQ(readFile(edited), "the user's edit");
+            EXPECT_EQ(readFile(cib + "/upd.txt"), targetEdited ? "the user's edit" : "old");
+            EXPECT_EQ(rawNames(cib), std::set<std::string>{"upd.txt"});
+            EXPECT_EQ(Cell(rows[0], 2).left(1), w->TabSymb.value(2));
+            EXPECT_EQ(w->NbErrRemplAnc, errors + 1);
+            EXPECT_FALSE(Fncts::ArretUrg);
+        }
+    }
 }
 
 // A replacement across a case-only difference: the old target goes and the copy bears the

@@ -1,6 +1,8 @@
 #include "control/RunTestSupport.h"
 
 #include "fileops/CopyState.h"
+#include "fileops/SourceRecord.h"
+#include "framework/DesktopProgressBar.h"
 #include "framework/Shell.h"
 #include "system/CopyHelper.h"
 
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -179,6 +182,33 @@ TEST_F(RunFixture, ALogWindowAskedForDuringARunOpensAtTheNextSafePoint) {
     EXPECT_EQ(JournalLength(), 50);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     log->CloseWithoutAsking();
+}
+
+// The copy bar is shown while a copy lasts, without the worker waiting for it, and the run
+// ends with it hidden.
+TEST_F(RunFixture, TheCopyBarShowsDuringALongCopyAndIsHiddenAtTheEnd) {
+    writeFile(src + "/a.txt", "alpha");
+    writeFile(src + "/d/b.txt", "beta");
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    std::atomic<int> held{0};
+    // The first copy is held once written, the way a long copy holds its worker.
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (held++ == 0) released.wait_for(std::chrono::seconds(30));
+    };
+    Choose(1, 0);
+    w->ActButtSync();
+    EXPECT_TRUE(loopUntil([&] { return held > 0 && w->PrgBarCopie->Visible(); }));
+    EXPECT_TRUE(w->ThPrgBarCopVis);
+    go.set_value();
+    EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }));
+    SourceRecord::OnCopyWritten = {};
+    EXPECT_EQ(held, 2);
+    EXPECT_FALSE(w->PrgBarCopie->Visible());
+    EXPECT_FALSE(w->ThPrgBarCopVis);
+    EXPECT_EQ(readFile(cib + "/d/b.txt"), "beta");
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 // A batch with no marked configuration runs nothing and ends as finished.

@@ -186,6 +186,9 @@ TEST_F(EngineTest, UnreadableDateIsAnAnomaly) {
     ASSERT_GE(f, 0);
     ASSERT_EQ(::write(f, "C", 1), 1);
     ::close(f);
+    // Older than the source as listed: the pair is read again, and the target's path is too long.
+    const struct timespec older[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(fd, name.c_str(), older, AT_SYMLINK_NOFOLLOW), 0);
     ASSERT_GT(deep.size() + 1 + name.size(), std::size_t(PATH_MAX));
 
     const QString target = Fncts::AbsPath_f(FolderItem(QString::fromStdString(deep)), true);
@@ -206,6 +209,45 @@ TEST_F(EngineTest, UnreadableDateIsAnAnomaly) {
     // Leave a tree the usual removal can walk.
     ::unlinkat(fd, name.c_str(), 0);
     ::close(fd);
+}
+
+// Levels whose paths exceed the system's path limit are listed through their open parents:
+// equal trees leave nothing to report.
+TEST_F(EngineTest, LevelsPastThePathLimitAreWalked) {
+    const std::string part(200, 'd');
+    const auto chain = [&part](const std::string& root) {
+        std::vector<int> fds{::open(root.c_str(), O_RDONLY | O_DIRECTORY)};
+        for (int i = 0; i < 24 && fds.back() >= 0; ++i) {
+            ::mkdirat(fds.back(), part.c_str(), 0755);
+            fds.push_back(::openat(fds.back(), part.c_str(), O_RDONLY | O_DIRECTORY));
+        }
+        const int f = ::openat(fds.back(), "f.txt", O_WRONLY | O_CREAT, 0644);
+        EXPECT_EQ(::write(f, "x", 1), 1);
+        ::close(f);
+        const struct timespec date[2] = {{1000000000, 0}, {1000000000, 0}};
+        EXPECT_EQ(::utimensat(fds.back(), "f.txt", date, AT_SYMLINK_NOFOLLOW), 0);
+        return fds;
+    };
+    std::vector<int> s = chain(src), c = chain(cib);
+    ASSERT_GE(s.back(), 0);
+    ASSERT_GE(c.back(), 0);
+    ASSERT_GT(src.size() + 24 * (part.size() + 1), std::size_t(PATH_MAX));
+
+    EXPECT_EQ(WinMainTestAccess::SynchroRcs(FolderItem(QString::fromStdString(src)),
+                                            FolderItem(QString::fromStdString(cib))),
+              QString());
+    EXPECT_EQ(Lines(), std::vector<QString>{});
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    EXPECT_FALSE(Fncts::ArretUrg);
+    // Leave trees the usual removal can walk.
+    for (std::vector<int>* fds : {&s, &c}) {
+        ::unlinkat(fds->back(), "f.txt", 0);
+        for (size_t i = fds->size() - 1; i > 0; --i) {
+            ::close((*fds)[i]);
+            ::unlinkat((*fds)[i - 1], part.c_str(), AT_REMOVEDIR);
+        }
+        ::close((*fds)[0]);
+    }
 }
 
 // The date offset between the sides: dates equal once shifted, copies dated with the shift

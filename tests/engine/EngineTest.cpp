@@ -363,6 +363,38 @@ TEST_F(EngineTest, MirrorRunMakesTreesIdentical) {
     EXPECT_EQ(w::NbErrRemplAnc(), 0u);
 }
 
+// More folder pairs than are read ahead at once, half of them renamed to the source's case
+// just before they are entered: each level gets its own folder's listing, in the walk's order.
+TEST_F(EngineTest, FoldersReadAheadAreWalkedInOrder) {
+    std::set<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%02d", i);
+        std::string target = name;
+        if (i % 2 == 0) target[0] = 'D';
+        writeFile(src + "/" + name + "/f.txt", std::string("S ") + name);
+        writeFile(cib + "/" + target + "/f.txt", std::string("C ") + name);
+        SetDate(src + "/" + name + "/f.txt", 9000);
+        SetDate(cib + "/" + target + "/f.txt", 5000);
+        expected.insert(std::string("D ") + name);
+        expected.insert(std::string("F ") + name + "/f.txt = S " + name);
+    }
+    w::ThRenomCass() = true;
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    EXPECT_EQ(Tree(cib), expected);
+    std::vector<QString> replaced;
+    for (const QString& line : Lines())
+        if (line.endsWith(QStringLiteral("f.txt"))) replaced.push_back(line.section(u'|', 3, 3));
+    std::vector<QString> order;
+    for (int i = 0; i < 30; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%02d", i);
+        order.push_back(P(src + "/" + name + "/f.txt"));
+    }
+    EXPECT_EQ(replaced, order);
+}
+
 // With the live log shown, the progress text follows the walk entry by entry: the folder being
 // listed on each side, each source entry in the source pass, each target entry in the target
 // pass (the clock here moves on a step at each reading, so every pass is due a report).

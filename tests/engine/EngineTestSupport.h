@@ -114,9 +114,11 @@ protected:
     static void ClearJournal() {
         App& a = app();
         std::lock_guard lock(a.JournalMutex);
-        for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
-                               &a.JournCol5b, &a.JournCol7b})
-            l->clear();
+        for (JournalCodeColumn* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) l->clear();
+        a.JournCol5.clear();
+        a.JournCol7.clear();
+        a.JournCol5b.clear();
+        a.JournCol7b.clear();
         a.LogEltSrc.clear();
         a.LogEltCib.clear();
         a.LogDossTrash.clear();

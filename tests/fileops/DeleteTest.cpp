@@ -1,6 +1,12 @@
 #include "fileops/FileopsTestSupport.h"
 
+#include "framework/FolderItem.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 using testsupport::onDisk;
 using testsupport::rawNames;
@@ -62,6 +68,68 @@ TEST_F(DeleteTest, NomIndexDossFindsTheFirstNameFreeInBothFolders) {
     for (const Case& c : {Case{"r.txt", ".txt", "r 3.txt"}, Case{"Photos", "", "Photos 1"},
                           Case{"Tool.app", ".app", "Tool 1.app"}}) {
         EXPECT_EQ(app().NomIndex_Doss(c.name, c.ext, F("one"), F("two")), c.expected);
+    }
+}
+
+// An item on another file system than its trash is copied across, then deleted: a change made
+// to it meanwhile is never lost, and an item the user makes at its name meanwhile is not ours.
+TEST_F(DeleteTest, AMoveAcrossFileSystemsLosesNothingChangedMeanwhile) {
+    struct stat shm, here;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(data.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "/dev/shm is missing or on the trash's device: no second file system";
+    struct Case {
+        const char* what;
+        std::string item;       // below the other file system's folder
+        std::string takenName;  // already in the trash, so the item is renamed first
+        std::function<void(const std::string& d)> change;
+        bool fails;
+        std::set<std::string> left;  // in that folder afterwards
+        std::set<std::string> trashed;
+    };
+    const std::string big(std::size_t(4) << 20, 'o');
+    const Case cases[] = {
+        {"file edited", "a.txt", "", [](const std::string& d) { writeFile(d + "/a.txt", "edited"); }, true,
+         {"a.txt"}, {}},
+        {"folder given a new file", "f/x.txt", "", [](const std::string& d) { writeFile(d + "/f/new.txt", "new"); },
+         true, {"f"}, {}},
+        {"new item at the former name", "a.txt", "a.txt", [](const std::string& d) { writeFile(d + "/a.txt", "new"); },
+         false, {"a.txt"}, {"a.txt", "a 1.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char pattern[] = "/dev/shm/velutra-delete-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const std::string d = pattern;
+        const std::string trash = data / "Trash";
+        std::filesystem::remove_all(trash);
+        if (!c.takenName.empty()) writeFile(trash + "/files/" + c.takenName, "trashed before");
+        writeFile(d + "/" + c.item, big);
+        const std::string top = d + "/" + c.item.substr(0, c.item.find('/'));
+        int steps = 0;
+        // Past its second step the copy has opened the file and listed the folder.
+        FolderItem::SetCopyStepForTests([&] {
+            if (++steps == 2) c.change(d);
+        });
+        const bool failed = app().DeleteFileOrFolder(FolderItem(QString::fromStdString(top)),
+                                                     FolderItem(QString::fromStdString(trash)), false);
+        FolderItem::SetCopyStepForTests({});
+        EXPECT_EQ(failed, c.fails);
+        EXPECT_EQ(rawNames(d), c.left);
+        EXPECT_EQ(rawNames(trash + "/files"), c.trashed);
+        if (c.fails) {
+            EXPECT_TRUE(rawNames(trash + "/info").empty());
+        } else {
+            EXPECT_EQ(readFile(d + "/a.txt"), "new");
+            EXPECT_EQ(readFile(trash + "/files/a 1.txt"), big);
+        }
+        if (c.item == "a.txt" && c.fails) {
+            EXPECT_EQ(readFile(d + "/a.txt"), "edited");
+        }
+        if (c.item == "f/x.txt") {
+            EXPECT_EQ(rawNames(d + "/f"), (std::set<std::string>{"new.txt", "x.txt"}));
+        }
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        std::filesystem::remove_all(d);
     }
 }
 

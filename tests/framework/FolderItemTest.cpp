@@ -296,6 +296,24 @@ TEST_F(FolderItemTest, FailedCopyLeavesNothing) {
     EXPECT_TRUE(rawNames(P("dst")).empty());
 }
 
+// A copy made at an exact path: an item already there is neither replaced nor removed, and a
+// stopped copy leaves nothing at the path.
+TEST_F(FolderItemTest, CopyAsWritesOnlyAFreePath) {
+    writeFile(P("tree/a/1"), "one");
+    writeFile(P("dst/taken"), "keep");
+    const auto never = [] { return false; };
+    EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyAs(Item(P("dst/taken")), never); }), EEXIST);
+    EXPECT_EQ(readFile(P("dst/taken")), "keep");
+
+    int asked = 0;
+    const auto stopLate = [&] { return ++asked > 2; };
+    EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyAs(Item(P("dst/copy")), stopLate); }), ECANCELED);
+    EXPECT_EQ(rawNames(P("dst")), std::set<std::string>{"taken"});
+
+    ASSERT_EQ(ErrnoOf([&] { Item(P("tree")).CopyAs(Item(P("dst/copy")), never); }), 0);
+    ExpectSameTree(P("tree"), P("dst/copy"));
+}
+
 TEST_F(FolderItemTest, MoveWithinAndAcrossFileSystems) {
     writeFile(P("m/x.txt"), "x");
     Mkdir("into");

@@ -130,6 +130,32 @@ TEST(Thread, LargeStackIsGiven) {
     EXPECT_TRUE(done);
 }
 
+// Runs follow each other at once, every Start runs the body exactly once, and a larger stack
+// asked for between runs is given.
+TEST(Thread, BackToBackRunsEachRunOnceAndAStackChangeIsHonoured) {
+    Thread t;
+    std::atomic<int> runs{0};
+    t.Run = [&] { ++runs; };
+    for (int i = 0; i < 2000; ++i) {
+        t.Start();
+        t.Join();
+        ASSERT_EQ(t.ThreadState(), States::NotRunning);
+        ASSERT_EQ(runs.load(), i + 1);
+    }
+
+    bool done = false;
+    t.SetStackSize(64u << 20);
+    t.Run = [&] {
+        constexpr std::size_t kBytes = 40u << 20;
+        auto* p = static_cast<volatile char*>(alloca(kBytes));
+        for (std::size_t i = 0; i < kBytes; i += 4096) p[i] = 1;
+        done = p[kBytes - 4096] == 1;
+    };
+    t.Start();
+    t.Join();
+    EXPECT_TRUE(done);
+}
+
 TEST(Thread, DestroyingReleasesAParkedThread) {
     std::atomic<bool> ended{false};
     {

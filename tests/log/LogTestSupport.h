@@ -51,9 +51,11 @@ protected:
     static void SetJournal(const std::vector<JournalLine>& lines) {
         App& a = app();
         std::lock_guard lock(a.JournalMutex);
-        for (QStringList* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol5, &a.JournCol6, &a.JournCol7,
-                               &a.JournCol5b, &a.JournCol7b})
-            l->clear();
+        for (JournalCodeColumn* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) l->clear();
+        a.JournCol5.clear();
+        a.JournCol7.clear();
+        a.JournCol5b.clear();
+        a.JournCol7b.clear();
         a.LogEltSrc.clear();
         a.LogEltCib.clear();
         for (const JournalLine& l : lines) {

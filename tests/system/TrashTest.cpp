@@ -118,6 +118,47 @@ TEST_F(TrashTest, MoveWritesTrashInfoAndPicksFreeNames) {
     EXPECT_EQ(testsupport::readFile(tmp / "xdg/Trash/info/c.txt.trashinfo"), "orphan");
 }
 
+// Items of several folders, one of them reached through a link, in turn: each info file names
+// its own item's resolved path.
+TEST_F(TrashTest, EachInfoFileNamesItsOwnFolder) {
+    const TrashLocation home = Trash::HomeTrash(true);
+    ::mkdir((tmp / "work/a").c_str(), 0755);
+    ::mkdir((tmp / "work/b").c_str(), 0755);
+    ::symlink((tmp / "work/a").c_str(), (tmp / "work/ln").c_str());
+    const char* const items[][2] = {{"work/a/1", "/work/a/1"}, {"work/b/2", "/work/b/2"}, {"work/a/3", "/work/a/3"},
+                                    {"work/ln/4", "/work/a/4"}, {"work/a/5", "/work/a/5"}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item[0]);
+        testsupport::writeFile(tmp / item[0], "x");
+        const QString moved = Trash::MoveToTrash(Q(item[0]), home);
+        EXPECT_FALSE(Exists(tmp / item[0]));
+        const std::string info = testsupport::readFile(tmp / "xdg/Trash/info/" + S(QFileInfo(moved).fileName()) + ".trashinfo");
+        EXPECT_NE(info.find("\nPath=" + Trash::EncodePath(real_).toStdString() + item[1] + "\n"), std::string::npos)
+            << info;
+    }
+}
+
+// A trash changed between two moves is checked again: emptied whole it is made again; replaced
+// by a link it is refused and the item stays where it was.
+TEST_F(TrashTest, ATrashChangedBetweenMovesIsCheckedAgain) {
+    const TrashLocation home = Trash::HomeTrash(true);
+    testsupport::writeFile(tmp / "work/a", "a");
+    Trash::MoveToTrash(Q("work/a"), home);
+
+    for (const char* emptied : {"xdg/Trash/files/a", "xdg/Trash/info/a.trashinfo", "xdg/Trash/files", "xdg/Trash/info"})
+        ASSERT_EQ(::remove((tmp / emptied).c_str()), 0) << emptied;
+    testsupport::writeFile(tmp / "work/b", "b");
+    EXPECT_EQ(Trash::MoveToTrash(Q("work/b"), home), Q("xdg/Trash/files/b"));
+    EXPECT_TRUE(Exists(tmp / "xdg/Trash/info/b.trashinfo"));
+
+    ASSERT_EQ(::rename((tmp / "xdg/Trash").c_str(), (tmp / "xdg/Old").c_str()), 0);
+    ::symlink((tmp / "xdg/Old").c_str(), (tmp / "xdg/Trash").c_str());
+    testsupport::writeFile(tmp / "work/c", "c");
+    EXPECT_THROW(Trash::MoveToTrash(Q("work/c"), home), IOException);
+    EXPECT_EQ(testsupport::readFile(tmp / "work/c"), "c");
+    EXPECT_FALSE(Exists(tmp / "xdg/Old/files/c"));
+}
+
 TEST_F(TrashTest, ALinkIsTrashedAsALink) {
     testsupport::writeFile(tmp / "work/target/keep.txt", "keep");
     ::symlink((tmp / "work/target").c_str(), (tmp / "work/ln").c_str());

@@ -69,6 +69,21 @@ TEST_F(Resources, EverySoundAndPictureLoadsFromTheResourcesFolderOnce) {
     }
 }
 
+// Sounds load on first use; the volume set before or after reaches each of them.
+TEST_F(Resources, TheSoundsVolumeReachesSoundsLoadedBeforeAndAfter) {
+    use(sourceResources());
+    const std::shared_ptr<Sound> early = Bop();
+    ASSERT_TRUE(early);
+    SetSoundsVolume(35);
+    EXPECT_EQ(early->Volume(), 35);
+    const std::shared_ptr<Sound> late = Whit();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Volume(), 35);
+    SetSoundsVolume(100);
+    EXPECT_EQ(early->Volume(), 100);
+    EXPECT_EQ(late->Volume(), 100);
+}
+
 TEST_F(Resources, AMissingSoundIsLookedForOnceAMissingPictureAtEachCall) {
     use(empty.qpath());
     EXPECT_EQ(Bop(), nullptr);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// A column of the run journal drawn from few texts (actions, status symbols, extensions, arrows):
+// each distinct text is kept once and a line keeps its number in that table.
+class JournalCodeColumn {
+public:
+    qsizetype size() const { return qsizetype(codes_.size()); }
+    bool isEmpty() const { return codes_.empty(); }
+    void clear();
+    void append(const QString& text) { codes_.push_back(Code(text)); }
+    // Valid until the column next changes. Out of range is a fault of the caller, as for a list.
+    const QString& at(qsizetype j) const;
+    const QString& operator[](qsizetype j) const { return at(j); }
+    // Out of range: a null text.
+    QString value(qsizetype j) const { return j < 0 || j >= size() ? QString() : at(j); }
+    void set(qsizetype j, const QString& text);
+
+    // What the column holds in memory (for the benchmark's account).
+    std::size_t HeapBytes() const;
+
+private:
+    std::uint32_t Code(const QString& text);
+
+    std::vector<std::uint32_t> codes_;
+    std::vector<QString> texts_;  // 0 is the null text, kept apart from the empty one
+    QHash<QString, std::uint32_t> index_;
+};

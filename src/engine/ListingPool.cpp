@@ -1,0 +1,142 @@
+#include "engine/ListingPool.h"
+
+#include "framework/TemporaryName.h"
+#include "helpers/FnctsState.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct ListingPool::Job {
+    enum class State { Queued, Reading, Done, Dropped };
+    int parentFd = -1;
+    QByteArray name;
+    State state = State::Queued;
+    RawListing result;
+};
+
+RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
+    RawListing out;
+    if (fd < 0) return out;
+    struct stat self;
+    if (::fstat(fd, &self) != 0) {
+        ::close(fd);
+        return out;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return out;
+    }
+    out.opened = true;
+    out.device = std::uint64_t(self.st_dev);
+    out.inode = std::uint64_t(self.st_ino);
+    bool complete = true;
+    for (;;) {
+        if (Fncts::ArretUrg) {
+            complete = false;
+            break;
+        }
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0) complete = false;
+            break;
+        }
+        const char* raw = d->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
+        if (TemporaryName::Marked(raw)) {
+            out.marked.emplace_back(raw);
+            continue;
+        }
+        if (progress) progress(out.raw);
+        ++out.raw;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone since the folder was read
+            complete = false;
+            break;
+        }
+        out.children.push_back(RawListing::Child{QByteArray(raw), ItemState::FromStat(st)});
+    }
+    ::closedir(dir);
+    out.complete = complete;
+    return out;
+}
+
+ListingPool::ListingPool(int threads) {
+    threads_.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+}
+
+ListingPool::~ListingPool() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+        for (const auto& job : queue_) job->state = Job::State::Dropped;
+        queue_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+std::shared_ptr<ListingPool::Job> ListingPool::Submit(int parentFd, QByteArray name) {
+    auto job = std::make_shared<Job>();
+    job->parentFd = parentFd;
+    job->name = std::move(name);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(job);
+    }
+    work_.notify_one();
+    return job;
+}
+
+bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
+    std::unique_lock lock(mutex_);
+    if (job->state == Job::State::Queued) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+        job->state = Job::State::Dropped;
+        return false;
+    }
+    done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
+    if (job->state != Job::State::Done) return false;
+    out = std::move(job->result);
+    job->state = Job::State::Dropped;
+    return true;
+}
+
+void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
+    std::unique_lock lock(mutex_);
+    if (job->state == Job::State::Queued) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+    } else {
+        done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
+    }
+    job->state = Job::State::Dropped;
+    job->result = RawListing();
+}
+
+void ListingPool::Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        if (ending_) return;
+        std::shared_ptr<Job> job = std::move(queue_.front());
+        queue_.pop_front();
+        job->state = Job::State::Reading;
+        lock.unlock();
+        const int fd = job->name.isEmpty()
+                           ? ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0)
+                           : ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        RawListing result = ReadOpenedFolder(fd, {});
+        lock.lock();
+        job->result = std::move(result);
+        job->state = Job::State::Done;
+        done_.notify_all();
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "framework/ItemState.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What reading one folder found, before any rule of the walk is applied.
+struct RawListing {
+    struct Child {
+        QByteArray name;
+        ItemState state;
+    };
+    std::vector<Child> children;
+    std::vector<QByteArray> marked;  // names carrying the temporary marker, never stat'ed
+    int raw = 0;                     // children met, gone ones included, marked ones not
+    bool opened = false;             // the folder could be opened
+    bool complete = false;           // and was read to its end
+    std::uint64_t device = 0, inode = 0;  // of the folder read
+};
+
+// Reads the folder open on `fd` (taken over and closed): readdir, then lstat of each child
+// relative to it. `progress` (may be empty) runs before each child with the count so far.
+RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress);
+
+// A few threads that read, ahead of the walk, the folders it is about to enter; the walk's
+// decisions stay on its own thread. Lives for one run.
+class ListingPool {
+public:
+    explicit ListingPool(int threads);
+    ~ListingPool();
+    ListingPool(const ListingPool&) = delete;
+    ListingPool& operator=(const ListingPool&) = delete;
+
+    struct Job;
+    // Reads `name` in the folder open on `parentFd` (an empty name: that folder itself), which
+    // must stay open until the job is taken or cancelled.
+    std::shared_ptr<Job> Submit(int parentFd, QByteArray name);
+    // The job's listing, waiting while a thread reads it. False when no thread had begun it:
+    // it is dropped, and the caller reads the folder itself.
+    bool Take(const std::shared_ptr<Job>& job, RawListing& out);
+    // Drops the job; waits while a thread reads it, since that thread uses the parent folder.
+    void Cancel(const std::shared_ptr<Job>& job);
+
+private:
+    void Serve();
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    std::vector<std::thread> threads_;
+    bool ending_ = false;
+};

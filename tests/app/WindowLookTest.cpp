@@ -2,10 +2,13 @@
 // in a dark palette, screenshots for a look by eye.
 #include "AppTestSupport.h"
 
+#include "batch/WinBatch.h"
 #include "common/TestSupport.h"
 #include "config/WinMain.h"
 #include "config/WinNomConfig.h"
 #include "config/WinRegl.h"
+#include "dialogs/WinInfos.h"
+#include "dialogs/WinPrefs.h"
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
@@ -43,17 +46,30 @@ struct NamedWindow {
 // The windows a new user meets; the wait window is made for the occasion.
 std::vector<NamedWindow> Windows(std::unique_ptr<WinAttFinCopy>& wait) {
     if (!wait) wait = std::make_unique<WinAttFinCopy>();
-    return {{"main", WinMain()}, {"settings", WinRegl()}, {"name", WinNomConfig()}, {"log", WinLog()},
-            {"wait", wait.get()}};
+    return {{"main", WinMain()},   {"settings", WinRegl()}, {"name", WinNomConfig()}, {"log", WinLog()},
+            {"wait", wait.get()},  {"batch", WinBatch()},   {"prefs", WinPrefs()},    {"about", WinInfos()}};
+}
+
+// The modal windows made afresh for each opening are left as their buttons leave them, so the
+// next opening builds them under the palette and locale of its time.
+// Made here without their modal opening, they hold no interface state of their own to give back
+// when they close: they give back the present one, or the application could not quit after them.
+void CloseFreshWindows() {
+    WinPrefs()->DrapMenuTemp = Fncts::DrapMenu;
+    WinInfos()->DrapMenuTemp = Fncts::DrapMenu;
+    WinPrefs()->PushButtAnnuler_Pressed();
+    WinInfos()->BoutonOk_Pressed();
 }
 
 // The same text in each shipped language, when it is one of the program's texts (or a line of one).
+// A marked default is never shown once its translations are there: they stand in for it.
 QStringList Variants(const QString& shown) {
     QStringList out{shown};
     for (const Localisation::Text& t : Localisation::AllTexts()) {
         const QStringList lines = t.frenchDefault.split(u'\n');
         const qsizetype line = lines.indexOf(shown);
         if (line < 0) continue;
+        if (shown.startsWith(QStringLiteral("‡"))) out.removeAll(shown);
         for (const char* language : {"fr", "en"}) {
             const QStringList translated = t.accessor(QString::fromLatin1(language)).split(u'\n');
             if (line < translated.size()) out.append(translated.at(line));
@@ -70,7 +86,8 @@ QString Misfit(const QWidget* w, const QString& text) {
     int widest = 0;
     for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
     int room = w->width();
-    int height = static_cast<int>(lines.size()) * fm.lineSpacing();
+    // The last line needs the font's whole height, descenders included, not just a line's step.
+    int height = static_cast<int>(lines.size() - 1) * fm.lineSpacing() + fm.height();
     int roomHeight = w->height();
     if (qobject_cast<const QCheckBox*>(w)) {
         room -= st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
@@ -160,6 +177,11 @@ TEST_F(WindowLook, EveryCaptionFitsItsRectangleAtAnElevenPointDesktopFont) {
         int measured = 0;
         for (QWidget* w : nw.window->Content()->findChildren<QWidget*>()) {
             const QString shown = TextOf(w);
+            // A size in points would follow the desktop's font and outgrow the designed room.
+            if (DesktopUIControl::FromWidget(w) || !shown.isEmpty()) {
+                EXPECT_GT(w->font().pixelSize(), 0) << nw.name << " " << w->objectName().toStdString() << " in "
+                                                    << w->font().pointSize() << " pt";
+            }
             if (shown.isEmpty() || w->objectName().startsWith(QLatin1String("StTextDoss"))) continue;
             for (const QString& text : Variants(shown)) {
                 ++measured;
@@ -170,6 +192,7 @@ TEST_F(WindowLook, EveryCaptionFitsItsRectangleAtAnElevenPointDesktopFont) {
         }
         EXPECT_GT(measured, 0) << nw.name;
     }
+    CloseFreshWindows();
 }
 
 // Every text of every window reads against what lies under it, in a light and a dark palette;
@@ -204,6 +227,7 @@ TEST_F(WindowLook, EveryTextReadsInLightAndDarkPalettesAndScreenshotsAreWritten)
                                                                                              QLatin1String(scheme)))));
             if (!wasVisible) nw.window->hide();
         }
+        CloseFreshWindows();
     }
     QApplication::setPalette(light);
     WinNomConfig()->PushButtAnnul_Pressed();  // the name window, once opened, waits for an answer
@@ -248,21 +272,32 @@ TEST_F(WindowLook, WindowsSpeakTheLocalesLanguageWithoutTheDefaultMark) {
         const char* locale;
         const char* close;
         const char* stopping;
+        const char* cancel;
     };
     LocalizedStrings::SetDefaultsOnly(false);
-    for (const Case& c : {Case{"fr_FR", "Fermer", "Arrêt en cours"}, Case{"de_DE", "Close", "Stopping"},
-                          Case{"en_US", "Close", "Stopping"}}) {
+    for (const Case& c : {Case{"fr_FR", "Fermer", "Arrêt en cours", "Annuler"}, Case{"de_DE", "Close", "Stopping", "Cancel"},
+                          Case{"en_US", "Close", "Stopping", "Cancel"}}) {
         SCOPED_TRACE(c.locale);
         LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(c.locale));
         auto log = std::make_unique<class WinLog>();
         auto waitWindow = std::make_unique<WinAttFinCopy>();
+        auto batch = std::make_unique<class WinBatch>();
+        class WinPrefs* prefs = WinPrefs();
+        class WinInfos* about = WinInfos();
         EXPECT_EQ(log->PushButtFermer->Caption(), QString::fromUtf8(c.close));
         EXPECT_TRUE(waitWindow->StTextAttFinCopy->Text().startsWith(QString::fromUtf8(c.stopping)));
-        for (DesktopWindow* window : {static_cast<DesktopWindow*>(log.get()), static_cast<DesktopWindow*>(waitWindow.get())}) {
+        EXPECT_EQ(prefs->PushButtAnnuler->Caption(), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(batch->PushButtBatchSync->Caption(), Localisation::Btn_BatchSync());
+        for (DesktopWindow* window : std::initializer_list<DesktopWindow*>{log.get(), waitWindow.get(), batch.get(), prefs, about}) {
             EXPECT_FALSE(window->Title().contains(QStringLiteral("‡"))) << window->Title().toStdString();
-            for (QWidget* w : window->Content()->findChildren<QWidget*>())
-                EXPECT_FALSE(TextOf(w).contains(QStringLiteral("‡"))) << w->objectName().toStdString();
+            for (QWidget* w : window->Content()->findChildren<QWidget*>()) {
+                QString shown = TextOf(w);
+                if (const auto* field = qobject_cast<const QLineEdit*>(w)) shown += field->text() + field->toolTip();
+                if (const auto* area = qobject_cast<const QTextEdit*>(w)) shown += area->toPlainText();
+                EXPECT_FALSE((shown + w->toolTip()).contains(QStringLiteral("‡"))) << w->objectName().toStdString();
+            }
         }
+        CloseFreshWindows();
     }
     LocalizedStrings::SetUserLocaleOverride(QString());
     LocalizedStrings::SetDefaultsOnly(true);

@@ -156,7 +156,7 @@ QString SyncLevel::Run() {
     rules.markAlias = Sym(16);
     // As TraitComDoss decides, from what the listing already knows of the folder.
     rules.walkFolder = [this](const QString& name, const QString& ext) {
-        return !(w.ThDossExtFich && !ext.isEmpty()) && !(w.ThDossPackFich && NameRules::IsPackageName(name));
+        return w.WalksInto(NameRules::IsPackageName(name), ext);
     };
     // The pair's own folders and trash folders met again deeper in the tree (a bind mount, a
     // trash inside the other folder) are neither walked nor copied.
@@ -223,7 +223,9 @@ QString SyncLevel::Run() {
         progressItem = &FitemS;
         if (prefixLength > 0 && PrefixCasesSource()) continue;
         const int j = pairS[size_t(is)];
-        if (j < 0 && twinKeys.contains(S[is].key)) {
+        // A name without a partner whose side also holds its case twin is a conflict: neither is
+        // touched, whatever the other side holds.
+        if (j < 0 && (twinKeys.contains(S[is].key) || keyS.value(S[is].key, 0) < 0)) {
             Conflict(true, is);
             continue;
         }
@@ -246,7 +248,7 @@ QString SyncLevel::Run() {
         FitemC = Cib.Child(NomC, false);
         progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
-        if (twinKeys.contains(C[ic].key)) Conflict(false, ic);
+        if (twinKeys.contains(C[ic].key) || keyC.value(C[ic].key, 0) < 0) Conflict(false, ic);
         else TargetOnly();
     }
 

@@ -1,5 +1,7 @@
 #include "fileops/SourceRecord.h"
 
+#include "framework/TemporaryName.h"
+
 #include <QCryptographicHash>
 
 #include <dirent.h>
@@ -25,14 +27,19 @@ void AddState(QCryptographicHash& hash, const ItemState& s) {
 // or the errno that kept part of the tree from being read.
 int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& hash) {
     if (depth >= FolderItem::MaximumDepth) return ELOOP;
-    DIR* d = ::fdopendir(::dup(dir));
-    if (!d) return errno;
+    const int own = ::dup(dir);
+    if (own < 0) return errno;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        const int err = errno;
+        ::close(own);
+        return err;
+    }
     std::vector<QByteArray> names;
-    const std::size_t markerLength = std::strlen(FolderItem::TemporaryMarker);
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
-            std::strncmp(e->d_name, FolderItem::TemporaryMarker, markerLength) != 0)
+        // What the copy leaves out, and nothing more: a user's item named like ours is copied.
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && !TemporaryName::Ours(e->d_name))
             names.emplace_back(e->d_name);
         errno = 0;
     }

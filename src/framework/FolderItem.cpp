@@ -127,12 +127,6 @@ int RenameInFolder(int dir, const QByteArray& from, const QByteArray& to) {
     return 0;
 }
 
-// Temporary items of ours are never copied; a user's item that merely begins like one is.
-bool OwnTemporary(const char* name) {
-    const TemporaryName::Kind kind = TemporaryName::Judge(name);
-    return kind == TemporaryName::Kind::Running || kind == TemporaryName::Kind::Stale;
-}
-
 struct CopyCancelled : IOException {
     CopyCancelled() : IOException(QStringLiteral("Copy stopped"), ECANCELED) {}
 };
@@ -301,7 +295,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
         std::vector<QByteArray> names;
         errno = 0;
         while (dirent* e = ::readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || OwnTemporary(e->d_name))
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || TemporaryName::Ours(e->d_name))
                 continue;
             names.emplace_back(e->d_name);
             errno = 0;

@@ -117,3 +117,8 @@ TemporaryName::Kind TemporaryName::Judge(const char* name) {
     if (StartsWith(name, kFormerMarker)) return JudgeFormer(QByteArray(name + std::strlen(kFormerMarker)));
     return Kind::Plain;
 }
+
+bool TemporaryName::Ours(const char* name) {
+    const Kind kind = Judge(name);
+    return kind == Kind::Running || kind == Kind::Stale;
+}

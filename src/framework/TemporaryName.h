@@ -22,4 +22,7 @@ public:
     // True for every name that begins with the marker (or the former one): listings leave it out.
     static bool Marked(const char* name);
     static Kind Judge(const char* name);
+    // One of our own temporary items (running or stale), which copies and their checks leave out;
+    // a user's item that merely begins like one is not.
+    static bool Ours(const char* name);
 };

@@ -188,6 +188,7 @@ TEST_F(EngineTest, CaseTwinsPairByExactNameFirst) {
         std::int16_t mode;
         std::vector<std::pair<std::string, std::int64_t>> s, c;  // name = content, date
         std::set<std::string> srcAfter, cibAfter;
+        unsigned problems = 0;
     } cases[] = {
         // Both twins on both sides, the source's newer: each replaces its own twin.
         {0, {{"a.txt", 9000}, {"A.txt", 9000}}, {{"a.txt", 1000}, {"A.txt", 1000}},
@@ -199,12 +200,14 @@ TEST_F(EngineTest, CaseTwinsPairByExactNameFirst) {
         // Two-way: each twin goes its own way by its own date.
         {0, {{"a.txt", 9000}, {"A.txt", 1000}}, {{"a.txt", 1000}, {"A.txt", 9000}},
          {"F A.txt = C A.txt", "F a.txt = S a.txt"}, {"F A.txt = C A.txt", "F a.txt = S a.txt"}},
-        // The twin a side lacks is copied (or, mirroring, deleted) like any lone name.
+        // The twin a side lacks has no partner and its side holds its case twin: a conflict,
+        // neither copied nor (mirroring) deleted; the exact pair goes on as usual.
         {1, {{"a.txt", 5000}, {"A.txt", 5000}}, {{"a.txt", 5000}},
-         {"F A.txt = S A.txt", "F a.txt = S a.txt"}, {"F A.txt = S A.txt", "F a.txt = C a.txt"}},
+         {"F A.txt = S A.txt", "F a.txt = S a.txt"}, {"F a.txt = C a.txt"}, 1},
         {0, {{"a.txt", 5000}}, {{"a.txt", 5000}, {"A.txt", 5000}},
-         {"F A.txt = C A.txt", "F a.txt = S a.txt"}, {"F A.txt = C A.txt", "F a.txt = C a.txt"}},
-        {2, {{"a.txt", 5000}}, {{"a.txt", 5000}, {"A.txt", 5000}}, {"F a.txt = S a.txt"}, {"F a.txt = C a.txt"}},
+         {"F a.txt = S a.txt"}, {"F A.txt = C A.txt", "F a.txt = C a.txt"}, 1},
+        {2, {{"a.txt", 5000}}, {{"a.txt", 5000}, {"A.txt", 5000}}, {"F a.txt = S a.txt"},
+         {"F A.txt = C A.txt", "F a.txt = C a.txt"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + ", case " + std::to_string(&c - cases));
@@ -225,8 +228,10 @@ TEST_F(EngineTest, CaseTwinsPairByExactNameFirst) {
         w::ThRdGrpSyncMode() = c.mode;
         w::ThRenomCass() = true;
         EXPECT_EQ(Run(), QString());
-        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
-        for (const QString& line : Lines()) EXPECT_FALSE(line.contains(QString::fromUtf8("◊#"))) << line.toStdString();
+        EXPECT_EQ(w::NbErrRemplAnc(), c.problems);
+        if (c.problems == 0) {
+            for (const QString& line : Lines()) EXPECT_FALSE(line.contains(QString::fromUtf8("◊#"))) << line.toStdString();
+        }
         EXPECT_EQ(Tree(src), c.srcAfter);
         EXPECT_EQ(Tree(cib), c.cibAfter);
     }

@@ -32,9 +32,7 @@ namespace {
 template <class T>
 T* place(QWidget* parent, const char* name, int left, int top, int width, int height, bool lockLeft,
          bool lockTop, bool lockRight, bool lockBottom) {
-    auto* c = new T(parent);
-    c->SetName(QString::fromLatin1(name));
-    c->SetBounds(left, top, width, height);
+    auto* c = NewControl<T>(parent, name, left, top, width, height);
     c->SetLocks(lockLeft, lockTop, lockRight, lockBottom);
     return c;
 }

@@ -320,6 +320,8 @@ private:
     JournalLineCheck JournalCheckOf(const QString& action, const JournalItems& items) const;
     FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide);
     bool TraitComDoss(const FolderItem& folder, const QString& ext, bool stop);
+    // Whether a folder (a package or not, with this extension) is walked into rather than taken whole.
+    bool WalksInto(bool package, const QString& ext) const;
     void InitSynchro(bool prepare, bool batch);
     FolderItem DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName);
     void VmemeNomVol();

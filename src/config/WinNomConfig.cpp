@@ -14,14 +14,6 @@
 
 namespace {
 
-template <class T>
-T* place(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(parent);
-    c->SetName(QString::fromLatin1(name));
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 bool isBreakOrControl(char32_t c) {
     const QChar::Category cat = QChar::category(c);
     return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
@@ -54,13 +46,13 @@ void WinNomConfig::Layout() {
 void WinNomConfig::CreateControls() { _CreateControls0(); }
 
 void WinNomConfig::_CreateControls0() {
-    EditFieldNomConfig = place<DesktopTextField>(this, "EditFieldNomConfig", 20, 14, 232, 22);
+    EditFieldNomConfig = NewControl<DesktopTextField>(this, "EditFieldNomConfig", 20, 14, 232, 22);
     EditFieldNomConfig->TextChanged = [this] { EditFieldNomConfig_TextChanged(); };
-    PushButtAnnul = place<DesktopButton>(this, "PushButtAnnul", 20, 48, 100, 20);
+    PushButtAnnul = NewControl<DesktopButton>(this, "PushButtAnnul", 20, 48, 100, 20);
     PushButtAnnul->SetCaption(Localisation::Btn_Annuler());
     PushButtAnnul->SetCancel(true);
     PushButtAnnul->Pressed = [this] { PushButtAnnul_Pressed(); };
-    PushButtEnreg = place<DesktopButton>(this, "PushButtEnreg", 132, 48, 120, 20);
+    PushButtEnreg = NewControl<DesktopButton>(this, "PushButtEnreg", 132, 48, 120, 20);
     PushButtEnreg->SetCaption(Localisation::Btn_Enreg());
     PushButtEnreg->SetDefault(true);
     PushButtEnreg->Pressed = [this] { PushButtEnreg_Pressed(); };

@@ -23,14 +23,6 @@
 
 namespace {
 
-template <class T>
-T* place(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(parent);
-    c->SetName(QString::fromLatin1(name));
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 const QString kEscape = QString(QChar(27));
 const QString kTab = QString(QChar(9));
 
@@ -59,44 +51,44 @@ void WinRegl::Layout() {
 void WinRegl::CreateControls() { _CreateControls0(); }
 
 void WinRegl::_CreateControls0() {
-    GroupBox1 = place<DesktopGroupBox>(this, "GroupBox1", 20, 157, 388, 98);
+    GroupBox1 = NewControl<DesktopGroupBox>(this, "GroupBox1", 20, 157, 388, 98);
     GroupBox1->SetCaption(QStringLiteral(" "));
 
-    RadGrpUseCopy = place<DesktopRadioGroup>(GroupBox1, "RadGrpUseCopy", 34, 182, 340, 67);
+    RadGrpUseCopy = NewControl<DesktopRadioGroup>(GroupBox1, "RadGrpUseCopy", 34, 182, 340, 67);
     // Creation captions; the opening puts the localised ones in place.
     RadGrpUseCopy->SetInitialValue(QStringLiteral("‡Utiliser Korvel pour copier\n‡Utiliser cde shell pour copier\n"
                                                   "‡Utiliser AppleScript-Finder pour copier"));
     RadGrpUseCopy->SetSelectedIndex(0);
     RadGrpUseCopy->SelectionChanged = [this] { RadGrpUseCopy_SelectionChanged(); };
 
-    CheckBoxDittoNoRsrc = place<DesktopCheckBox>(GroupBox1, "CheckBoxDittoNoRsrc", 303, 204, 85, 20);
+    CheckBoxDittoNoRsrc = NewControl<DesktopCheckBox>(GroupBox1, "CheckBoxDittoNoRsrc", 303, 204, 85, 20);
     CheckBoxDittoNoRsrc->SetCaption(Localisation::ChBoxDittoNoRsrc());
     CheckBoxDittoNoRsrc->SetTooltip(Localisation::ChBoxDittoNoRsrc_HT());
     CheckBoxDittoNoRsrc->ValueChanged = [this] { CheckBoxDittoNoRsrc_ValueChanged(); };
 
-    StTextMargTps = place<DesktopLabel>(this, "StTextMargTps", 20, 14, 332, 36);
+    StTextMargTps = NewControl<DesktopLabel>(this, "StTextMargTps", 20, 14, 332, 36);
     StTextMargTps->SetText(Localisation::StaticTextMargeTps());
     StTextMargTps->SetMultiline(true);
     StTextMargTps->SetTextColor(Qt::black);
 
-    CheckBoxDossPack = place<DesktopCheckBox>(this, "CheckBoxDossPack", 20, 109, 114, 20);
+    CheckBoxDossPack = NewControl<DesktopCheckBox>(this, "CheckBoxDossPack", 20, 109, 114, 20);
     CheckBoxDossPack->SetCaption(Localisation::ChBoxDossPack());
     CheckBoxDossPack->ValueChanged = [this] { CheckBoxDossPack_ValueChanged(); };
 
-    StTextDossPackExt = place<DesktopLabel>(this, "StTextDossPackExt", 20, 85, 388, 20);
+    StTextDossPackExt = NewControl<DesktopLabel>(this, "StTextDossPackExt", 20, 85, 388, 20);
     StTextDossPackExt->SetText(Localisation::StaticTextDossPackExt());
     StTextDossPackExt->SetTextColor(Qt::black);
 
-    CheckBoxDossExtFich = place<DesktopCheckBox>(this, "CheckBoxDossExtFich", 146, 109, 262, 20);
+    CheckBoxDossExtFich = NewControl<DesktopCheckBox>(this, "CheckBoxDossExtFich", 146, 109, 262, 20);
     CheckBoxDossExtFich->SetCaption(Localisation::ChBoxDossExt());
     CheckBoxDossExtFich->SetTooltip(Localisation::ChBoxDossExt_HT());
     CheckBoxDossExtFich->ValueChanged = [this] { CheckBoxDossExtFich_ValueChanged(); };
 
-    PushButtReglDef = place<DesktopButton>(this, "PushButtReglDef", 244, 267, 164, 20);
+    PushButtReglDef = NewControl<DesktopButton>(this, "PushButtReglDef", 244, 267, 164, 20);
     PushButtReglDef->SetCaption(Localisation::Btn_ReglDef());
     PushButtReglDef->Pressed = [this] { PushButtReglDef_Pressed(); };
 
-    PopupDecHor = place<DesktopPopupMenu>(this, "PopupDecHor", 340, 54, 68, 20);
+    PopupDecHor = NewControl<DesktopPopupMenu>(this, "PopupDecHor", 340, 54, 68, 20);
     for (int row = 0; row <= 46; ++row) {
         const int hours = row - 23;
         PopupDecHor->AddRow(hours > 0 ? QStringLiteral("+%1").arg(hours) : QString::number(hours));
@@ -104,19 +96,19 @@ void WinRegl::_CreateControls0() {
     PopupDecHor->SetSelectedRowIndex(0);
     PopupDecHor->SelectionChanged = [this] { PopupDecHor_SelectionChanged(); };
 
-    LabelDecHor = place<DesktopLabel>(this, "LabelDecHor", 20, 54, 316, 20);
+    LabelDecHor = NewControl<DesktopLabel>(this, "LabelDecHor", 20, 54, 316, 20);
     LabelDecHor->SetText(Localisation::StaticTextDecHor());
     LabelDecHor->SetTextAlignment(3);
     LabelDecHor->SetTextColor(Qt::black);
 
-    CheckBoxRenomCass = place<DesktopCheckBox>(this, "CheckBoxRenomCass", 20, 141, 388, 20);
+    CheckBoxRenomCass = NewControl<DesktopCheckBox>(this, "CheckBoxRenomCass", 20, 141, 388, 20);
     CheckBoxRenomCass->SetCaption(Localisation::ChBoxRenomCass());
     CheckBoxRenomCass->SetTooltip(Localisation::ChBoxRenomCass_HT());
     CheckBoxRenomCass->ValueChanged = [this] { CheckBoxRenomCass_ValueChanged(); };
 
     Fncts::CreerLabBlockUI(this, LabBlockUISet, [this] { LabBlockUI_Opening(); });
 
-    TextFieldMargeTps = place<DesktopTextField>(this, "TextFieldMargeTps", 356, 13, 52, 22);
+    TextFieldMargeTps = NewControl<DesktopTextField>(this, "TextFieldMargeTps", 356, 13, 52, 22);
     TextFieldMargeTps->SetValidationMask(QStringLiteral("99999"));
     TextFieldMargeTps->SetTextAlignment(DesktopTextField::AlignRight);
     TextFieldMargeTps->SetText(QStringLiteral("88888"));

@@ -144,8 +144,7 @@ QString WinInfos::LigneCompil() {
 }
 
 QString WinInfos::LienEmail(const QString& address) {
-    const QString subject = QStringLiteral("About Velutra v.") + app().Version + QStringLiteral(" built for ") +
-                            Fncts::TypeCompil(QStringLiteral(" with ")) + QStringLiteral(" on ") + App::BuildDate();
+    const QString subject = QStringLiteral("About ") + LigneCompil();
     return QStringLiteral("mailto:") + percent(address) + QStringLiteral("?Subject=") + percent(subject);
 }
 

@@ -55,22 +55,6 @@ struct RememberedCopy {
 // the copies made in this process need none.
 bool CopiesInProcess(std::int16_t useCopy) { return useCopy == 0 || useCopy == 3; }
 
-QString FreeTemporaryName(const FolderItem& folder) {
-    const int dir = ::open(folder.NativeBytes().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = TemporaryName::Make();
-        struct stat st;
-        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        const int err = errno;
-        ::close(dir);
-        if (err != ENOENT) throw IOErrorFromErrno(err, QStringLiteral("stat ") + FromNative(name));
-        return FromNative(name);
-    }
-    ::close(dir);
-    throw IOException(QStringLiteral("no temporary name in ") + folder.NativePath(), EEXIST);
-}
-
 void RemoveStaged(const RememberedCopy& rc) {
     RemoveCopyStaging(rc.staging);
     if (rc.tempName.isEmpty() || rc.destFolder.IsNil()) return;
@@ -238,7 +222,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // for this item), not a reason to stop the whole run.
         try {
             if (CopiesInProcess(useCopy))
-                rc.tempName = FreeTemporaryName(destFolder);
+                rc.tempName = FromNative(TemporaryName::Make());  // unique to this process; never replaces
             else
                 rc.staging = MakeCopyStaging(destFolder.NativePath());
         } catch (const RuntimeException& e) {

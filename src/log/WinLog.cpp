@@ -33,14 +33,6 @@
 
 namespace {
 
-template <class T>
-T* place(QWidget* window, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(window);
-    c->SetName(QString::fromLatin1(name));
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 // The help-tag table outlives every log window.
 QStringList& helpTagTable() {
     static QStringList table;
@@ -64,17 +56,17 @@ WinLog::WinLog() {
     SetBounds(20, 68, 740, 500);
 
     // Designed values first, handlers last: filling the controls runs none of them.
-    PushButtFermer = place<DesktopButton>(this, "PushButtFermer", 620, 465, 100, 20);
+    PushButtFermer = NewControl<DesktopButton>(this, "PushButtFermer", 620, 465, 100, 20);
     PushButtFermer->SetCaption(Localisation::Btn_Fermer());
     PushButtFermer->SetDefault(true);
     PushButtFermer->SetLocks(false, false, true, true);
 
-    PushButtEnregF = place<DesktopButton>(this, "PushButtEnregF", 458, 465, 150, 20);
+    PushButtEnregF = NewControl<DesktopButton>(this, "PushButtEnregF", 458, 465, 150, 20);
     PushButtEnregF->SetCaption(Localisation::Btn_EnregSs());
     PushButtEnregF->SetLocks(false, false, true, true);
     PushButtEnregF->SetEnabled(false);
 
-    ListBoxLog = place<DesktopListBox>(this, "ListBoxLog", 20, 39, 700, 387);
+    ListBoxLog = NewControl<DesktopListBox>(this, "ListBoxLog", 20, 39, 700, 387);
     ListBoxLog->SetLocks(true, true, true, true);
     ListBoxLog->SetColumnCount(8);
     ListBoxLog->SetHasHeader(true);
@@ -89,28 +81,28 @@ WinLog::WinLog() {
     ListBoxLog->SetColumnElidesMiddleAt(4, true);
     ListBoxLog->SetColumnElidesMiddleAt(6, true);
 
-    PopupTailleTextEdFldP = place<DesktopPopupMenu>(this, "PopupTailleTextEdFldP", 20, 430, 60, 20);
+    PopupTailleTextEdFldP = NewControl<DesktopPopupMenu>(this, "PopupTailleTextEdFldP", 20, 430, 60, 20);
     PopupTailleTextEdFldP->SetLocks(true, false, false, true);
     PopupTailleTextEdFldP->AddRow(QStringLiteral("0"));
     PopupTailleTextEdFldP->SetSelectedRowIndex(0);
 
-    EditFieldPath = place<DesktopTextField>(this, "EditFieldPath", 92, 429, 628, 22);
+    EditFieldPath = NewControl<DesktopTextField>(this, "EditFieldPath", 92, 429, 628, 22);
     EditFieldPath->SetLocks(true, false, true, true);
     EditFieldPath->SetReadOnly(true);
     EditFieldPath->SetText(Localisation::EditFieldPath_Note());
     EditFieldPath->SetBackgroundColor(QColor(255, 255, 255));
     EditFieldPath->SetTextColor(QColor(0, 0, 0));
 
-    PushButtLogSync = place<DesktopButton>(this, "PushButtLogSync", 80, 465, 150, 20);
+    PushButtLogSync = NewControl<DesktopButton>(this, "PushButtLogSync", 80, 465, 150, 20);
     PushButtLogSync->SetCaption(Localisation::Btn_LogSync());
     PushButtLogSync->SetLocks(true, false, false, true);
     PushButtLogSync->SetEnabled(false);
 
-    ProgWheelLog = place<DesktopProgressWheel>(this, "ProgWheelLog", 52, 467, 16, 16);
+    ProgWheelLog = NewControl<DesktopProgressWheel>(this, "ProgWheelLog", 52, 467, 16, 16);
     ProgWheelLog->SetLocks(true, false, false, true);
     ProgWheelLog->SetVisible(false);
 
-    PopupEncodSrc = place<DesktopPopupMenu>(this, "PopupEncodSrc", 246, 465, 200, 20);
+    PopupEncodSrc = NewControl<DesktopPopupMenu>(this, "PopupEncodSrc", 246, 465, 200, 20);
     PopupEncodSrc->SetLocks(false, false, true, true);
     PopupEncodSrc->AddRow(QStringLiteral("MacRoman"));
     PopupEncodSrc->SetSelectedRowIndex(0);
@@ -122,7 +114,7 @@ WinLog::WinLog() {
     TimerLogSync->SetPeriod(10);
     TimerLogSync->SetRunMode(Timer::RunModes::Off);
 
-    TextAreaLog = place<DesktopTextArea>(this, "TextAreaLog", 20, 14, 700, 20);
+    TextAreaLog = NewControl<DesktopTextArea>(this, "TextAreaLog", 20, 14, 700, 20);
     TextAreaLog->SetLocks(true, true, true, false);
     TextAreaLog->SetReadOnly(true);
     TextAreaLog->SetMultiline(false);
@@ -132,7 +124,7 @@ WinLog::WinLog() {
     TextAreaLog->SetBackgroundColor(QColor(255, 255, 255));
     TextAreaLog->SetTextColor(QColor(0, 0, 0));
 
-    auto* lab = place<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
+    auto* lab = NewControl<DesktopLabel>(this, "LabBlockUI", 0, 0, 16, 16);
     lab->SetIndex(0);
     lab->SetText(QStringLiteral("UI"));
     lab->SetTextAlignment(2);
@@ -140,18 +132,18 @@ WinLog::WinLog() {
     lab->SetVisible(false);
     LabBlockUISet.push_back(lab);
 
-    PushButtCheck = place<DesktopButton>(this, "PushButtCheck", 20, 465, 26, 20);
+    PushButtCheck = NewControl<DesktopButton>(this, "PushButtCheck", 20, 465, 26, 20);
     PushButtCheck->SetCaption(QStringLiteral("✓"));
     PushButtCheck->SetTooltip(Localisation::Btn_Check_HT());
     PushButtCheck->SetLocks(true, false, false, true);
     PushButtCheck->SetEnabled(false);
 
-    PushButtDebug = place<DesktopButton>(this, "PushButtDebug", 44, 486, 98, 15);
+    PushButtDebug = NewControl<DesktopButton>(this, "PushButtDebug", 44, 486, 98, 15);
     PushButtDebug->SetCaption(QStringLiteral("Debug Butt"));
     PushButtDebug->SetLocks(true, false, false, true);
     PushButtDebug->SetVisible(false);
 
-    CanvFocus = place<DesktopCanvas>(this, "CanvFocus", 724, 0, 16, 20);
+    CanvFocus = NewControl<DesktopCanvas>(this, "CanvFocus", 724, 0, 16, 20);
     CanvFocus->SetLocks(false, true, true, false);
     CanvFocus->SetTransparent(true);
     CanvFocus->SetAllowFocus(true);

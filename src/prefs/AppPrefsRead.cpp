@@ -8,6 +8,7 @@
 // Names are kept byte for byte, UTF-8 or not. A file that cannot be read at all is left alone.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/BatchSchedule.h"
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
@@ -305,7 +306,7 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Batch Tempo")) {
         const auto n = prefs::ReadNumber(v);
         if (n && *n == 0) a.BatchTempo = 30;
-        else a.BatchTempo = std::uint16_t(Ranged(v, 1, 65535, 30, true));
+        else a.BatchTempo = std::uint16_t(Ranged(v, BatchSchedule::kTempoMin, BatchSchedule::kTempoMax, 30, true));
     } else if (is("Batch Temp mn")) {
         a.BatchTmn = ReadBool(v);
     } else if (is("Batch Prg")) {

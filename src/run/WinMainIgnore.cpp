@@ -91,9 +91,11 @@ bool WinMain::TraitComDoss(const FolderItem& folder, const QString& ext, bool st
         if (stop) Fncts::ArretUrg = true;
         return false;
     }
-    if (ThDossExtFich && !ext.isEmpty()) return false;
-    if (ThDossPackFich && Fncts::IsPackage_f(folder)) return false;
-    return true;
+    return WalksInto(Fncts::IsPackage_f(folder), ext);
+}
+
+bool WinMain::WalksInto(bool package, const QString& ext) const {
+    return !(ThDossExtFich && !ext.isEmpty()) && !(ThDossPackFich && package);
 }
 
 void WinMain::IgnorNomsPremNiv() {
@@ -180,9 +182,7 @@ void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEl
                (!ext.isEmpty() && ignorEltExt.contains(ext, Qt::CaseInsensitive));
     };
     // As TraitComDoss decides, from what the listing already knows.
-    const auto walk = [this](bool package, const QString& ext) {
-        return !(ThDossExtFich && !ext.isEmpty()) && !(ThDossPackFich && package);
-    };
+    const auto walk = [this](bool package, const QString& ext) { return WalksInto(package, ext); };
     const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
     try {

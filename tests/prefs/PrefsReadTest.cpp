@@ -166,6 +166,7 @@ TEST_F(PrefsReadTest, NumbersAreRangeCheckedBeforeNarrowing) {
         {"Batch Tempo :@: 12.9", [] { return app().BatchTempo; }, 12, 0},
         {"Batch Tempo :@: abc", [] { return app().BatchTempo; }, 30, 0},
         {"Batch Tempo :@: 65536", [] { return app().BatchTempo; }, 30, 3},
+        {"Batch Tempo :@: 34561", [] { return app().BatchTempo; }, 30, 3},
         {"Volume Sonore :@: 65616", [] { return app().DefVolSon(-1, false); }, 80, 0},
         {"Mode Synchro :@: 65538", [this] { return w->CfModeSync[0]; }, 0, 3},
         {"Utiliser pour Copier :@: 3", [this] { return w->CfUseCopy[0]; }, 0, 3},

@@ -12,7 +12,7 @@
 #include "config/WinMain.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopRadioGroup.h"
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 #include "framework/MessageDialog.h"
 #include "framework/SelectFolderDialog.h"
 #include "helpers/FnctsState.h"

@@ -4,9 +4,9 @@
 #include "framework/DesktopMenuBar.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopWindow.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/MessageBox.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "helpers/Fncts.h"
 #include "framework/Graphics.h"  // Picture.h needs it complete
 #include "texts/BundleResources.h"

@@ -3,11 +3,11 @@
 #include "app/JournalCodeColumn.h"
 #include "app/JournalItemColumn.h"
 #include "app/JournalRepeatColumn.h"
-#include "framework/DateTime.h"
+#include "core/DateTime.h"
 #include "framework/DesktopApplication.h"
-#include "framework/FolderItem.h"
-#include "framework/ItemState.h"
-#include "framework/TextEncoding.h"
+#include "core/FolderItem.h"
+#include "core/ItemState.h"
+#include "core/TextEncoding.h"
 #include "system/LoggedItemState.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/DocumentForwarder.h"
 
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
 #include "app/JournalItemColumn.h"
 
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 void JournalItemColumn::clear() {
     lines_.clear();

@@ -16,7 +16,7 @@
 #include "framework/DesktopUpDownArrows.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 #include "texts/MenuBar1.h"

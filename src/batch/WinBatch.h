@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/BatchSchedule.h"
-#include "framework/DateTime.h"
+#include "core/DateTime.h"
 #include "framework/DesktopWindow.h"
 #include "helpers/FnctsWindows.h"
 #include "texts/MenuBar1Items.h"

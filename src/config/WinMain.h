@@ -2,10 +2,10 @@
 
 #include "texts/MenuBar1Items.h"
 
-#include "framework/DateTime.h"
+#include "core/DateTime.h"
 #include "framework/DesktopWindow.h"
-#include "framework/FolderItem.h"
-#include "framework/ItemState.h"
+#include "core/FolderItem.h"
+#include "core/ItemState.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "engine/EngineListing.h"
 
-#include "framework/NativeName.h"
-#include "framework/TemporaryName.h"
+#include "core/NativeName.h"
+#include "core/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "helpers/FnctsState.h"
 #include "system/CopyHelper.h"

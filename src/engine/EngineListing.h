@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ListingPool.h"
-#include "framework/ItemState.h"
+#include "core/ItemState.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "engine/ListingPool.h"
 
-#include "framework/TemporaryName.h"
+#include "core/TemporaryName.h"
 #include "helpers/FnctsState.h"
 
 #include <algorithm>

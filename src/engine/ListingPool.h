@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ItemState.h"
+#include "core/ItemState.h"
 
 #include <QByteArray>
 

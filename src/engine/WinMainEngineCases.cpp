@@ -1,6 +1,6 @@
 #include "engine/SyncLevel.h"
 
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 

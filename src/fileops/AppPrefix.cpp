@@ -1,7 +1,7 @@
 // The rule shared by the delete prefix and the history folder's name.
 
 #include "app/App.h"
-#include "framework/Thread.h"
+#include "core/Thread.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 #include "fileops/CopyState.h"
 
 #include "config/WinMain.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MainThread.h"
-#include "framework/NativeName.h"
-#include "framework/Shell.h"
-#include "framework/TemporaryName.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
+#include "core/Exceptions.h"
+#include "core/FolderItem.h"
+#include "core/MainThread.h"
+#include "core/NativeName.h"
+#include "core/Shell.h"
+#include "core/TemporaryName.h"
+#include "core/Thread.h"
+#include "core/Timer.h"
 #include "system/CopyHelper.h"
 
 #include <dirent.h>

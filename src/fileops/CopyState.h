@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QPointer>
 #include <QString>

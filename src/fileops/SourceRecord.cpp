@@ -1,6 +1,6 @@
 #include "fileops/SourceRecord.h"
 
-#include "framework/TemporaryName.h"
+#include "core/TemporaryName.h"
 
 #include <QCryptographicHash>
 

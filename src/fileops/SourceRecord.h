@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/FolderItem.h"
-#include "framework/ItemState.h"
+#include "core/FolderItem.h"
+#include "core/ItemState.h"
 
 #include <QByteArray>
 

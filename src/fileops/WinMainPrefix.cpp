@@ -5,7 +5,7 @@
 #include "app/App.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/Keyboard.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 

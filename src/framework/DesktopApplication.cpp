@@ -2,7 +2,7 @@
 
 #include "framework/DesktopMenuBar.h"
 #include "framework/DesktopWindow.h"
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 
 #include <QCoreApplication>
 #include <QHash>

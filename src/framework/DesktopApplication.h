@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Event.h"
+#include "core/Event.h"
 
 #include <QApplication>
 #include <QString>

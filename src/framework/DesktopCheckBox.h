@@ -2,7 +2,7 @@
 
 #include "framework/DesktopDropTarget.h"
 #include "framework/DesktopUIControl.h"
-#include "framework/Event.h"
+#include "core/Event.h"
 
 #include <QCheckBox>
 

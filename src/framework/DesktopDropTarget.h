@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/DragItem.h"
-#include "framework/Event.h"
+#include "core/Event.h"
 
 // Mixed into the controls that take dropped files and folders (group boxes, check boxes).
 // Drops are refused until AcceptFileDrop() is called; the window routes the drag to the topmost

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/DesktopUIControl.h"
-#include "framework/Event.h"
+#include "core/Event.h"
 #include "framework/OpeningControl.h"
 
 #include <QColor>

@@ -20,7 +20,7 @@
 #include <numeric>
 
 #include "framework/DesktopListBoxModel.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 
 // Draws a cell in the framework's order: background handler, own highlight, text handler, then check box and
 // text in the colour the handler chose. Check boxes are toggled by the list itself, on the press.

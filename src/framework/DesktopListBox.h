@@ -7,7 +7,7 @@
 
 #include "framework/DesktopListBoxColumns.h"
 #include "framework/DesktopUIControl.h"
-#include "framework/Event.h"
+#include "core/Event.h"
 
 class DesktopListBoxModel;
 class QPainter;

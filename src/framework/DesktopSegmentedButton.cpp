@@ -1,7 +1,7 @@
 #include "framework/DesktopSegmentedButton.h"
 
 #include "framework/DesktopWindow.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <QToolButton>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/DesktopUIControl.h"
-#include "framework/Event.h"
+#include "core/Event.h"
 
 #include <QColor>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Event.h"
+#include "core/Event.h"
 
 // Mixed into controls that raise Opening: once, just before their window is first shown, or at
 // creation when the control is created in a window that is already open.

@@ -2,13 +2,13 @@
 #include "helpers/FnctsSounds.h"
 
 #include "framework/DesktopApplication.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/Graphics.h"
 #include "framework/MessageBox.h"
 #include "framework/Picture.h"
-#include "framework/KnownFolder.h"
-#include "framework/TextInputStream.h"
-#include "framework/TextOutputStream.h"
+#include "core/KnownFolder.h"
+#include "core/TextInputStream.h"
+#include "core/TextOutputStream.h"
 #include "helpers/FnctsState.h"
 
 #include <QApplication>

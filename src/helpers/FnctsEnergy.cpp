@@ -1,6 +1,6 @@
 #include "helpers/FnctsEnergy.h"
 
-#include "framework/System.h"
+#include "core/System.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/DateTime.h"
-#include "framework/FolderItem.h"
+#include "core/DateTime.h"
+#include "core/FolderItem.h"
 
 #include <QString>
 #include <QStringList>

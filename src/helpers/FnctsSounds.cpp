@@ -1,9 +1,9 @@
 #include "helpers/FnctsSounds.h"
 
-#include "framework/MainThread.h"
+#include "core/MainThread.h"
 #include "framework/MessageBox.h"
-#include "framework/System.h"
-#include "framework/Thread.h"
+#include "core/System.h"
+#include "core/Thread.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Sound.h"
+#include "core/Sound.h"
 
 #include <cstdint>
 #include <functional>

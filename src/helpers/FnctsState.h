@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/FolderItem.h"
-#include "framework/TextEncoding.h"
+#include "core/FolderItem.h"
+#include "core/TextEncoding.h"
 
 #include <QLocale>
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "framework/Clipboard.h"
 #include "framework/MessageBox.h"
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 #include "system/NameRules.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TextEncoding.h"
+#include "core/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>

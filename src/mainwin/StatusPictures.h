@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 // The name dot of the main window: grey while a side has no usable folder, green when the two
 // folders bear the same name (normal form C, letter case ignored), yellow otherwise.

@@ -3,10 +3,10 @@
 #include "app/Windows.h"
 #include "config/WinMain.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/MessageBox.h"
-#include "framework/KnownFolder.h"
-#include "framework/Timer.h"
+#include "core/KnownFolder.h"
+#include "core/Timer.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 

@@ -9,7 +9,7 @@
 #include "config/WinRegl.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "helpers/FnctsWindows.h"
 
 void WinMain::SegButtAffRegl_Pressed(int) {

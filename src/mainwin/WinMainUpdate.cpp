@@ -4,8 +4,8 @@
 #include "mainwin/UpdateCheck.h"
 
 #include "app/App.h"
-#include "framework/Exceptions.h"
-#include "framework/Timer.h"
+#include "core/Exceptions.h"
+#include "core/Timer.h"
 #include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"

@@ -1,8 +1,8 @@
 #include "config/WinMain.h"
 
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/MessageBox.h"
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 

@@ -1,11 +1,11 @@
 #include "system/CopyHelper.h"
 
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
-#include "framework/NativeName.h"
-#include "framework/RenameNoReplace.h"
-#include "framework/TemporaryName.h"
-#include "framework/Shell.h"
+#include "core/NativeName.h"
+#include "core/RenameNoReplace.h"
+#include "core/TemporaryName.h"
+#include "core/Shell.h"
 
 #include <dirent.h>
 #include <fcntl.h>

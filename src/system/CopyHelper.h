@@ -26,7 +26,7 @@ public:
     // The same for the entry name of the open folder dirFd.
     static void RemoveTemporaryEntry(int dirFd, const QByteArray& name);
     // Removes the temporary items in the folder that processes since ended left behind
-    // (framework/TemporaryName.h), never an item of a running process or a user's item.
+    // (core/TemporaryName.h), never an item of a running process or a user's item.
     static void RemoveStaleTemporaries(const QByteArray& folder);
 
     // Prefix of the temporary name (FolderItem::TemporaryMarker): every listing ignores it.

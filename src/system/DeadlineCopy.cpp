@@ -1,7 +1,7 @@
 #include "system/DeadlineCopy.h"
 
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
+#include "core/Exceptions.h"
+#include "core/FolderItem.h"
 
 #include <algorithm>
 #include <cerrno>

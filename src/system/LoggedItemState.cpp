@@ -1,7 +1,7 @@
 #include "system/LoggedItemState.h"
 
-#include "framework/FolderItem.h"
-#include "framework/NativeName.h"
+#include "core/FolderItem.h"
+#include "core/NativeName.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "system/MountTable.h"
 
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "system/NameRules.h"
 
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <sys/stat.h>
 

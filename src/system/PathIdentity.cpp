@@ -2,7 +2,7 @@
 
 #include "system/MountTable.h"
 
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <QDir>
 

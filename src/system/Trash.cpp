@@ -4,9 +4,9 @@
 #include "system/NameRules.h"
 #include "system/PathIdentity.h"
 
-#include "framework/Exceptions.h"
-#include "framework/NativeName.h"
-#include "framework/RenameNoReplace.h"
+#include "core/Exceptions.h"
+#include "core/NativeName.h"
+#include "core/RenameNoReplace.h"
 
 #include <QDir>
 #include <QStringList>

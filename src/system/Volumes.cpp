@@ -2,7 +2,7 @@
 
 #include "system/NameRules.h"
 
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <QDir>
 #include <QHash>

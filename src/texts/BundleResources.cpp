@@ -1,8 +1,8 @@
 #include "texts/BundleResources.h"
 
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/Graphics.h"
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 #include "helpers/FnctsState.h"
 #include "system/DeadlineCopy.h"
 #include "system/IconPositions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Picture.h"
-#include "framework/Sound.h"
+#include "core/Sound.h"
 
 #include <QString>
 #include <QVariantList>

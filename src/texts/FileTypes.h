@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FileType.h"
+#include "core/FileType.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "texts/Localisation.h"
 
-#include "framework/Exceptions.h"
-#include "framework/LocalizedStrings.h"
-#include "framework/System.h"
+#include "core/Exceptions.h"
+#include "core/LocalizedStrings.h"
+#include "core/System.h"
 
 namespace Localisation {
 

@@ -1,7 +1,7 @@
 #include "app/DocumentForwarder.h"
 
 #include "common/TestSupport.h"
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <gtest/gtest.h>
 

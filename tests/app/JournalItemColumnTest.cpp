@@ -1,5 +1,5 @@
 #include "app/JournalItemColumn.h"
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <gtest/gtest.h>
 

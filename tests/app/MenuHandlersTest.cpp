@@ -10,7 +10,7 @@
 #include "framework/DesktopWindow.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "helpers/FnctsSounds.h"
 #include "texts/Localisation.h"
 

@@ -14,7 +14,7 @@
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopUIControl.h"
 #include "framework/DesktopWindow.h"
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 #include "log/WinLog.h"
 #include "texts/Localisation.h"
 

@@ -14,7 +14,7 @@
 #include "framework/DesktopTextField.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 

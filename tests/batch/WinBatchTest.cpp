@@ -3,8 +3,8 @@
 #include "app/Windows.h"
 #include "framework/Color.h"
 #include "framework/DesktopCanvas.h"
-#include "framework/FolderItem.h"
-#include "framework/KnownFolder.h"
+#include "core/FolderItem.h"
+#include "core/KnownFolder.h"
 
 #include <QDir>
 #include <QGuiApplication>

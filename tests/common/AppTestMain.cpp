@@ -4,7 +4,7 @@
 #include "app/Startup.h"
 #include "app/Windows.h"
 #include "common/TestSupport.h"
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/FolderItem.h"
-#include "framework/RenameNoReplace.h"
-#include "framework/TemporaryName.h"
+#include "core/FolderItem.h"
+#include "core/RenameNoReplace.h"
+#include "core/TemporaryName.h"
 
 #include <sys/types.h>
 #include <sys/wait.h>

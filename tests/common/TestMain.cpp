@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 
 #include <QApplication>
 #include <cstdlib>

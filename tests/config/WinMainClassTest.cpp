@@ -1,7 +1,7 @@
 #include "config/WinMain.h"
 
 #include "framework/DesktopMenuItem.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <gtest/gtest.h>
 

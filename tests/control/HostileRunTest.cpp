@@ -5,7 +5,7 @@
 
 #include "common/HostileWorld.h"
 #include "engine/SyncLevel.h"
-#include "framework/TemporaryName.h"
+#include "core/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

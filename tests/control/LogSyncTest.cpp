@@ -8,8 +8,8 @@
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
-#include "framework/FolderItem.h"
-#include "framework/Timer.h"
+#include "core/FolderItem.h"
+#include "core/Timer.h"
 
 #include <QDir>
 #include <QGuiApplication>

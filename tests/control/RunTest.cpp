@@ -3,7 +3,7 @@
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopProgressBar.h"
-#include "framework/Shell.h"
+#include "core/Shell.h"
 #include "system/CopyHelper.h"
 
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include "dialogs/WinPrefs.h"
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopLabel.h"
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 #include "helpers/Fncts.h"

@@ -1,7 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "engine/SyncLevel.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "system/IconPositions.h"
 
 #include <fcntl.h>

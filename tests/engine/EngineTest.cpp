@@ -1,7 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "framework/DesktopTextField.h"
-#include "framework/System.h"
+#include "core/System.h"
 #include "log/WinLog.h"
 
 #include <QPointer>

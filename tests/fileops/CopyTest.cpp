@@ -1,8 +1,8 @@
 #include "fileops/FileopsTestSupport.h"
 
-#include "framework/NativeName.h"
-#include "framework/Shell.h"
-#include "framework/Thread.h"
+#include "core/NativeName.h"
+#include "core/Shell.h"
+#include "core/Thread.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "fileops/FileopsTestSupport.h"
 
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -17,7 +17,7 @@
 
 #include "common/TestSupport.h"
 #include "framework/DesktopListBoxColumns.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

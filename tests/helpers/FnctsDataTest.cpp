@@ -3,7 +3,7 @@
 #include "QtPrinters.h"
 #include "common/TestSupport.h"
 #include "framework/MessageBox.h"
-#include "framework/TextEncoding.h"
+#include "core/TextEncoding.h"
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
 

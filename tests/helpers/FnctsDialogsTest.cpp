@@ -9,7 +9,7 @@
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
-#include "framework/KnownFolder.h"
+#include "core/KnownFolder.h"
 #include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsState.h"
 

@@ -2,9 +2,9 @@
 
 #include "helpers/FnctsState.h"
 
-#include "framework/Exceptions.h"
-#include "framework/MountId.h"
-#include "framework/NativeName.h"
+#include "core/Exceptions.h"
+#include "core/MountId.h"
+#include "core/NativeName.h"
 #include "system/MountTable.h"
 #include "common/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
-#include "framework/Exceptions.h"
-#include "framework/MainThread.h"
+#include "core/Exceptions.h"
+#include "core/MainThread.h"
 #include "helpers/FnctsSounds.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "helpers/FnctsTexts.h"
 
 #include "framework/MessageBox.h"
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 #include "texts/Localisation.h"
 
 #include <gtest/gtest.h>

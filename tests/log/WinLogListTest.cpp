@@ -4,7 +4,7 @@
 #include "framework/DesktopButton.h"
 #include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 #include "texts/Localisation.h"
 
 #include <QImage>

@@ -8,8 +8,8 @@
 #include "framework/DesktopProgressBar.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
-#include "framework/System.h"
-#include "framework/Timer.h"
+#include "core/System.h"
+#include "core/Timer.h"
 #include "texts/Localisation.h"
 
 namespace {

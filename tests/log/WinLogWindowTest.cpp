@@ -8,8 +8,8 @@
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
-#include "framework/FolderItem.h"
-#include "framework/Timer.h"
+#include "core/FolderItem.h"
+#include "core/Timer.h"
 #include "common/TestSupport.h"
 #include "helpers/FnctsPaths.h"
 

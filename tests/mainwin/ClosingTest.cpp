@@ -2,8 +2,8 @@
 
 #include "app/Windows.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/KnownFolder.h"
-#include "framework/Timer.h"
+#include "core/KnownFolder.h"
+#include "core/Timer.h"
 
 #include <QFile>
 #include <cstdlib>

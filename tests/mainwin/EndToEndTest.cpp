@@ -3,7 +3,7 @@
 #include "app/Windows.h"
 #include "config/WinNomConfig.h"
 #include "config/WinRegl.h"
-#include "framework/Timer.h"
+#include "core/Timer.h"
 
 #include <QTimer>
 #include <chrono>

@@ -3,8 +3,8 @@
 #include "framework/DesktopProgressBar.h"
 #include "framework/DesktopScrollbar.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
+#include "core/Thread.h"
+#include "core/Timer.h"
 
 #include <QDir>
 #include <QImage>

@@ -4,11 +4,11 @@
 #include "common/AppTestMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopMenuItem.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/DesktopScrollbar.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/KnownFolder.h"
-#include "framework/Timer.h"
+#include "core/KnownFolder.h"
+#include "core/Timer.h"
 #include "mainwin/WinMainStartup.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "MainWinTestSupport.h"
 
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 #include "framework/Picture.h"
 #include "mainwin/StatusPictures.h"
 #include "texts/BundleResources.h"

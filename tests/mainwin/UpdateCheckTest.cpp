@@ -1,7 +1,7 @@
 #include "MainWinTestSupport.h"
 
-#include "framework/Timer.h"
-#include "framework/URLConnection.h"
+#include "core/Timer.h"
+#include "core/URLConnection.h"
 #include "mainwin/UpdateCheck.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "prefs/PrefsTestSupport.h"
 
-#include "framework/NativeName.h"
-#include "framework/Timer.h"
+#include "core/NativeName.h"
+#include "core/Timer.h"
 #include "helpers/FnctsPaths.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "prefs/PrefsTestSupport.h"
 
 #include "common/HostileWorld.h"
-#include "framework/TemporaryName.h"
+#include "core/TemporaryName.h"
 
 using PrefsReadTest = PrefsFixture;
 

@@ -1,7 +1,7 @@
 #include "system/CopyHelper.h"
 
-#include "framework/NativeName.h"
-#include "framework/Shell.h"
+#include "core/NativeName.h"
+#include "core/Shell.h"
 
 #include "common/TestSupport.h"
 

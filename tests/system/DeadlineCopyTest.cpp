@@ -1,4 +1,4 @@
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 #include "system/DeadlineCopy.h"
 #include "common/TestSupport.h"
 

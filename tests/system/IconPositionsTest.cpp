@@ -1,7 +1,7 @@
 #include "system/IconPositions.h"
 
 #include "common/TestSupport.h"
-#include "framework/NativeName.h"
+#include "core/NativeName.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "system/LoggedItemState.h"
 
 #include "common/TestSupport.h"
-#include "framework/FolderItem.h"
+#include "core/FolderItem.h"
 
 #include <gtest/gtest.h>
 

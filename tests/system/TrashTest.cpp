@@ -3,8 +3,8 @@
 #include "system/MountTable.h"
 
 #include "common/TestSupport.h"
-#include "framework/Exceptions.h"
-#include "framework/NativeName.h"
+#include "core/Exceptions.h"
+#include "core/NativeName.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
-#include "framework/Exceptions.h"
+#include "core/Exceptions.h"
 #include "framework/Graphics.h"
-#include "framework/LocalizedStrings.h"
+#include "core/LocalizedStrings.h"
 #include "texts/BundleResources.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "common/TestSupport.h"
 #include "framework/DesktopApplication.h"
-#include "framework/Exceptions.h"
-#include "framework/LocalizedStrings.h"
+#include "core/Exceptions.h"
+#include "core/LocalizedStrings.h"
 #include "texts/Localisation.h"
 
 #include <QCoreApplication>

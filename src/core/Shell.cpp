@@ -1,0 +1,301 @@
+#include "core/Shell.h"
+
+#include "core/Exceptions.h"
+#include "core/MainThread.h"
+#include "core/NativeName.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Time a terminated process gets to end before it is killed.
+constexpr int kGraceMs = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+int ExitCodeFromStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 128;
+}
+
+// The file a program name stands for: a name without "/" is looked up in PATH. "" when none.
+QByteArray FindProgram(const QByteArray& program) {
+    if (program.contains('/')) return program;
+    QByteArray path = qgetenv("PATH");
+    if (path.isEmpty()) path = "/usr/local/bin:/usr/bin:/bin";
+    for (const QByteArray& dir : path.split(':')) {
+        const QByteArray candidate = (dir.isEmpty() ? QByteArray(".") : dir) + '/' + program;
+        struct stat st;
+        if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Puts fd at target for the program to inherit.
+void Place(int fd, int target) {
+    if (fd == target) fcntl(fd, F_SETFD, 0);
+    else dup2(fd, target);
+}
+
+// The forked child, up to the program: async-signal-safe calls only.
+[[noreturn]] void RunChild(const char* file, char* const* argv, int out, int errPipe, pid_t parent) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    setpgid(0, 0);
+    // Dies with the thread that started it: the main thread, or a caller waiting for the end.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(Shell::CannotStartCode);  // the application is already gone
+    const int nul = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nul >= 0) Place(nul, 0);
+    Place(out, 1);
+    Place(out, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(file, argv, environ);
+    const int err = errno;
+    if (write(errPipe, &err, sizeof err) < 0) {
+    }
+    _exit(Shell::CannotStartCode);
+}
+
+}  // namespace
+
+Shell::Shell(QObject* parent) : QObject(parent) {}
+
+Shell::~Shell() {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ && pid_ > 0) kill(-pid_, SIGKILL);
+    }
+    if (waiter_.joinable()) waiter_.join();
+}
+
+bool Shell::IsRunning() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+int Shell::ExitCode() const {
+    std::lock_guard lock(mutex_);
+    return exitCode_;
+}
+
+QByteArray Shell::ResultBytes() const {
+    std::lock_guard lock(mutex_);
+    return output_;
+}
+
+QString Shell::Result() const { return FromNative(ResultBytes()); }
+
+void Shell::Execute(const QString& program, const QStringList& arguments) {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) throw RuntimeException(QStringLiteral("The shell is already running a process."));
+    }
+    if (waiter_.joinable()) waiter_.join();  // the previous asynchronous run has ended
+
+    int fd = -1;
+    QByteArray failure;
+    bool started;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+        exitCode_ = 0;
+        output_.clear();
+        // Spawning under the lock keeps Close from seeing a running shell without a pid.
+        started = Spawn(program, arguments, &fd, &failure);
+    }
+    const bool async = mode_ == ExecuteModes::Asynchronous;
+    if (!started) {
+        Finish(Outcome{CannotStartCode, failure});
+        if (async) PostToMainThread([this] { Completed(); }, this);
+        return;
+    }
+    if (!async) {
+        Finish(Collect(fd, timeOut_));
+        return;
+    }
+    waiter_ = std::thread([this, fd, timeOut = timeOut_] {
+        Finish(Collect(fd, timeOut));
+        PostToMainThread([this] { Completed(); }, this);
+    });
+}
+
+bool Shell::Spawn(const QString& program, const QStringList& arguments, int* outFd, QByteArray* failure) {
+    const QByteArray programBytes = ToNative(program);
+    std::vector<QByteArray> argBytes;
+    argBytes.reserve(arguments.size() + 1);
+    argBytes.push_back(programBytes);
+    for (const QString& a : arguments) argBytes.push_back(ToNative(a));
+    for (const QByteArray& a : argBytes) {
+        if (a.contains('\0')) {
+            *failure = "cannot run " + programBytes + ": an argument contains a NUL character";
+            return false;
+        }
+    }
+    if (programBytes.isEmpty()) {
+        *failure = "cannot run an unnamed program";
+        return false;
+    }
+    const QByteArray file = FindProgram(programBytes);
+    if (file.isEmpty()) {
+        *failure = "cannot run " + programBytes + ": " + std::strerror(ENOENT);
+        return false;
+    }
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    int errFds[2];  // an exec failure comes back through it; a success closes it
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        *failure = "cannot run " + programBytes + ": " + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(errFds, O_CLOEXEC) != 0) {
+        *failure = "cannot run " + programBytes + ": " + std::strerror(errno);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return false;
+    }
+    // fork + exec rather than posix_spawn: only a forked child can ask to die with us, so a
+    // copy never goes on writing after the application was killed.
+    const pid_t parent = getpid();
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(file.constData(), argv.data(), pipeFds[1], errFds[1], parent);
+    const int forkErr = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(pipeFds[1]);
+    close(errFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(errFds[0]);
+        *failure = "cannot run " + programBytes + ": " + std::strerror(forkErr);
+        return false;
+    }
+    // Its own process group, so Close reaches whatever the program starts in turn (set on both
+    // sides: whichever comes first).
+    setpgid(pid, pid);
+    int execErr = 0;
+    ssize_t n;
+    while ((n = read(errFds[0], &execErr, sizeof execErr)) < 0 && errno == EINTR) {
+    }
+    close(errFds[0]);
+    if (n == ssize_t(sizeof execErr)) {
+        close(pipeFds[0]);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        *failure = "cannot run " + programBytes + ": " + std::strerror(execErr);
+        return false;
+    }
+    pid_ = pid;
+    *outFd = pipeFds[0];
+    return true;
+}
+
+Shell::Outcome Shell::Collect(int fd, int timeOut) {
+    Outcome outcome;
+    const bool limited = timeOut > 0;
+    Clock::time_point next = Clock::now() + std::chrono::milliseconds(timeOut);
+    int stage = 0;  // 0 running, 1 terminated, 2 killed
+    char buffer[65536];
+    for (;;) {
+        int wait = -1;
+        if (limited && stage < 2) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            wait = left < 0 ? 0 : static_cast<int>(left);
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, wait);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (r == 0) {  // time-out: terminate, then kill
+            Signal(stage == 0 ? SIGTERM : SIGKILL);
+            ++stage;
+            next = Clock::now() + std::chrono::milliseconds(kGraceMs);
+            continue;
+        }
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            outcome.output.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR && errno != EAGAIN) {
+            break;
+        }
+    }
+    close(fd);
+
+    pid_t pid;
+    {
+        std::lock_guard lock(mutex_);
+        pid = pid_;
+    }
+    // Wait without reaping first: until the reap (done under the lock) the pid cannot be
+    // reused, so Close never signals a stranger.
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    outcome.exitCode = r == pid ? ExitCodeFromStatus(status) : 128;
+    pid_ = -1;
+    return outcome;
+}
+
+void Shell::Signal(int sig) {
+    std::lock_guard lock(mutex_);
+    if (running_ && pid_ > 0) kill(-pid_, sig);
+}
+
+void Shell::Finish(const Outcome& outcome) {
+    {
+        std::lock_guard lock(mutex_);
+        exitCode_ = outcome.exitCode;
+        output_ = outcome.output;
+        running_ = false;
+    }
+    ended_.notify_all();
+}
+
+void Shell::WaitEnded(std::unique_lock<std::mutex>& lock, int milliseconds) {
+    if (milliseconds < 0)
+        ended_.wait(lock, [this] { return !running_; });
+    else
+        ended_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !running_; });
+}
+
+void Shell::Close() {
+    std::unique_lock lock(mutex_);
+    if (!running_) return;
+    if (pid_ > 0) kill(-pid_, SIGTERM);
+    WaitEnded(lock, kGraceMs);
+    if (!running_) return;
+    if (pid_ > 0) kill(-pid_, SIGKILL);
+    WaitEnded(lock, -1);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Event.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A child process started from a program and an argument list, never through a command
+// interpreter: each argument reaches the program as exactly the bytes ToNative gives.
+// Standard output and error are collected together into Result.
+// Created on the main thread (Completed is delivered there); Execute, IsRunning, ExitCode,
+// Result and Close may be called from any thread. The process is killed when the thread that
+// executed it ends (the whole application killed included), so an asynchronous Execute
+// belongs to the main thread.
+class Shell : public QObject {
+    Q_OBJECT
+public:
+    enum class ExecuteModes { Synchronous = 0, Asynchronous = 1 };
+    // The exit code when the program cannot be started at all.
+    static constexpr int CannotStartCode = 127;
+
+    explicit Shell(QObject* parent = nullptr);
+    // A process still running is killed and waited for.
+    ~Shell() override;
+
+    ExecuteModes ExecuteMode() const { return mode_; }
+    void SetExecuteMode(ExecuteModes mode) { mode_ = mode; }
+    // Milliseconds after which the process is terminated; 0 = no limit.
+    int TimeOut() const { return timeOut_; }
+    void SetTimeOut(int milliseconds) { timeOut_ = milliseconds < 0 ? 0 : milliseconds; }
+
+    // Starts program (looked up in PATH when it has no "/") with the arguments.
+    // Synchronous: returns when the process has ended. Asynchronous: returns at once and
+    // Completed fires exactly once on the main thread when it has ended, also when it could
+    // not be started. Executing while a process runs raises RuntimeException.
+    void Execute(const QString& program, const QStringList& arguments);
+
+    // True from Execute until the process has ended and been reaped.
+    bool IsRunning() const;
+    // The exit status; 128 + signal number for a process killed by a signal;
+    // CannotStartCode when it could not be started.
+    int ExitCode() const;
+    // Standard output and error, decoded losslessly; a start failure gives its reason.
+    QString Result() const;
+    QByteArray ResultBytes() const;
+
+    // Terminates a running process (SIGTERM to its process group, SIGKILL after a short
+    // grace) and returns once it has ended. Completed still fires for an asynchronous run.
+    void Close();
+
+    Event<void()> Completed;
+
+private:
+    struct Outcome {
+        int exitCode = CannotStartCode;
+        QByteArray output;
+    };
+    bool Spawn(const QString& program, const QStringList& arguments, int* outFd, QByteArray* failure);
+    Outcome Collect(int fd, int timeOut);
+    void Signal(int sig);
+    void Finish(const Outcome& outcome);
+    void WaitEnded(std::unique_lock<std::mutex>& lock, int milliseconds);
+
+    ExecuteModes mode_ = ExecuteModes::Synchronous;
+    int timeOut_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    bool running_ = false;
+    pid_t pid_ = -1;  // valid (not yet reaped) while running_
+    int exitCode_ = 0;
+    QByteArray output_;
+    std::thread waiter_;
+};

@@ -1,0 +1,124 @@
+#include "core/TemporaryName.h"
+
+#include "core/FolderItem.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The marker of earlier versions: still left out of listings, and its leftovers removed.
+constexpr const char* kFormerMarker = ".velutra~tmp~";
+
+std::atomic<unsigned> g_counter{0};
+
+QByteArray FirstHex(const QString& path, int count) {
+    QFile f(path);
+    QByteArray hex;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (char c : f.read(256)) {
+            if (std::isxdigit(static_cast<unsigned char>(c))) hex += char(std::tolower(static_cast<unsigned char>(c)));
+            if (hex.size() == count) break;
+        }
+    }
+    while (hex.size() < count) hex += '0';
+    return hex;
+}
+
+// Machine and boot: a leftover of an earlier boot is stale, one from another machine is not ours to judge.
+const QByteArray& Machine() {
+    static const QByteArray id = FirstHex(QStringLiteral("/etc/machine-id"), 8);
+    return id;
+}
+const QByteArray& Boot() {
+    static const QByteArray id = FirstHex(QStringLiteral("/proc/sys/kernel/random/boot_id"), 8);
+    return id;
+}
+
+// The start time of a process (clock ticks since boot); "" when it is not running.
+QByteArray StartTime(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) return {};
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+const QByteArray& Prefix() {
+    static const QByteArray prefix = [] {
+        QByteArray start = StartTime(::getpid());
+        if (start.isEmpty()) start = "0";  // no /proc: the process id alone tells
+        return QByteArray(FolderItem::TemporaryMarker) + Machine() + Boot() + '-' + QByteArray::number(::getpid()) +
+               '-' + start + '~';
+    }();
+    return prefix;
+}
+
+bool Digits(const QByteArray& s) {
+    if (s.isEmpty() || s.size() > 20) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool StartsWith(const char* name, const char* marker) { return std::strncmp(name, marker, std::strlen(marker)) == 0; }
+
+TemporaryName::Kind JudgeCurrent(const QByteArray& rest) {
+    using Kind = TemporaryName::Kind;
+    // <machine 8><boot 8>-<pid>-<start>~<n>
+    if (rest.size() < 17 || rest.at(16) != '-') return Kind::Foreign;
+    const QList<QByteArray> parts = rest.mid(17).split('~');
+    if (parts.size() != 2 || !Digits(parts[1])) return Kind::Foreign;
+    const QList<QByteArray> ids = parts[0].split('-');
+    if (ids.size() != 2 || !Digits(ids[0]) || !Digits(ids[1])) return Kind::Foreign;
+    for (char c : rest.left(16))
+        if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return Kind::Foreign;
+    if (rest.left(8) != Machine()) return Kind::Running;
+    if (rest.mid(8, 8) != Boot()) return Kind::Stale;
+    bool ok = false;
+    const long long pid = ids[0].toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > 0x3fffffff) return Kind::Foreign;
+    const QByteArray start = StartTime(pid_t(pid));
+    if (start.isEmpty()) return Alive(pid_t(pid)) ? Kind::Running : Kind::Stale;
+    return start == ids[1] ? Kind::Running : Kind::Stale;
+}
+
+// The former form with a process id: "<pid>~<n>".
+TemporaryName::Kind JudgeFormer(const QByteArray& rest) {
+    const QList<QByteArray> parts = rest.split('~');
+    if (parts.size() != 2 || !Digits(parts[0]) || !Digits(parts[1])) return TemporaryName::Kind::Foreign;
+    bool ok = false;
+    const long long pid = parts[0].toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > 0x3fffffff) return TemporaryName::Kind::Foreign;
+    return Alive(pid_t(pid)) ? TemporaryName::Kind::Running : TemporaryName::Kind::Stale;
+}
+
+}  // namespace
+
+QByteArray TemporaryName::Make() { return Prefix() + QByteArray::number(g_counter.fetch_add(1)); }
+
+bool TemporaryName::Marked(const char* name) {
+    return StartsWith(name, FolderItem::TemporaryMarker) || StartsWith(name, kFormerMarker);
+}
+
+TemporaryName::Kind TemporaryName::Judge(const char* name) {
+    if (StartsWith(name, FolderItem::TemporaryMarker))
+        return JudgeCurrent(QByteArray(name + std::strlen(FolderItem::TemporaryMarker)));
+    if (StartsWith(name, kFormerMarker)) return JudgeFormer(QByteArray(name + std::strlen(kFormerMarker)));
+    return Kind::Plain;
+}
+
+bool TemporaryName::Ours(const char* name) {
+    const Kind kind = Judge(name);
+    return kind == Kind::Running || kind == Kind::Stale;
+}

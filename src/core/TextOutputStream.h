@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/TextEncoding.h"
+
+// Writes a text file that replaces any file of that name, all at once: the text goes to
+// a hidden temporary file in the same folder, which Close() flushes to the disk and
+// renames over the target (keeping the old file's permissions). Until Close() succeeds
+// the old file is untouched; a stream dropped without Close(), or whose Close() fails,
+// removes its temporary file. A symbolic link at the target is replaced, not followed:
+// callers resolve links first. Move-only; errors raise IOException.
+class TextOutputStream {
+public:
+    // The temporary file has a name of core/TemporaryName.h, so every listing ignores it,
+    // and one left by a killed process is recognised as such.
+
+    // Starts a new, empty file in place of any file at the path (ToNative gives its bytes).
+    static TextOutputStream Create(const QString& nativePath);
+
+    TextOutputStream(TextOutputStream&& other) noexcept;
+    TextOutputStream& operator=(TextOutputStream&& other) noexcept;
+    TextOutputStream(const TextOutputStream&) = delete;
+    TextOutputStream& operator=(const TextOutputStream&) = delete;
+    ~TextOutputStream();
+
+    const TextEncoding& Encoding() const { return encoding_; }
+    void SetEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
+    // The line end WriteLine appends (LF unless set).
+    const QString& Delimiter() const { return delimiter_; }
+    void SetDelimiter(const QString& delimiter) { delimiter_ = delimiter; }
+
+    void Write(const QString& text);
+    void WriteLine(const QString& text);
+    // Bytes as they are, whatever the encoding: names that are not UTF-8 keep their bytes.
+    void WriteBytes(const QByteArray& bytes);
+    // Makes the written text the file's content.
+    void Close();
+
+private:
+    TextOutputStream() = default;
+    void Discard() noexcept;
+
+    int fd_ = -1;
+    QString path_;
+    QByteArray target_;     // on-disk path of the file
+    QByteArray temporary_;  // on-disk path of the temporary file
+    TextEncoding encoding_;
+    QString delimiter_ = QStringLiteral("\n");
+};

@@ -1,0 +1,124 @@
+#include "core/Exceptions.h"
+#include "core/NativeName.h"
+#include "core/Shell.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <QCoreApplication>
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::waitFor;
+
+bool PathExists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+TEST(Shell, ArgumentsArriveByteExactAndRunNothing) {
+    TempDir dir;
+    const QString d = dir.qpath();
+    const QStringList args{
+        QStringLiteral("two words"),
+        QStringLiteral("'single' \"double\""),
+        QStringLiteral("$(touch ") + d + QStringLiteral("/dollar)"),
+        QStringLiteral("`touch ") + d + QStringLiteral("/backtick`"),
+        QStringLiteral("; touch ") + d + QStringLiteral("/semicolon"),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("a:b"),
+        FromNative(QByteArray("bad\xff\xfe utf8")),
+        QString(),
+        QStringLiteral("-n"),
+        QStringLiteral("*"),
+        QStringLiteral("é"),
+    };
+    Shell sh;
+    sh.Execute(QStringLiteral("/usr/bin/printf"), QStringList{QStringLiteral("%s\\0")} + args);
+    ASSERT_EQ(sh.ExitCode(), 0) << sh.Result().toStdString();
+    QByteArray expected;
+    for (const QString& a : args) expected += ToNative(a) + '\0';
+    EXPECT_EQ(sh.ResultBytes(), expected);
+    EXPECT_FALSE(PathExists(dir / "dollar"));
+    EXPECT_FALSE(PathExists(dir / "backtick"));
+    EXPECT_FALSE(PathExists(dir / "semicolon"));
+}
+
+TEST(Shell, ExitCodeAndBothOutputs) {
+    Shell sh;
+    sh.Execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")});
+    EXPECT_EQ(sh.ExitCode(), 3);
+    EXPECT_TRUE(sh.Result().contains(QStringLiteral("out\n")));
+    EXPECT_TRUE(sh.Result().contains(QStringLiteral("err\n")));
+    EXPECT_FALSE(sh.IsRunning());
+    sh.Close();  // nothing to close after a synchronous run
+}
+
+TEST(Shell, MissingProgramReportsFailureInBothModes) {
+    Shell sync;
+    sync.Execute(QStringLiteral("/nonexistent/program"), {});
+    EXPECT_EQ(sync.ExitCode(), Shell::CannotStartCode);
+    EXPECT_FALSE(sync.Result().isEmpty());
+
+    Shell async;
+    async.SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+    int completed = 0;
+    async.Completed = [&] { ++completed; };
+    async.Execute(QStringLiteral("velutra-no-such-program"), {});
+    ASSERT_TRUE(waitFor([&] { return completed == 1; }));
+    EXPECT_EQ(async.ExitCode(), Shell::CannotStartCode);
+    EXPECT_FALSE(async.IsRunning());
+}
+
+TEST(Shell, AsynchronousCompletesOnceAndCanRunAgain) {
+    Shell sh;
+    sh.SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+    int completed = 0;
+    bool runningInCompleted = true;
+    sh.Completed = [&] {
+        ++completed;
+        runningInCompleted = sh.IsRunning();
+    };
+    sh.Execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+    ASSERT_TRUE(waitFor([&] { return completed == 1; }));
+    EXPECT_FALSE(runningInCompleted);
+    EXPECT_EQ(sh.ExitCode(), 0);
+    sh.Execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 5")});
+    ASSERT_TRUE(waitFor([&] { return completed == 2; }));
+    EXPECT_EQ(sh.ExitCode(), 5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed, 2);
+}
+
+TEST(Shell, ClosingAKilledProcessReportsFailureAndCompletesOnce) {
+    Shell sh;
+    sh.SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+    int completed = 0;
+    sh.Completed = [&] { ++completed; };
+    TempDir dir;
+    // The child ignores SIGTERM, so Close must go on to kill it.
+    sh.Execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; touch \"$0\"; while :; do sleep 1; done"),
+                                      dir.qpath() + QStringLiteral("/ready")});
+    ASSERT_TRUE(sh.IsRunning());
+    ASSERT_TRUE(waitFor([&] { return PathExists(dir / "ready"); }));
+    EXPECT_THROW(sh.Execute(QStringLiteral("true"), {}), RuntimeException);
+    sh.Close();
+    EXPECT_FALSE(sh.IsRunning());
+    EXPECT_NE(sh.ExitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return completed == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed, 1);
+}
+
+TEST(Shell, TimeOutTerminatesASynchronousRun) {
+    Shell sh;
+    sh.SetTimeOut(100);
+    sh.Execute(QStringLiteral("sleep"), {QStringLiteral("60")});
+    EXPECT_EQ(sh.ExitCode(), 128 + SIGTERM);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "common/TestSupport.h"
+#include "core/Exceptions.h"
+#include "core/TextInputStream.h"
+#include "core/TextOutputStream.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<QByteArray> ReadAllLineBytes(const QString& path) {
+    TextInputStream in = TextInputStream::Open(path);
+    in.SetEncoding(Encodings::UTF8());
+    std::vector<QByteArray> lines;
+    while (!in.EndOfFile()) lines.push_back(in.ReadLineBytes());
+    in.Close();
+    return lines;
+}
+
+}  // namespace
+
+TEST(TextInputStream, SplitsOnEveryLineEndAndKeepsRawBytes) {
+    TempDir dir;
+    const std::string content = "\xEF\xBB\xBF" "lf\ncrlf\r\ncr\rbad \xFF\xFE end\r\n\n\r\rlast";
+    const std::string path = dir / "mixed.txt";
+    testsupport::writeFile(path, content);
+
+    const std::vector<QByteArray> expected = {"lf", "crlf", "cr", "bad \xFF\xFE end", "", "", "", "last"};
+    EXPECT_EQ(ReadAllLineBytes(QString::fromStdString(path)), expected);
+
+    TextInputStream in = TextInputStream::Open(QString::fromStdString(path));
+    in.SetEncoding(Encodings::UTF8());
+    std::vector<QString> lines;
+    while (!in.EndOfFile()) lines.push_back(in.ReadLine());
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines[0], QStringLiteral("lf"));
+    EXPECT_EQ(lines[3], QString::fromUtf8("bad \xEF\xBF\xBD\xEF\xBF\xBD end"));
+    EXPECT_EQ(in.ReadLine(), QString());  // reading past the end gives nothing
+}
+
+TEST(TextInputStream, FinalLineEndAndEmptyLastLine) {
+    struct Case {
+        std::string content;
+        std::vector<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"a\r", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\n", {""}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        testsupport::writeFile(dir / "f.txt", c.content);
+        EXPECT_EQ(ReadAllLineBytes(QString::fromStdString(dir / "f.txt")), c.lines) << QByteArray::fromStdString(c.content).toHex().constData();
+    }
+}
+
+TEST(TextInputStream, LineEndsAcrossReadChunks) {
+    // Lines long enough that a CR, or a CR LF pair, falls on the edge of a read.
+    TempDir dir;
+    std::string content;
+    std::vector<QByteArray> expected;
+    for (int len = 65530; len < 65540; ++len) {
+        const std::string line(static_cast<size_t>(len), 'x');
+        content += line + "\r\n" + "y\r";
+        expected.push_back(QByteArray::fromStdString(line));
+        expected.push_back("y");
+    }
+    testsupport::writeFile(dir / "long.txt", content);
+    EXPECT_EQ(ReadAllLineBytes(QString::fromStdString(dir / "long.txt")), expected);
+}
+
+TEST(TextInputStream, ReadAllDecodesTheRestInItsEncoding) {
+    TempDir dir;
+    testsupport::writeFile(dir / "l1.txt", "first\ncaf\xE9\r\nend");
+    TextInputStream in = TextInputStream::Open(QString::fromStdString(dir / "l1.txt"));
+    in.SetEncoding(Encodings::WindowsLatin1());
+    EXPECT_EQ(in.ReadLine(), QStringLiteral("first"));
+    EXPECT_EQ(in.ReadAll(), QString::fromUtf8("café\r\nend"));
+    EXPECT_TRUE(in.EndOfFile());
+}
+
+TEST(TextInputStream, OpenFailuresCarryTheErrorNumber) {
+    TempDir dir;
+    try {
+        TextInputStream::Open(QString::fromStdString(dir / "missing.txt"));
+        FAIL() << "no exception";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.ErrorNumber(), ENOENT);
+    }
+    try {
+        TextInputStream::Open(dir.qpath());
+        FAIL() << "no exception";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.ErrorNumber(), EISDIR);
+    }
+}
+
+TEST(TextOutputStream, ReplacesTheFileOnlyWhenClosed) {
+    TempDir dir;
+    const std::string path = dir / "Prefs.txt";
+    testsupport::writeFile(path, "old content\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const QString qpath = QString::fromStdString(path);
+
+    {  // dropped without Close, as after an error: the old file stays, no temporary is left
+        TextOutputStream out = TextOutputStream::Create(qpath);
+        out.Write(QStringLiteral("half a file"));
+        EXPECT_EQ(testsupport::readFile(path), "old content\n");
+        EXPECT_EQ(Entries(dir.path()).size(), 2u);  // the file and the temporary
+    }
+    EXPECT_EQ(testsupport::readFile(path), "old content\n");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Prefs.txt"});
+
+    TextOutputStream out = TextOutputStream::Create(qpath);
+    out.SetEncoding(Encodings::UTF8());
+    out.Write(QString::fromUtf8("clé :@: é\n"));
+    out.WriteLine(QStringLiteral("second"));
+    out.SetDelimiter(QStringLiteral("\r\n"));
+    out.WriteLine(QStringLiteral("third"));
+    EXPECT_EQ(testsupport::readFile(path), "old content\n");
+    out.Close();
+    out.Close();  // a second Close does nothing
+    EXPECT_EQ(testsupport::readFile(path), "cl\xC3\xA9 :@: \xC3\xA9\nsecond\nthird\r\n");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Prefs.txt"});
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    EXPECT_THROW(out.Write(QStringLiteral("late")), IOException);
+}
+
+TEST(TextOutputStream, WritesInItsEncodingAndCreatesNewFiles) {
+    TempDir dir;
+    const std::string path = dir / "log.txt";
+    TextOutputStream out = TextOutputStream::Create(QString::fromStdString(path));
+    out.SetEncoding(Encodings::MacRoman());
+    out.Write(QString::fromUtf8("é€\t😀"));
+    out.Close();
+    EXPECT_EQ(testsupport::readFile(path), "\x8E\xDB\t?");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});
+}
+
+TEST(TextOutputStream, CreateFailuresCarryTheErrorNumber) {
+    TempDir dir;
+    const auto errorOf = [](const std::string& path) {
+        try {
+            TextOutputStream::Create(QString::fromStdString(path));
+        } catch (const IOException& e) {
+            return e.ErrorNumber();
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorOf(dir / "no-folder/f.txt"), ENOENT);
+    EXPECT_EQ(errorOf(dir.path()), EISDIR);
+    EXPECT_TRUE(Entries(dir.path()).empty());
+}

@@ -1,54 +1,62 @@
 # Helpers that keep every module's build description to one line.
 
-# One precompiled header shared by every target (same flags everywhere).
-add_library(velutra_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
-# Every target shares these flags, so the precompiled header fits them all.
-target_link_libraries(velutra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Threads::Threads PkgConfig::CANBERRA)
 # Only the headers nearly every file includes: the umbrella headers would make a precompiled
 # header of hundreds of megabytes that costs more to load than it saves.
-target_precompile_headers(velutra_pch PUBLIC
-  <QObject>
-  <QString>
-  <QStringList>
-  <QByteArray>
-  <QList>
-  <QVariant>
-  <QWidget>
-  <QPointer>
-  <functional>
-  <memory>
-  <string>
-  <vector>)
+set(VELUTRA_PCH_HEADERS <QObject> <QString> <QStringList> <QByteArray> <QList> <QVariant> <QPointer>
+  <functional> <memory> <string> <vector>)
+
+# The core's precompiled header: Qt Core and Network only, so the core and what builds on it alone
+# never link Qt Gui or Widgets.
+add_library(velutra_core_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
+target_link_libraries(velutra_core_pch PUBLIC Qt6::Core Qt6::Network Threads::Threads PkgConfig::CANBERRA)
+target_precompile_headers(velutra_core_pch PUBLIC ${VELUTRA_PCH_HEADERS})
+
+# One precompiled header shared by every other target (same flags everywhere).
+add_library(velutra_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
+target_link_libraries(velutra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Threads::Threads PkgConfig::CANBERRA)
+target_precompile_headers(velutra_pch PUBLIC ${VELUTRA_PCH_HEADERS} <QWidget>)
 
 # Everything the executable and the tests link: grows as modules are added.
 add_library(velutra_all INTERFACE)
 
-# velutra_module(<folder> [DEPS <module>...] [LIBS <target>...])
+# velutra_module(<folder> [CORE] [DEPS <module>...] [LIBS <target>...])
 # Builds every .cpp of src/<folder> into the static library velutra_<folder>.
+# CORE: the folder uses no Qt Gui or Widgets, and links neither.
 function(velutra_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "DEPS;LIBS" ${ARGN})
+  set(_pch velutra_pch)
+  if(ARG_CORE)
+    set(_pch velutra_core_pch)
+  endif()
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(NOT _src MATCHES "\\.cpp")
     return()  # nothing written yet
   endif()
   add_library(velutra_${name} STATIC ${_src})
   target_include_directories(velutra_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-  target_link_libraries(velutra_${name} PUBLIC velutra_pch)
+  target_link_libraries(velutra_${name} PUBLIC ${_pch})
   foreach(d IN LISTS ARG_DEPS)
     target_link_libraries(velutra_${name} PUBLIC velutra_${d})
   endforeach()
   if(ARG_LIBS)
     target_link_libraries(velutra_${name} PUBLIC ${ARG_LIBS})
   endif()
-  target_precompile_headers(velutra_${name} REUSE_FROM velutra_pch)
+  target_precompile_headers(velutra_${name} REUSE_FROM ${_pch})
   target_link_libraries(velutra_all INTERFACE velutra_${name})
 endfunction()
 
-# velutra_tests(<folder> [WITH_APP] [DEPS <module>...])
+# velutra_tests(<folder> [WITH_APP | CORE] [DEPS <module>...])
 # Builds every .cpp of tests/<folder> into one GoogleTest executable test_<folder>.
 # WITH_APP runs the tests inside the started application (tests/common/AppTestMain.cpp).
+# CORE builds the executable without Qt Gui and Widgets (a QCoreApplication, core modules only).
 function(velutra_tests name)
-  cmake_parse_arguments(ARG "WITH_APP" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WITH_APP;CORE" "" "DEPS" ${ARGN})
+  set(_pch velutra_pch)
+  set(_main velutra_test_main)
+  if(ARG_CORE)
+    set(_pch velutra_core_pch)
+    set(_main velutra_core_test_main)
+  endif()
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(NOT _src MATCHES "\\.cpp")
     return()
@@ -57,12 +65,15 @@ function(velutra_tests name)
   if(ARG_WITH_APP)
     target_link_libraries(test_${name} PRIVATE velutra_app_test_main)
   endif()
-  target_link_libraries(test_${name} PRIVATE velutra_test_main velutra_${name} GTest::gtest GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${_main} GTest::gtest GTest::gmock)
+  if(TARGET velutra_${name})
+    target_link_libraries(test_${name} PRIVATE velutra_${name})
+  endif()
   foreach(d IN LISTS ARG_DEPS)
     target_link_libraries(test_${name} PRIVATE velutra_${d})
   endforeach()
   target_include_directories(test_${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-  target_precompile_headers(test_${name} REUSE_FROM velutra_pch)
+  target_precompile_headers(test_${name} REUSE_FROM ${_pch})
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})

@@ -6,9 +6,6 @@
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -669,9 +666,4 @@ void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& s
     Fd dst(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst.ok()) throw Fail(errno, "open", to);
     CopyItemAs(src.get(), name, dst.get(), targetName, &shouldStop);
-}
-
-void FolderItem::Open(bool /*activate*/) const {
-    RequireValue();
-    QDesktopServices::openUrl(QUrl::fromEncoded(URLPath().toLatin1()));
 }

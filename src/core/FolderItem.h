@@ -87,6 +87,7 @@ public:
     static void SetCopyStepForTests(std::function<void()> step);
 
     // Opens the item in the desktop's default application (a folder in the file manager).
+    // Defined by the windows framework (framework/FolderItemOpen.cpp): it asks the desktop session.
     void Open(bool activate = false) const;
 
     bool operator==(const FolderItem& other) const { return path_ == other.path_; }

@@ -1,9 +1,6 @@
 #include "core/System.h"
 
 #include "core/LocalizedStrings.h"
-#include "core/Sound.h"
-
-#include <QApplication>
 
 #include <chrono>
 
@@ -25,9 +22,4 @@ std::int64_t System::Ticks() {
 
 QString System::GetLocalizedString(const QString& key, const QString& defaultText, const QString& language) {
     return LocalizedStrings::GetLocalizedString(key, defaultText, language);
-}
-
-void System::Beep() {
-    if (Sound::PlayAlert()) return;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }

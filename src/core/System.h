@@ -18,5 +18,6 @@ public:
                                       const QString& language = QString());
 
     // The desktop's alert sound (the sound theme's bell, else the display's bell). Main thread.
+    // Defined by the windows framework (framework/SystemBeep.cpp): the display's bell is a widget call.
     static void Beep();
 };

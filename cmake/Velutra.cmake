@@ -45,6 +45,19 @@ function(velutra_module name)
   target_link_libraries(velutra_all INTERFACE velutra_${name})
 endfunction()
 
+# velutra_program_folder(<folder>)
+# Adds every .cpp of src/<folder> to the program's library velutra_program. WinMain and App are each
+# declared whole in one header and define their methods in the folder of the part that owns them, so
+# these folders call each other both ways: as one library they link without cycles, and the folders
+# stay the map of the program.
+function(velutra_program_folder name)
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(NOT _src MATCHES "\\.cpp")
+    return()  # nothing written yet
+  endif()
+  target_sources(velutra_program PRIVATE ${_src})
+endfunction()
+
 # velutra_tests(<folder> [WITH_APP | CORE] [DEPS <module>...])
 # Builds every .cpp of tests/<folder> into one GoogleTest executable test_<folder>.
 # WITH_APP runs the tests inside the started application (tests/common/AppTestMain.cpp).
@@ -77,4 +90,21 @@ function(velutra_tests name)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+endfunction()
+
+# velutra_check_layers(<library>...)
+# The libraries from the bottom up: configuration fails when one links a library named after it.
+function(velutra_check_layers)
+  set(_below "")
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      get_target_property(_links ${lib} LINK_LIBRARIES)
+      foreach(l IN LISTS _links)
+        if(l IN_LIST ARGN AND NOT l IN_LIST _below)
+          message(FATAL_ERROR "${lib} links ${l}, which is not below it")
+        endif()
+      endforeach()
+      list(APPEND _below ${lib})
+    endif()
+  endforeach()
 endfunction()

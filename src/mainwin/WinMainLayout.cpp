@@ -323,7 +323,10 @@ void WinMain::_CreateControls1() {
     TimerThr = timer(this, "TimerThr", 1);
     TimerThr->Action = [this] { TimerThr_Action(); };
 
-    TimerFinWMOpen = timer(this, "TimerFinWMOpen", 50);
+    // The rest of the start-up follows the opening at the next turn of the event loop: the items
+    // opened with the application (its arguments) have been taken by then, and the window is shown
+    // only at the end of it, so a wait here would only delay it.
+    TimerFinWMOpen = timer(this, "TimerFinWMOpen", 0);
     TimerFinWMOpen->Action = [this] { TimerFinWMOpen_Action(); };
 
     auto* overlay = make<DesktopLabel>(w, "LabBlockUI", 0, 0, 16, 16, kLT);

@@ -52,10 +52,11 @@ const QString kSample = QStringLiteral(
     "Le chemin du fichier qui sera sur 2 lignes s'il est long c'est pourquoi j'écris tout ce baratin, pour voir "
     "si les deux lignes tiennent");
 
+// Wrapping first: a one-line label would try narrower fonts to fit the long sample, for nothing.
 void setupPathLabel(DesktopLabel* l) {
+    l->SetMultiline(true);
     l->SetText(kSample);
     l->SetTextColor(QColor(0, 0, 0));
-    l->SetMultiline(true);
     l->SetSelectable(true);
     l->SetFontSize(12);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "app/JournalTextTable.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -27,7 +28,6 @@ public:
 private:
     std::uint32_t Code(const QString& text);
 
-    std::vector<std::uint32_t> codes_;
-    std::vector<QString> texts_;  // 0 is the null text, kept apart from the empty one
-    QHash<QString, std::uint32_t> index_;
+    std::vector<std::uint32_t> codes_;  // 0 is the null text, kept apart from the empty one; n the text n - 1
+    JournalTextTable<QString> texts_;
 };

@@ -75,9 +75,10 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     kinds.reserve(raw.children.size());
     // A folder's files share a few extensions: each entry keeps a shared copy.
     QSet<QString> extensions;
-    for (const RawListing::Child& c : raw.children) {
+    for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
         const QString name = FromNative(c.name);
+        QByteArray().swap(c.name);  // a level's raw names go as its entries come
         const bool isDir = S_ISDIR(st.kind);
         const bool isLink = S_ISLNK(st.kind);
         const QString nfc = Fncts::NrmStgEnc(name);

@@ -53,7 +53,7 @@ bool leadingNumber(const QString& text, long long& value) {
 long long rowNumber(const DesktopListBox& list, int row) {
     // A row of the journal shows its entry number: no text to read.
     const int key = list.CellSourceKeyAt(row, 1);
-    if (key >= 0) return (long long)key + 1;
+    if (key >= 0) return static_cast<long long>(key) + 1;
     long long v = 0;
     return leadingNumber(list.CellTextAt(row, 1), v) ? v : 0;
 }

@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "config/WinMain.h"
 #include "fileops/CopyDates.h"
+#include "fileops/ReadyCopy.h"
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
@@ -275,6 +276,30 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         RemoveStaged(rc);
         rc.staging.clear();
         rc.tempName.clear();
+        RepFitemCp = QStringLiteral("Annule");
+    }
+}
+
+void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder, ReadyCopy&& ready,
+                         std::int16_t useCopy, std::int32_t decHor) {
+    RememberedCopy& rc = Remembered();
+    FitemCopyFin(source, destFolder, source.Name(), useCopy, decHor);
+    rc.oldName.clear();
+    rc.trash = FolderItem();
+    rc.oldState = ItemState();
+    rc.oldTree = SourceRecord();
+    rc.staging.clear();
+    // Whatever happens next, the judgement removes what was written unless it places it.
+    rc.tempName = std::move(ready.tempName);
+    rc.before = std::move(ready.before);
+    try {
+        if (!DestinationAcceptable(destFolder, rc.name, QString())) {
+            RepFitemCp = ErrCode(-1);
+            return;
+        }
+        RepFitemCp = std::move(ready.code);
+        if (RepFitemCp == QLatin1String("Realise")) PlayCopied();
+    } catch (...) {
         RepFitemCp = QStringLiteral("Annule");
     }
 }

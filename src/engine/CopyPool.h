@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-// A few threads that copy new files ahead of the walk, so that many small files are written at
-// once while every check, placing and journal line stays on the walk's thread, in its order.
-// Lives for one run.
+// Threads that copy new files ahead of the walk, so that the files of a folder are written while
+// the walk's thread judges and places the ones before; every check, placing and journal line
+// stays on the walk's thread, in its order. Lives for one run.
 class CopyPool {
 public:
     explicit CopyPool(int threads);

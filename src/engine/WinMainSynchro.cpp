@@ -34,9 +34,10 @@ const QString kEmptySourceRefused = QStringLiteral(
 constexpr int kReaders = 4;
 // Folder pairs read ahead of the one the walk enters.
 constexpr std::size_t kAheadWindow = 8;
-// Threads copying new files ahead of the walk, and the copies they may hold ready: enough to keep
-// a folder of small files busy, few enough to leave little to undo at a stop.
-constexpr int kCopiers = 4;
+// Threads copying new files ahead of the walk, and the copies they may hold ready. One copier:
+// every name made in a folder takes the folder's lock, so further copiers of the same folder
+// mostly wait on each other and on the placing renames (measured slower at 2, 4 and 6).
+constexpr int kCopiers = 1;
 constexpr std::size_t kCopyWindow = 16;
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;

@@ -372,7 +372,9 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
-            if (!failure && !sourceIsFolder)
+            // A copy made in this process already bears the source's date to the nanosecond, the
+            // one the check above found unchanged: only a time shift is left to apply.
+            if (!failure && !sourceIsFolder && !(inPlace && rc.decHor == 0))
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {

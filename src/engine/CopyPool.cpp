@@ -13,6 +13,7 @@
 struct CopyPool::Job {
     enum class State { Queued, Copying, Done, Dropped };
     FolderItem source, destFolder;
+    bool wholeFolder = false;
     State state = State::Queued;
     ReadyCopy result;
 };
@@ -48,31 +49,41 @@ void RemoveTemporary(const FolderItem& destFolder, const QString& name) {
 
 }  // namespace
 
-CopyPool::CopyPool(int threads) {
-    threads_.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+CopyPool::CopyPool(int folderThreads) {
+    threads_.reserve(size_t(folderThreads) + 1);
+    threads_.emplace_back([this] { Serve(false); });
+    for (int i = 0; i < folderThreads; ++i) threads_.emplace_back([this] { Serve(true); });
 }
 
 CopyPool::~CopyPool() {
     {
         std::lock_guard lock(mutex_);
         ending_ = true;
-        for (const auto& job : queue_) job->state = Job::State::Dropped;
-        queue_.clear();
+        for (auto* queue : {&files_, &folders_}) {
+            for (const auto& job : *queue) job->state = Job::State::Dropped;
+            queue->clear();
+        }
     }
-    work_.notify_all();
+    fileWork_.notify_all();
+    folderWork_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
-std::shared_ptr<CopyPool::Job> CopyPool::Submit(const FolderItem& source, const FolderItem& destFolder) {
+std::deque<std::shared_ptr<CopyPool::Job>>& CopyPool::QueueOf(const Job& job) {
+    return job.wholeFolder ? folders_ : files_;
+}
+
+std::shared_ptr<CopyPool::Job> CopyPool::Submit(const FolderItem& source, const FolderItem& destFolder,
+                                                bool wholeFolder) {
     auto job = std::make_shared<Job>();
     job->source = source;
     job->destFolder = destFolder;
+    job->wholeFolder = wholeFolder;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(job);
+        QueueOf(*job).push_back(job);
     }
-    work_.notify_one();
+    (wholeFolder ? folderWork_ : fileWork_).notify_one();
     return job;
 }
 
@@ -80,7 +91,8 @@ ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
     std::unique_lock lock(mutex_);
     if (job->state == Job::State::Queued) {
         // Not begun yet: made here, by the thread that waits for it anyway.
-        queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+        auto& queue = QueueOf(*job);
+        queue.erase(std::find(queue.begin(), queue.end(), job));
         job->state = Job::State::Dropped;
         lock.unlock();
         return MakeCopy(job->source, job->destFolder);
@@ -96,7 +108,8 @@ ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
 void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     std::unique_lock lock(mutex_);
     if (job->state == Job::State::Queued) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+        auto& queue = QueueOf(*job);
+        queue.erase(std::find(queue.begin(), queue.end(), job));
     } else {
         done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
     }
@@ -107,13 +120,15 @@ void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     RemoveTemporary(job->destFolder, temp);
 }
 
-void CopyPool::Serve() {
+void CopyPool::Serve(bool folders) {
+    auto& queue = folders ? folders_ : files_;
+    auto& work = folders ? folderWork_ : fileWork_;
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        work.wait(lock, [this, &queue] { return ending_ || !queue.empty(); });
         if (ending_) return;
-        std::shared_ptr<Job> job = std::move(queue_.front());
-        queue_.pop_front();
+        std::shared_ptr<Job> job = std::move(queue.front());
+        queue.pop_front();
         job->state = Job::State::Copying;
         lock.unlock();
         ReadyCopy result = MakeCopy(job->source, job->destFolder);

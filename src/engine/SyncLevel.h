@@ -104,7 +104,7 @@ private:
                                      const Entry* entry);
     // Sends the folder pairs the walk enters next to the pool, a few ahead.
     [[gnu::noinline]] void ReadAhead();
-    // Sends the next new files of the level to the copiers, a few ahead.
+    // Sends the next new items of the level to the copiers, a few ahead.
     [[gnu::noinline]] void SendCopiesAhead();
     // The copy made ahead for the current source entry (null: none).
     std::shared_ptr<CopyPool::Job> CopyAheadOfCurrent();

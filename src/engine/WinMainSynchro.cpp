@@ -34,10 +34,10 @@ const QString kEmptySourceRefused = QStringLiteral(
 constexpr int kReaders = 4;
 // Folder pairs read ahead of the one the walk enters.
 constexpr std::size_t kAheadWindow = 8;
-// Threads copying new files ahead of the walk, and the copies they may hold ready. One copier:
-// every name made in a folder takes the folder's lock, so further copiers of the same folder
-// mostly wait on each other and on the placing renames (measured slower at 2, 4 and 6).
-constexpr int kCopiers = 1;
+// Threads copying folders whole ahead of the walk (files have one thread of their own: further
+// copiers of one folder only wait on its lock, measured slower at 2, 4 and 6), and the copies
+// they may hold ready.
+constexpr int kFolderCopiers = 3;
 constexpr std::size_t kCopyWindow = 16;
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -49,7 +49,7 @@ public:
         if (!top || SyncLevel::Pool) return;
         pool_ = std::make_unique<ListingPool>(kReaders);
         SyncLevel::Pool = pool_.get();
-        copies_ = std::make_unique<CopyPool>(kCopiers);
+        copies_ = std::make_unique<CopyPool>(kFolderCopiers);
         SyncLevel::Copies = copies_.get();
     }
     ~RunReaders() {
@@ -344,12 +344,13 @@ void SyncLevel::SendCopiesAhead() {
     while (copiesAhead.size() < kCopyWindow && copyScan < int(S.size())) {
         const int i = copyScan++;
         const EngineEntry& e = S[size_t(i)];
-        // What loop 1 copies as a new file (no partner, no case twin), and only a regular file:
-        // a folder or a link is copied at its turn.
+        // What loop 1 copies as a new item (no partner, no case twin), and only a regular file or
+        // a walked folder, copied whole: anything else is copied at its turn.
+        const bool folder = e.isDoss && e.state.kind == S_IFDIR;
         if (i < is || e.done || pairS[size_t(i)] >= 0 || twinKeys.contains(e.key) || keyS.value(e.key, 0) < 0 ||
-            e.isDoss || e.isLink || !e.state.present || e.state.kind != S_IFREG)
+            e.isLink || !e.state.present || !(folder || (!e.isDoss && e.state.kind == S_IFREG)))
             continue;
-        copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib)});
+        copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});
     }
 }
 

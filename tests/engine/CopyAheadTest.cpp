@@ -1,10 +1,13 @@
 #include "EngineTestSupport.h"
 
 #include "engine/CopyPool.h"
+#include "fileops/SourceRecord.h"
 #include "framework/FolderItem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using testsupport::rawNames;
 using testsupport::readFile;
@@ -35,6 +38,7 @@ protected:
     }
     void TearDown() override {
         CopyPool::OnCopied = {};
+        SourceRecord::OnCopyWritten = {};
         EngineTest::TearDown();
     }
     static bool IsFile(const FolderItem& item, int i) { return item.Name() == QString::fromStdString(FileName(i)); }
@@ -88,34 +92,66 @@ TEST_F(CopyAheadTest, EachNewFileIsJudgedAtItsTurnInListingOrder) {
     }
 }
 
-// A stop while copies are made ahead: the files already judged stay, complete and in the
-// journal; the copies made for later files are removed, so the target holds no temporary.
+// A stop while copies made ahead wait for their turn, among the files or among the folders
+// copied whole: the items already judged stay, complete and in the journal; the copies made for
+// later items are removed, so the target holds no temporary.
 TEST_F(CopyAheadTest, StopLeavesNoTemporaryBehind) {
-    for (std::int16_t useCopy : {std::int16_t(0), std::int16_t(3)}) {
-        SCOPED_TRACE(testing::Message() << "copy method " << useCopy);
-        fs::remove_all(cib);
-        fs::create_directories(cib);
-        ClearJournal();
-        Fncts::ArretUrg = false;
-        w::ThUseCopy() = useCopy;
-        CopyPool::OnCopied = [](const FolderItem& source) {
-            if (IsFile(source, 5)) Fncts::ArretUrg = true;
-        };
-        RunOnWorkerStack();
-        CopyPool::OnCopied = {};
-        EXPECT_TRUE(Fncts::ArretUrg);
-        Fncts::ArretUrg = false;
+    std::vector<std::string> order;  // the listing's: files, then folders
+    for (int i = 0; i < kFiles; ++i) order.push_back(FileName(i));
+    for (int g = 0; g < 6; ++g) {
+        const std::string folder = "g" + std::to_string(g);
+        for (int k = 0; k < 3; ++k) writeFile(src + "/" + folder + "/" + FileName(k), "content of " + FileName(k));
+        order.push_back(folder);
+    }
+    const auto complete = [&](const std::string& name) {
+        if (name[0] == 'f') return readFile(cib + "/" + name) == "content of " + name;
+        for (int k = 0; k < 3; ++k)
+            if (readFile(cib + "/" + name + "/" + FileName(k)) != "content of " + FileName(k)) return false;
+        return rawNames(cib + "/" + name).size() == 3;
+    };
+    struct Row {
+        const char* stopAt;                // judged when the stop comes
+        std::vector<const char*> waitFor;  // copied ahead by then
+    };
+    for (const Row& r : {Row{"f05.txt", {"f09.txt", "f10.txt"}}, Row{"g2", {"g3", "g4"}}}) {
+        for (std::int16_t useCopy : {std::int16_t(0), std::int16_t(3)}) {
+            SCOPED_TRACE(testing::Message() << "stop at " << r.stopAt << ", copy method " << useCopy);
+            fs::remove_all(cib);
+            fs::create_directories(cib);
+            ClearJournal();
+            Fncts::ArretUrg = false;
+            w::ThUseCopy() = useCopy;
+            std::mutex mutex;
+            std::set<QString> copied;
+            CopyPool::OnCopied = [&](const FolderItem& source) {
+                std::lock_guard lock(mutex);
+                copied.insert(source.Name());
+            };
+            SourceRecord::OnCopyWritten = [&](const FolderItem& source) {
+                if (source.Name() != QString::fromUtf8(r.stopAt)) return;
+                testsupport::waitFor([&] {
+                    std::lock_guard lock(mutex);
+                    return std::all_of(r.waitFor.begin(), r.waitFor.end(),
+                                       [&](const char* n) { return copied.count(QString::fromUtf8(n)) > 0; });
+                });
+                Fncts::ArretUrg = true;
+            };
+            RunOnWorkerStack();
+            CopyPool::OnCopied = {};
+            SourceRecord::OnCopyWritten = {};
+            EXPECT_TRUE(Fncts::ArretUrg);
+            Fncts::ArretUrg = false;
 
-        const std::set<std::string> names = rawNames(cib);
-        const std::vector<QString> lines = Lines();
-        EXPECT_LE(names.size(), 6u);
-        ASSERT_EQ(lines.size(), names.size());
-        int i = 0;
-        for (const std::string& name : names) {
-            EXPECT_EQ(name, FileName(i));  // the first files, in order, and nothing else
-            EXPECT_EQ(readFile(cib + "/" + name), "content of " + name);
-            EXPECT_EQ(lines[size_t(i)], L(kNe, U("•+"), U(".txt"), P(src + "/" + name), kTo, P(cib)));
-            ++i;
+            const auto stopAt = std::find(order.begin(), order.end(), std::string(r.stopAt));
+            // The items up to the one judged at the stop, in order, and nothing else.
+            EXPECT_EQ(rawNames(cib), std::set<std::string>(order.begin(), stopAt + 1));
+            const std::vector<QString> lines = Lines();
+            ASSERT_EQ(lines.size(), size_t(stopAt - order.begin() + 1));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const bool folder = order[i][0] == 'g';
+                EXPECT_TRUE(complete(order[i])) << order[i];
+                EXPECT_EQ(lines[i], L(kNe, U("•+"), folder ? U("ƒ") : U(".txt"), P(src + "/" + order[i]), kTo, P(cib)));
+            }
         }
     }
 }

@@ -216,7 +216,7 @@ public:
     void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
                       const ItemState& oldState = ItemState());
-    // Takes the plain copy of a new file made ahead of its turn (ready) as FitemCopyDeb would have
+    // Takes the plain copy of a new item made ahead of its turn (ready) as FitemCopyDeb would have
     // made it: the copy is then judged and placed by FitemCopyFin alike.
     void FitemCopyReady(const FolderItem& source, const FolderItem& destFolder, ReadyCopy&& ready,
                         std::int16_t useCopy, std::int32_t decHor);

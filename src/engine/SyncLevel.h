@@ -2,8 +2,8 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
-#include "engine/EngineListing.h"
 #include "engine/CopyPool.h"
+#include "engine/EngineListing.h"
 #include "engine/ListingPool.h"
 
 #include <QHash>
@@ -31,7 +31,7 @@ public:
     // The readers of the run's walk, set by its top level for the levels below (null: each
     // level reads its folders itself).
     static inline thread_local ListingPool* Pool = nullptr;
-    // The copiers of the run's new files, set alike (null: each copy is made at its turn).
+    // The copiers of the run's new items, set alike (null: each copy is made at its turn).
     static inline thread_local CopyPool* Copies = nullptr;
 
     // Fixed value of a date that could not be read.

@@ -17,10 +17,23 @@
 
 namespace {
 
-struct Listed {
-    EngineEntry e;
-    int kind = 0;  // 0 file or folder kept whole, 1 walked folder, 2 alias
-};
+// Puts v in the order given (order[i]: the index of the element that goes to i), in place: a
+// level of a hundred thousand entries is never held twice.
+void ApplyOrder(std::vector<EngineEntry>& v, std::vector<std::uint32_t>& order) {
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        EngineEntry held = std::move(v[i]);
+        std::uint32_t j = i;
+        while (order[j] != i) {
+            const std::uint32_t from = order[j];
+            v[j] = std::move(v[from]);
+            order[j] = j;
+            j = from;
+        }
+        v[j] = std::move(held);
+        order[j] = j;
+    }
+}
 
 // A list of names compared without regard to case, folded once: the level asks it for every
 // child, so each question costs a lookup instead of a pass over the list.
@@ -57,11 +70,15 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
-    std::vector<Listed> kept;
-    kept.reserve(raw.children.size());
-    for (const RawListing::Child& c : raw.children) {
+    out.reserve(raw.children.size());
+    std::vector<std::uint8_t> kinds;  // 0 file or folder kept whole, 1 walked folder, 2 alias
+    kinds.reserve(raw.children.size());
+    // A folder's files share a few extensions: each entry keeps a shared copy.
+    QSet<QString> extensions;
+    for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
         const QString name = FromNative(c.name);
+        QByteArray().swap(c.name);  // a level's raw names go as its entries come
         const bool isDir = S_ISDIR(st.kind);
         const bool isLink = S_ISLNK(st.kind);
         const QString nfc = Fncts::NrmStgEnc(name);
@@ -82,32 +99,43 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
             drop = true;
         if (drop) continue;
 
-        Listed l;
-        l.e.name = name;
-        l.e.key = NameRules::NameKeyCaseless(name);
-        l.e.state = st;
-        l.e.isLink = isLink;
+        EngineEntry& e = out.emplace_back();
+        e.name = name;
+        e.key = NameRules::NameKeyCaseless(name);
+        if (e.key == name) e.key = name;  // most names are their own key: one text for both
+        e.state = st;
+        e.isLink = isLink;
+        std::uint8_t kind = 0;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
-            l.kind = 2;
-            l.e.ext = rules.markAlias;
+            kind = 2;
+            e.ext = rules.markAlias;
         } else if (isDir && rules.walkFolder(name, ext)) {
-            l.kind = 1;
-            l.e.ext = rules.markFolder;
-            l.e.isDoss = true;
+            kind = 1;
+            e.ext = rules.markFolder;
+            e.isDoss = true;
+        } else if (!ext.isEmpty()) {
+            const auto known = extensions.constFind(ext);
+            if (known != extensions.constEnd()) {
+                e.ext = *known;
+            } else {
+                extensions.insert(ext);
+                e.ext = ext;
+            }
         } else {
-            l.e.ext = ext;
+            e.ext = ext;
         }
-        kept.push_back(std::move(l));
+        kinds.push_back(kind);
     }
     std::vector<RawListing::Child>().swap(raw.children);  // freed before the level is sorted
     const bool complete = raw.opened && raw.complete;
 
-    std::sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {
-        if (a.kind != b.kind) return a.kind < b.kind;
-        if (a.e.key != b.e.key) return a.e.key < b.e.key;
-        return a.e.name < b.e.name;
+    std::vector<std::uint32_t> order(out.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (kinds[a] != kinds[b]) return kinds[a] < kinds[b];
+        if (out[a].key != out[b].key) return out[a].key < out[b].key;
+        return out[a].name < out[b].name;
     });
-    out.reserve(kept.size());
-    for (Listed& l : kept) out.push_back(std::move(l.e));
+    ApplyOrder(out, order);
     return complete;
 }

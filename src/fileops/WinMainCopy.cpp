@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "fileops/CopyState.h"
 #include "fileops/ReadyCopy.h"
+#include "fileops/SourceRecord.h"
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopProgressBar.h"
 #include "framework/Exceptions.h"
@@ -84,11 +85,19 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
                             bool copyFolder, const ItemState& replacedState, ReadyCopy* ready) {
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
-    if (ready)
+    bool failed = false;
+    if (ready) {
+        const SourceRecord madeFrom = ready->before;
         a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor);
-    else
+        failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+        // A source changed since its copy was made ahead is copied again, as it would have been
+        // had its copy begun at its turn.
+        if (failed && !Fncts::ArretUrg && !madeFrom.Matches(SourceRecord::Take(src))) ready = nullptr;
+    }
+    if (!ready) {
         a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
-    const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+        failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+    }
     // Ignored entries are removed only from the copy this call has just placed, never from
     // an item that stood at the destination before.
     if (copyFolder && !failed) {

@@ -46,9 +46,10 @@ protected:
 
 }  // namespace
 
-// Among many new files, one that changes while it is copied ahead and one removed before its
-// copy begins fail alone; every other file, a folder and a pair left as it is keep the journal's
-// order, and nothing temporary is left, whether copies run on the copy thread or in-process.
+// Among many new files, one changed after its copy was made ahead is copied again at its turn;
+// one removed before its copy begins and one changed while its copy is judged fail alone; every
+// other file, a folder and a pair left as it is keep the journal's order, and nothing temporary is
+// left, whether copies run on the copy thread or in-process.
 TEST_F(CopyAheadTest, EachNewFileIsJudgedAtItsTurnInListingOrder) {
     for (std::int16_t useCopy : {std::int16_t(0), std::int16_t(3)}) {
         SCOPED_TRACE(testing::Message() << "copy method " << useCopy);
@@ -56,26 +57,33 @@ TEST_F(CopyAheadTest, EachNewFileIsJudgedAtItsTurnInListingOrder) {
         fs::create_directories(cib);
         writeFile(src + "/" + FileName(30), "content of " + FileName(30));
         writeFile(src + "/" + FileName(40), "content of " + FileName(40));
+        writeFile(src + "/" + FileName(50), "content of " + FileName(50));
         writeFile(src + "/dir/in.txt", "in");
         fs::copy_file(src + "/" + FileName(25), cib + "/" + FileName(25));  // same content, same date
         fs::last_write_time(cib + "/" + FileName(25), fs::last_write_time(src + "/" + FileName(25)));
         ClearJournal();
         w::NbErrRemplAnc() = 0;
         w::ThUseCopy() = useCopy;
-        const std::string changed = src + "/" + FileName(30), removed = src + "/" + FileName(40);
+        const std::string changed = src + "/" + FileName(30), removed = src + "/" + FileName(40),
+                          changedAtTurn = src + "/" + FileName(50);
         CopyPool::OnCopied = [&](const FolderItem& source) {
             // The removed file's copy is sent long after the first one is made.
             if (IsFile(source, 0)) fs::remove(removed);
-            if (IsFile(source, 30)) std::ofstream(changed, std::ios::app) << " edited";
+            if (IsFile(source, 30) && readFile(changed) == "content of " + FileName(30))
+                std::ofstream(changed, std::ios::app) << " edited";
+        };
+        SourceRecord::OnCopyWritten = [&](const FolderItem& source) {
+            if (IsFile(source, 50)) std::ofstream(changedAtTurn, std::ios::app) << " edited";
         };
         ASSERT_EQ(RunOnWorkerStack(), QString());
         CopyPool::OnCopied = {};
+        SourceRecord::OnCopyWritten = {};
 
         std::vector<QString> want;
         std::set<std::string> names{FileName(25), "dir"};
         for (int i = 0; i < kFiles; ++i) {
             if (i == 25) continue;
-            const bool fails = i == 30 || i == 40;
+            const bool fails = i == 40 || i == 50;
             want.push_back(L(kNe, U(fails ? "#+" : "•+"), U(".txt"), P(src + "/" + FileName(i)), kTo, P(cib)));
             if (!fails) names.insert(FileName(i));
         }
@@ -86,7 +94,8 @@ TEST_F(CopyAheadTest, EachNewFileIsJudgedAtItsTurnInListingOrder) {
         EXPECT_EQ(rawNames(cib), names);  // no temporary, nothing of the two failed copies
         for (const std::string& name : names) {
             if (name == "dir") continue;
-            EXPECT_EQ(readFile(cib + "/" + name), "content of " + name) << name;
+            EXPECT_EQ(readFile(cib + "/" + name), "content of " + name + (name == FileName(30) ? " edited" : ""))
+                << name;
         }
         EXPECT_EQ(readFile(cib + "/dir/in.txt"), "in");
     }

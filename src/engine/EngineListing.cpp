@@ -33,6 +33,7 @@ public:
     }
     // `text` already folded.
     bool Holds(const QString& text) const { return !text.isEmpty() && folded_.contains(text); }
+    bool Empty() const { return folded_.isEmpty(); }
 
 private:
     QSet<QString> folded_;
@@ -57,6 +58,8 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
+    // Without a list to ask, no name is folded for one.
+    const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();
     std::vector<Listed> kept;
     kept.reserve(raw.children.size());
     for (const RawListing::Child& c : raw.children) {
@@ -66,14 +69,13 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         const bool isLink = S_ISLNK(st.kind);
         const QString nfc = Fncts::NrmStgEnc(name);
         const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
-        const QString shown = Fncts::Naff(nfc, true, false);
-        const bool dotted = shown.startsWith(u'.');
+        const bool dotted = nfc.startsWith(u'.');  // as shown: only ':' and '/' trade places there
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
 
-        const QString shownFolded = shown.toCaseFolded();
-        bool drop;
-        if (dotted && ext.isEmpty()) drop = ignorExt.Holds(shownFolded);
-        else drop = ignorNom.Holds(shownFolded) || ignorExt.Holds(ext.toCaseFolded());
+        const QString shownFolded = anyList ? Fncts::Naff(nfc, true, false).toCaseFolded() : QString();
+        bool drop = false;
+        if (anyList && dotted && ext.isEmpty()) drop = ignorExt.Holds(shownFolded);
+        else if (anyList) drop = ignorNom.Holds(shownFolded) || (!ignorExt.Empty() && ignorExt.Holds(ext.toCaseFolded()));
         if (!drop && ((!rules.trashA.isEmpty() && nfc.compare(rules.trashA, Qt::CaseInsensitive) == 0) ||
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
@@ -84,7 +86,7 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
 
         Listed l;
         l.e.name = name;
-        l.e.key = NameRules::NameKeyCaseless(name);
+        l.e.key = NameRules::CaselessOfKey(nfc);
         l.e.state = st;
         l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {

@@ -103,7 +103,8 @@ bool SyncLevel::BothSides() {
     const EngineEntry& ec = C[ic];
     NomC = ec.name;
     FitemC = Cib.Child(NomC, false);
-    const auto differ = [this] { return NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
+    // Equal names have equal keys: most pairs need no normalising.
+    const auto differ = [this] { return NomS != NomC && NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
     const QString ext = ExtRule(es.ext, ec.ext);
 
     if (es.isDoss && ec.isDoss) {

@@ -43,6 +43,32 @@ QString OutsideEscapes(const QString& name, F transform) {
     return out;
 }
 
+// No character below U+0300 composes with another or decomposes canonically, so a text made
+// only of them is its own normal form C. Escaped bytes (lone surrogates) lie above.
+bool OwnNormalForm(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() >= 0x300) return false;
+    return true;
+}
+
+// The case folding of a text in ASCII; false when the text holds anything else.
+bool FoldAscii(const QString& s, QString& out) {
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    qsizetype upper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80) return false;
+        if (upper < 0 && c >= u'A' && c <= u'Z') upper = i;
+    }
+    out = s;
+    if (upper < 0) return true;
+    QChar* q = out.data();
+    for (qsizetype i = upper; i < n; ++i)
+        if (q[i].unicode() >= u'A' && q[i].unicode() <= u'Z') q[i] = QChar(char16_t(q[i].unicode() + (u'a' - u'A')));
+    return true;
+}
+
 }  // namespace
 
 namespace NameRules {
@@ -74,11 +100,18 @@ QString Extension(const QString& name, bool isFolder) {
 }
 
 QString NameKey(const QString& name) {
+    if (OwnNormalForm(name)) return name;
     return OutsideEscapes(name, [](const QString& s) { return s.normalized(QString::NormalizationForm_C); });
 }
 
 QString NameKeyCaseless(const QString& name) {
+    if (QString folded; FoldAscii(name, folded)) return folded;
     return OutsideEscapes(name, [](const QString& s) { return s.normalized(QString::NormalizationForm_C).toCaseFolded(); });
+}
+
+QString CaselessOfKey(const QString& key) {
+    if (QString folded; FoldAscii(key, folded)) return folded;
+    return OutsideEscapes(key, [](const QString& s) { return s.toCaseFolded(); });
 }
 
 }  // namespace NameRules

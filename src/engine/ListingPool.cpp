@@ -85,15 +85,30 @@ ListingPool::~ListingPool() {
 }
 
 std::shared_ptr<ListingPool::Job> ListingPool::Submit(int parentFd, QByteArray name) {
-    auto job = std::make_shared<Job>();
-    job->parentFd = parentFd;
-    job->name = std::move(name);
+    std::vector<Request> one;
+    one.push_back(Request{parentFd, std::move(name)});
+    return std::move(Submit(std::move(one)).front());
+}
+
+std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<Request> requests) {
+    std::vector<std::shared_ptr<Job>> jobs;
+    jobs.reserve(requests.size());
+    for (Request& r : requests) {
+        auto job = std::make_shared<Job>();
+        job->parentFd = r.parentFd;
+        job->name = std::move(r.name);
+        jobs.push_back(std::move(job));
+    }
+    std::size_t wake = 0;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(job);
+        queue_.insert(queue_.end(), jobs.begin(), jobs.end());
+        // A reader at work takes the next job itself before it waits again: waking one costs more
+        // than the folder it would read.
+        wake = std::min(jobs.size(), std::size_t(idle_));
     }
-    work_.notify_one();
-    return job;
+    for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
+    return jobs;
 }
 
 bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
@@ -124,7 +139,11 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
 void ListingPool::Serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        while (!ending_ && queue_.empty()) {
+            ++idle_;
+            work_.wait(lock);
+            --idle_;
+        }
         if (ending_) return;
         std::shared_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();

@@ -44,6 +44,12 @@ public:
     // Reads `name` in the folder open on `parentFd` (an empty name: that folder itself), which
     // must stay open until the job is taken or cancelled.
     std::shared_ptr<Job> Submit(int parentFd, QByteArray name);
+    // Several at once, in order: one lock, and no more readers woken than there are folders.
+    struct Request {
+        int parentFd;
+        QByteArray name;
+    };
+    std::vector<std::shared_ptr<Job>> Submit(std::vector<Request> requests);
     // The job's listing, waiting while a thread reads it. False when no thread had begun it:
     // it is dropped, and the caller reads the folder itself.
     bool Take(const std::shared_ptr<Job>& job, RawListing& out);
@@ -57,5 +63,6 @@ private:
     std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
+    int idle_ = 0;  // readers waiting for work
     bool ending_ = false;
 };

@@ -320,10 +320,22 @@ QString SyncLevel::ItemText(const QString& levelText, const FolderItem& item) co
 
 void SyncLevel::ReadAhead() {
     if (!Pool || fdS < 0 || fdC < 0) return;
+    // Pairs the walk has passed over unread are not read now.
+    aheadSent = std::max(aheadSent, aheadUsed);
+    // Refilled by halves: each refill wakes the readers once for several folders.
+    if (aheadSent < ahead.size() && aheadSent > aheadUsed + kAheadWindow / 2) return;
+    const std::size_t first = aheadSent;
+    std::vector<ListingPool::Request> requests;
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
-        Ahead& a = ahead[aheadSent++];
-        a.jobS = Pool->Submit(fdS, ToNative(S[size_t(a.index)].name));
-        a.jobC = Pool->Submit(fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name));
+        const Ahead& a = ahead[aheadSent++];
+        requests.push_back({fdS, ToNative(S[size_t(a.index)].name)});
+        requests.push_back({fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name)});
+    }
+    if (requests.empty()) return;
+    std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));
+    for (std::size_t i = first, k = 0; i < aheadSent; ++i, k += 2) {
+        ahead[i].jobS = std::move(jobs[k]);
+        ahead[i].jobC = std::move(jobs[k + 1]);
     }
 }
 

@@ -62,13 +62,12 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();
     std::vector<Listed> kept;
     kept.reserve(raw.children.size());
-    for (const RawListing::Child& c : raw.children) {
+    for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
-        const QString name = FromNative(c.name);
         const bool isDir = S_ISDIR(st.kind);
         const bool isLink = S_ISLNK(st.kind);
-        const QString nfc = Fncts::NrmStgEnc(name);
-        const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
+        const QString& nfc = c.nfc;
+        const QString& ext = c.ext;
         const bool dotted = nfc.startsWith(u'.');  // as shown: only ':' and '/' trade places there
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
 
@@ -85,19 +84,19 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         if (drop) continue;
 
         Listed l;
-        l.e.name = name;
-        l.e.key = NameRules::CaselessOfKey(nfc);
+        l.e.name = std::move(c.name);
+        l.e.key = std::move(c.key);
         l.e.state = st;
         l.e.isLink = isLink;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             l.kind = 2;
             l.e.ext = rules.markAlias;
-        } else if (isDir && rules.walkFolder(name, ext)) {
+        } else if (isDir && rules.walkFolder(l.e.name, ext)) {
             l.kind = 1;
             l.e.ext = rules.markFolder;
             l.e.isDoss = true;
         } else {
-            l.e.ext = ext;
+            l.e.ext = std::move(c.ext);
         }
         kept.push_back(std::move(l));
     }

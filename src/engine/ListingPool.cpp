@@ -1,5 +1,9 @@
 #include "engine/ListingPool.h"
 
+#include "engine/EngineListing.h"
+#include "framework/NativeName.h"
+#include "system/NameRules.h"
+
 #include "framework/TemporaryName.h"
 #include "helpers/FnctsState.h"
 
@@ -61,7 +65,13 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
             complete = false;
             break;
         }
-        out.children.push_back(RawListing::Child{QByteArray(raw), ItemState::FromStat(st)});
+        RawListing::Child child;
+        child.state = ItemState::FromStat(st);
+        child.name = FromNative(raw, qsizetype(std::strlen(raw)));
+        child.nfc = NameRules::NameKey(child.name);
+        child.key = NameRules::CaselessOfKey(child.nfc);
+        child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(child.nfc, true) : FileNameExtension(child.nfc);
+        out.children.push_back(std::move(child));
     }
     ::closedir(dir);
     out.complete = complete;

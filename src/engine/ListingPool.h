@@ -3,6 +3,7 @@
 #include "framework/ItemState.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,8 +16,13 @@
 
 // What reading one folder found, before any rule of the walk is applied.
 struct RawListing {
+    // A child's name texts are made where it is read, so the walk's own thread only applies
+    // its rules to them.
     struct Child {
-        QByteArray name;
+        QString name;  // the on-disk name, losslessly (FromNative)
+        QString nfc;   // its normal form C
+        QString key;   // the caseless comparison key
+        QString ext;   // the extension as the walk shows it (a folder has one only as a package)
         ItemState state;
     };
     std::vector<Child> children;

@@ -23,6 +23,48 @@ struct ListingPool::Job {
     RawListing result;
 };
 
+namespace {
+
+// Listings read ahead that keep their folder open: enough for the walk's window at a few levels,
+// few enough to leave the process's descriptors to the rest of the run.
+constexpr int kKeptFolders = 64;
+
+}  // namespace
+
+RawListing::~RawListing() {
+    if (folderFd >= 0) ::close(folderFd);
+}
+
+RawListing::RawListing(RawListing&& other) noexcept
+    : children(std::move(other.children)),
+      marked(std::move(other.marked)),
+      raw(other.raw),
+      opened(other.opened),
+      complete(other.complete),
+      device(other.device),
+      inode(other.inode),
+      folderFd(other.TakeFolder()) {}
+
+RawListing& RawListing::operator=(RawListing&& other) noexcept {
+    if (this == &other) return *this;
+    if (folderFd >= 0) ::close(folderFd);
+    children = std::move(other.children);
+    marked = std::move(other.marked);
+    raw = other.raw;
+    opened = other.opened;
+    complete = other.complete;
+    device = other.device;
+    inode = other.inode;
+    folderFd = other.TakeFolder();
+    return *this;
+}
+
+int RawListing::TakeFolder() {
+    const int fd = folderFd;
+    folderFd = -1;
+    return fd;
+}
+
 RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
     if (fd < 0) return out;
@@ -130,6 +172,7 @@ bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
     }
     done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
     if (job->state != Job::State::Done) return false;
+    if (job->result.folderFd >= 0) --kept_;
     out = std::move(job->result);
     job->state = Job::State::Dropped;
     return true;
@@ -143,6 +186,7 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
         done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
     }
     job->state = Job::State::Dropped;
+    if (job->result.folderFd >= 0) --kept_;
     job->result = RawListing();
 }
 
@@ -158,12 +202,26 @@ void ListingPool::Serve() {
         std::shared_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
         job->state = Job::State::Reading;
+        const bool keep = !job->name.isEmpty() && kept_ < kKeptFolders;
+        if (keep) ++kept_;
         lock.unlock();
-        const int fd = job->name.isEmpty()
-                           ? ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0)
-                           : ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int folder = -1, fd = -1;
+        if (job->name.isEmpty()) {
+            fd = ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0);
+        } else {
+            fd = ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // Kept for the walk as opened; the reading goes through a description of its own, so
+            // the kept one's position in the folder never moves.
+            if (keep && fd >= 0) {
+                folder = fd;
+                fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+        }
         RawListing result = ReadOpenedFolder(fd, {});
+        if (result.opened) result.folderFd = folder;
+        else if (folder >= 0) ::close(folder);
         lock.lock();
+        if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
         job->state = Job::State::Done;
         done_.notify_all();

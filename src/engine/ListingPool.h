@@ -31,6 +31,17 @@ struct RawListing {
     bool opened = false;             // the folder could be opened
     bool complete = false;           // and was read to its end
     std::uint64_t device = 0, inode = 0;  // of the folder read
+    // The folder read, kept open for the walk (-1: closed); closed with the listing.
+    int folderFd = -1;
+
+    RawListing() = default;
+    ~RawListing();
+    RawListing(RawListing&& other) noexcept;
+    RawListing& operator=(RawListing&& other) noexcept;
+    RawListing(const RawListing&) = delete;
+    RawListing& operator=(const RawListing&) = delete;
+    // Hands the kept folder over to the caller.
+    int TakeFolder();
 };
 
 // Reads the folder open on `fd` (taken over and closed): readdir, then lstat of each child
@@ -57,7 +68,8 @@ public:
     };
     std::vector<std::shared_ptr<Job>> Submit(std::vector<Request> requests);
     // The job's listing, waiting while a thread reads it. False when no thread had begun it:
-    // it is dropped, and the caller reads the folder itself.
+    // it is dropped, and the caller reads the folder itself. A listing of a named folder may
+    // keep that folder open for the caller (RawListing::folderFd).
     bool Take(const std::shared_ptr<Job>& job, RawListing& out);
     // Drops the job; waits while a thread reads it, since that thread uses the parent folder.
     void Cancel(const std::shared_ptr<Job>& job);
@@ -70,5 +82,6 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
     int idle_ = 0;  // readers waiting for work
+    int kept_ = 0;  // folders kept open in listings not yet taken
     bool ending_ = false;
 };

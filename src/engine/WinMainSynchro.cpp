@@ -67,20 +67,25 @@ QString LevelText(int fd, const FolderItem& folder, const QString* parentText, s
 }
 
 // One side's listing: the one read ahead when it is of the folder now open, else read here.
-RawListing ReadSide(int fd, const std::shared_ptr<ListingPool::Job>& job, const std::function<void(int)>& progress) {
-    RawListing raw;
-    if (fd < 0) return raw;
-    if (job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw)) {
+RawListing ReadSide(int fd, RawListing& taken, bool took, bool ofFd, const std::function<void(int)>& progress) {
+    if (fd < 0) return RawListing();
+    if (took) {
+        RawListing raw = std::move(taken);
         struct stat st;
-        if (raw.opened && ::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
-            raw.inode == std::uint64_t(st.st_ino)) {
+        if (raw.opened && (ofFd || (::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
+                                    raw.inode == std::uint64_t(st.st_ino)))) {
             if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
             return raw;
         }
-        raw = RawListing();
     }
     // A duplicate: the level's own descriptor stays open for the levels below.
     return ReadOpenedFolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0), progress);
+}
+
+// Takes a listing read ahead; the folder the reader kept open for it, or -1.
+int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw, bool& took) {
+    took = job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw);
+    return took ? raw.TakeFolder() : -1;
 }
 
 }  // namespace
@@ -279,8 +284,14 @@ QString SyncLevel::Run() {
 
 void SyncLevel::OpenSides(const Entry* entry) {
     if (entry) {
-        fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
-        fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        // A folder a reader opened (as it would be opened here) and listed is taken as it is; the
+        // checks below hold for it as for one opened now.
+        fdS = TakeAhead(entry->jobS, readS, tookS);
+        ofS = fdS >= 0;
+        if (!ofS) fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        fdC = TakeAhead(entry->jobC, readC, tookC);
+        ofC = fdC >= 0;
+        if (!ofC) fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
@@ -371,13 +382,13 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
     // A folder not read ahead (the top one) has its target side read beside its source side.
-    sideC = entry ? entry->jobC : nullptr;
-    if (!sideC && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
-    RawListing raw = ReadSide(fdS, entry ? entry->jobS : nullptr, rules.progress);
+    if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
+    RawListing raw = ReadSide(fdS, readS, tookS, ofS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
     rules.reserved = &reservedC;
-    raw = ReadSide(fdC, sideC, rules.progress);
+    if (sideC) tookC = Pool->Take(sideC, readC);
+    raw = ReadSide(fdC, readC, tookC, ofC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;

@@ -85,6 +85,7 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
 
         Listed l;
         l.e.name = std::move(c.name);
+        l.e.native = std::move(c.native);
         l.e.key = std::move(c.key);
         l.e.state = st;
         l.e.isLink = isLink;

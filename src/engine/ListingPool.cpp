@@ -109,7 +109,8 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         }
         RawListing::Child child;
         child.state = ItemState::FromStat(st);
-        child.name = FromNative(raw, qsizetype(std::strlen(raw)));
+        child.native = QByteArray(raw);
+        child.name = FromNative(child.native);
         child.nfc = NameRules::NameKey(child.name);
         child.key = NameRules::CaselessOfKey(child.nfc);
         child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(child.nfc, true) : FileNameExtension(child.nfc);

@@ -223,7 +223,7 @@ QString SyncLevel::Run() {
         if (Fncts::ArretUrg) return Action;
         if (S[is].done) continue;
         NomS = S[is].name;
-        FitemS = Src.Child(NomS, false);
+        FitemS = Src.ChildFromNativeBytes(S[is].native);
         PathS = QString();
         progressItem = &FitemS;
         if (prefixLength > 0 && PrefixCasesSource()) continue;
@@ -250,7 +250,7 @@ QString SyncLevel::Run() {
         if (Fncts::ArretUrg) return Action;
         if (C[ic].done) continue;
         NomC = C[ic].name;
-        FitemC = Cib.Child(NomC, false);
+        FitemC = Cib.ChildFromNativeBytes(C[ic].native);
         progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
         if (twinKeys.contains(C[ic].key) || keyC.value(C[ic].key, 0) < 0) Conflict(false, ic);
@@ -339,8 +339,8 @@ void SyncLevel::ReadAhead() {
     std::vector<ListingPool::Request> requests;
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
         const Ahead& a = ahead[aheadSent++];
-        requests.push_back({fdS, ToNative(S[size_t(a.index)].name)});
-        requests.push_back({fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name)});
+        requests.push_back({fdS, S[size_t(a.index)].native});
+        requests.push_back({fdC, C[size_t(pairS[size_t(a.index)])].native});
     }
     if (requests.empty()) return;
     std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));

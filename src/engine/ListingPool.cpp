@@ -1,6 +1,7 @@
 #include "engine/ListingPool.h"
 
 #include "engine/EngineListing.h"
+#include "framework/MountId.h"
 #include "framework/NativeName.h"
 #include "system/NameRules.h"
 
@@ -43,7 +44,8 @@ RawListing::RawListing(RawListing&& other) noexcept
       complete(other.complete),
       device(other.device),
       inode(other.inode),
-      folderFd(other.TakeFolder()) {}
+      folderFd(other.TakeFolder()),
+      mount(other.mount) {}
 
 RawListing& RawListing::operator=(RawListing&& other) noexcept {
     if (this == &other) return *this;
@@ -56,6 +58,7 @@ RawListing& RawListing::operator=(RawListing&& other) noexcept {
     device = other.device;
     inode = other.inode;
     folderFd = other.TakeFolder();
+    mount = other.mount;
     return *this;
 }
 
@@ -219,8 +222,12 @@ void ListingPool::Serve() {
             }
         }
         RawListing result = ReadOpenedFolder(fd, {});
-        if (result.opened) result.folderFd = folder;
-        else if (folder >= 0) ::close(folder);
+        if (result.opened) {
+            result.folderFd = folder;
+            if (folder >= 0 && !MountId::At(folder, "", result.mount)) result.mount = 0;
+        } else if (folder >= 0) {
+            ::close(folder);
+        }
         lock.lock();
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);

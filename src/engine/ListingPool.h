@@ -32,8 +32,10 @@ struct RawListing {
     bool opened = false;             // the folder could be opened
     bool complete = false;           // and was read to its end
     std::uint64_t device = 0, inode = 0;  // of the folder read
-    // The folder read, kept open for the walk (-1: closed); closed with the listing.
+    // The folder read, kept open for the walk (-1: closed); closed with the listing. The mount
+    // it lies on is then known too (0: unknown).
     int folderFd = -1;
+    std::uint64_t mount = 0;
 
     RawListing() = default;
     ~RawListing();

@@ -89,7 +89,7 @@ private:
     void AbortedLine();
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
-    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder);
+    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd);
     // Lists both folders; false when either listing was cut short.
     [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC,
                                      const Entry* entry);

@@ -58,9 +58,9 @@ private:
 // The journal's text of a level's folder: the parent's text and the name while both lie on one
 // mount (what resolving the whole path would give, without a call per path component).
 QString LevelText(int fd, const FolderItem& folder, const QString* parentText, std::uint64_t parentMount,
-                  std::uint64_t& mount) {
-    mount = 0;
-    if (fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
+                  std::uint64_t& mount, std::uint64_t knownMount) {
+    mount = knownMount;
+    if (mount == 0 && fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
     if (parentText && !parentText->isEmpty() && mount != 0 && mount == parentMount)
         return *parentText + Fncts::Naff(folder.Name(), true, false) + u':';
     return Fncts::AbsPath_f(folder, true);
@@ -295,23 +295,32 @@ void SyncLevel::OpenSides(const Entry* entry) {
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
-        KeepIfListed(fdS, SrcState, Src);
-        KeepIfListed(fdC, CibState, Cib);
+        KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr);
+        KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr);
     } else {
         fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
         fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
     }
-    TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS);
-    TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC);
+    TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS,
+                      ofS ? readS.mount : 0);
+    TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC,
+                      ofC ? readC.mount : 0);
 }
 
-void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder) {
+void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd) {
     if (fd < 0) return;
     struct stat self, byPath;
     // Copies and deletions below name their items by path: that path must still lead to the folder
     // opened here (a path too long to resolve leads nowhere else either), and that folder must be
-    // the one the level above listed.
-    const bool opened = ::fstat(fd, &self) == 0;
+    // the one the level above listed. A reader's listing of this very descriptor already says
+    // which folder it is.
+    bool opened = true;
+    if (readOfFd) {
+        self.st_dev = dev_t(readOfFd->device);
+        self.st_ino = ino_t(readOfFd->inode);
+    } else {
+        opened = ::fstat(fd, &self) == 0;
+    }
     const int byPathRc = opened ? ::lstat(folder.NativeBytes().constData(), &byPath) : -1;
     const bool pathLeadsHere = byPathRc == 0 ? self.st_dev == byPath.st_dev && self.st_ino == byPath.st_ino
                                              : opened && errno == ENAMETOOLONG;

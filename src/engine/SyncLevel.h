@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "config/WinMain.h"
 #include "engine/EngineListing.h"
+#include "engine/KeyIndex.h"
 #include "engine/ListingPool.h"
 
 #include <QHash>
@@ -45,7 +46,7 @@ private:
     const ItemState* SrcState;
     const ItemState* CibState;
     std::vector<EngineEntry> S, C;
-    QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
+    KeyIndex keyS, keyC;              // caseless key -> index, or -1 when held twice on a side
     std::vector<int> pairS;           // the target entry each source entry pairs with, or -1
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     QString Action;

@@ -197,18 +197,8 @@ QString SyncLevel::Run() {
     }
 
     // Two names of one side equal up to case or normal form make their key ambiguous.
-    keyS.reserve(qsizetype(S.size()));
-    keyC.reserve(qsizetype(C.size()));
-    for (int i = 0; i < int(S.size()); ++i) {
-        auto it = keyS.find(S[i].key);
-        if (it == keyS.end()) keyS.insert(S[i].key, i);
-        else it.value() = -1;
-    }
-    for (int i = 0; i < int(C.size()); ++i) {
-        auto it = keyC.find(C[i].key);
-        if (it == keyC.end()) keyC.insert(C[i].key, i);
-        else it.value() = -1;
-    }
+    keyS.Build(S);
+    keyC.Build(C);
 
     PairNames();
     for (int i = 0; i < int(S.size()); ++i) {
@@ -230,7 +220,7 @@ QString SyncLevel::Run() {
         const int j = pairS[size_t(is)];
         // A name without a partner whose side also holds its case twin is a conflict: neither is
         // touched, whatever the other side holds.
-        if (j < 0 && (twinKeys.contains(S[is].key) || keyS.value(S[is].key, 0) < 0)) {
+        if (j < 0 && (twinKeys.contains(S[is].key) || keyS.Value(S[is].key, 0) < 0)) {
             Conflict(true, is);
             continue;
         }
@@ -253,7 +243,7 @@ QString SyncLevel::Run() {
         FitemC = Cib.ChildFromNativeBytes(C[ic].native);
         progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
-        if (twinKeys.contains(C[ic].key) || keyC.value(C[ic].key, 0) < 0) Conflict(false, ic);
+        if (twinKeys.contains(C[ic].key) || keyC.Value(C[ic].key, 0) < 0) Conflict(false, ic);
         else TargetOnly();
     }
 
@@ -431,11 +421,8 @@ void SyncLevel::PairNames() {
     pairS.assign(S.size(), -1);
     twinKeys.clear();
     // Without a key held twice on a side, the exact partner is the one of the same key.
-    const auto twice = [](const QHash<QString, int>& keys) {
-        return std::any_of(keys.cbegin(), keys.cend(), [](int i) { return i < 0; });
-    };
-    if (!twice(keyS) && !twice(keyC)) {
-        for (int i = 0; i < int(S.size()); ++i) pairS[size_t(i)] = keyC.value(S[i].key, -1);
+    if (!keyS.AnyTwice() && !keyC.AnyTwice()) {
+        for (int i = 0; i < int(S.size()); ++i) pairS[size_t(i)] = keyC.Value(S[i].key, -1);
         return;
     }
     std::vector<bool> pairedC(C.size(), false);
@@ -471,7 +458,7 @@ void SyncLevel::PairNames() {
 }
 
 bool SyncLevel::Ambiguous(const QString& key) const {
-    return keyS.value(key, 0) < 0 || keyC.value(key, 0) < 0;
+    return keyS.Value(key, 0) < 0 || keyC.Value(key, 0) < 0;
 }
 
 QString SyncLevel::ExtRule(const QString& s, const QString& c) {

@@ -89,6 +89,7 @@ void BenchRunner::RunStep(Step step, int runnerIndex, int repeatIndex, const std
 
     RemoveTree(scratch);
     MakeDir(scratch, 0700);
+    FlushFileSystem(scratch);
     const RunResult run = runner.Run(QString::fromStdString(src), QString::fromStdString(dst), scratch);
     RemoveTree(scratch);
     bool verified = false;

@@ -54,6 +54,20 @@ void MakeDir(const std::string& path, mode_t mode)
         FailErrno("chmod", path);
 }
 
+void FlushFileSystem(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        FailErrno("open", path);
+    const int rc = syncfs(fd);
+    const int err = errno;
+    close(fd);
+    if (rc != 0) {
+        errno = err;
+        FailErrno("syncfs", path);
+    }
+}
+
 void SetTimes(const std::string& path, const struct timespec& mtime)
 {
     const struct timespec times[2] = {mtime, mtime};

@@ -18,6 +18,10 @@ struct DirEntry {
 std::vector<DirEntry> ListDir(const std::string& dir);
 
 void MakeDir(const std::string& path, mode_t mode = 0755);
+// Writes back everything the file system holding `path` has in memory, waiting for it: what one run left
+// unwritten is not charged to the next (a run that syncs its own small file would otherwise wait for it all).
+void FlushFileSystem(const std::string& path);
+
 void SetTimes(const std::string& path, const struct timespec& mtime);
 
 // Removes a file, link or whole folder; an absent path is fine.

@@ -67,8 +67,8 @@ void WinRegl::_CreateControls0() {
     CheckBoxDittoNoRsrc->ValueChanged = [this] { CheckBoxDittoNoRsrc_ValueChanged(); };
 
     StTextMargTps = NewControl<DesktopLabel>(this, "StTextMargTps", 20, 14, 332, 36);
+    StTextMargTps->SetMultiline(true);  // before its text: one line would try narrower fonts for nothing
     StTextMargTps->SetText(Localisation::StaticTextMargeTps());
-    StTextMargTps->SetMultiline(true);
     StTextMargTps->SetTextColor(Qt::black);
 
     CheckBoxDossPack = NewControl<DesktopCheckBox>(this, "CheckBoxDossPack", 20, 109, 114, 20);

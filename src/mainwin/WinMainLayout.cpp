@@ -52,10 +52,11 @@ const QString kSample = QStringLiteral(
     "Le chemin du fichier qui sera sur 2 lignes s'il est long c'est pourquoi j'écris tout ce baratin, pour voir "
     "si les deux lignes tiennent");
 
+// Wrapping first: a one-line label would try narrower fonts to fit the long sample, for nothing.
 void setupPathLabel(DesktopLabel* l) {
+    l->SetMultiline(true);
     l->SetText(kSample);
     l->SetTextColor(QColor(0, 0, 0));
-    l->SetMultiline(true);
     l->SetSelectable(true);
     l->SetFontSize(12);
 }
@@ -323,7 +324,10 @@ void WinMain::_CreateControls1() {
     TimerThr = timer(this, "TimerThr", 1);
     TimerThr->Action = [this] { TimerThr_Action(); };
 
-    TimerFinWMOpen = timer(this, "TimerFinWMOpen", 50);
+    // The rest of the start-up follows the opening at the next turn of the event loop: the items
+    // opened with the application (its arguments) have been taken by then, and the window is shown
+    // only at the end of it, so a wait here would only delay it.
+    TimerFinWMOpen = timer(this, "TimerFinWMOpen", 0);
     TimerFinWMOpen->Action = [this] { TimerFinWMOpen_Action(); };
 
     auto* overlay = make<DesktopLabel>(w, "LabBlockUI", 0, 0, 16, 16, kLT);

@@ -55,7 +55,7 @@ TEST(MainWinLayout, MembersStartAtRest) {
     EXPECT_EQ(w->ThreadCopy->Type(), Thread::Types::Preemptive);
     for (Timer* t : {w->TimerVerMaJ, w->TimerQuit, w->TimerThr, w->TimerFinThShCopy})
         EXPECT_EQ(t->RunMode(), Timer::RunModes::Off);
-    EXPECT_EQ(w->TimerFinWMOpen->Period(), 50);
+    EXPECT_EQ(w->TimerFinWMOpen->Period(), 0);
     EXPECT_EQ(w->SegButtAffRegl->SegmentCount(), 1);
     EXPECT_EQ(w->SegButtAffLog->SegmentAt(0).Caption(), QStringLiteral("§"));
     EXPECT_EQ(w->LabBlockUI(0)->Name(), QStringLiteral("LabBlockUI"));

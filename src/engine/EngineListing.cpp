@@ -11,16 +11,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
 namespace {
 
-struct Listed {
-    EngineEntry e;
-    int kind = 0;  // 0 file or folder kept whole, 1 walked folder, 2 alias
-};
 
 // A list of names compared without regard to case, folded once: the level asks it for every
 // child, so each question costs a lookup instead of a pass over the list.
@@ -60,8 +57,8 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
     // Without a list to ask, no name is folded for one.
     const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();
-    std::vector<Listed> kept;
-    kept.reserve(raw.children.size());
+    // Files and folders kept whole, walked folders, aliases: each already in name order.
+    std::vector<EngineEntry> kinds[3];
     for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
         const bool isDir = S_ISDIR(st.kind);
@@ -83,33 +80,30 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
             drop = true;
         if (drop) continue;
 
-        Listed l;
-        l.e.name = std::move(c.name);
-        l.e.native = std::move(c.native);
-        l.e.key = std::move(c.key);
-        l.e.state = st;
-        l.e.isLink = isLink;
+        EngineEntry e;
+        e.name = std::move(c.name);
+        e.native = std::move(c.native);
+        e.key = std::move(c.key);
+        e.state = st;
+        e.isLink = isLink;
+        int kind = 0;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
-            l.kind = 2;
-            l.e.ext = rules.markAlias;
-        } else if (isDir && rules.walkFolder(l.e.name, ext)) {
-            l.kind = 1;
-            l.e.ext = rules.markFolder;
-            l.e.isDoss = true;
+            kind = 2;
+            e.ext = rules.markAlias;
+        } else if (isDir && rules.walkFolder(e.name, ext)) {
+            kind = 1;
+            e.ext = rules.markFolder;
+            e.isDoss = true;
         } else {
-            l.e.ext = std::move(c.ext);
+            e.ext = std::move(c.ext);
         }
-        kept.push_back(std::move(l));
+        kinds[kind].push_back(std::move(e));
     }
-    std::vector<RawListing::Child>().swap(raw.children);  // freed before the level is sorted
+    std::vector<RawListing::Child>().swap(raw.children);
     const bool complete = raw.opened && raw.complete;
 
-    std::sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {
-        if (a.kind != b.kind) return a.kind < b.kind;
-        if (a.e.key != b.e.key) return a.e.key < b.e.key;
-        return a.e.name < b.e.name;
-    });
-    out.reserve(kept.size());
-    for (Listed& l : kept) out.push_back(std::move(l.e));
+    out = std::move(kinds[0]);
+    out.reserve(out.size() + kinds[1].size() + kinds[2].size());
+    for (int k = 1; k < 3; ++k) std::move(kinds[k].begin(), kinds[k].end(), std::back_inserter(out));
     return complete;
 }

@@ -9,7 +9,16 @@ void KeyIndex::Build(const std::vector<EngineEntry>& entries) {
     twice_ = false;
     keys_.reserve(entries.size());
     for (int i = 0; i < int(entries.size()); ++i) keys_.emplace_back(entries[size_t(i)].key, i);
-    std::sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A level's entries come in a few runs already in key order (one per kind of item): merged,
+    // not sorted again.
+    const auto less = [](const std::pair<QString, int>& a, const std::pair<QString, int>& b) { return a.first < b.first; };
+    std::size_t sorted = 0;
+    while (sorted < keys_.size()) {
+        std::size_t end = sorted + 1;
+        while (end < keys_.size() && !less(keys_[end], keys_[end - 1])) ++end;
+        if (sorted > 0) std::inplace_merge(keys_.begin(), keys_.begin() + std::ptrdiff_t(sorted), keys_.begin() + std::ptrdiff_t(end), less);
+        sorted = end;
+    }
     std::size_t out = 0;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         if (out > 0 && keys_[out - 1].first == keys_[i].first) {

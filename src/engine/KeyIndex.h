@@ -17,6 +17,8 @@ public:
     int Value(const QString& key, int missing) const;
     // Whether some key is held twice.
     bool AnyTwice() const { return twice_; }
+    // The keys in order, each with its entry (or -1).
+    const std::vector<std::pair<QString, int>>& Sorted() const { return keys_; }
 
 private:
     std::vector<std::pair<QString, int>> keys_;

@@ -121,6 +121,12 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     }
     ::closedir(dir);
     out.complete = complete;
+    // In the order the walk takes names within each kind of item, so its own thread only has to
+    // set the kinds apart.
+    std::sort(out.children.begin(), out.children.end(), [](const RawListing::Child& a, const RawListing::Child& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.name < b.name;
+    });
     return out;
 }
 

@@ -26,7 +26,7 @@ struct RawListing {
         QString ext;        // the extension as the walk shows it (a folder has one only as a package)
         ItemState state;
     };
-    std::vector<Child> children;
+    std::vector<Child> children;     // by caseless key, then name
     std::vector<QByteArray> marked;  // names carrying the temporary marker, never stat'ed
     int raw = 0;                     // children met, gone ones included, marked ones not
     bool opened = false;             // the folder could be opened

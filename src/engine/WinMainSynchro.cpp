@@ -422,7 +422,21 @@ void SyncLevel::PairNames() {
     twinKeys.clear();
     // Without a key held twice on a side, the exact partner is the one of the same key.
     if (!keyS.AnyTwice() && !keyC.AnyTwice()) {
-        for (int i = 0; i < int(S.size()); ++i) pairS[size_t(i)] = keyC.Value(S[i].key, -1);
+        // Both sides' keys in order: one pass pairs them.
+        const auto& a = keyS.Sorted();
+        const auto& b = keyC.Sorted();
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const int order = QString::compare(a[i].first, b[j].first);
+            if (order < 0) {
+                ++i;
+            } else if (order > 0) {
+                ++j;
+            } else {
+                pairS[size_t(a[i].second)] = b[j].second;
+                ++i;
+                ++j;
+            }
+        }
         return;
     }
     std::vector<bool> pairedC(C.size(), false);

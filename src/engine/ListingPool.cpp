@@ -9,6 +9,9 @@
 #include "helpers/FnctsState.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -68,6 +71,41 @@ int RawListing::TakeFolder() {
     return fd;
 }
 
+namespace {
+
+// A folder this large has its children read by a few threads at once: the names come from one
+// stream, but each child's state is a call of its own.
+constexpr std::size_t kSharedReading = 4096;
+constexpr std::size_t kNamesPerHelper = 2048;
+constexpr std::size_t kMostHelpers = 3;
+
+// Reads the state and makes the texts of names[from, to) in the folder `dir`; false when a child
+// could not be read (one gone meanwhile is left out) or the run was stopped.
+bool ReadChildren(int dir, const std::vector<QByteArray>& names, std::size_t from, std::size_t to,
+                  std::vector<RawListing::Child>& out) {
+    out.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+        if (Fncts::ArretUrg) return false;
+        const QByteArray& native = names[i];
+        struct stat st;
+        if (::fstatat(dir, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone since the folder was read
+            return false;
+        }
+        RawListing::Child child;
+        child.state = ItemState::FromStat(st);
+        child.native = native;
+        child.name = FromNative(child.native);
+        child.nfc = NameRules::NameKey(child.name);
+        child.key = NameRules::CaselessOfKey(child.nfc);
+        child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(child.nfc, true) : FileNameExtension(child.nfc);
+        out.push_back(std::move(child));
+    }
+    return true;
+}
+
+}  // namespace
+
 RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
     if (fd < 0) return out;
@@ -85,6 +123,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     out.device = std::uint64_t(self.st_dev);
     out.inode = std::uint64_t(self.st_ino);
     bool complete = true;
+    std::vector<QByteArray> names;
     for (;;) {
         if (Fncts::ArretUrg) {
             complete = false;
@@ -104,20 +143,34 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         }
         if (progress) progress(out.raw);
         ++out.raw;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since the folder was read
-            complete = false;
-            break;
+        names.emplace_back(raw);
+    }
+    if (complete) {
+        const std::size_t helpers =
+            names.size() < kSharedReading ? 0 : std::min(kMostHelpers, names.size() / kNamesPerHelper - 1);
+        const std::size_t parts = helpers + 1;
+        std::vector<std::vector<RawListing::Child>> read(parts);
+        std::vector<char> whole(parts, 0);
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        const auto bound = [&](std::size_t part) { return names.size() * part / parts; };
+        for (std::size_t part = 1; part < parts; ++part) {
+            const auto readPart = [&, part] {
+                whole[part] = ReadChildren(::dirfd(dir), names, bound(part), bound(part + 1), read[part]);
+            };
+            try {
+                threads.emplace_back(readPart);
+            } catch (const std::system_error&) {
+                readPart();  // no thread to spare: read here
+            }
         }
-        RawListing::Child child;
-        child.state = ItemState::FromStat(st);
-        child.native = QByteArray(raw);
-        child.name = FromNative(child.native);
-        child.nfc = NameRules::NameKey(child.name);
-        child.key = NameRules::CaselessOfKey(child.nfc);
-        child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(child.nfc, true) : FileNameExtension(child.nfc);
-        out.children.push_back(std::move(child));
+        whole[0] = ReadChildren(::dirfd(dir), names, 0, bound(1), read[0]);
+        for (std::thread& t : threads) t.join();
+        for (std::size_t part = 0; part < parts; ++part) {
+            complete = complete && whole[part];
+            if (out.children.empty()) out.children = std::move(read[part]);
+            else std::move(read[part].begin(), read[part].end(), std::back_inserter(out.children));
+        }
     }
     ::closedir(dir);
     out.complete = complete;

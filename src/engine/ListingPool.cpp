@@ -32,6 +32,7 @@ namespace {
 // Listings read ahead that keep their folder open: enough for the walk's window at a few levels,
 // few enough to leave the process's descriptors to the rest of the run.
 constexpr int kKeptFolders = 64;
+constexpr std::size_t kClosedTogether = 32;
 
 }  // namespace
 
@@ -197,6 +198,18 @@ ListingPool::~ListingPool() {
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
+    for (const int fd : closing_) ::close(fd);
+}
+
+void ListingPool::CloseLater(int fd) {
+    if (fd < 0) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        closing_.push_back(fd);
+        wake = closing_.size() >= kClosedTogether && idle_ > 0;
+    }
+    if (wake) work_.notify_one();
 }
 
 std::shared_ptr<ListingPool::Job> ListingPool::Submit(int parentFd, QByteArray name) {
@@ -256,12 +269,20 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
 void ListingPool::Serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        while (!ending_ && queue_.empty()) {
+        while (!ending_ && queue_.empty() && closing_.size() < kClosedTogether) {
             ++idle_;
             work_.wait(lock);
             --idle_;
         }
         if (ending_) return;
+        if (closing_.size() >= kClosedTogether) {
+            std::vector<int> fds;
+            fds.swap(closing_);
+            lock.unlock();
+            for (const int fd : fds) ::close(fd);
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
         job->state = Job::State::Reading;

@@ -76,6 +76,9 @@ public:
     bool Take(const std::shared_ptr<Job>& job, RawListing& out);
     // Drops the job; waits while a thread reads it, since that thread uses the parent folder.
     void Cancel(const std::shared_ptr<Job>& job);
+    // Closes a folder the walk is done with on a reader, a few at a time (all of them by the end
+    // of the pool): closing costs the walk's thread about as much as a look-up.
+    void CloseLater(int fd);
 
 private:
     void Serve();
@@ -86,5 +89,6 @@ private:
     std::vector<std::thread> threads_;
     int idle_ = 0;  // readers waiting for work
     int kept_ = 0;  // folders kept open in listings not yet taken
+    std::vector<int> closing_;
     bool ending_ = false;
 };

@@ -98,8 +98,11 @@ SyncLevel::~SyncLevel() {
             if (a.jobC) Pool->Cancel(a.jobC);
         }
     }
-    if (fdS >= 0) ::close(fdS);
-    if (fdC >= 0) ::close(fdC);
+    for (const int fd : {fdS, fdC}) {
+        if (fd < 0) continue;
+        if (Pool) Pool->CloseLater(fd);
+        else ::close(fd);
+    }
 }
 
 QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState,

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -63,6 +64,23 @@ TEST(ListingTest, EveryChildOnceInKeyOrderWhateverTheFolderSize) {
             }
         }
         EXPECT_EQ(seen, expected);
+    }
+}
+
+// Folders handed to the readers to close are all closed by the end of the pool, however few.
+TEST(ListingTest, FoldersLeftToTheReadersAreClosedByTheEnd) {
+    testsupport::TempDir t;
+    for (const int count : {1, 70}) {
+        std::vector<int> fds;
+        {
+            ListingPool pool(2);
+            for (int i = 0; i < count; ++i) {
+                fds.push_back(::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                ASSERT_GE(fds.back(), 0);
+                pool.CloseLater(fds.back());
+            }
+        }
+        for (const int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << count;
     }
 }
 

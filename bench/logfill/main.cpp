@@ -123,9 +123,8 @@ double journalBytes() {
         total += double(c->HeapBytes());
         part(names[n++]);
     }
-    for (const QStringList* l : {&a.JournCol5, &a.JournCol7}) {
-        total += block(16.0 + double(l->capacity()) * sizeof(QString));
-        for (const QString& t : *l) text(t);
+    for (const JournalPathColumn* c : {&a.JournCol5, &a.JournCol7}) {
+        total += double(c->HeapBytes());
         part(names[n++]);
     }
     for (const JournalRepeatColumn* c : {&a.JournCol5b, &a.JournCol7b, &a.LogReglages}) {
@@ -178,10 +177,8 @@ void writeJournal(long lines) {
     App& a = app();
     std::lock_guard lock(a.JournalMutex);
     for (JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) c->clear();
-    for (QStringList* l : {&a.JournCol5, &a.JournCol7}) {
-        l->clear();
-        l->reserve(lines);
-    }
+    a.JournCol5.clear();
+    a.JournCol7.clear();
     a.JournCol5b.clear();
     a.JournCol7b.clear();
     a.LogEltSrc.clear();

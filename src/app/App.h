@@ -2,6 +2,7 @@
 
 #include "app/JournalCodeColumn.h"
 #include "app/JournalItemColumn.h"
+#include "app/JournalPathColumn.h"
 #include "app/JournalRepeatColumn.h"
 #include "framework/DateTime.h"
 #include "framework/DesktopApplication.h"
@@ -86,7 +87,7 @@ public:
     JournalCodeColumn JournCol1;
     JournalCodeColumn JournCol4;
     JournalCodeColumn JournCol3;
-    QStringList JournCol5;
+    JournalPathColumn JournCol5;
     JournalCodeColumn JournCol6;
     bool LogSEnCours = false;
     std::vector<std::int16_t> LogUseCopy;
@@ -102,7 +103,7 @@ public:
     std::vector<TextEncoding> EncodFich;
     std::vector<std::int16_t> JourDcoulPos = std::vector<std::int16_t>(5, 0);
     bool OuvLogApS = false;
-    QStringList JournCol7;
+    JournalPathColumn JournCol7;
     JournalRepeatColumn JournCol5b;
     JournalRepeatColumn JournCol7b;
     std::vector<FolderItem> EltsDragDrop;

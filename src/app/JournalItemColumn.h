@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/JournalTextTable.h"
+#include "app/JournalNames.h"
 #include "framework/FolderItem.h"
 
 #include <QByteArray>
-#include <QHash>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,17 +29,6 @@ public:
     std::size_t HeapBytes() const;
 
 private:
-    static constexpr std::uint32_t kNone = UINT32_MAX;
-    // The names lie end to end in one block: a line costs no allocation of its own.
-    struct Line {
-        std::uint32_t folder = kNone;   // kNone: Nil
-        std::uint32_t nameSize = kNone;  // kNone: the item is the folder itself
-        std::uint64_t nameAt = 0;       // in names_
-    };
-    std::uint32_t FolderIndex(const QByteArray& path);
-
-    std::vector<Line> lines_;
-    QByteArray names_;
-    std::vector<QByteArray> folders_;
-    QHash<QByteArray, std::uint32_t> folderIndex_;
+    JournalNames lines_;
+    JournalTextTable<QByteArray> folders_;
 };

@@ -11,13 +11,29 @@
 #include <QSet>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
 namespace {
 
+// Puts v in the order given (order[i]: the index of the element that goes to i), in place: a
+// level of a hundred thousand entries is never held twice.
+void ApplyOrder(std::vector<EngineEntry>& v, std::vector<std::uint32_t>& order) {
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        EngineEntry held = std::move(v[i]);
+        std::uint32_t j = i;
+        while (order[j] != i) {
+            const std::uint32_t from = order[j];
+            v[j] = std::move(v[from]);
+            order[j] = j;
+            j = from;
+        }
+        v[j] = std::move(held);
+        order[j] = j;
+    }
+}
 
 // A list of names compared without regard to case, folded once: the level asks it for every
 // child, so each question costs a lookup instead of a pass over the list.
@@ -57,10 +73,13 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
     // Without a list to ask, no name is folded for one.
     const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();
-    // Files and folders kept whole, walked folders, aliases: each already in name order.
-    std::vector<EngineEntry> kinds[3];
+    out.reserve(raw.children.size());
+    std::vector<std::uint8_t> kinds;  // 0 file or folder kept whole, 1 walked folder, 2 alias
+    kinds.reserve(raw.children.size());
+    std::size_t ofKind[3] = {0, 0, 0};
     for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
+        QByteArray().swap(c.native);  // a level's raw names go as its entries come
         const bool isDir = S_ISDIR(st.kind);
         const bool isLink = S_ISLNK(st.kind);
         const QString& nfc = c.nfc;
@@ -80,13 +99,12 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
             drop = true;
         if (drop) continue;
 
-        EngineEntry e;
+        EngineEntry& e = out.emplace_back();
         e.name = std::move(c.name);
-        e.native = std::move(c.native);
         e.key = std::move(c.key);
         e.state = st;
         e.isLink = isLink;
-        int kind = 0;
+        std::uint8_t kind = 0;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             kind = 2;
             e.ext = rules.markAlias;
@@ -95,15 +113,18 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
             e.ext = rules.markFolder;
             e.isDoss = true;
         } else {
-            e.ext = std::move(c.ext);
+            e.ext = std::move(c.ext);  // shared among the folder's files by its reader
         }
-        kinds[kind].push_back(std::move(e));
+        kinds.push_back(kind);
+        ++ofKind[kind];
     }
     std::vector<RawListing::Child>().swap(raw.children);
     const bool complete = raw.opened && raw.complete;
 
-    out = std::move(kinds[0]);
-    out.reserve(out.size() + kinds[1].size() + kinds[2].size());
-    for (int k = 1; k < 3; ++k) std::move(kinds[k].begin(), kinds[k].end(), std::back_inserter(out));
+    // The listing came in key order: the kinds are only set apart, in place.
+    std::vector<std::uint32_t> order(out.size());
+    std::size_t next[3] = {0, ofKind[0], ofKind[0] + ofKind[1]};
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[next[kinds[i]]++] = i;
+    ApplyOrder(out, order);
     return complete;
 }

@@ -14,7 +14,6 @@
 // (normal form, case folded) serves only to compare names across the two sides.
 struct EngineEntry {
     QString name;
-    QByteArray native;        // the name's bytes on disk: what the walk names its items by
     QString key;
     QString ext;              // extension with its dot, the folder mark or the alias mark
     bool isDoss = false;      // a folder to descend into

@@ -8,10 +8,11 @@
 #include "framework/TemporaryName.h"
 #include "helpers/FnctsState.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -80,11 +81,13 @@ constexpr std::size_t kSharedReading = 4096;
 constexpr std::size_t kNamesPerHelper = 2048;
 constexpr std::size_t kMostHelpers = 3;
 
-// Reads the state and makes the texts of names[from, to) in the folder `dir`; false when a child
-// could not be read (one gone meanwhile is left out) or the run was stopped.
+// Reads the state and makes the texts of names[from, to) in the folder `dir` into out[from, to)
+// (a child gone meanwhile stays absent); false when a child could not be read or the run was
+// stopped. A name that is its own key keeps one text for both, and the files share their
+// extension texts.
 bool ReadChildren(int dir, const std::vector<QByteArray>& names, std::size_t from, std::size_t to,
                   std::vector<RawListing::Child>& out) {
-    out.reserve(to - from);
+    QSet<QString> extensions;
     for (std::size_t i = from; i < to; ++i) {
         if (Fncts::ArretUrg) return false;
         const QByteArray& native = names[i];
@@ -93,14 +96,19 @@ bool ReadChildren(int dir, const std::vector<QByteArray>& names, std::size_t fro
             if (errno == ENOENT) continue;  // gone since the folder was read
             return false;
         }
-        RawListing::Child child;
+        RawListing::Child& child = out[i];
         child.state = ItemState::FromStat(st);
         child.native = native;
         child.name = FromNative(child.native);
         child.nfc = NameRules::NameKey(child.name);
         child.key = NameRules::CaselessOfKey(child.nfc);
+        if (child.key == child.name) child.key = child.name;
         child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(child.nfc, true) : FileNameExtension(child.nfc);
-        out.push_back(std::move(child));
+        if (!child.ext.isEmpty()) {
+            const auto known = extensions.constFind(child.ext);
+            if (known != extensions.constEnd()) child.ext = *known;
+            else extensions.insert(child.ext);
+        }
     }
     return true;
 }
@@ -150,14 +158,15 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         const std::size_t helpers =
             names.size() < kSharedReading ? 0 : std::min(kMostHelpers, names.size() / kNamesPerHelper - 1);
         const std::size_t parts = helpers + 1;
-        std::vector<std::vector<RawListing::Child>> read(parts);
+        // One slot per name, filled where it stands: a large folder is never held twice.
+        out.children.resize(names.size());
         std::vector<char> whole(parts, 0);
         std::vector<std::thread> threads;
         threads.reserve(helpers);
         const auto bound = [&](std::size_t part) { return names.size() * part / parts; };
         for (std::size_t part = 1; part < parts; ++part) {
             const auto readPart = [&, part] {
-                whole[part] = ReadChildren(::dirfd(dir), names, bound(part), bound(part + 1), read[part]);
+                whole[part] = ReadChildren(::dirfd(dir), names, bound(part), bound(part + 1), out.children);
             };
             try {
                 threads.emplace_back(readPart);
@@ -165,13 +174,12 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
                 readPart();  // no thread to spare: read here
             }
         }
-        whole[0] = ReadChildren(::dirfd(dir), names, 0, bound(1), read[0]);
+        whole[0] = ReadChildren(::dirfd(dir), names, 0, bound(1), out.children);
         for (std::thread& t : threads) t.join();
-        for (std::size_t part = 0; part < parts; ++part) {
-            complete = complete && whole[part];
-            if (out.children.empty()) out.children = std::move(read[part]);
-            else std::move(read[part].begin(), read[part].end(), std::back_inserter(out.children));
-        }
+        for (const char ok : whole) complete = complete && ok;
+        out.children.erase(std::remove_if(out.children.begin(), out.children.end(),
+                                          [](const RawListing::Child& c) { return !c.state.present; }),
+                           out.children.end());
     }
     ::closedir(dir);
     out.complete = complete;

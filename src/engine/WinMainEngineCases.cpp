@@ -92,7 +92,6 @@ void SyncLevel::CaseRename() {
     if (done) done = NameRules::NameKey(FitemC.Name()) == NameRules::NameKey(NomS) && FitemC.Exists();
     if (done) {
         C[ic].name = NomS;
-        C[ic].native = S[is].native;
         NomC = NomS;
     }
     Line((done ? Sym(1) : Sym(2)) + Sym(9), ExtRule(S[is].ext, C[ic].ext), TextOfS(FitemS),
@@ -103,7 +102,7 @@ bool SyncLevel::BothSides() {
     const EngineEntry& es = S[is];
     const EngineEntry& ec = C[ic];
     NomC = ec.name;
-    FitemC = Cib.ChildFromNativeBytes(ec.native);
+    FitemC = Cib.Child(NomC, false);
     // Equal names have equal keys: most pairs need no normalising.
     const auto differ = [this] { return NomS != NomC && NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
     // Texts and items of a journal line are made only for a line: most pairs write none.

@@ -216,7 +216,7 @@ QString SyncLevel::Run() {
         if (Fncts::ArretUrg) return Action;
         if (S[is].done) continue;
         NomS = S[is].name;
-        FitemS = Src.ChildFromNativeBytes(S[is].native);
+        FitemS = Src.Child(NomS, false);
         PathS = QString();
         progressItem = &FitemS;
         if (prefixLength > 0 && PrefixCasesSource()) continue;
@@ -243,7 +243,7 @@ QString SyncLevel::Run() {
         if (Fncts::ArretUrg) return Action;
         if (C[ic].done) continue;
         NomC = C[ic].name;
-        FitemC = Cib.ChildFromNativeBytes(C[ic].native);
+        FitemC = Cib.Child(NomC, false);
         progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
         if (twinKeys.contains(C[ic].key) || keyC.Value(C[ic].key, 0) < 0) Conflict(false, ic);
@@ -341,8 +341,8 @@ void SyncLevel::ReadAhead() {
     std::vector<ListingPool::Request> requests;
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
         const Ahead& a = ahead[aheadSent++];
-        requests.push_back({fdS, S[size_t(a.index)].native});
-        requests.push_back({fdC, C[size_t(pairS[size_t(a.index)])].native});
+        requests.push_back({fdS, ToNative(S[size_t(a.index)].name)});
+        requests.push_back({fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name)});
     }
     if (requests.empty()) return;
     std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));

@@ -385,13 +385,20 @@ void DesktopListBox::Sort() {
     const bool descending = sortDirections_[static_cast<size_t>(column)] == Descending;
     std::vector<int> order(static_cast<size_t>(model_->StoredRowCount()));
     std::iota(order.begin(), order.end(), 0);
+    model_->CacheColumn(column);
     // Rows are compared by their indexes before the sort, which stay valid: only the permutation moves.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        int result = 0;
-        if (!RowComparison || !RowComparison(a, b, column, result))
-            result = QString::compare(model_->Text(a, column), model_->Text(b, column), Qt::CaseInsensitive);
-        return descending ? result > 0 : result < 0;
-    });
+    try {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            int result = 0;
+            if (!RowComparison || !RowComparison(a, b, column, result))
+                result = QString::compare(model_->Text(a, column), model_->Text(b, column), Qt::CaseInsensitive);
+            return descending ? result > 0 : result < 0;
+        });
+    } catch (...) {
+        model_->DropCache();
+        throw;
+    }
+    model_->DropCache();
     Programmatic guard(programmatic_);
     model_->ApplyOrder(order);
 }
@@ -408,6 +415,24 @@ void DesktopListBox::AddRow(const QStringList& cells) { model_->AppendRow(std::v
 void DesktopListBox::AddRow(std::span<QString> cells) { model_->AppendRow(cells.data(), static_cast<int>(cells.size())); }
 
 void DesktopListBox::ReserveRows(int count) { model_->ReserveRows(count); }
+
+void DesktopListBox::AddSourcedRow(int key) {
+    if (key < 0) throw OutOfBoundsException(QStringLiteral("DesktopListBox: key %1").arg(key));
+    model_->AppendSourcedRow(static_cast<quint32>(key));
+}
+
+void DesktopListBox::SetCellSource(std::function<QString(int key, int column)> source) {
+    if (!source) {
+        model_->SetCellSource({});
+        return;
+    }
+    model_->SetCellSource([source = std::move(source)](quint32 key, int column) { return source(int(key), column); });
+}
+
+int DesktopListBox::CellSourceKeyAt(int row, int column) const {
+    CheckCell(row, column);
+    return static_cast<int>(model_->SourceKey(row, column));
+}
 
 void DesktopListBox::RemoveAllRows() {
     pendingScroll_ = -1;

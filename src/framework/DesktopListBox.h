@@ -2,6 +2,7 @@
 
 #include <QTableView>
 #include <QVariant>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -74,6 +75,13 @@ public:
     void AddRow(std::span<QString> cells);
     // Room for count rows in all, so that a bulk fill grows nothing row by row.
     void ReserveRows(int count);
+    // A row that keeps only a key (>= 0) and reads its texts from the cell source, for lists that show data
+    // their owner holds anyway. A cell written with SetCellTextAt keeps that text while the source gives another.
+    void AddSourcedRow(int key);
+    // Called on the main thread whenever a sourced row's text is needed: it must not call back into the list.
+    void SetCellSource(std::function<QString(int key, int column)> source);
+    // The key of a row whose cell at column is the source's text, else -1.
+    int CellSourceKeyAt(int row, int column) const;
     void RemoveAllRows();
     int RowCount() const;
     int LastRowIndex() const { return RowCount() - 1; }

@@ -62,9 +62,10 @@ void DesktopListBoxModel::Rehome(int columns) {
     const int oldColumns = columns_;
     columns_ = columns;
     for (Row& r : rows_) {
+        if (r.Sourced()) continue;
         QString* cellSlots = NewCells();
-        for (int c = 0; c < std::min(oldColumns, columns); ++c) cellSlots[c] = std::move(r.cells[c]);
-        r.cells = cellSlots;
+        for (int c = 0; c < std::min(oldColumns, columns); ++c) cellSlots[c] = std::move(r.Cells()[c]);
+        r.cellsOrKey = reinterpret_cast<quintptr>(cellSlots);
     }
     columns_ = oldColumns;
 }
@@ -78,7 +79,16 @@ void DesktopListBoxModel::ReserveRows(int count) {
 void DesktopListBoxModel::AppendRow(QString* cells, int count) {
     QString* cellSlots = NewCells();
     for (int c = 0, n = std::min(count, columns_); c < n; ++c) cellSlots[c] = std::move(cells[c]);
-    rows_.push_back(Row{cellSlots, 0, nullptr});
+    rows_.push_back(Row{reinterpret_cast<quintptr>(cellSlots), 0, nullptr});
+    ScheduleFlush();
+}
+
+void DesktopListBoxModel::AppendSourcedRow(quint32 key) {
+    rows_.push_back(Row{(quintptr{key} << 1) | 1, 0, nullptr});
+    ScheduleFlush();
+}
+
+void DesktopListBoxModel::ScheduleFlush() {
     if (!flushTimer_->isActive()) {
         const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
         flushTimer_->start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
@@ -97,6 +107,7 @@ void DesktopListBoxModel::Flush() {
 
 void DesktopListBoxModel::Clear() {
     beginResetModel();
+    DropCache();
     rows_.clear();
     rows_.shrink_to_fit();
     cells_.clear();
@@ -138,16 +149,56 @@ void DesktopListBoxModel::CellChanged(int row, int column, const QList<int>& rol
     emit dataChanged(i, i, roles);
 }
 
-const QString& DesktopListBoxModel::Text(int row, int column) const {
-    return column >= 0 && column < columns_ ? rows_[static_cast<size_t>(row)].cells[column] : kEmpty;
+QString DesktopListBoxModel::Text(int row, int column) const {
+    if (column < 0 || column >= columns_) return kEmpty;
+    const Row& r = rows_[static_cast<size_t>(row)];
+    if (!r.Sourced()) return r.Cells()[column];
+    if (r.extras)
+        for (const auto& [c, text] : r.extras->ownTexts)
+            if (c == column) return text;
+    if (column == cachedColumn_ && static_cast<size_t>(row) < cache_.size()) return cache_[static_cast<size_t>(row)];
+    return source_ ? source_(r.Key(), column) : kEmpty;
 }
 
 void DesktopListBoxModel::SetText(int row, int column, const QString& text) {
     if (column < 0 || column >= columns_) return;
-    QString& cell = rows_[static_cast<size_t>(row)].cells[column];
-    if (cell == text) return;
-    cell = text;
+    Row& r = rows_[static_cast<size_t>(row)];
+    if (!r.Sourced()) {
+        QString& cell = r.Cells()[column];
+        if (cell == text) return;
+        cell = text;
+        CellChanged(row, column, {Qt::DisplayRole});
+        return;
+    }
+    // The source's data may have changed just before (the owner writes both): the views are told either way.
+    auto& own = ExtrasOf(r).ownTexts;
+    std::erase_if(own, [column](const auto& t) { return t.first == column; });
+    if (!source_ || source_(r.Key(), column) != text) own.emplace_back(column, text);
     CellChanged(row, column, {Qt::DisplayRole});
+}
+
+qint64 DesktopListBoxModel::SourceKey(int row, int column) const {
+    const Row& r = rows_[static_cast<size_t>(row)];
+    if (!r.Sourced()) return -1;
+    if (r.extras)
+        for (const auto& t : r.extras->ownTexts)
+            if (t.first == column) return -1;
+    return r.Key();
+}
+
+void DesktopListBoxModel::CacheColumn(int column) {
+    DropCache();
+    if (column < 0 || column >= columns_ || !source_) return;
+    cache_.resize(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].Sourced()) cache_[i] = source_(rows_[i].Key(), column);
+    cachedColumn_ = column;
+}
+
+void DesktopListBoxModel::DropCache() {
+    cachedColumn_ = -1;
+    cache_.clear();
+    cache_.shrink_to_fit();
 }
 
 quint8 DesktopListBoxModel::CellTypeOf(int row, int column) const {

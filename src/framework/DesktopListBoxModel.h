@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The rows of a DesktopListBox. The cell texts of all rows live in blocks of a few thousand rows, one text slot
@@ -31,13 +33,22 @@ public:
     // Takes count cells (moved out of cells; cells past the column count are dropped).
     void AppendRow(QString* cells, int count);
     void AppendRow(std::vector<QString>&& cells) { AppendRow(cells.data(), static_cast<int>(cells.size())); }
+    // A row whose texts the cell source gives for its key.
+    void AppendSourcedRow(quint32 key);
+    using CellSource = std::function<QString(quint32 key, int column)>;
+    void SetCellSource(CellSource source) { source_ = std::move(source); }
+    // The key of a row whose cell at column is the source's text, else -1.
+    qint64 SourceKey(int row, int column) const;
+    // While a sort compares rows, the texts of its column are read from the source once, not per comparison.
+    void CacheColumn(int column);
+    void DropCache();
     // Room for count rows in all, so that a bulk fill grows nothing row by row.
     void ReserveRows(int count);
     // Announces the rows appended since the last announcement.
     void Flush();
     void Clear();
 
-    const QString& Text(int row, int column) const;
+    QString Text(int row, int column) const;
     void SetText(int row, int column, const QString& text);
     quint8 CellTypeOf(int row, int column) const;
     void SetCellType(int row, int column, quint8 type);
@@ -81,11 +92,17 @@ private:
         QVariant tag;
         std::vector<QVariant> cellTags;
         std::vector<quint8> moreStates;  // cell states of columns past the packed ones
+        std::vector<std::pair<int, QString>> ownTexts;  // a sourced row's cells written since (column, text)
     };
     struct Row {
-        QString* cells = nullptr;  // columns_ slots in a block of cells_
-        quint64 states = 0;        // 4 bits per column: type (2 bits), check state (2 bits)
+        // columns_ slots in a block of cells_, or for a sourced row its key, shifted, with the low bit set
+        // (slots are aligned, so their address never has it).
+        quintptr cellsOrKey = 0;
+        quint64 states = 0;  // 4 bits per column: type (2 bits), check state (2 bits)
         std::unique_ptr<Extras> extras;
+        bool Sourced() const { return (cellsOrKey & 1) != 0; }
+        QString* Cells() const { return reinterpret_cast<QString*>(cellsOrKey); }
+        quint32 Key() const { return static_cast<quint32>(cellsOrKey >> 1); }
     };
     static constexpr int kPackedColumns = 16;
     using Block = std::unique_ptr<QString[]>;
@@ -99,6 +116,7 @@ private:
     void SetState(Row& r, int column, quint8 state);
     Extras& ExtrasOf(Row& r);
     void CellChanged(int row, int column, const QList<int>& roles);
+    void ScheduleFlush();
 
     std::vector<Row> rows_;
     std::vector<Block> cells_;  // blocks of rows * columns_ slots, each twice the last, up to a limit
@@ -112,4 +130,7 @@ private:
     std::vector<Qt::Alignment> alignments_;
     std::vector<QString> headers_;
     bool reorderable_ = false;
+    CellSource source_;
+    int cachedColumn_ = -1;
+    std::vector<QString> cache_;  // by row, for cachedColumn_
 };

@@ -57,8 +57,6 @@ public:
     int Count() const;
     FolderItem ChildAt(int index, bool resolve = false) const;
     FolderItem Child(const QString& name, bool resolve = false) const;
-    // The child of that on-disk name (bytes as a listing gives them), never resolved.
-    FolderItem ChildFromNativeBytes(const QByteArray& name) const { return ChildFromBytes(name, false); }
 
     QString NativePath() const;
     const QByteArray& NativeBytes() const;

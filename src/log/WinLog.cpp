@@ -159,6 +159,7 @@ WinLog::WinLog() {
 
     PushButtFermer->Pressed = [this] { PushButtFermer_Pressed(); };
     PushButtEnregF->Pressed = [this] { PushButtEnregF_Pressed(); };
+    ListBoxLog->SetCellSource([](int j, int column) { return JournalCellText(j, column); });
     ListBoxLog->RowComparison = [this](int r1, int r2, int c, int& res) {
         return ListBoxLog_RowComparison(r1, r2, c, res);
     };

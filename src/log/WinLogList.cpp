@@ -51,6 +51,9 @@ bool leadingNumber(const QString& text, long long& value) {
 }
 
 long long rowNumber(const DesktopListBox& list, int row) {
+    // A row of the journal shows its entry number: no text to read.
+    const int key = list.CellSourceKeyAt(row, 1);
+    if (key >= 0) return static_cast<long long>(key) + 1;
     long long v = 0;
     return leadingNumber(list.CellTextAt(row, 1), v) ? v : 0;
 }
@@ -230,7 +233,7 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
     {
         std::lock_guard lock(a.JournalMutex);
         const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
-        const QStringList& parts = column == 4 ? a.JournCol5 : a.JournCol7;
+        const JournalPathColumn& parts = column == 4 ? a.JournCol5 : a.JournCol7;
         const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
         if (j >= roots.size() || j >= parts.size() || size_t(j) >= items.size()) return false;
         logPath = roots[j] + parts[j];
@@ -281,20 +284,37 @@ QString WinLog::RowNumberText(std::int32_t j) {
     return QString(reinterpret_cast<const QChar*>(digits + at), 24 - at);
 }
 
+QString WinLog::JournalCellText(std::int32_t j, int column) {
+    if (column == 1) return RowNumberText(j);
+    const App& a = app();
+    std::lock_guard lock(a.JournalMutex);
+    if (j < 0 || j >= a.JournCol1.size()) return QString();
+    switch (column) {
+    case 0: return sameText(a.JournCol1[j], kNeRienFaire) ? kNoBox : QString();
+    case 2: return a.JournCol3.value(j);
+    case 3: return a.JournCol4.value(j);
+    case 4: return a.JournCol5.value(j);
+    case 5: return a.JournCol6.value(j);
+    case 6: return a.JournCol7.value(j);
+    default: return QString();
+    }
+}
+
+void WinLog::AddJournalRow(std::int32_t j, bool noBox) {
+    ListBoxLog->AddSourcedRow(j);
+    // The row just appended, whatever j says: a stale j must not write into another row.
+    if (noBox) ListBoxLog->SetCellTypeAt(ListBoxLog->RowCount() - 1, 0, DesktopListBox::Normal);
+}
+
 void WinLog::FaireLigneJournal(std::int32_t j) {
-    QString c1, c3, c4, c5, c6, c7;
+    bool noBox = false;
     {
         const App& a = app();
         std::lock_guard lock(a.JournalMutex);
         if (j < 0 || j >= a.JournCol1.size()) return;
-        c1 = a.JournCol1[j];
-        c3 = a.JournCol3.value(j);
-        c4 = a.JournCol4.value(j);
-        c5 = a.JournCol5.value(j);
-        c6 = a.JournCol6.value(j);
-        c7 = a.JournCol7.value(j);
+        noBox = sameText(a.JournCol1[j], kNeRienFaire);
     }
-    FaireLigne(c1, j, c3, c4, c5, c6, c7);
+    AddJournalRow(j, noBox);
 }
 
 void WinLog::AfficherJournal(bool DrapFaireJ) {
@@ -311,19 +331,14 @@ void WinLog::AfficherJournal(bool DrapFaireJ) {
             ListBoxLog->RemoveAllRows();
         }
         ListBoxLog->ReserveRows(n + 1);
-        // The rows are made a block at a time under the journal's lock, straight from its texts (shared, not
-        // copied), so that a run that goes on writing never waits long.
-        static const QString empty;
-        auto at = [](const auto& l, int j) -> const QString& { return j < l.size() ? l[j] : empty; };
+        // The rows are made a block at a time under the journal's lock, so that a run that goes on writing never
+        // waits long; they read their texts from the journal when shown.
         constexpr int kBlock = 4096;
         for (int first = 0; first <= n; first += kBlock) {
             std::lock_guard lock(a.JournalMutex);
             const int last = std::min({n, first + kBlock - 1, int(a.JournCol1.size()) - 1});
             if (last < first) break;  // the journal was emptied meanwhile
-            for (int j = first; j <= last; ++j) {
-                FaireLigne(a.JournCol1[j], j, at(a.JournCol3, j), at(a.JournCol4, j), at(a.JournCol5, j),
-                           at(a.JournCol6, j), at(a.JournCol7, j));
-            }
+            for (int j = first; j <= last; ++j) AddJournalRow(j, sameText(a.JournCol1[j], kNeRienFaire));
         }
     }
     ListBoxLog->SetHeadingIndex(1);

@@ -8,8 +8,7 @@
 namespace {
 
 // The part of a path text below the pair's root: the first `rootLength` characters are the
-// root. With relative paths on, that part begins with the ":" that followed the root. A copy
-// of exactly its length: the caller's text may carry spare capacity, which a million lines keep.
+// root. With relative paths on, that part begins with the ":" that followed the root.
 QString Relative(const QString& path, int rootLength) {
     const qsizetype start = rootLength < 0 ? 0 : rootLength;
     if (start > path.size()) return QString();
@@ -106,14 +105,10 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.JournCol3.append(symbol);
         a.JournCol4.append(ext);
         a.JournCol5b.append(src.isEmpty() ? QString() : DossSrcPath);
-        // A folder's lines often show its path again: they share one copy of it.
-        const auto sameAsLast = [](const QStringList& col, const QString& text) {
-            return !text.isEmpty() && !col.isEmpty() && col.last() == text ? col.last() : text;
-        };
-        a.JournCol5.append(sameAsLast(a.JournCol5, relSrc));
+        a.JournCol5.append(relSrc);
         a.JournCol6.append(arrow);
         a.JournCol7b.append(cib.isEmpty() ? QString() : DossCibPath);
-        a.JournCol7.append(sameAsLast(a.JournCol7, relCib));
+        a.JournCol7.append(relCib);
         j = std::int32_t(a.JournCol1.size() - 1);
         if (pending) a.LogVerif.insert_or_assign(j, std::move(check));
     }

@@ -44,4 +44,34 @@ TEST(JournalCodeColumnTest, GivesBackEveryLineAsItWasWritten) {
     EXPECT_EQ(column.at(0), QStringLiteral("x"));
 }
 
+// A table that outgrows one byte, then two, keeps every line's text, whether a line was added or
+// rewritten when the lines widened.
+TEST(JournalCodeColumnTest, KeepsEveryLineAsItsTableGrows) {
+    JournalCodeColumn column;
+    std::vector<QString> texts;
+    auto add = [&](const QString& t) {
+        column.append(t);
+        texts.push_back(t);
+    };
+    add(QStringLiteral("first"));
+    add(QString());
+    for (int i = 0; i < 100000; ++i) add(i % 3 == 0 ? QStringLiteral("first") : QString::number(i));
+    column.set(1, QStringLiteral("rewritten"));
+    texts[1] = QStringLiteral("rewritten");
+    ASSERT_EQ(column.size(), qsizetype(texts.size()));
+    for (qsizetype j = 0; j < column.size(); ++j) {
+        ASSERT_EQ(column.at(j), texts[size_t(j)]) << j;
+        ASSERT_EQ(column.at(j).isNull(), texts[size_t(j)].isNull()) << j;
+    }
+
+    // Widened by a rewrite alone.
+    JournalCodeColumn small;
+    for (int i = 0; i < 300; ++i) small.append(QStringLiteral("a"));
+    for (int i = 0; i < 300; ++i) small.set(i, QString::number(i));
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(small.at(i), QString::number(i)) << i;
+    small.clear();
+    small.append(QStringLiteral("x"));
+    EXPECT_EQ(small.at(0), QStringLiteral("x"));
+}
+
 }  // namespace

@@ -42,6 +42,25 @@ TEST(JournalItemColumnTest, GivesBackEveryItemAsItWasWritten) {
     column.push_back(FolderItem::FromNativeBytes("/x/y"));
     EXPECT_EQ(BytesOf(column[0]), QByteArray("/x/y"));
 
+    // Many lines: names shared with the line before, across the places the column keeps, and a
+    // column cut short in the middle of a stretch, then written on.
+    std::vector<QByteArray> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back(i % 7 == 3 ? QByteArray() : "/d" + QByteArray::number(i % 3) + "/n" + QByteArray::number(i / 4));
+    column.clear();
+    for (const QByteArray& p : many) column.push_back(p.isEmpty() ? FolderItem() : FolderItem::FromNativeBytes(p));
+    column.resize(37);
+    many.resize(37);
+    for (const QByteArray& p : {QByteArray("/d0/n9"), QByteArray("/d0/n9"), QByteArray("/d1/new")}) {
+        column.push_back(FolderItem::FromNativeBytes(p));
+        many.push_back(p);
+    }
+    ASSERT_EQ(column.size(), many.size());
+    for (std::size_t j = 0; j < many.size(); ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(BytesOf(column[j]), many[j]);
+    }
+
     column.assign(3, FolderItem());
     ASSERT_EQ(column.size(), 3u);
     EXPECT_TRUE(column[2].IsNil());

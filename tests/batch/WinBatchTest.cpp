@@ -415,9 +415,9 @@ TEST_F(BatchFixture, BatchRunsTheMarkedConfigurationsInOrder) {
     // The journal's source entries that name one of the files, in journal order.
     const auto copied = [] {
         QStringList names;
-        for (const QString& s : app().JournCol5)
+        for (qsizetype j = 0; j < app().JournCol5.size(); ++j)
             for (const char* f : {"a1", "a2", "a3", "a4", "a5", "b3", "b5"})
-                if (s.endsWith(QString::fromLatin1(f))) names << QString::fromLatin1(f);
+                if (app().JournCol5.at(j).endsWith(QString::fromLatin1(f))) names << QString::fromLatin1(f);
         return names;
     };
     runBatch();

@@ -110,7 +110,7 @@ protected:
     QString StatusOf(const std::string& name, bool targetColumn = false) const {
         const QString n = QString::fromStdString(name);
         std::lock_guard lock(app().JournalMutex);
-        const QStringList& column = targetColumn ? app().JournCol7 : app().JournCol5;
+        const JournalPathColumn& column = targetColumn ? app().JournCol7 : app().JournCol5;
         for (qsizetype i = 0; i < column.size(); ++i)
             if (column.at(i).endsWith(u':' + n) || column.at(i).endsWith(u':' + n + u':')) return app().JournCol3.at(i);
         return QStringLiteral("(no line)");

@@ -248,6 +248,53 @@ TEST(DesktopListBoxTest, BulkRowsAcrossBlocksKeepTheirCellsWhenColumnsChange) {
     EXPECT_EQ(list.RowCount(), 5001);
 }
 
+// Rows that keep only a key read their texts from the source, mixed with rows that keep their own: a cell
+// written keeps its text until the source gives the same, the views hear of every write, sorting and a new
+// column count keep every row's texts, and boxes stay with their rows.
+TEST(DesktopListBoxTest, SourcedRowsReadTheirTextsFromTheSource) {
+    std::vector<QString> data = {"delta", "Alpha", "charlie", "bravo"};
+    DesktopListBox list;
+    list.SetColumnCount(2);
+    list.SetCellSource([&data](int key, int column) {
+        return column == 0 ? data[size_t(key)] : QString::number(key);
+    });
+    for (int k = 0; k < 4; ++k) list.AddSourcedRow(k);
+    list.AddRow(QStringList{"echo", "own"});
+    list.SetCellTypeAt(2, 0, DesktopListBox::CheckBox);
+    list.SetCellCheckBoxValueAt(2, 0, true);
+    settle(list);
+    ASSERT_EQ(list.RowCount(), 5);
+    EXPECT_EQ(list.CellTextAt(1, 0), "Alpha");
+    EXPECT_EQ(list.model()->index(3, 1).data().toString(), "3");
+    EXPECT_EQ(list.CellSourceKeyAt(3, 1), 3);
+    EXPECT_EQ(list.CellSourceKeyAt(4, 1), -1);
+
+    int changes = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    data[0] = "foxtrot";  // the owner changes its data, then tells the list
+    list.SetCellTextAt(0, 0, "foxtrot");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.CellSourceKeyAt(0, 0), 0);
+    list.SetCellTextAt(3, 1, "written");  // another text than the source's
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(list.CellTextAt(3, 1), "written");
+    EXPECT_EQ(list.CellSourceKeyAt(3, 1), -1);
+    EXPECT_EQ(list.CellSourceKeyAt(3, 0), 3);
+
+    list.SetSortingColumn(0);
+    list.Sort();
+    QStringList got;
+    for (int r = 0; r < list.RowCount(); ++r) got << list.CellTextAt(r, 0) + "/" + list.CellTextAt(r, 1);
+    EXPECT_EQ(got, (QStringList{"Alpha/1", "bravo/written", "charlie/2", "echo/own", "foxtrot/0"}));
+    EXPECT_TRUE(list.CellCheckBoxValueAt(2, 0));
+
+    list.SetColumnCount(3);
+    EXPECT_EQ(list.CellTextAt(1, 1), "written");
+    EXPECT_EQ(list.CellTextAt(3, 1), "own");
+    EXPECT_EQ(list.CellTextAt(4, 0), "foxtrot");
+    EXPECT_THROW(list.AddSourcedRow(-1), OutOfBoundsException);
+}
+
 TEST(DesktopListBoxTest, ScrollToARowNotYetShownHappensWhenItIs) {
     CheckList f(3);
     DesktopListBox& list = f.list;

@@ -79,13 +79,15 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     std::size_t ofKind[3] = {0, 0, 0};
     for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
-        QByteArray().swap(c.native);  // a level's raw names go as its entries come
         const bool isDir = S_ISDIR(st.kind);
         const bool isLink = S_ISLNK(st.kind);
-        const QString& nfc = c.nfc;
         const QString& ext = c.ext;
-        const bool dotted = nfc.startsWith(u'.');  // as shown: only ':' and '/' trade places there
+        // No normal form moves a leading dot, nor does the text shown ('/' and ':' trade places).
+        const bool dotted = c.name.startsWith(u'.');
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
+        // The normal form is made again only where a rule compares it.
+        const bool trashNames = !rules.trashA.isEmpty() || !rules.trashB.isEmpty();
+        const QString nfc = anyList || trashNames ? Fncts::NrmStgEnc(c.name) : QString();
 
         const QString shownFolded = anyList ? Fncts::Naff(nfc, true, false).toCaseFolded() : QString();
         bool drop = false;

@@ -85,12 +85,13 @@ constexpr std::size_t kMostHelpers = 3;
 // (a child gone meanwhile stays absent); false when a child could not be read or the run was
 // stopped. A name that is its own key keeps one text for both, and the files share their
 // extension texts.
-bool ReadChildren(int dir, const std::vector<QByteArray>& names, std::size_t from, std::size_t to,
+bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std::size_t to,
                   std::vector<RawListing::Child>& out) {
     QSet<QString> extensions;
     for (std::size_t i = from; i < to; ++i) {
         if (Fncts::ArretUrg) return false;
-        const QByteArray& native = names[i];
+        QByteArray native;
+        native.swap(names[i]);  // each raw name goes as its child is made
         struct stat st;
         if (::fstatat(dir, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // gone since the folder was read
@@ -98,12 +99,11 @@ bool ReadChildren(int dir, const std::vector<QByteArray>& names, std::size_t fro
         }
         RawListing::Child& child = out[i];
         child.state = ItemState::FromStat(st);
-        child.native = native;
-        child.name = FromNative(child.native);
-        child.nfc = NameRules::NameKey(child.name);
-        child.key = NameRules::CaselessOfKey(child.nfc);
+        child.name = FromNative(native);
+        const QString nfc = NameRules::NameKey(child.name);
+        child.key = NameRules::CaselessOfKey(nfc);
         if (child.key == child.name) child.key = child.name;
-        child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(child.nfc, true) : FileNameExtension(child.nfc);
+        child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
         if (!child.ext.isEmpty()) {
             const auto known = extensions.constFind(child.ext);
             if (known != extensions.constEnd()) child.ext = *known;

@@ -19,11 +19,9 @@ struct RawListing {
     // A child's name texts are made where it is read, so the walk's own thread only applies
     // its rules to them.
     struct Child {
-        QByteArray native;  // the on-disk name
-        QString name;       // as text, losslessly (FromNative)
-        QString nfc;        // its normal form C
-        QString key;        // the caseless comparison key
-        QString ext;        // the extension as the walk shows it (a folder has one only as a package)
+        QString name;  // the on-disk name, losslessly (FromNative)
+        QString key;   // the caseless comparison key
+        QString ext;   // the extension as the walk shows it (a folder has one only as a package)
         ItemState state;
     };
     std::vector<Child> children;     // by caseless key, then name

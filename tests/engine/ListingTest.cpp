@@ -48,9 +48,8 @@ TEST(ListingTest, EveryChildOnceInKeyOrderWhateverTheFolderSize) {
         std::set<std::string> seen;
         for (std::size_t i = 0; i < raw.children.size(); ++i) {
             const RawListing::Child& c = raw.children[i];
-            const std::string name = c.native.toStdString();
+            const std::string name = ToNative(c.name).toStdString();
             EXPECT_TRUE(seen.insert(name).second) << name;
-            EXPECT_EQ(c.name, FromNative(c.native));
             EXPECT_EQ(c.key, NameRules::NameKeyCaseless(c.name));
             if (name == "sub") {
                 EXPECT_EQ(c.state.kind, std::uint32_t(S_IFDIR));

@@ -31,6 +31,7 @@ struct JournalLineCheck {
 class DesktopPopupMenu;
 class DesktopMenuItem;
 struct AppTest;
+struct ReadyCopy;
 
 // What one journal line records about its items, in the order of the App.Log* arrays
 // (LogReglages apart, which the run control fills once per folder pair).
@@ -216,6 +217,10 @@ public:
     void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
                       const ItemState& oldState = ItemState());
+    // Takes the plain copy of a new item made ahead of its turn (ready) as FitemCopyDeb would have
+    // made it: the copy is then judged and placed by FitemCopyFin alike.
+    void FitemCopyReady(const FolderItem& source, const FolderItem& destFolder, ReadyCopy&& ready,
+                        std::int16_t useCopy, std::int32_t decHor);
     // name not "": remembers the copy, False. name "": judges the ended copy, puts it in place and
     // empties RepFitemCp; True on FAILURE.
     bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,

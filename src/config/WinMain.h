@@ -29,6 +29,7 @@ class DesktopTextField;
 class DragItem;
 struct JournalItems;
 struct JournalLineCheck;
+struct ReadyCopy;
 class Graphics;
 class RuntimeException;
 class Shell;
@@ -341,7 +342,7 @@ private:
     void SynchroAa(const QString& path, bool show);
     bool PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                        const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
-                       bool copyFolder, const ItemState& replacedState = ItemState());
+                       bool copyFolder, const ItemState& replacedState = ItemState(), ReadyCopy* ready = nullptr);
     bool DefDossTrshB(const QString& volumeName);
     void SynchroAb(bool open);
     void FinThreadCopy(const QString& result, bool stopped);

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
+#include "engine/CopyPool.h"
 #include "engine/EngineListing.h"
 #include "engine/KeyIndex.h"
 #include "engine/ListingPool.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +32,8 @@ public:
     // The readers of the run's walk, set by its top level for the levels below (null: each
     // level reads its folders itself).
     static inline thread_local ListingPool* Pool = nullptr;
+    // The copiers of the run's new items, set alike (null: each copy is made at its turn).
+    static inline thread_local CopyPool* Copies = nullptr;
 
     // Fixed value of a date that could not be read.
     static constexpr std::int64_t kDateFail = -2208946161LL;
@@ -69,6 +73,15 @@ private:
     RawListing readS, readC;
     bool tookS = false, tookC = false, ofS = false, ofC = false;
     std::size_t aheadSent = 0, aheadUsed = 0;
+    // Source entries without a partner, copied ahead to temporary names in listing order; each is
+    // judged, placed and written in the journal at its own turn.
+    struct CopyAhead {
+        int index;
+        std::shared_ptr<CopyPool::Job> job;
+    };
+    std::deque<CopyAhead> copiesAhead;
+    int copyScan = 0;
+    bool copyAheadOn = false;
     // What a level hands to the one it enters.
     struct Entry {
         const SyncLevel* parent;
@@ -96,6 +109,10 @@ private:
                                      const Entry* entry);
     // Sends the folder pairs the walk enters next to the pool, a few ahead.
     [[gnu::noinline]] void ReadAhead();
+    // Sends the next new items of the level to the copiers, a few ahead.
+    [[gnu::noinline]] void SendCopiesAhead();
+    // The copy made ahead for the current source entry (null: none).
+    std::shared_ptr<CopyPool::Job> CopyAheadOfCurrent();
     // Enters the folder pair of the current entries.
     [[gnu::noinline]] QString Enter();
     // The journal's text of an item of the level's source or target folder.

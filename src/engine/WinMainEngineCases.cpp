@@ -51,8 +51,10 @@ void SyncLevel::Conflict(bool sourceSide, int index) {
 
 void SyncLevel::SourceOnly() {
     const EngineEntry& e = S[is];
+    const std::shared_ptr<CopyPool::Job> ahead = CopyAheadOfCurrent();
     FitemC = Cib.Child(NomS, false);
     if (FitemC.Exists()) {
+        if (ahead) Copies->Cancel(ahead);
         ++w.NbErrRemplAnc;
         Action = kNeRien;
         Line(Sym(0) + Sym(2), ExtRule(e.ext, Fncts::Extension_f(FitemC, true)), TextOfS(FitemS),
@@ -67,8 +69,10 @@ void SyncLevel::SourceOnly() {
         status = Sym(0);
     } else {
         Action = kNeRien;
+        ReadyCopy ready;
+        if (ahead) ready = Copies->Take(ahead);
         if (w.PrepCopyFitem(FitemS, Cib, QString(), w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
-                            e.isDoss)) {
+                            e.isDoss, ItemState(), ahead ? &ready : nullptr)) {
             status = Sym(2);
             ++w.NbErrRemplAnc;
         } else {

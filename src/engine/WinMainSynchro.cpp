@@ -34,6 +34,11 @@ const QString kEmptySourceRefused = QStringLiteral(
 constexpr int kReaders = 4;
 // Folder pairs read ahead of the one the walk enters.
 constexpr std::size_t kAheadWindow = 8;
+// Threads copying folders whole ahead of the walk (files have one thread of their own: further
+// copiers of one folder only wait on its lock, measured slower at 2, 4 and 6), and the copies
+// they may hold ready.
+constexpr int kFolderCopiers = 3;
+constexpr std::size_t kCopyWindow = 16;
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -44,15 +49,19 @@ public:
         if (!top || SyncLevel::Pool) return;
         pool_ = std::make_unique<ListingPool>(kReaders);
         SyncLevel::Pool = pool_.get();
+        copies_ = std::make_unique<CopyPool>(kFolderCopiers);
+        SyncLevel::Copies = copies_.get();
     }
     ~RunReaders() {
         if (pool_) SyncLevel::Pool = nullptr;
+        if (copies_) SyncLevel::Copies = nullptr;
     }
     RunReaders(const RunReaders&) = delete;
     RunReaders& operator=(const RunReaders&) = delete;
 
 private:
     std::unique_ptr<ListingPool> pool_;
+    std::unique_ptr<CopyPool> copies_;
 };
 
 // The journal's text of a level's folder: the parent's text and the name while both lie on one
@@ -91,6 +100,8 @@ int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw, boo
 }  // namespace
 
 SyncLevel::~SyncLevel() {
+    // Copies made ahead and never taken (a stop, an early end) leave nothing behind.
+    for (CopyAhead& c : copiesAhead) Copies->Cancel(c.job);
     if (Pool) {
         if (sideC) Pool->Cancel(sideC);
         for (Ahead& a : ahead) {
@@ -209,11 +220,13 @@ QString SyncLevel::Run() {
         if (j >= 0 && S[i].isDoss && C[j].isDoss) ahead.push_back(Ahead{i, nullptr, nullptr});
     }
     ReadAhead();
+    copyAheadOn = Copies && !bStop && !w.ThSimul && prefixLength == 0 && (w.ThUseCopy == 0 || w.ThUseCopy == 3);
 
     // Loop 1: source entries.
     for (is = 0; is < int(S.size()); ++is) {
         Progress();
         if (Fncts::ArretUrg) return Action;
+        if (copyAheadOn) SendCopiesAhead();
         if (S[is].done) continue;
         NomS = S[is].name;
         FitemS = Src.Child(NomS, false);
@@ -350,6 +363,30 @@ void SyncLevel::ReadAhead() {
         ahead[i].jobS = std::move(jobs[k]);
         ahead[i].jobC = std::move(jobs[k + 1]);
     }
+}
+
+void SyncLevel::SendCopiesAhead() {
+    while (copiesAhead.size() < kCopyWindow && copyScan < int(S.size())) {
+        const int i = copyScan++;
+        const EngineEntry& e = S[size_t(i)];
+        // What loop 1 copies as a new item (no partner, no case twin), and only a regular file or
+        // a walked folder, copied whole: anything else is copied at its turn.
+        const bool folder = e.isDoss && e.state.kind == S_IFDIR;
+        if (i < is || e.done || pairS[size_t(i)] >= 0 || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0 ||
+            e.isLink || !e.state.present || !(folder || (!e.isDoss && e.state.kind == S_IFREG)))
+            continue;
+        copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});
+    }
+}
+
+std::shared_ptr<CopyPool::Job> SyncLevel::CopyAheadOfCurrent() {
+    while (!copiesAhead.empty() && copiesAhead.front().index <= is) {
+        CopyAhead c = std::move(copiesAhead.front());
+        copiesAhead.pop_front();
+        if (c.index == is) return c.job;
+        Copies->Cancel(c.job);
+    }
+    return nullptr;
 }
 
 QString SyncLevel::Enter() {

@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "config/WinMain.h"
 #include "fileops/CopyDates.h"
+#include "fileops/ReadyCopy.h"
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/Exceptions.h"
@@ -279,6 +280,30 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
     }
 }
 
+void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder, ReadyCopy&& ready,
+                         std::int16_t useCopy, std::int32_t decHor) {
+    RememberedCopy& rc = Remembered();
+    FitemCopyFin(source, destFolder, source.Name(), useCopy, decHor);
+    rc.oldName.clear();
+    rc.trash = FolderItem();
+    rc.oldState = ItemState();
+    rc.oldTree = SourceRecord();
+    rc.staging.clear();
+    // Whatever happens next, the judgement removes what was written unless it places it.
+    rc.tempName = std::move(ready.tempName);
+    rc.before = std::move(ready.before);
+    try {
+        if (!DestinationAcceptable(destFolder, rc.name, QString())) {
+            RepFitemCp = ErrCode(-1);
+            return;
+        }
+        RepFitemCp = std::move(ready.code);
+        if (RepFitemCp == QLatin1String("Realise")) PlayCopied();
+    } catch (...) {
+        RepFitemCp = QStringLiteral("Annule");
+    }
+}
+
 bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,
                        std::int16_t useCopy, std::int32_t decHor) {
     RememberedCopy& rc = Remembered();
@@ -347,7 +372,9 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
-            if (!failure && !sourceIsFolder)
+            // A copy made in this process already bears the source's date to the nanosecond, the
+            // one the check above found unchanged: only a time shift is left to apply.
+            if (!failure && !sourceIsFolder && !(inPlace && rc.decHor == 0))
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
         } else if (code == QStringLiteral("Err n° ")) {

@@ -4,6 +4,8 @@
 
 #include "app/App.h"
 #include "fileops/CopyState.h"
+#include "fileops/ReadyCopy.h"
+#include "fileops/SourceRecord.h"
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopProgressBar.h"
 #include "framework/Exceptions.h"
@@ -80,11 +82,22 @@ void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderIte
 
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
-                            bool copyFolder, const ItemState& replacedState) {
+                            bool copyFolder, const ItemState& replacedState, ReadyCopy* ready) {
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
-    a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
-    const bool failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+    bool failed = false;
+    if (ready) {
+        const SourceRecord madeFrom = ready->before;
+        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor);
+        failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+        // A source changed since its copy was made ahead is copied again, as it would have been
+        // had its copy begun at its turn.
+        if (failed && !Fncts::ArretUrg && !madeFrom.Matches(SourceRecord::Take(src))) ready = nullptr;
+    }
+    if (!ready) {
+        a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
+        failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+    }
     // Ignored entries are removed only from the copy this call has just placed, never from
     // an item that stood at the destination before.
     if (copyFolder && !failed) {

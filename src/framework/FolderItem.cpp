@@ -142,6 +142,8 @@ std::function<void()> g_copyStep;
 struct CopyJob {
     const std::function<bool()>* shouldStop = nullptr;
     dev_t topDevice = 0;
+    // Something was created: the top item comes first, so only what the copy made is ever undone.
+    mutable bool made = false;
     void CheckStop() const {
         if (g_copyStep) g_copyStep();
         if (shouldStop && *shouldStop && (*shouldStop)()) throw CopyCancelled();
@@ -245,8 +247,14 @@ off_t CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vect
 
 // Only the data ranges of the source are written, so the holes of a sparse file stay holes;
 // the size set at the end keeps a hole that ends the file (or a source that shrank meanwhile).
-void CopyFileData(int in, int out, off_t size, const CopyJob& job) {
-    if (::ioctl(out, FICLONE, in) == 0) return;
+void CopyFileData(int in, int out, off_t size, dev_t device, const CopyJob& job) {
+    // A file system that cannot clone says so for every file: asked once per run of such copies.
+    static std::atomic<std::uint64_t> refusing{0};  // the device that refused, plus one
+    if (refusing.load(std::memory_order_relaxed) != std::uint64_t(device) + 1) {
+        if (::ioctl(out, FICLONE, in) == 0) return;
+        // Another mount refuses with EXDEV, which says nothing of the file system.
+        if (errno == EOPNOTSUPP || errno == ENOTTY) refusing.store(std::uint64_t(device) + 1, std::memory_order_relaxed);
+    }
     bool useRange = true;
     std::vector<char> buf;
     off_t written = 0;
@@ -279,7 +287,8 @@ void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int
         throw Fail(EAGAIN, "changed while copied", srcName);
     Fd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok()) throw Fail(errno, "create", dstName);
-    CopyFileData(in.get(), out.get(), now.st_size, job);
+    job.made = true;
+    CopyFileData(in.get(), out.get(), now.st_size, now.st_dev, job);
     if (::fchmod(out.get(), now.st_mode & 07777) != 0) throw Fail(errno, "chmod", dstName);
     const struct timespec times[2] = {now.st_atim, now.st_mtim};
     if (::futimens(out.get(), times) != 0) throw Fail(errno, "utimens", dstName);
@@ -292,6 +301,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
     Fd src(::openat(srcDir, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!src.ok()) throw Fail(errno, "open", srcName);
     if (::mkdirat(dstDir, dstName, 0700) != 0) throw Fail(errno, "mkdir", dstName);
+    job.made = true;
     Fd dst(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst.ok()) throw Fail(errno, "open", dstName);
     // A file system mounted inside the tree is not entered: its mount point is copied empty.
@@ -321,13 +331,15 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
     if (::futimens(dst.get(), times) != 0) throw Fail(errno, "utimens", dstName);
 }
 
-void CopyLink(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName) {
+void CopyLink(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
+              const CopyJob& job) {
     std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     const ssize_t n = ::readlinkat(srcDir, srcName, target.data(), target.size());
     if (n < 0) throw Fail(errno, "readlink", srcName);
     if (size_t(n) >= target.size()) throw Fail(EAGAIN, "changed while copied", srcName);
     target[size_t(n)] = '\0';
     if (::symlinkat(target.data(), dstDir, dstName) != 0) throw Fail(errno, "symlink", dstName);
+    job.made = true;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(dstDir, dstName, times, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "utimens", dstName);
 }
@@ -340,10 +352,11 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
     } else if (S_ISDIR(st.st_mode)) {
         CopyFolder(srcDir, srcName, st, dstDir, dstName, job, depth);
     } else if (S_ISLNK(st.st_mode)) {
-        CopyLink(srcDir, srcName, st, dstDir, dstName);
+        CopyLink(srcDir, srcName, st, dstDir, dstName, job);
     } else {
         // Pipes, sockets and devices are made anew, as an archive copy does.
         if (::mknodat(dstDir, dstName, st.st_mode, st.st_rdev) != 0) throw Fail(errno, "mknod", dstName);
+        job.made = true;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::utimensat(dstDir, dstName, times, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "utimens", dstName);
     }
@@ -355,6 +368,8 @@ void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray
                 const std::function<bool()>* shouldStop) {
     struct stat st;
     if (::fstatat(srcDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", name);
+    // Besides refusing early, the look-up leaves the free name known to the system, so creating
+    // it holds the folder's lock for less time (measured: a folder of many files fills faster).
     struct stat existing;
     if (::fstatat(dstDir, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         throw Fail(EEXIST, "copy to", target);
@@ -365,7 +380,7 @@ void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray
         CopyEntry(srcDir, name.constData(), st, dstDir, target.constData(), job, 0);
         job.CheckStop();
     } catch (...) {
-        RemoveTree(dstDir, target.constData(), true);
+        if (job.made) RemoveTree(dstDir, target.constData(), true);
         throw;
     }
 }

@@ -301,9 +301,20 @@ TEST_F(FolderItemTest, FailedCopyLeavesNothing) {
 TEST_F(FolderItemTest, CopyAsWritesOnlyAFreePath) {
     writeFile(P("tree/a/1"), "one");
     writeFile(P("dst/taken"), "keep");
+    writeFile(P("dst/held/inside"), "keep too");
+    ASSERT_EQ(::symlink("1", P("tree/a/link").c_str()), 0);
     const auto never = [] { return false; };
-    EXPECT_EQ(ErrnoOf([&] { Item(P("tree")).CopyAs(Item(P("dst/taken")), never); }), EEXIST);
-    EXPECT_EQ(readFile(P("dst/taken")), "keep");
+    // Each kind of source against an existing file and an existing folder.
+    for (const char* source : {"tree", "tree/a/1", "tree/a/link"}) {
+        for (const char* existing : {"dst/taken", "dst/held"}) {
+            SCOPED_TRACE(std::string(source) + " onto " + existing);
+            EXPECT_EQ(ErrnoOf([&] { Item(P(source)).CopyAs(Item(P(existing)), never); }), EEXIST);
+            EXPECT_EQ(readFile(P("dst/taken")), "keep");
+            EXPECT_EQ(readFile(P("dst/held/inside")), "keep too");
+        }
+    }
+    ::unlink(P("tree/a/link").c_str());
+    std::filesystem::remove_all(P("dst/held"));
 
     int asked = 0;
     const auto stopLate = [&] { return ++asked > 2; };

@@ -1,0 +1,140 @@
+#include "engine/CopyPool.h"
+
+#include "framework/Exceptions.h"
+#include "framework/NativeName.h"
+#include "framework/TemporaryName.h"
+#include "helpers/FnctsState.h"
+#include "system/CopyHelper.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+struct CopyPool::Job {
+    enum class State { Queued, Copying, Done, Dropped };
+    FolderItem source, destFolder;
+    bool wholeFolder = false;
+    State state = State::Queued;
+    ReadyCopy result;
+};
+
+namespace {
+
+ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
+    ReadyCopy ready;
+    try {
+        const QString temp = FromNative(TemporaryName::Make());
+        ready.before = SourceRecord::Take(source);
+        ready.tempName = temp;
+        source.CopyAs(destFolder.Child(temp), [] { return Fncts::ArretUrg.load(); });
+        ready.code = QStringLiteral("Realise");
+        if (CopyPool::OnCopied) CopyPool::OnCopied(source);
+    } catch (const RuntimeException& e) {
+        // A failed copy removed what it wrote.
+        ready.tempName.clear();
+        ready.code = QStringLiteral("Err n° ") + QString::number(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
+    } catch (...) {
+        ready.code = QStringLiteral("Annule");
+    }
+    return ready;
+}
+
+void RemoveTemporary(const FolderItem& destFolder, const QString& name) {
+    if (name.isEmpty()) return;
+    const int dir = ::open(destFolder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    CopyHelper::RemoveTemporaryEntry(dir, ToNative(name));
+    ::close(dir);
+}
+
+}  // namespace
+
+CopyPool::CopyPool(int folderThreads) {
+    threads_.reserve(size_t(folderThreads) + 1);
+    threads_.emplace_back([this] { Serve(false); });
+    for (int i = 0; i < folderThreads; ++i) threads_.emplace_back([this] { Serve(true); });
+}
+
+CopyPool::~CopyPool() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+        for (auto* queue : {&files_, &folders_}) {
+            for (const auto& job : *queue) job->state = Job::State::Dropped;
+            queue->clear();
+        }
+    }
+    fileWork_.notify_all();
+    folderWork_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+std::deque<std::shared_ptr<CopyPool::Job>>& CopyPool::QueueOf(const Job& job) {
+    return job.wholeFolder ? folders_ : files_;
+}
+
+std::shared_ptr<CopyPool::Job> CopyPool::Submit(const FolderItem& source, const FolderItem& destFolder,
+                                                bool wholeFolder) {
+    auto job = std::make_shared<Job>();
+    job->source = source;
+    job->destFolder = destFolder;
+    job->wholeFolder = wholeFolder;
+    {
+        std::lock_guard lock(mutex_);
+        QueueOf(*job).push_back(job);
+    }
+    (wholeFolder ? folderWork_ : fileWork_).notify_one();
+    return job;
+}
+
+ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
+    std::unique_lock lock(mutex_);
+    if (job->state == Job::State::Queued) {
+        // Not begun yet: made here, by the thread that waits for it anyway.
+        auto& queue = QueueOf(*job);
+        queue.erase(std::find(queue.begin(), queue.end(), job));
+        job->state = Job::State::Dropped;
+        lock.unlock();
+        return MakeCopy(job->source, job->destFolder);
+    }
+    done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
+    ReadyCopy out;
+    if (job->state == Job::State::Done) out = std::move(job->result);
+    else out.code = QStringLiteral("Annule");
+    job->state = Job::State::Dropped;
+    return out;
+}
+
+void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
+    std::unique_lock lock(mutex_);
+    if (job->state == Job::State::Queued) {
+        auto& queue = QueueOf(*job);
+        queue.erase(std::find(queue.begin(), queue.end(), job));
+    } else {
+        done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
+    }
+    const QString temp = job->state == Job::State::Done ? job->result.tempName : QString();
+    job->state = Job::State::Dropped;
+    job->result = ReadyCopy();
+    lock.unlock();
+    RemoveTemporary(job->destFolder, temp);
+}
+
+void CopyPool::Serve(bool folders) {
+    auto& queue = folders ? folders_ : files_;
+    auto& work = folders ? folderWork_ : fileWork_;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work.wait(lock, [this, &queue] { return ending_ || !queue.empty(); });
+        if (ending_) return;
+        std::shared_ptr<Job> job = std::move(queue.front());
+        queue.pop_front();
+        job->state = Job::State::Copying;
+        lock.unlock();
+        ReadyCopy result = MakeCopy(job->source, job->destFolder);
+        lock.lock();
+        job->result = std::move(result);
+        job->state = Job::State::Done;
+        done_.notify_all();
+    }
+}

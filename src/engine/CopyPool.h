@@ -1,0 +1,48 @@
+#pragma once
+
+#include "fileops/ReadyCopy.h"
+#include "framework/FolderItem.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads that copy new items ahead of the walk, so that they are written while the walk's thread
+// judges and places the ones before; every check, placing and journal line stays on the walk's
+// thread, in its order. Folders copied whole are made several at once; files one at a time, as
+// every name made in a folder takes that folder's lock. Lives for one run.
+class CopyPool {
+public:
+    // One thread for files, folderThreads for folders.
+    explicit CopyPool(int folderThreads);
+    // Drops what has not begun and waits for what has; Cancel every job still held first.
+    ~CopyPool();
+    CopyPool(const CopyPool&) = delete;
+    CopyPool& operator=(const CopyPool&) = delete;
+
+    struct Job;
+    // wholeFolder: the source is a folder copied with all it holds.
+    std::shared_ptr<Job> Submit(const FolderItem& source, const FolderItem& destFolder, bool wholeFolder);
+    // The job's copy, waiting while a thread makes it; its temporary is then the caller's.
+    ReadyCopy Take(const std::shared_ptr<Job>& job);
+    // Drops the job: waits while a thread copies it, then removes what it wrote.
+    void Cancel(const std::shared_ptr<Job>& job);
+
+    // Runs on the copying thread once a copy has been written; empty in the program. Tests
+    // hold a copy there to see what a stop does to the jobs around it.
+    static inline std::function<void(const FolderItem& source)> OnCopied;
+
+private:
+    void Serve(bool folders);
+    std::deque<std::shared_ptr<Job>>& QueueOf(const Job& job);
+
+    std::mutex mutex_;
+    std::condition_variable fileWork_, folderWork_, done_;
+    std::deque<std::shared_ptr<Job>> files_, folders_;
+    std::vector<std::thread> threads_;
+    bool ending_ = false;
+};

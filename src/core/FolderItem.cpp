@@ -85,7 +85,13 @@ QByteArray SplitParent(const QByteArray& path, QByteArray* name) {
 }
 
 QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-    return folder == "/" ? QByteArray("/") + name : folder + '/' + name;
+    // One allocation: every child item of a walk goes through here.
+    const bool root = folder == "/";
+    QByteArray out;
+    out.reserve((root ? 0 : folder.size()) + 1 + name.size());
+    if (!root) out.append(folder);
+    out.append('/').append(name);
+    return out;
 }
 
 QByteArray ResolveLink(const QByteArray& path) {

@@ -46,6 +46,7 @@ public:
     }
     // `text` already folded.
     bool Holds(const QString& text) const { return !text.isEmpty() && folded_.contains(text); }
+    bool Empty() const { return folded_.isEmpty(); }
 
 private:
     QSet<QString> folded_;
@@ -70,27 +71,28 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
+    // Without a list to ask, no name is folded for one.
+    const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();
     out.reserve(raw.children.size());
     std::vector<std::uint8_t> kinds;  // 0 file or folder kept whole, 1 walked folder, 2 alias
     kinds.reserve(raw.children.size());
-    // A folder's files share a few extensions: each entry keeps a shared copy.
-    QSet<QString> extensions;
+    std::size_t ofKind[3] = {0, 0, 0};
     for (RawListing::Child& c : raw.children) {
         const ItemState& st = c.state;
-        const QString name = FromNative(c.name);
-        QByteArray().swap(c.name);  // a level's raw names go as its entries come
         const bool isDir = S_ISDIR(st.kind);
         const bool isLink = S_ISLNK(st.kind);
-        const QString nfc = Fncts::NrmStgEnc(name);
-        const QString ext = isDir ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
-        const QString shown = Fncts::Naff(nfc, true, false);
-        const bool dotted = shown.startsWith(u'.');
+        const QString& ext = c.ext;
+        // No normal form moves a leading dot, nor does the text shown ('/' and ':' trade places).
+        const bool dotted = c.name.startsWith(u'.');
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
+        // The normal form is made again only where a rule compares it.
+        const bool trashNames = !rules.trashA.isEmpty() || !rules.trashB.isEmpty();
+        const QString nfc = anyList || trashNames ? Fncts::NrmStgEnc(c.name) : QString();
 
-        const QString shownFolded = shown.toCaseFolded();
-        bool drop;
-        if (dotted && ext.isEmpty()) drop = ignorExt.Holds(shownFolded);
-        else drop = ignorNom.Holds(shownFolded) || ignorExt.Holds(ext.toCaseFolded());
+        const QString shownFolded = anyList ? Fncts::Naff(nfc, true, false).toCaseFolded() : QString();
+        bool drop = false;
+        if (anyList && dotted && ext.isEmpty()) drop = ignorExt.Holds(shownFolded);
+        else if (anyList) drop = ignorNom.Holds(shownFolded) || (!ignorExt.Empty() && ignorExt.Holds(ext.toCaseFolded()));
         if (!drop && ((!rules.trashA.isEmpty() && nfc.compare(rules.trashA, Qt::CaseInsensitive) == 0) ||
                       (!rules.trashB.isEmpty() && nfc.compare(rules.trashB, Qt::CaseInsensitive) == 0)))
             drop = true;
@@ -100,42 +102,31 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         if (drop) continue;
 
         EngineEntry& e = out.emplace_back();
-        e.name = name;
-        e.key = NameRules::NameKeyCaseless(name);
-        if (e.key == name) e.key = name;  // most names are their own key: one text for both
+        e.name = std::move(c.name);
+        e.key = std::move(c.key);
         e.state = st;
         e.isLink = isLink;
         std::uint8_t kind = 0;
         if (isLink || (!ext.isEmpty() && ext.compare(rules.extAliasLnk, Qt::CaseInsensitive) == 0)) {
             kind = 2;
             e.ext = rules.markAlias;
-        } else if (isDir && rules.walkFolder(name, ext)) {
+        } else if (isDir && rules.walkFolder(e.name, ext)) {
             kind = 1;
             e.ext = rules.markFolder;
             e.isDoss = true;
-        } else if (!ext.isEmpty()) {
-            const auto known = extensions.constFind(ext);
-            if (known != extensions.constEnd()) {
-                e.ext = *known;
-            } else {
-                extensions.insert(ext);
-                e.ext = ext;
-            }
         } else {
-            e.ext = ext;
+            e.ext = std::move(c.ext);  // shared among the folder's files by its reader
         }
         kinds.push_back(kind);
+        ++ofKind[kind];
     }
-    std::vector<RawListing::Child>().swap(raw.children);  // freed before the level is sorted
+    std::vector<RawListing::Child>().swap(raw.children);
     const bool complete = raw.opened && raw.complete;
 
+    // The listing came in key order: the kinds are only set apart, in place.
     std::vector<std::uint32_t> order(out.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (kinds[a] != kinds[b]) return kinds[a] < kinds[b];
-        if (out[a].key != out[b].key) return out[a].key < out[b].key;
-        return out[a].name < out[b].name;
-    });
+    std::size_t next[3] = {0, ofKind[0], ofKind[0] + ofKind[1]};
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[next[kinds[i]]++] = i;
     ApplyOrder(out, order);
     return complete;
 }

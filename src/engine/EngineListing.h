@@ -40,8 +40,8 @@ struct ListingRules {
     std::vector<QString>* reserved = nullptr;
 };
 
-// Applies the walk's rules to what reading the folder open on `dirFd` found, and fills `out`
-// with files, then walked folders, then aliases, each group in case-insensitive name order.
+// Applies the walk's rules to what reading the folder open on `dirFd` found (in key order), and
+// fills `out` with files, then walked folders, then aliases, each group in case-insensitive name order.
 // Temporary items a killed run left behind are removed through `dirFd`. `counted` (may be
 // null) grows by the children met that count as items; `rawCount` receives the number of
 // children on disk. Returns false when the listing was cut short (stop flag, unreadable folder

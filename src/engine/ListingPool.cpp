@@ -1,9 +1,18 @@
 #include "engine/ListingPool.h"
 
+#include "engine/EngineListing.h"
+#include "core/MountId.h"
+#include "core/NativeName.h"
+#include "system/NameRules.h"
+
 #include "core/TemporaryName.h"
 #include "helpers/FnctsState.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +27,93 @@ struct ListingPool::Job {
     State state = State::Queued;
     RawListing result;
 };
+
+namespace {
+
+// Listings read ahead that keep their folder open: enough for the walk's window at a few levels,
+// few enough to leave the process's descriptors to the rest of the run.
+constexpr int kKeptFolders = 64;
+constexpr std::size_t kClosedTogether = 32;
+
+}  // namespace
+
+RawListing::~RawListing() {
+    if (folderFd >= 0) ::close(folderFd);
+}
+
+RawListing::RawListing(RawListing&& other) noexcept
+    : children(std::move(other.children)),
+      marked(std::move(other.marked)),
+      raw(other.raw),
+      opened(other.opened),
+      complete(other.complete),
+      device(other.device),
+      inode(other.inode),
+      folderFd(other.TakeFolder()),
+      mount(other.mount) {}
+
+RawListing& RawListing::operator=(RawListing&& other) noexcept {
+    if (this == &other) return *this;
+    if (folderFd >= 0) ::close(folderFd);
+    children = std::move(other.children);
+    marked = std::move(other.marked);
+    raw = other.raw;
+    opened = other.opened;
+    complete = other.complete;
+    device = other.device;
+    inode = other.inode;
+    folderFd = other.TakeFolder();
+    mount = other.mount;
+    return *this;
+}
+
+int RawListing::TakeFolder() {
+    const int fd = folderFd;
+    folderFd = -1;
+    return fd;
+}
+
+namespace {
+
+// A folder this large has its children read by a few threads at once: the names come from one
+// stream, but each child's state is a call of its own.
+constexpr std::size_t kSharedReading = 4096;
+constexpr std::size_t kNamesPerHelper = 2048;
+constexpr std::size_t kMostHelpers = 3;
+
+// Reads the state and makes the texts of names[from, to) in the folder `dir` into out[from, to)
+// (a child gone meanwhile stays absent); false when a child could not be read or the run was
+// stopped. A name that is its own key keeps one text for both, and the files share their
+// extension texts.
+bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std::size_t to,
+                  std::vector<RawListing::Child>& out) {
+    QSet<QString> extensions;
+    for (std::size_t i = from; i < to; ++i) {
+        if (Fncts::ArretUrg) return false;
+        QByteArray native;
+        native.swap(names[i]);  // each raw name goes as its child is made
+        struct stat st;
+        if (::fstatat(dir, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone since the folder was read
+            return false;
+        }
+        RawListing::Child& child = out[i];
+        child.state = ItemState::FromStat(st);
+        child.name = FromNative(native);
+        const QString nfc = NameRules::NameKey(child.name);
+        child.key = NameRules::CaselessOfKey(nfc);
+        if (child.key == child.name) child.key = child.name;
+        child.ext = S_ISDIR(st.st_mode) ? NameRules::Extension(nfc, true) : FileNameExtension(nfc);
+        if (!child.ext.isEmpty()) {
+            const auto known = extensions.constFind(child.ext);
+            if (known != extensions.constEnd()) child.ext = *known;
+            else extensions.insert(child.ext);
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
@@ -36,6 +132,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     out.device = std::uint64_t(self.st_dev);
     out.inode = std::uint64_t(self.st_ino);
     bool complete = true;
+    std::vector<QByteArray> names;
     for (;;) {
         if (Fncts::ArretUrg) {
             complete = false;
@@ -55,16 +152,43 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         }
         if (progress) progress(out.raw);
         ++out.raw;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since the folder was read
-            complete = false;
-            break;
+        names.emplace_back(raw);
+    }
+    if (complete) {
+        const std::size_t helpers =
+            names.size() < kSharedReading ? 0 : std::min(kMostHelpers, names.size() / kNamesPerHelper - 1);
+        const std::size_t parts = helpers + 1;
+        // One slot per name, filled where it stands: a large folder is never held twice.
+        out.children.resize(names.size());
+        std::vector<char> whole(parts, 0);
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        const auto bound = [&](std::size_t part) { return names.size() * part / parts; };
+        for (std::size_t part = 1; part < parts; ++part) {
+            const auto readPart = [&, part] {
+                whole[part] = ReadChildren(::dirfd(dir), names, bound(part), bound(part + 1), out.children);
+            };
+            try {
+                threads.emplace_back(readPart);
+            } catch (const std::system_error&) {
+                readPart();  // no thread to spare: read here
+            }
         }
-        out.children.push_back(RawListing::Child{QByteArray(raw), ItemState::FromStat(st)});
+        whole[0] = ReadChildren(::dirfd(dir), names, 0, bound(1), out.children);
+        for (std::thread& t : threads) t.join();
+        for (const char ok : whole) complete = complete && ok;
+        out.children.erase(std::remove_if(out.children.begin(), out.children.end(),
+                                          [](const RawListing::Child& c) { return !c.state.present; }),
+                           out.children.end());
     }
     ::closedir(dir);
     out.complete = complete;
+    // In the order the walk takes names within each kind of item, so its own thread only has to
+    // set the kinds apart.
+    std::sort(out.children.begin(), out.children.end(), [](const RawListing::Child& a, const RawListing::Child& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.name < b.name;
+    });
     return out;
 }
 
@@ -82,18 +206,45 @@ ListingPool::~ListingPool() {
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
+    for (const int fd : closing_) ::close(fd);
+}
+
+void ListingPool::CloseLater(int fd) {
+    if (fd < 0) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        closing_.push_back(fd);
+        wake = closing_.size() >= kClosedTogether && idle_ > 0;
+    }
+    if (wake) work_.notify_one();
 }
 
 std::shared_ptr<ListingPool::Job> ListingPool::Submit(int parentFd, QByteArray name) {
-    auto job = std::make_shared<Job>();
-    job->parentFd = parentFd;
-    job->name = std::move(name);
+    std::vector<Request> one;
+    one.push_back(Request{parentFd, std::move(name)});
+    return std::move(Submit(std::move(one)).front());
+}
+
+std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<Request> requests) {
+    std::vector<std::shared_ptr<Job>> jobs;
+    jobs.reserve(requests.size());
+    for (Request& r : requests) {
+        auto job = std::make_shared<Job>();
+        job->parentFd = r.parentFd;
+        job->name = std::move(r.name);
+        jobs.push_back(std::move(job));
+    }
+    std::size_t wake = 0;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(job);
+        queue_.insert(queue_.end(), jobs.begin(), jobs.end());
+        // A reader at work takes the next job itself before it waits again: waking one costs more
+        // than the folder it would read.
+        wake = std::min(jobs.size(), std::size_t(idle_));
     }
-    work_.notify_one();
-    return job;
+    for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
+    return jobs;
 }
 
 bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
@@ -105,6 +256,7 @@ bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
     }
     done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
     if (job->state != Job::State::Done) return false;
+    if (job->result.folderFd >= 0) --kept_;
     out = std::move(job->result);
     job->state = Job::State::Dropped;
     return true;
@@ -118,23 +270,54 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
         done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
     }
     job->state = Job::State::Dropped;
+    if (job->result.folderFd >= 0) --kept_;
     job->result = RawListing();
 }
 
 void ListingPool::Serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+        while (!ending_ && queue_.empty() && closing_.size() < kClosedTogether) {
+            ++idle_;
+            work_.wait(lock);
+            --idle_;
+        }
         if (ending_) return;
+        if (closing_.size() >= kClosedTogether) {
+            std::vector<int> fds;
+            fds.swap(closing_);
+            lock.unlock();
+            for (const int fd : fds) ::close(fd);
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
         job->state = Job::State::Reading;
+        const bool keep = !job->name.isEmpty() && kept_ < kKeptFolders;
+        if (keep) ++kept_;
         lock.unlock();
-        const int fd = job->name.isEmpty()
-                           ? ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0)
-                           : ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int folder = -1, fd = -1;
+        if (job->name.isEmpty()) {
+            fd = ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0);
+        } else {
+            fd = ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // Kept for the walk as opened; the reading goes through a description of its own, so
+            // the kept one's position in the folder never moves.
+            if (keep && fd >= 0) {
+                folder = fd;
+                fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+        }
         RawListing result = ReadOpenedFolder(fd, {});
+        if (result.opened) {
+            result.folderFd = folder;
+            if (folder >= 0 && !MountId::At(folder, "", result.mount)) result.mount = 0;
+        } else if (folder >= 0) {
+            ::close(folder);
+        }
         lock.lock();
+        if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
         job->state = Job::State::Done;
         done_.notify_all();

@@ -3,6 +3,7 @@
 #include "core/ItemState.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,16 +16,33 @@
 
 // What reading one folder found, before any rule of the walk is applied.
 struct RawListing {
+    // A child's name texts are made where it is read, so the walk's own thread only applies
+    // its rules to them.
     struct Child {
-        QByteArray name;
+        QString name;  // the on-disk name, losslessly (FromNative)
+        QString key;   // the caseless comparison key
+        QString ext;   // the extension as the walk shows it (a folder has one only as a package)
         ItemState state;
     };
-    std::vector<Child> children;
+    std::vector<Child> children;     // by caseless key, then name
     std::vector<QByteArray> marked;  // names carrying the temporary marker, never stat'ed
     int raw = 0;                     // children met, gone ones included, marked ones not
     bool opened = false;             // the folder could be opened
     bool complete = false;           // and was read to its end
     std::uint64_t device = 0, inode = 0;  // of the folder read
+    // The folder read, kept open for the walk (-1: closed); closed with the listing. The mount
+    // it lies on is then known too (0: unknown).
+    int folderFd = -1;
+    std::uint64_t mount = 0;
+
+    RawListing() = default;
+    ~RawListing();
+    RawListing(RawListing&& other) noexcept;
+    RawListing& operator=(RawListing&& other) noexcept;
+    RawListing(const RawListing&) = delete;
+    RawListing& operator=(const RawListing&) = delete;
+    // Hands the kept folder over to the caller.
+    int TakeFolder();
 };
 
 // Reads the folder open on `fd` (taken over and closed): readdir, then lstat of each child
@@ -44,11 +62,21 @@ public:
     // Reads `name` in the folder open on `parentFd` (an empty name: that folder itself), which
     // must stay open until the job is taken or cancelled.
     std::shared_ptr<Job> Submit(int parentFd, QByteArray name);
+    // Several at once, in order: one lock, and no more readers woken than there are folders.
+    struct Request {
+        int parentFd;
+        QByteArray name;
+    };
+    std::vector<std::shared_ptr<Job>> Submit(std::vector<Request> requests);
     // The job's listing, waiting while a thread reads it. False when no thread had begun it:
-    // it is dropped, and the caller reads the folder itself.
+    // it is dropped, and the caller reads the folder itself. A listing of a named folder may
+    // keep that folder open for the caller (RawListing::folderFd).
     bool Take(const std::shared_ptr<Job>& job, RawListing& out);
     // Drops the job; waits while a thread reads it, since that thread uses the parent folder.
     void Cancel(const std::shared_ptr<Job>& job);
+    // Closes a folder the walk is done with on a reader, a few at a time (all of them by the end
+    // of the pool): closing costs the walk's thread about as much as a look-up.
+    void CloseLater(int fd);
 
 private:
     void Serve();
@@ -57,5 +85,8 @@ private:
     std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
+    int idle_ = 0;  // readers waiting for work
+    int kept_ = 0;  // folders kept open in listings not yet taken
+    std::vector<int> closing_;
     bool ending_ = false;
 };

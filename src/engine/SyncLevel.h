@@ -4,6 +4,7 @@
 #include "config/WinMain.h"
 #include "engine/CopyPool.h"
 #include "engine/EngineListing.h"
+#include "engine/KeyIndex.h"
 #include "engine/ListingPool.h"
 
 #include <QHash>
@@ -49,7 +50,7 @@ private:
     const ItemState* SrcState;
     const ItemState* CibState;
     std::vector<EngineEntry> S, C;
-    QHash<QString, int> keyS, keyC;   // caseless key -> index, or -1 when held twice on a side
+    KeyIndex keyS, keyC;              // caseless key -> index, or -1 when held twice on a side
     std::vector<int> pairS;           // the target entry each source entry pairs with, or -1
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     QString Action;
@@ -67,6 +68,10 @@ private:
     };
     std::vector<Ahead> ahead;
     std::shared_ptr<ListingPool::Job> sideC;  // the target side's listing while it is read
+    // The listings read ahead for this level, taken as it opens; `of*`: of the very folder a
+    // reader kept open for it.
+    RawListing readS, readC;
+    bool tookS = false, tookC = false, ofS = false, ofC = false;
     std::size_t aheadSent = 0, aheadUsed = 0;
     // Source entries without a partner, copied ahead to temporary names in listing order; each is
     // judged, placed and written in the journal at its own turn.
@@ -98,7 +103,7 @@ private:
     void AbortedLine();
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
-    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder);
+    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd);
     // Lists both folders; false when either listing was cut short.
     [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC,
                                      const Entry* entry);

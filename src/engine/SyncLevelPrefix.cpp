@@ -61,7 +61,7 @@ QString PathOf(const FolderItem& f) { return f.IsNil() ? QString() : Fncts::AbsP
 int SyncLevel::Waiting(bool sourceSide, const QString& key, int after) const {
     if (key.isEmpty()) return -1;
     const std::vector<EngineEntry>& list = sourceSide ? S : C;
-    const int j = (sourceSide ? keyS : keyC).value(key, -1);
+    const int j = (sourceSide ? keyS : keyC).Value(key, -1);
     return j > after && !list[j].done ? j : -1;
 }
 

@@ -107,8 +107,10 @@ bool SyncLevel::BothSides() {
     const EngineEntry& ec = C[ic];
     NomC = ec.name;
     FitemC = Cib.Child(NomC, false);
-    const auto differ = [this] { return NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
-    const QString ext = ExtRule(es.ext, ec.ext);
+    // Equal names have equal keys: most pairs need no normalising.
+    const auto differ = [this] { return NomS != NomC && NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
+    // Texts and items of a journal line are made only for a line: most pairs write none.
+    const auto ext = [&] { return ExtRule(es.ext, ec.ext); };
 
     if (es.isDoss && ec.isDoss) {
         if (w.ThRenomCass && differ()) CaseRename();
@@ -120,7 +122,7 @@ bool SyncLevel::BothSides() {
         }
         ++w.NbErrRemplAnc;
         Action = kNeRien;
-        Line(Sym(0) + Sym(3), ext, TextOfS(FitemS), Sym(10), TextOfC(FitemC),
+        Line(Sym(0) + Sym(3), ext(), TextOfS(FitemS), Sym(10), TextOfC(FitemC),
              Finding(FitemS, FitemC));
         return true;
     }
@@ -176,7 +178,9 @@ bool SyncLevel::BothSides() {
         }
     }
 
-    const JournalItems toCib{FitemS, FitemC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false};
+    const auto toCib = [this] {
+        return JournalItems{FitemS, FitemC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false};
+    };
     // Out of line, as ReadState.
     const auto copyToCib = [&]() __attribute__((noinline)) {
         return w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false,
@@ -195,7 +199,7 @@ bool SyncLevel::BothSides() {
             Action = kNeRien;
             status = copyToCib() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
-        Line(status + Sym(8), ext, TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib);
+        Line(status + Sym(8), ext(), TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib());
         NomC = NomS;
     } else if (flag && cibNewer && mode == 0) {
         const JournalItems toSrc{FitemS, FitemC, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, false};
@@ -207,7 +211,7 @@ bool SyncLevel::BothSides() {
             Action = kNeRien;
             status = copyToSrc() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
-        Line(status + Sym(8), ext, TextOfS(FitemS), Sym(12), TextOfC(FitemC), toSrc);
+        Line(status + Sym(8), ext(), TextOfS(FitemS), Sym(12), TextOfC(FitemC), toSrc);
         NomC = NomS;
     } else if (flag && cibNewer) {
         ++w.NbErrRemplAnc;
@@ -224,14 +228,14 @@ bool SyncLevel::BothSides() {
             Action = kNeRien;
             status = Sym(0);
         }
-        Line(status + Sym(5), ext, TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib);
+        Line(status + Sym(5), ext(), TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib());
     } else if (!flag) {
         ++w.NbErrRemplAnc;
         Action = kNeRien;
         const auto mark = [](std::int64_t d) {
             return d == kDateFail ? QStringLiteral("\u29D6\uFE0E\uFE0E") : QStringLiteral("\u29D7");
         };
-        Line(Sym(0) + Sym(2), ext, TextOfS(FitemS), Sym(2) + u'5' + mark(dS) + mark(dC),
+        Line(Sym(0) + Sym(2), ext(), TextOfS(FitemS), Sym(2) + u'5' + mark(dS) + mark(dC),
              TextOfC(FitemC), Finding(FitemS, FitemC));
     }
     if (flag && w.ThRenomCass && differ()) CaseRename();

@@ -67,29 +67,34 @@ private:
 // The journal's text of a level's folder: the parent's text and the name while both lie on one
 // mount (what resolving the whole path would give, without a call per path component).
 QString LevelText(int fd, const FolderItem& folder, const QString* parentText, std::uint64_t parentMount,
-                  std::uint64_t& mount) {
-    mount = 0;
-    if (fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
+                  std::uint64_t& mount, std::uint64_t knownMount) {
+    mount = knownMount;
+    if (mount == 0 && fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
     if (parentText && !parentText->isEmpty() && mount != 0 && mount == parentMount)
         return *parentText + Fncts::Naff(folder.Name(), true, false) + u':';
     return Fncts::AbsPath_f(folder, true);
 }
 
 // One side's listing: the one read ahead when it is of the folder now open, else read here.
-RawListing ReadSide(int fd, const std::shared_ptr<ListingPool::Job>& job, const std::function<void(int)>& progress) {
-    RawListing raw;
-    if (fd < 0) return raw;
-    if (job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw)) {
+RawListing ReadSide(int fd, RawListing& taken, bool took, bool ofFd, const std::function<void(int)>& progress) {
+    if (fd < 0) return RawListing();
+    if (took) {
+        RawListing raw = std::move(taken);
         struct stat st;
-        if (raw.opened && ::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
-            raw.inode == std::uint64_t(st.st_ino)) {
+        if (raw.opened && (ofFd || (::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
+                                    raw.inode == std::uint64_t(st.st_ino)))) {
             if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
             return raw;
         }
-        raw = RawListing();
     }
     // A duplicate: the level's own descriptor stays open for the levels below.
     return ReadOpenedFolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0), progress);
+}
+
+// Takes a listing read ahead; the folder the reader kept open for it, or -1.
+int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw, bool& took) {
+    took = job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw);
+    return took ? raw.TakeFolder() : -1;
 }
 
 }  // namespace
@@ -104,8 +109,11 @@ SyncLevel::~SyncLevel() {
             if (a.jobC) Pool->Cancel(a.jobC);
         }
     }
-    if (fdS >= 0) ::close(fdS);
-    if (fdC >= 0) ::close(fdC);
+    for (const int fd : {fdS, fdC}) {
+        if (fd < 0) continue;
+        if (Pool) Pool->CloseLater(fd);
+        else ::close(fd);
+    }
 }
 
 QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState,
@@ -203,18 +211,8 @@ QString SyncLevel::Run() {
     }
 
     // Two names of one side equal up to case or normal form make their key ambiguous.
-    keyS.reserve(qsizetype(S.size()));
-    keyC.reserve(qsizetype(C.size()));
-    for (int i = 0; i < int(S.size()); ++i) {
-        auto it = keyS.find(S[i].key);
-        if (it == keyS.end()) keyS.insert(S[i].key, i);
-        else it.value() = -1;
-    }
-    for (int i = 0; i < int(C.size()); ++i) {
-        auto it = keyC.find(C[i].key);
-        if (it == keyC.end()) keyC.insert(C[i].key, i);
-        else it.value() = -1;
-    }
+    keyS.Build(S);
+    keyC.Build(C);
 
     PairNames();
     for (int i = 0; i < int(S.size()); ++i) {
@@ -238,7 +236,7 @@ QString SyncLevel::Run() {
         const int j = pairS[size_t(is)];
         // A name without a partner whose side also holds its case twin is a conflict: neither is
         // touched, whatever the other side holds.
-        if (j < 0 && (twinKeys.contains(S[is].key) || keyS.value(S[is].key, 0) < 0)) {
+        if (j < 0 && (twinKeys.contains(S[is].key) || keyS.Value(S[is].key, 0) < 0)) {
             Conflict(true, is);
             continue;
         }
@@ -261,7 +259,7 @@ QString SyncLevel::Run() {
         FitemC = Cib.Child(NomC, false);
         progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
-        if (twinKeys.contains(C[ic].key) || keyC.value(C[ic].key, 0) < 0) Conflict(false, ic);
+        if (twinKeys.contains(C[ic].key) || keyC.Value(C[ic].key, 0) < 0) Conflict(false, ic);
         else TargetOnly();
     }
 
@@ -292,28 +290,43 @@ QString SyncLevel::Run() {
 
 void SyncLevel::OpenSides(const Entry* entry) {
     if (entry) {
-        fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
-        fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        // A folder a reader opened (as it would be opened here) and listed is taken as it is; the
+        // checks below hold for it as for one opened now.
+        fdS = TakeAhead(entry->jobS, readS, tookS);
+        ofS = fdS >= 0;
+        if (!ofS) fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        fdC = TakeAhead(entry->jobC, readC, tookC);
+        ofC = fdC >= 0;
+        if (!ofC) fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
-        KeepIfListed(fdS, SrcState, Src);
-        KeepIfListed(fdC, CibState, Cib);
+        KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr);
+        KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr);
     } else {
         fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
         fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
     }
-    TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS);
-    TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC);
+    TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS,
+                      ofS ? readS.mount : 0);
+    TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC,
+                      ofC ? readC.mount : 0);
 }
 
-void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder) {
+void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd) {
     if (fd < 0) return;
     struct stat self, byPath;
     // Copies and deletions below name their items by path: that path must still lead to the folder
     // opened here (a path too long to resolve leads nowhere else either), and that folder must be
-    // the one the level above listed.
-    const bool opened = ::fstat(fd, &self) == 0;
+    // the one the level above listed. A reader's listing of this very descriptor already says
+    // which folder it is.
+    bool opened = true;
+    if (readOfFd) {
+        self.st_dev = dev_t(readOfFd->device);
+        self.st_ino = ino_t(readOfFd->inode);
+    } else {
+        opened = ::fstat(fd, &self) == 0;
+    }
     const int byPathRc = opened ? ::lstat(folder.NativeBytes().constData(), &byPath) : -1;
     const bool pathLeadsHere = byPathRc == 0 ? self.st_dev == byPath.st_dev && self.st_ino == byPath.st_ino
                                              : opened && errno == ENAMETOOLONG;
@@ -333,10 +346,22 @@ QString SyncLevel::ItemText(const QString& levelText, const FolderItem& item) co
 
 void SyncLevel::ReadAhead() {
     if (!Pool || fdS < 0 || fdC < 0) return;
+    // Pairs the walk has passed over unread are not read now.
+    aheadSent = std::max(aheadSent, aheadUsed);
+    // Refilled by halves: each refill wakes the readers once for several folders.
+    if (aheadSent < ahead.size() && aheadSent > aheadUsed + kAheadWindow / 2) return;
+    const std::size_t first = aheadSent;
+    std::vector<ListingPool::Request> requests;
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
-        Ahead& a = ahead[aheadSent++];
-        a.jobS = Pool->Submit(fdS, ToNative(S[size_t(a.index)].name));
-        a.jobC = Pool->Submit(fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name));
+        const Ahead& a = ahead[aheadSent++];
+        requests.push_back({fdS, ToNative(S[size_t(a.index)].name)});
+        requests.push_back({fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name)});
+    }
+    if (requests.empty()) return;
+    std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));
+    for (std::size_t i = first, k = 0; i < aheadSent; ++i, k += 2) {
+        ahead[i].jobS = std::move(jobs[k]);
+        ahead[i].jobC = std::move(jobs[k + 1]);
     }
 }
 
@@ -347,7 +372,7 @@ void SyncLevel::SendCopiesAhead() {
         // What loop 1 copies as a new item (no partner, no case twin), and only a regular file or
         // a walked folder, copied whole: anything else is copied at its turn.
         const bool folder = e.isDoss && e.state.kind == S_IFDIR;
-        if (i < is || e.done || pairS[size_t(i)] >= 0 || twinKeys.contains(e.key) || keyS.value(e.key, 0) < 0 ||
+        if (i < is || e.done || pairS[size_t(i)] >= 0 || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0 ||
             e.isLink || !e.state.present || !(folder || (!e.isDoss && e.state.kind == S_IFREG)))
             continue;
         copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});
@@ -396,13 +421,13 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     std::vector<QString> reservedS, reservedC;
     rules.reserved = &reservedS;
     // A folder not read ahead (the top one) has its target side read beside its source side.
-    sideC = entry ? entry->jobC : nullptr;
-    if (!sideC && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
-    RawListing raw = ReadSide(fdS, entry ? entry->jobS : nullptr, rules.progress);
+    if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
+    RawListing raw = ReadSide(fdS, readS, tookS, ofS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
     rules.reserved = &reservedC;
-    raw = ReadSide(fdC, sideC, rules.progress);
+    if (sideC) tookC = Pool->Take(sideC, readC);
+    raw = ReadSide(fdC, readC, tookC, ofC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
@@ -436,11 +461,22 @@ void SyncLevel::PairNames() {
     pairS.assign(S.size(), -1);
     twinKeys.clear();
     // Without a key held twice on a side, the exact partner is the one of the same key.
-    const auto twice = [](const QHash<QString, int>& keys) {
-        return std::any_of(keys.cbegin(), keys.cend(), [](int i) { return i < 0; });
-    };
-    if (!twice(keyS) && !twice(keyC)) {
-        for (int i = 0; i < int(S.size()); ++i) pairS[size_t(i)] = keyC.value(S[i].key, -1);
+    if (!keyS.AnyTwice() && !keyC.AnyTwice()) {
+        // Both sides' keys in order: one pass pairs them.
+        const auto& a = keyS.Sorted();
+        const auto& b = keyC.Sorted();
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const int order = QString::compare(a[i].first, b[j].first);
+            if (order < 0) {
+                ++i;
+            } else if (order > 0) {
+                ++j;
+            } else {
+                pairS[size_t(a[i].second)] = b[j].second;
+                ++i;
+                ++j;
+            }
+        }
         return;
     }
     std::vector<bool> pairedC(C.size(), false);
@@ -476,7 +512,7 @@ void SyncLevel::PairNames() {
 }
 
 bool SyncLevel::Ambiguous(const QString& key) const {
-    return keyS.value(key, 0) < 0 || keyC.value(key, 0) < 0;
+    return keyS.Value(key, 0) < 0 || keyC.Value(key, 0) < 0;
 }
 
 QString SyncLevel::ExtRule(const QString& s, const QString& c) {

@@ -43,6 +43,51 @@ QString OutsideEscapes(const QString& name, F transform) {
     return out;
 }
 
+constexpr char16_t kCombiningStart = 0x300;
+constexpr char16_t kFoldsLonger = 0xFFFF;
+
+// No character below U+0300 composes with another or decomposes canonically, so a text made
+// only of them is its own normal form C. Escaped bytes (lone surrogates) lie above.
+bool OwnNormalForm(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() >= kCombiningStart) return false;
+    return true;
+}
+
+// The folding of each character below U+0300 as Qt's own folding of a text gives it (no
+// character's folding there depends on its neighbours); kFoldsLonger marks one that folds into
+// several characters.
+const std::array<char16_t, kCombiningStart>& FoldTable() {
+    static const std::array<char16_t, kCombiningStart> table = [] {
+        std::array<char16_t, kCombiningStart> t{};
+        for (char16_t c = 0; c < kCombiningStart; ++c) {
+            const QString folded = QString(QChar(c)).toCaseFolded();
+            t[c] = folded.size() == 1 ? folded.at(0).unicode() : kFoldsLonger;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The case folding of a text made only of characters below U+0300, by table (most names);
+// false for any other text.
+bool FoldBelowCombining(const QString& s, QString& out) {
+    const std::array<char16_t, kCombiningStart>& fold = FoldTable();
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    qsizetype changed = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= kCombiningStart || fold[c] == kFoldsLonger) return false;
+        if (changed < 0 && fold[c] != c) changed = i;
+    }
+    out = s;
+    if (changed < 0) return true;
+    QChar* q = out.data();
+    for (qsizetype i = changed; i < n; ++i) q[i] = QChar(fold[q[i].unicode()]);
+    return true;
+}
+
 }  // namespace
 
 namespace NameRules {
@@ -74,11 +119,18 @@ QString Extension(const QString& name, bool isFolder) {
 }
 
 QString NameKey(const QString& name) {
+    if (OwnNormalForm(name)) return name;
     return OutsideEscapes(name, [](const QString& s) { return s.normalized(QString::NormalizationForm_C); });
 }
 
 QString NameKeyCaseless(const QString& name) {
+    if (QString folded; FoldBelowCombining(name, folded)) return folded;
     return OutsideEscapes(name, [](const QString& s) { return s.normalized(QString::NormalizationForm_C).toCaseFolded(); });
+}
+
+QString CaselessOfKey(const QString& key) {
+    if (QString folded; FoldBelowCombining(key, folded)) return folded;
+    return OutsideEscapes(key, [](const QString& s) { return s.toCaseFolded(); });
 }
 
 }  // namespace NameRules

@@ -24,5 +24,7 @@ QString Extension(const QString& name, bool isFolder);
 // (lone surrogates from FromNative) pass through unchanged.
 QString NameKey(const QString& name);          // NFC
 QString NameKeyCaseless(const QString& name);  // NFC, then case-folded
+// NameKeyCaseless of a name from its NameKey, without normalising again.
+QString CaselessOfKey(const QString& key);
 
 }  // namespace NameRules

@@ -61,4 +61,29 @@ TEST(NameRulesTest, KeysNormaliseWithoutTouchingRawBytes) {
     EXPECT_EQ(ToNative(NameKeyCaseless(escaped)), QByteArray("x\xff\xfe\xc3\xa9"));
 }
 
+// The quick paths (ASCII, text below the combining marks) and the key folded from the normal
+// form give exactly what normalising and folding the whole name gives.
+TEST(NameRulesTest, QuickKeysAgreeWithFullOnes) {
+    const QByteArray names[] = {"", "readme.txt", "README.TXT", "Zz@[`{", "Caf\xc3\xa9 \xc3\x89T\xc3\x89",
+                                "Cafe\xcc\x81", "Stra\xc3\x9f" "e", "\xc2\xb5m", "\xc3\x85ngstr\xc3\xb6m",
+                                "\xe2\x84\xab", "\xce\xa3\xce\xa6", "A\xff\xfe" "e\xcc\x81", "\xf0\x9f\x98\x80X"};
+    // Every character the quick paths cover, alone and in a name.
+    for (char16_t c = 1; c < 0x300; ++c) {
+        const QString name = QStringLiteral("Ab") + QChar(c) + QStringLiteral("Z");
+        EXPECT_EQ(NameKeyCaseless(name), name.toCaseFolded()) << int(c);
+        EXPECT_EQ(CaselessOfKey(name), name.toCaseFolded()) << int(c);
+        EXPECT_EQ(NameKey(name), name.normalized(QString::NormalizationForm_C)) << int(c);
+    }
+    for (const QByteArray& raw : names) {
+        const QString name = FromNative(raw);
+        const QString full = NameKeyCaseless(name);
+        EXPECT_EQ(CaselessOfKey(NameKey(name)), full) << raw.toHex().constData();
+        // What normalising and folding every run gives, without any quick path.
+        if (!name.contains(QChar(0xDCFF)) && !name.contains(QChar(0xDCFE))) {
+            EXPECT_EQ(NameKey(name), name.normalized(QString::NormalizationForm_C)) << raw.toHex().constData();
+            EXPECT_EQ(full, name.normalized(QString::NormalizationForm_C).toCaseFolded()) << raw.toHex().constData();
+        }
+    }
+}
+
 }  // namespace

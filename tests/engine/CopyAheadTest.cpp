@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kNe = QStringLiteral("NeRienFaire");
-const QString kTo = QString::fromUtf8("ー＞");
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 std::string FileName(int i) {
     char name[16];

@@ -20,17 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kNe = QStringLiteral("NeRienFaire");
-const QString kTo = QString::fromUtf8("ー＞");
-const QString kBack = QString::fromUtf8("＜ー");
-const QString kDelC = QString::fromUtf8("―⊠");
 const QString kBoth = QString::fromUtf8("＜ー＞");
 const QString kAnomaly4 = QStringLiteral("#4\u25FC\u25FB\uFE0E\uFE0E");
 const QString kAnomaly9 = QStringLiteral("#9\u25FB\u25FC\uFE0E\uFE0E");
 const QString kMarkFail = QStringLiteral("\u29D6\uFE0E\uFE0E");
 const QString kMarkRead = QStringLiteral("\u29D7");
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 void SetDate(const std::string& path, std::int64_t seconds) {
     struct timespec t[2];

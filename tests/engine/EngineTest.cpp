@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kNe = QStringLiteral("NeRienFaire");
-const QString kTo = QString::fromUtf8("ー＞");
-const QString kBack = QString::fromUtf8("＜ー");
-const QString kDelC = QString::fromUtf8("―⊠");
 const QString kBoth = QString::fromUtf8("＜ー＞");
 
 void SetDate(const std::string& path, std::int64_t seconds) {

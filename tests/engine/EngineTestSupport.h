@@ -17,6 +17,14 @@
 #include <string>
 #include <vector>
 
+// Journal cells the engine tests compare against.
+inline const QString kNe = QStringLiteral("NeRienFaire");
+inline const QString kTo = QString::fromUtf8("ー＞");
+inline const QString kBack = QString::fromUtf8("＜ー");
+inline const QString kDelC = QString::fromUtf8("―⊠");
+
+inline QString U(const char* s) { return QString::fromUtf8(s); }
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE

@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kPrefix = "•∆ø◊";
-const QString kNe = QStringLiteral("NeRienFaire");
 const std::int64_t kT = 1700000000;
 
 // In the tables "%" stands for the delete prefix and "&" for it in other letter case.

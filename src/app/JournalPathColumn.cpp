@@ -1,5 +1,7 @@
 #include "app/JournalPathColumn.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -62,7 +64,9 @@ QString JournalPathColumn::at(qsizetype j) const {
         return text;
     }
     text.reserve(folder.size() + e.name.size());
-    text.append(folder).append(QString::fromUtf8(e.name));
+    // QString::fromUtf8 would drop a name's leading U+FEFF as a byte-order mark.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    text.append(folder).append(QString(utf8(e.name)));
     return text;
 }
 

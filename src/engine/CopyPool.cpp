@@ -7,8 +7,6 @@
 #include "system/CopyHelper.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
 struct CopyPool::Job {
     enum class State { Queued, Copying, Done, Dropped };
@@ -32,19 +30,11 @@ ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
     } catch (const RuntimeException& e) {
         // A failed copy removed what it wrote.
         ready.tempName.clear();
-        ready.code = QStringLiteral("Err n° ") + QString::number(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
+        ready.code = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
     } catch (...) {
         ready.code = QStringLiteral("Annule");
     }
     return ready;
-}
-
-void RemoveTemporary(const FolderItem& destFolder, const QString& name) {
-    if (name.isEmpty()) return;
-    const int dir = ::open(destFolder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return;
-    CopyHelper::RemoveTemporaryEntry(dir, ToNative(name));
-    ::close(dir);
 }
 
 }  // namespace
@@ -117,7 +107,7 @@ void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     job->state = Job::State::Dropped;
     job->result = ReadyCopy();
     lock.unlock();
-    RemoveTemporary(job->destFolder, temp);
+    CopyHelper::RemoveTemporaryIn(job->destFolder.NativeBytes(), ToNative(temp));
 }
 
 void CopyPool::Serve(bool folders) {

@@ -73,6 +73,7 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
     // Without a list to ask, no name is folded for one.
     const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();
+    const bool trashNames = !rules.trashA.isEmpty() || !rules.trashB.isEmpty();
     out.reserve(raw.children.size());
     std::vector<std::uint8_t> kinds;  // 0 file or folder kept whole, 1 walked folder, 2 alias
     kinds.reserve(raw.children.size());
@@ -86,7 +87,6 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         const bool dotted = c.name.startsWith(u'.');
         if (counted && !(dotted && ext.isEmpty())) ++*counted;
         // The normal form is made again only where a rule compares it.
-        const bool trashNames = !rules.trashA.isEmpty() || !rules.trashB.isEmpty();
         const QString nfc = anyList || trashNames ? Fncts::NrmStgEnc(c.name) : QString();
 
         const QString shownFolded = anyList ? Fncts::Naff(nfc, true, false).toCaseFolded() : QString();

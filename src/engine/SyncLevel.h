@@ -68,10 +68,10 @@ private:
     };
     std::vector<Ahead> ahead;
     std::shared_ptr<ListingPool::Job> sideC;  // the target side's listing while it is read
-    // The listings read ahead for this level, taken as it opens; `of*`: of the very folder a
-    // reader kept open for it.
+    // The listings read ahead for this level, taken as it opens (opened when there is one); `of*`:
+    // of the very folder a reader kept open for it.
     RawListing readS, readC;
-    bool tookS = false, tookC = false, ofS = false, ofC = false;
+    bool ofS = false, ofC = false;
     std::size_t aheadSent = 0, aheadUsed = 0;
     // Source entries without a partner, copied ahead to temporary names in listing order; each is
     // judged, placed and written in the journal at its own turn.

@@ -76,13 +76,13 @@ QString LevelText(int fd, const FolderItem& folder, const QString* parentText, s
 }
 
 // One side's listing: the one read ahead when it is of the folder now open, else read here.
-RawListing ReadSide(int fd, RawListing& taken, bool took, bool ofFd, const std::function<void(int)>& progress) {
+RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<void(int)>& progress) {
     if (fd < 0) return RawListing();
-    if (took) {
+    if (taken.opened) {
         RawListing raw = std::move(taken);
         struct stat st;
-        if (raw.opened && (ofFd || (::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
-                                    raw.inode == std::uint64_t(st.st_ino)))) {
+        if (ofFd || (::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
+                     raw.inode == std::uint64_t(st.st_ino))) {
             if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
             return raw;
         }
@@ -92,9 +92,8 @@ RawListing ReadSide(int fd, RawListing& taken, bool took, bool ofFd, const std::
 }
 
 // Takes a listing read ahead; the folder the reader kept open for it, or -1.
-int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw, bool& took) {
-    took = job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw);
-    return took ? raw.TakeFolder() : -1;
+int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw) {
+    return job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw) ? raw.TakeFolder() : -1;
 }
 
 }  // namespace
@@ -292,10 +291,10 @@ void SyncLevel::OpenSides(const Entry* entry) {
     if (entry) {
         // A folder a reader opened (as it would be opened here) and listed is taken as it is; the
         // checks below hold for it as for one opened now.
-        fdS = TakeAhead(entry->jobS, readS, tookS);
+        fdS = TakeAhead(entry->jobS, readS);
         ofS = fdS >= 0;
         if (!ofS) fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
-        fdC = TakeAhead(entry->jobC, readC, tookC);
+        fdC = TakeAhead(entry->jobC, readC);
         ofC = fdC >= 0;
         if (!ofC) fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
@@ -422,12 +421,12 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     rules.reserved = &reservedS;
     // A folder not read ahead (the top one) has its target side read beside its source side.
     if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
-    RawListing raw = ReadSide(fdS, readS, tookS, ofS, rules.progress);
+    RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
     rules.reserved = &reservedC;
-    if (sideC) tookC = Pool->Take(sideC, readC);
-    raw = ReadSide(fdC, readC, tookC, ofC, rules.progress);
+    if (sideC) Pool->Take(sideC, readC);
+    raw = ReadSide(fdC, readC, ofC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;

@@ -59,18 +59,13 @@ bool CopiesInProcess(std::int16_t useCopy) { return useCopy == 0 || useCopy == 3
 void RemoveStaged(const RememberedCopy& rc) {
     RemoveCopyStaging(rc.staging);
     if (rc.tempName.isEmpty() || rc.destFolder.IsNil()) return;
-    const int dir = ::open(rc.destFolder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return;
-    CopyHelper::RemoveTemporaryEntry(dir, ToNative(rc.tempName));
-    ::close(dir);
+    CopyHelper::RemoveTemporaryIn(rc.destFolder.NativeBytes(), ToNative(rc.tempName));
 }
 
 RememberedCopy& Remembered() {
     static RememberedCopy copy;
     return copy;
 }
-
-QString ErrCode(int n) { return QStringLiteral("Err n° ") + QString::number(n); }
 
 bool SameNameCaseless(const QString& a, const QString& b) {
     return Fncts::NrmStgEnc(a).compare(Fncts::NrmStgEnc(b), Qt::CaseInsensitive) == 0;
@@ -216,7 +211,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             return;
         }
         if (!DestinationAcceptable(destFolder, name, oldName)) {
-            RepFitemCp = ErrCode(-1);
+            RepFitemCp = CopyHelper::ErrCode(-1);
             return;
         }
         // A destination folder that refuses the temporary copy is an ordinary copy failure (counted
@@ -227,7 +222,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             else
                 rc.staging = MakeCopyStaging(destFolder.NativePath());
         } catch (const RuntimeException& e) {
-            RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
+            RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
             return;
         }
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
@@ -256,7 +251,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
                 RepFitemCp = QStringLiteral("Realise");
                 PlayCopied();
             } else {
-                RepFitemCp = ErrCode(err);
+                RepFitemCp = CopyHelper::ErrCode(err);
             }
             break;
         }
@@ -294,7 +289,7 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
     rc.before = std::move(ready.before);
     try {
         if (!DestinationAcceptable(destFolder, rc.name, QString())) {
-            RepFitemCp = ErrCode(-1);
+            RepFitemCp = CopyHelper::ErrCode(-1);
             return;
         }
         RepFitemCp = std::move(ready.code);
@@ -332,7 +327,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
                 // Written while the source changed: neither its old nor its new content for sure.
                 // Judged before the count below, which such a change upsets: it fails this item only.
-                RepFitemCp = ErrCode(EAGAIN);
+                RepFitemCp = CopyHelper::ErrCode(EAGAIN);
                 failure = true;
             }
             // The source's kind as checked just above, without asking the disk again.
@@ -351,10 +346,10 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                                          !rc.oldTree.Matches(SourceRecord::Take(old));
                 if (!gone && (!now.SameItem(rc.oldState) || treeChanged)) {
                     // Not the item that was compared (an edit made during the copy): it stays.
-                    RepFitemCp = ErrCode(EAGAIN);
+                    RepFitemCp = CopyHelper::ErrCode(EAGAIN);
                     failure = true;
                 } else if (!gone && DeleteFileOrFolder(old, rc.trash, false)) {
-                    RepFitemCp = ErrCode(-1);
+                    RepFitemCp = CopyHelper::ErrCode(-1);
                     failure = true;
                 }
             }
@@ -368,7 +363,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                         staged.MoveTo(rc.destFolder);
                     }
                 } catch (const RuntimeException& e) {
-                    RepFitemCp = ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
+                    RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
                     failure = true;
                 }
             }

@@ -163,9 +163,7 @@ bool WinLog::ListBoxLog_PaintCellText(QPainter& g, int row, int column) {
 
 int WinLog::JournalIndexOfRow(int row) const {
     if (row < 0 || row >= ListBoxLog->RowCount()) return -1;
-    long long n = 0;
-    if (!leadingNumber(ListBoxLog->CellTextAt(row, 1), n)) return -1;
-    const long long j = n - 1;
+    const long long j = rowNumber(*ListBoxLog, row) - 1;
     const App& a = app();
     std::lock_guard lock(a.JournalMutex);
     return j >= 0 && j < a.JournCol1.size() ? int(j) : -1;

@@ -27,6 +27,7 @@ TEST(JournalPathColumnTest, GivesBackEveryLineAsItWasWritten) {
         QStringLiteral("Disque:x:bad") + lone + QStringLiteral(" name"),
         QStringLiteral("Disque:x:") + QChar(char16_t(0xD83D)),  // a lone high surrogate at the end
         QStringLiteral("Disque:x:") + QChar(char16_t(0xFFFF)) + QChar(u'\0') + QStringLiteral("z"),
+        QStringLiteral("Disque:x:") + QChar(char16_t(0xFEFF)) + QStringLiteral("a"),  // not a byte-order mark
         QStringLiteral("Disque:home:u:Source:a.txtx"),
     };
     // Three rounds, so that every kind of line falls at and after the places the column keeps.

@@ -1,9 +1,9 @@
 #include "core/Sound.h"
 
 #include "core/Exceptions.h"
+#include "core/SoundLibrary.h"
 
 #include <QFile>
-#include <canberra.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,39 +25,26 @@ std::int64_t nowMs() {
 }
 
 // Completion reports may come on a libcanberra thread after the Sound is gone, so they are
-// matched by play id through this table instead of carrying a pointer.
-std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<unsigned, std::weak_ptr<Sound::PlayState>>& registry() {
-    static std::map<unsigned, std::weak_ptr<Sound::PlayState>> r;
-    return r;
+// matched by play id through this table instead of carrying a pointer. The library comes last:
+// it is closed first at exit, while the reports it sends on closing still find the table.
+struct Shared {
+    std::mutex registryMutex;
+    std::map<unsigned, std::weak_ptr<Sound::PlayState>> registry;
+    SoundLibrary library;
+};
+
+Shared& shared() {
+    static Shared s;
+    return s;
 }
 
 void finished(ca_context*, uint32_t id, int, void*) {
-    std::lock_guard<std::mutex> lock(registryMutex());
-    auto it = registry().find(id);
-    if (it == registry().end()) return;
+    Shared& sh = shared();
+    std::lock_guard<std::mutex> lock(sh.registryMutex);
+    auto it = sh.registry.find(id);
+    if (it == sh.registry.end()) return;
     if (auto s = it->second.lock()) s->playing.store(false);
-    registry().erase(it);
-}
-
-// One context for the process, opened on first use; nullptr when no driver could be opened.
-ca_context* context() {
-    static std::once_flag once;
-    static ca_context* ctx = nullptr;
-    std::call_once(once, [] {
-        ca_context* c = nullptr;
-        if (ca_context_create(&c) != CA_SUCCESS) return;
-        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Velutra", CA_PROP_APPLICATION_ID, "velutra", nullptr);
-        if (ca_context_open(c) != CA_SUCCESS) {
-            ca_context_destroy(c);
-            return;
-        }
-        ctx = c;
-    });
-    return ctx;
+    sh.registry.erase(it);
 }
 
 std::atomic<unsigned> nextId{1};
@@ -98,7 +85,11 @@ double wavDuration(const QString& path) {
 
 }  // namespace
 
+void Sound::Prepare() { shared().library.Prepare(); }
+
 std::shared_ptr<Sound> Sound::Open(const QString& nativePath) {
+    // A sound opened is a sound soon played: the library is readied meanwhile.
+    Prepare();
     const double seconds = wavDuration(nativePath);
     if (seconds < 0) return nullptr;
     return std::make_shared<Sound>(nativePath, seconds);
@@ -114,40 +105,44 @@ void Sound::SetVolume(int v) { volume_ = qBound(0, v, 100); }
 
 void Sound::Play() {
     if (volume_ == 0) return;
-    ca_context* c = context();
+    Shared& sh = shared();
+    ca_context* c = sh.library.Context();
     if (!c) return;
-    ca_context_cancel(c, id_);
+    const SoundLibrary::Api& ca = sh.library.Functions();
+    ca.context_cancel(c, id_);
 
     auto state = std::make_shared<PlayState>();
     state->playing.store(true);
     // The margin covers the start-up latency of the sound server.
     state->deadlineMs.store(nowMs() + static_cast<std::int64_t>(duration_ * 1000) + 1500);
     {
-        std::lock_guard<std::mutex> lock(registryMutex());
-        registry()[id_] = state;
+        std::lock_guard<std::mutex> lock(sh.registryMutex);
+        sh.registry[id_] = state;
     }
     state_ = state;
 
     ca_proplist* p = nullptr;
-    ca_proplist_create(&p);
-    const QByteArray file = QFile::encodeName(path_);
-    ca_proplist_sets(p, CA_PROP_MEDIA_FILENAME, file.constData());
-    ca_proplist_setf(p, CA_PROP_CANBERRA_VOLUME, "%.2f", 20.0 * std::log10(volume_ / 100.0));
-    ca_proplist_sets(p, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-    const int rc = ca_context_play_full(c, id_, p, finished, nullptr);
-    ca_proplist_destroy(p);
+    int rc = ca.proplist_create(&p);
+    if (rc == CA_SUCCESS) {
+        const QByteArray file = QFile::encodeName(path_);
+        ca.proplist_sets(p, CA_PROP_MEDIA_FILENAME, file.constData());
+        ca.proplist_setf(p, CA_PROP_CANBERRA_VOLUME, "%.2f", 20.0 * std::log10(volume_ / 100.0));
+        ca.proplist_sets(p, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+        rc = ca.context_play_full(c, id_, p, finished, nullptr);
+        ca.proplist_destroy(p);
+    }
     if (rc == CA_SUCCESS) return;
 
     state->playing.store(false);
     {
-        std::lock_guard<std::mutex> lock(registryMutex());
-        auto it = registry().find(id_);
-        if (it != registry().end() && it->second.lock() == state) registry().erase(it);
+        std::lock_guard<std::mutex> lock(sh.registryMutex);
+        auto it = sh.registry.find(id_);
+        if (it != sh.registry.end() && it->second.lock() == state) sh.registry.erase(it);
     }
     // A driver reports a missing device much like a missing file, so the file itself decides.
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("Cannot play %1: %2").arg(path_, QString::fromUtf8(ca_strerror(rc))));
+        throw IOException(QStringLiteral("Cannot play %1: %2").arg(path_, QString::fromUtf8(ca.strerror(rc))));
     // Otherwise: no device, no server or sounds disabled, which is silence.
 }
 
@@ -157,7 +152,9 @@ bool Sound::IsPlaying() const {
 }
 
 void Sound::Stop() {
-    if (ca_context* c = context()) ca_context_cancel(c, id_);
+    // Nothing can be playing before the library is open, so a stop never waits for it.
+    Shared& sh = shared();
+    if (ca_context* c = sh.library.ContextIfOpen()) sh.library.Functions().context_cancel(c, id_);
     if (state_) state_->playing.store(false);
 }
 
@@ -168,8 +165,9 @@ std::shared_ptr<Sound> Sound::Clone() const {
 }
 
 bool Sound::PlayAlert() {
-    ca_context* c = context();
+    SoundLibrary& library = shared().library;
+    ca_context* c = library.Context();
     if (!c) return false;
-    return ca_context_play(c, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION, "Alert",
-                           nullptr) == CA_SUCCESS;
+    return library.Functions().context_play(c, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION,
+                                            "Alert", nullptr) == CA_SUCCESS;
 }

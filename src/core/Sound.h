@@ -3,7 +3,8 @@
 #include <QString>
 #include <memory>
 
-// A sound effect played from a WAV file through libcanberra (the desktop's event-sound service).
+// A sound effect played from a WAV file through libcanberra (the desktop's event-sound service),
+// which is loaded and opened in the background the first time sounds are wanted.
 // Play, Stop and Volume are meant for the main thread; IsPlaying may be read from any thread.
 // Without an audio device nothing sounds and nothing blocks: Play returns at once and the sound
 // never reports itself playing.
@@ -12,6 +13,10 @@
 // length (plus a margin), so a lost callback can never keep a wait alive for ever.
 class Sound {
 public:
+    // Starts readying the sound library in the background, so that the first Play does not
+    // wait for it; returns at once, any thread. Open does this too.
+    static void Prepare();
+
     // Opens a WAV file: nullptr when it is missing or not a readable RIFF/WAVE file.
     static std::shared_ptr<Sound> Open(const QString& nativePath);
 

@@ -178,6 +178,8 @@ void WinLog::L_TimerLogSync() {
     ListBoxLog->Sort();  // journal order while LogSEnCours is set
     ListBoxLog->SetScrollPosition(0);
     ProgWheelLog->SetVisible(true);
+    // The re-synchronisation ends with a sound: the sound library gets ready meanwhile.
+    Sound::Prepare();
     ThrLign = -1;
     ScanFrom = 0;
     TimerLogSync->SetRunMode(Timer::RunModes::Single);

@@ -1,0 +1,85 @@
+#include "core/SoundLibrary.h"
+
+#include <dlfcn.h>
+
+#include <system_error>
+#include <utility>
+
+namespace {
+
+template <class F>
+bool resolve(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool resolveAll(void* library, SoundLibrary::Api& a) {
+    return resolve(library, "ca_context_create", a.context_create) &&
+           resolve(library, "ca_context_destroy", a.context_destroy) &&
+           resolve(library, "ca_context_change_props", a.context_change_props) &&
+           resolve(library, "ca_context_open", a.context_open) &&
+           resolve(library, "ca_context_cancel", a.context_cancel) &&
+           resolve(library, "ca_context_play", a.context_play) &&
+           resolve(library, "ca_context_play_full", a.context_play_full) &&
+           resolve(library, "ca_proplist_create", a.proplist_create) &&
+           resolve(library, "ca_proplist_destroy", a.proplist_destroy) &&
+           resolve(library, "ca_proplist_sets", a.proplist_sets) &&
+           resolve(library, "ca_proplist_setf", a.proplist_setf) && resolve(library, "ca_strerror", a.strerror);
+}
+
+}  // namespace
+
+SoundLibrary::SoundLibrary(std::string soname) : soname_(std::move(soname)) {}
+
+SoundLibrary::~SoundLibrary() {
+    if (opener_.joinable()) opener_.join();
+    if (context_) api_.context_destroy(context_);
+}
+
+void SoundLibrary::Prepare() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (state_ != State::Idle) return;
+    state_ = State::Opening;
+    try {
+        opener_ = std::thread([this] { Open(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the caller opens it itself.
+        lock.unlock();
+        Open();
+    }
+}
+
+void SoundLibrary::Open() {
+    Api api;
+    ca_context* context = nullptr;
+    // Never unloaded (see the destructor), so the handle is not kept.
+    if (void* library = dlopen(soname_.c_str(), RTLD_NOW | RTLD_LOCAL); library && resolveAll(library, api)) {
+        if (api.context_create(&context) == CA_SUCCESS) {
+            api.context_change_props(context, CA_PROP_APPLICATION_NAME, "Velutra", CA_PROP_APPLICATION_ID, "velutra",
+                                     nullptr);
+            if (api.context_open(context) != CA_SUCCESS) {
+                api.context_destroy(context);
+                context = nullptr;
+            }
+        } else {
+            context = nullptr;
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    api_ = api;
+    context_ = context;
+    state_ = State::Done;
+    done_.notify_all();
+}
+
+ca_context* SoundLibrary::Context() {
+    Prepare();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return state_ == State::Done; });
+    return context_;
+}
+
+ca_context* SoundLibrary::ContextIfOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_ == State::Done ? context_ : nullptr;
+}

@@ -5,15 +5,15 @@
 set(VELUTRA_PCH_HEADERS <QObject> <QString> <QStringList> <QByteArray> <QList> <QVariant> <QPointer>
   <functional> <memory> <string> <vector>)
 
-# The core's precompiled header: Qt Core and Network only, so the core and what builds on it alone
-# never link Qt Gui or Widgets.
+# The core's precompiled header: Qt Core only, so the core and what builds on it alone never link Qt
+# Gui or Widgets. No library of the program links Qt Network: the network module (src/net) does.
 add_library(velutra_core_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
-target_link_libraries(velutra_core_pch PUBLIC Qt6::Core Qt6::Network Threads::Threads PkgConfig::CANBERRA)
+target_link_libraries(velutra_core_pch PUBLIC Qt6::Core Threads::Threads PkgConfig::CANBERRA)
 target_precompile_headers(velutra_core_pch PUBLIC ${VELUTRA_PCH_HEADERS})
 
 # One precompiled header shared by every other target (same flags everywhere).
 add_library(velutra_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
-target_link_libraries(velutra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Threads::Threads PkgConfig::CANBERRA)
+target_link_libraries(velutra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus Threads::Threads PkgConfig::CANBERRA)
 target_precompile_headers(velutra_pch PUBLIC ${VELUTRA_PCH_HEADERS} <QWidget>)
 
 # Everything the executable and the tests link: grows as modules are added.

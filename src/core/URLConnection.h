@@ -5,15 +5,15 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpTransport;
 
 // One HTTP(S) request at a time, answered on the main thread.
 // Every HTTP answer, whatever its status, is content; a redirect is delivered as it is,
-// never followed; server certificates are always validated.
+// never followed; server certificates are always validated. The network module is loaded on the
+// first request; when it cannot be, that request ends with Error.
 class URLConnection : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ public:
     // Tests: certificate authorities (PEM) trusted besides the system's for later requests;
     // empty = the system's alone. Validation itself can never be switched off.
     static void SetExtraCaCertificatesForTests(const QByteArray& pem);
+    // Tests: the network module is looked for at this path alone; empty = its usual places.
+    static void SetNetworkModuleForTests(const QString& path);
 
     // The address asked for, the HTTP status and the body.
     Event<void(const QString& url, int httpStatus, const QByteArray& content)> ContentReceived;
@@ -37,8 +39,7 @@ public:
     Event<void(const RuntimeException& error)> Error;
 
 private:
-    void Finished(QNetworkReply* reply, const QString& url);
-
-    QNetworkAccessManager* manager_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<HttpTransport> transport_;
+    // Counts requests, abandoned ones included: a failure reported later belongs to one of them.
+    quint64 request_ = 0;
 };

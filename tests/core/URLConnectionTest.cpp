@@ -111,4 +111,31 @@ TEST_F(URLConnectionTest, RefusedConnectionIsAnError) {
     EXPECT_TRUE(error.has_value());
 }
 
+// Without its network module the program still runs: each request ends with an error, later,
+// as every failure does; an abandoned request reports nothing.
+TEST(URLConnectionModuleTest, AModuleThatCannotBeLoadedEndsTheRequestWithAnError) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "libvelutra_net.so", "not a library");
+    struct Reset {
+        ~Reset() { URLConnection::SetNetworkModuleForTests({}); }
+    } reset;
+    for (const std::string& module : {dir / "missing.so", dir / "libvelutra_net.so"}) {
+        SCOPED_TRACE(module);
+        URLConnection::SetNetworkModuleForTests(QString::fromStdString(module));
+        URLConnection conn;
+        QList<RuntimeException> errors;
+        conn.Error = [&](const RuntimeException& e) { errors.append(e); };
+        conn.ContentReceived = [&](const QString&, int, const QByteArray&) { ADD_FAILURE(); };
+        conn.Send(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:9/"), 10);
+        conn.Disconnect();
+        conn.Send(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:9/"), 10);
+        EXPECT_TRUE(errors.isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+        ASSERT_EQ(errors.size(), 1);  // the abandoned request's report came first and was dropped
+        EXPECT_TRUE(errors[0].Message().startsWith(QStringLiteral("The network module could not be loaded: ")));
+        EXPECT_TRUE(errors[0].Message().contains(QString::fromStdString(module))) << errors[0].what();
+        EXPECT_NE(errors[0].ErrorNumber(), 0);
+    }
+}
+
 }  // namespace

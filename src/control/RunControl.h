@@ -49,6 +49,7 @@ public:
 
     // Worker: the steps of a run.
     static void Body(class WinMain& w);
+    static void OpenSingleRun(class WinMain& w);
     static void SingleRun(class WinMain& w);
     static void BatchRun(class WinMain& w);
     static QString RunPair(class WinMain& w);

@@ -123,7 +123,7 @@ bool& RunControl::PairOpen() {
 
 class WinLog* RunControl::ExistingLog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* log = dynamic_cast<class WinLog*>(widget)) return log;
+        if (auto* log = dynamic_cast<class WinLog*>(widget); log && log->Claimed()) return log;
     return nullptr;
 }
 

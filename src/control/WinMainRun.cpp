@@ -102,9 +102,12 @@ void WinMain::L_ThreadSync() {
     if (a.AppIsFront)
         if (DesktopMenuItem* item = WinProgMenu(); item && item->HasCheckMark()) Show();
     RunControl::Channel().SetWake([this] { PostToMainThread([this] { RunControl::OnWake(*this); }, this); });
+    if (!DrapBatch) RunControl::OpenSingleRun(*this);
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);
     ThreadSync->Start();
+    // The log window the run's end will show is built while the worker walks.
+    if (a.OuvLogApS && !RunControl::ExistingLog()) QTimer::singleShot(0, this, [] { PrepareWinLog(); });
 }
 
 // ---- the worker ----
@@ -152,11 +155,18 @@ QString RunControl::RunPair(class WinMain& w) {
     return w.SynchroRcs(w.DossierSource, w.DossierCible);
 }
 
-void RunControl::SingleRun(class WinMain& w) {
+// Served by the main thread before the worker starts: the window's repaint for the run's start
+// then overlaps the walk instead of holding the worker at its first two requests.
+void RunControl::OpenSingleRun(class WinMain& w) {
+    w.NbErrRemplAnc = 0;
+    w.NbTotFich = 0;
     if (!w.DrapSyncEnab)
         w.PostThr(0, 0, kErrHead + QStringLiteral("ThreadSync, DrapSyncEnab should be True."));
     w.PostThr(3, -1);
     w.PostThr(5);
+}
+
+void RunControl::SingleRun(class WinMain& w) {
     if (!Fncts::ArretUrg) {
         // An invalid pair is never handed to the engine: it would have no trash folders.
         const QString result = RunPair(w);
@@ -315,6 +325,7 @@ void WinMain::F_ThreadSync() {
         log->ListBoxLog->SetEnabled(true);
     }
     a.EnableMenuBoutons(true, true);
+    DropPreparedWinLog();
     WinBatch()->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;
 }

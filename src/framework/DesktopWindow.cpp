@@ -14,6 +14,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -43,6 +44,9 @@ private:
     DesktopWindow* window_;
 };
 
+// Windows built ahead are built on the main thread only.
+int buildingAhead = 0;
+
 }  // namespace
 
 DesktopWindow::DesktopWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -55,7 +59,22 @@ DesktopWindow::DesktopWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     content_->setFixedSize(300, 200);
     ApplyFlags();
+    if (buildingAhead > 0) claimed_ = false;
+    else DesktopApplication::RegisterWindow(this);
+}
+
+DesktopWindow::BuildAhead::BuildAhead() { ++buildingAhead; }
+DesktopWindow::BuildAhead::~BuildAhead() { --buildingAhead; }
+
+void DesktopWindow::Claim() {
+    if (claimed_) return;
+    claimed_ = true;
     DesktopApplication::RegisterWindow(this);
+}
+
+void DesktopWindow::PaintAhead() {
+    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    render(&image);
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -185,6 +204,7 @@ bool DesktopWindow::RelayoutTo(QSize newSize) {
 }
 
 void DesktopWindow::setVisible(bool visible) {
+    if (visible) Claim();
     if (visible && !opened_) {
         if (resizeable_) SetContentSize(contentSize_);
         opened_ = true;

@@ -111,6 +111,22 @@ public:
     Event<void()> Minimized;
     Event<void()> Restored;
 
+    // A window built ahead of its first use (while the program waits on other work) stays out of
+    // the application's window list until it is claimed, as if it did not exist yet; showing it
+    // claims it. Build it with a `BuildAhead` in scope, on the main thread.
+    class BuildAhead {
+    public:
+        BuildAhead();
+        ~BuildAhead();
+        BuildAhead(const BuildAhead&) = delete;
+        BuildAhead& operator=(const BuildAhead&) = delete;
+    };
+    bool Claimed() const { return claimed_; }
+    void Claim();
+    // Paints the window once into an image, unseen: the fonts, glyphs and styles its first
+    // showing needs are then ready.
+    void PaintAhead();
+
     // Internal: dispatches drag events of the content area to the drop targets.
     bool HandleContentEvent(QEvent* e);
     void TrackChild(QWidget* w);
@@ -138,6 +154,7 @@ private:
     Types type_ = Types::Document;
     bool opened_ = false;
     bool closed_ = false;
+    bool claimed_ = true;
     bool resizeable_ = false;
     bool hasBackground_ = false;
     bool hasClose_ = true, hasMinimize_ = true, hasMaximize_ = false;

@@ -424,10 +424,33 @@ void WinLog::EcrEdFieldLog() {
 
 // ---- accessor ----
 
-class WinLog* WinLog() {
+namespace {
+QPointer<class WinLog>& Instance() {
     static QPointer<class WinLog> instance;
+    return instance;
+}
+}  // namespace
+
+class WinLog* WinLog() {
+    QPointer<class WinLog>& instance = Instance();
     if (!instance) instance = new class WinLog;
+    else instance->Claim();
     return instance.data();
+}
+
+void PrepareWinLog() {
+    QPointer<class WinLog>& instance = Instance();
+    if (instance) return;
+    {
+        DesktopWindow::BuildAhead ahead;
+        instance = new class WinLog;
+    }
+    instance->PaintAhead();
+}
+
+void DropPreparedWinLog() {
+    QPointer<class WinLog>& instance = Instance();
+    if (instance && !instance->Claimed()) delete instance.data();
 }
 
 void LinkWinLog(AppWindowLinks& links) {

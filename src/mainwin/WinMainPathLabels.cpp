@@ -21,6 +21,9 @@ std::int16_t DefStTextSize = 0;
 struct Written {
     QString shown;
     QString path;
+    double width = 0;  // the room and font the text was wrapped for
+    double size = 0;
+    QString font;
 };
 QHash<const DesktopLabel*, Written>& WrittenTexts() {
     static QHash<const DesktopLabel*, Written> table;
@@ -63,6 +66,12 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
     if (!label || !StTextDossSource) return;
     if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
     const double width = StTextDossSource->Width() - 5;
+    // Writing the same path again (every change of a setting does) costs nothing: measuring
+    // and wrapping it are most of the work, and the label already shows the result.
+    if (const auto it = WrittenTexts().constFind(label); it != WrittenTexts().cend() && it->path == pathText &&
+                                                         it->width == width && label->FontSize() == it->size && label->FontName() == it->font &&
+                                                         label->Text() == it->shown)
+        return;
     double size = DefStTextSize;
     QFontMetricsF metrics(Graphics::FontFor(label->FontName(), size));
     if (metrics.horizontalAdvance(pathText) > 2 * width) {
@@ -73,7 +82,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
     // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
     const QString shown = Wrap(pathText, metrics, width);
     label->SetText(shown);
-    WrittenTexts().insert(label, {shown, pathText});
+    WrittenTexts().insert(label, {shown, pathText, width, size, label->FontName()});
 }
 
 QString WinMain::StTextLire(const QString& shown) {

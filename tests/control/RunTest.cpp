@@ -7,9 +7,12 @@
 #include "system/CopyHelper.h"
 
 #include <sys/stat.h>
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopListBox.h"
 #include "log/WinLog.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <unistd.h>
@@ -180,6 +183,35 @@ TEST_F(RunFixture, ALogWindowAskedForDuringARunOpensAtTheNextSafePoint) {
     EXPECT_TRUE(w->SegButtAffLog->SegmentAt(0).Selected());
     EXPECT_EQ(log->ListBoxLog->RowCount(), JournalLength());
     EXPECT_EQ(JournalLength(), 50);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    log->CloseWithoutAsking();
+}
+
+// The log window a run shows at its end is built while the run walks, unseen by everything that
+// looks for an open log; one nobody claimed is dropped.
+TEST_F(RunFixture, TheLogShownAtTheEndIsBuiltAheadAndUnseenUntilThen) {
+    if (class WinLog* old = RunControl::ExistingLog()) old->CloseWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int listed = DesktopApplication::WindowCount();
+    PrepareWinLog();
+    EXPECT_EQ(RunControl::ExistingLog(), nullptr);
+    EXPECT_EQ(DesktopApplication::WindowCount(), listed);
+    DropPreparedWinLog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<class WinLog*>(top), nullptr);
+
+    writeFile(src + "/a.txt", "alpha");
+    Choose(1);
+    app().OuvLogApS = true;
+    ASSERT_TRUE(RunToEnd());
+    class WinLog* log = RunControl::ExistingLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->Visible());
+    EXPECT_EQ(log, WinLog());
+    EXPECT_EQ(DesktopApplication::WindowCount(), listed + 1);
+    EXPECT_EQ(log->ListBoxLog->RowCount(), JournalLength());
+    DropPreparedWinLog();  // a claimed log stays
+    EXPECT_EQ(RunControl::ExistingLog(), log);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     log->CloseWithoutAsking();
 }

@@ -181,6 +181,41 @@ TEST_F(GuiEvents, WindowListIsFrontToBack) {
     EXPECT_EQ(DesktopApplication::WindowCount(), 1);
 }
 
+// A window built ahead is unlisted until it is claimed or shown, and painting it ahead opens
+// nothing: its Opening still runs at its first showing.
+TEST_F(GuiEvents, AWindowBuiltAheadStaysUnlistedUntilClaimed) {
+    const int listed = DesktopApplication::WindowCount();
+    const auto isListed = [](DesktopWindow* x) {
+        for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
+            if (DesktopApplication::WindowAt(i) == x) return true;
+        return false;
+    };
+    for (const bool byShow : {false, true}) {
+        SCOPED_TRACE(byShow);
+        QPointer<GuiTestWindow> ahead;
+        {
+            DesktopWindow::BuildAhead scope;
+            ahead = new GuiTestWindow;
+        }
+        QPointer<GuiTestWindow> after = new GuiTestWindow;  // built once the scope is gone: listed
+        EXPECT_TRUE(isListed(after));
+        after->CloseWithoutAsking();
+        ahead->PaintAhead();
+        EXPECT_FALSE(ahead->Claimed());
+        EXPECT_FALSE(isListed(ahead));
+        EXPECT_TRUE(ahead->log.isEmpty());
+        EXPECT_FALSE(ahead->isVisible());
+        if (byShow) ahead->Show();
+        else ahead->Claim();
+        EXPECT_TRUE(ahead->Claimed());
+        EXPECT_EQ(DesktopApplication::WindowAt(0), ahead.data());
+        EXPECT_EQ(ahead->log.contains(QStringLiteral("LabBlockUI.Opening")), byShow);
+        ahead->CloseWithoutAsking();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(DesktopApplication::WindowCount(), listed);
+    }
+}
+
 TEST_F(GuiEvents, GroupBoxMembersKeepWindowCoordinates) {
     EXPECT_EQ(w->choose->Left(), 282);
     EXPECT_EQ(w->choose->Widget()->parentWidget(), w->Content());

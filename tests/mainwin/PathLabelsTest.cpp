@@ -78,6 +78,35 @@ TEST_F(PathLabels, LinesAreAsLongAsTheyFit) {
     for (int k = 0; k + 1 < lines.size(); ++k) EXPECT_GT(Width(lines[k] + lines[k + 1].left(1), 12), usable);
 }
 
+// Writing a path again leaves the label as it is, but a label whose width or font changed since
+// has the path wrapped anew.
+TEST_F(PathLabels, APathWrittenAgainIsWrappedAnewOnlyWhenItsRoomChanged) {
+    const QString path = PathOfWidth(1.5);
+    DesktopLabel* label = w->StTextDossSource;
+    WinMainTestAccess::StTextEcrire(*w, label, path);
+    const QString first = label->Text();
+    WinMainTestAccess::StTextEcrire(*w, label, path);
+    EXPECT_EQ(label->Text(), first);
+
+    const int width = label->Width();
+    label->SetWidth(width / 2);
+    WinMainTestAccess::StTextEcrire(*w, label, path);
+    EXPECT_GT(label->Text().count(u'\n'), first.count(u'\n'));
+    for (const QString& line : label->Text().split(u'\n')) EXPECT_LE(Width(line, label->FontSize()), width / 2 - 5);
+    label->SetWidth(width);
+    WinMainTestAccess::StTextEcrire(*w, label, path);
+    EXPECT_EQ(label->Text(), first);
+
+    const QString font = label->FontName();
+    label->SetFontName(QStringLiteral("Monospace"));
+    WinMainTestAccess::StTextEcrire(*w, label, path);
+    const double usable = width - 5;
+    for (const QString& line : label->Text().split(u'\n'))
+        EXPECT_LE(QFontMetricsF(Graphics::FontFor(label->FontName(), label->FontSize())).horizontalAdvance(line), usable);
+    label->SetFontName(font);
+    EXPECT_EQ(w->StTextLire(label->Text()), path);
+}
+
 // A text not written by the label writer gives its characters back without the line ends.
 TEST_F(PathLabels, ForeignTextLosesOnlyLineEnds) {
     EXPECT_EQ(w->StTextLire(QStringLiteral("/a/b\nc/d\n")), QStringLiteral("/a/bc/d"));

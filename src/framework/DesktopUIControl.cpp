@@ -2,15 +2,9 @@
 
 #include "framework/Graphics.h"
 
-#include <QVariant>
 #include <QWidget>
 
-namespace {
-constexpr const char* kControlProperty = "_velutraControl";
-}
-
 DesktopUIControl::DesktopUIControl(QWidget* self) : self_(self) {
-    self_->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
     // Every control starts in the system font at the designed size, not the desktop's.
     designedFont_ = Graphics::FontFor(QString(), 0);
     self_->setFont(designedFont_);
@@ -29,10 +23,11 @@ void DesktopUIControl::FitCaptionFont(QWidget* target, const QStringList& lines,
 
 DesktopUIControl::~DesktopUIControl() = default;
 
+// Every control is its own widget (the classes mix both in), so the cast finds it; it also
+// finds nothing while the control part is not yet built or already gone. Windows look their
+// controls up by name this way hundreds of times when a run starts and ends.
 DesktopUIControl* DesktopUIControl::FromWidget(const QWidget* w) {
-    if (!w) return nullptr;
-    const QVariant v = w->property(kControlProperty);
-    return v.isValid() ? static_cast<DesktopUIControl*>(v.value<void*>()) : nullptr;
+    return dynamic_cast<DesktopUIControl*>(const_cast<QWidget*>(w));
 }
 
 QString DesktopUIControl::Name() const { return self_->objectName(); }

@@ -337,15 +337,20 @@ std::vector<DesktopUIControl*> DesktopWindow::Controls() const {
     return out;
 }
 
+// By name first: a look-up builds no list of the window's controls.
 DesktopUIControl* DesktopWindow::Control(const QString& name) const {
-    for (DesktopUIControl* c : Controls())
-        if (c->Name() == name) return c;
+    for (const auto& p : children_) {
+        if (!p || p->parentWidget() != content_ || p->objectName() != name) continue;
+        if (auto* c = DesktopUIControl::FromWidget(p)) return c;
+    }
     return nullptr;
 }
 
 DesktopUIControl* DesktopWindow::Control(const QString& name, int index) const {
-    for (DesktopUIControl* c : Controls())
-        if (c->Name() == name && c->Index() == index) return c;
+    for (const auto& p : children_) {
+        if (!p || p->parentWidget() != content_ || p->objectName() != name) continue;
+        if (auto* c = DesktopUIControl::FromWidget(p); c && c->Index() == index) return c;
+    }
     return nullptr;
 }
 

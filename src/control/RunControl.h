@@ -75,6 +75,8 @@ public:
 
     // A pair is being prepared (request 3 served, request 4 not yet).
     static bool& PairOpen();
+    // True while the main thread serves a run's opening requests, before its worker starts.
+    static bool& Opening();
 
     // Bound of the worker's waits on the log window's latches, in 10 ms steps.
     static constexpr int kLatchWaitSteps = 300;

@@ -121,6 +121,11 @@ bool& RunControl::PairOpen() {
     return open;
 }
 
+bool& RunControl::Opening() {
+    static bool opening = false;
+    return opening;
+}
+
 class WinLog* RunControl::ExistingLog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* log = dynamic_cast<class WinLog*>(widget); log && log->Claimed()) return log;

@@ -158,6 +158,12 @@ QString RunControl::RunPair(class WinMain& w) {
 // Served by the main thread before the worker starts: the window's repaint for the run's start
 // then overlaps the walk instead of holding the worker at its first two requests.
 void RunControl::OpenSingleRun(class WinMain& w) {
+    // A dialog of the opening (a trash that cannot be made) lets a stop in: it is kept for the
+    // worker, which then ends the run at once.
+    Opening() = true;
+    struct Done {
+        ~Done() { Opening() = false; }
+    } done;
     w.NbErrRemplAnc = 0;
     w.NbTotFich = 0;
     if (!w.DrapSyncEnab)

@@ -55,7 +55,8 @@ void WinMain::FaireArretUrg() {
     if (a.SyncEnCours) {
         const bool mailboxEmpty =
             TimerOff(TimerThr) && !RunControl::Channel().HasPending() && !RunControl::EndPending();
-        if (mailboxEmpty && ThreadSync && ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning) {
+        if (mailboxEmpty && !RunControl::Opening() && ThreadSync &&
+            ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning) {
             MessageBox(kErrHead + QStringLiteral("ActButtSync, ThreadSync is not running and TimerThr is not launched !"));
             PostThr(12);
         }

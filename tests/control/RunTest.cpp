@@ -166,6 +166,21 @@ TEST_F(RunFixture, AStopEndsARunWhoseWorkerEndedSilently) {
     EXPECT_TRUE(Fncts::DrapMenu);
 }
 
+// A stop asked while the main thread still opens the run (a dialog of its opening is up) is kept
+// for the worker about to start: no repair, no end of a run that has not begun.
+TEST_F(RunFixture, AStopWhileARunOpensIsKeptForItsWorker) {
+    app().SyncEnCours = true;
+    RunControl::Opening() = true;
+    w->FaireArretUrg();
+    RunControl::Opening() = false;
+    EXPECT_TRUE(Fncts::ArretUrg);
+    EXPECT_TRUE(app().SyncEnCours);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(RunControl::EndPending());
+    app().SyncEnCours = false;
+    Fncts::ArretUrg = false;
+}
+
 // A log window asked for during a run opens at the run's next safe point, and the pair is
 // then logged live from its first line.
 TEST_F(RunFixture, ALogWindowAskedForDuringARunOpensAtTheNextSafePoint) {

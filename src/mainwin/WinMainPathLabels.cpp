@@ -41,21 +41,24 @@ QString Wrap(const QString& path, const QFontMetricsF& metrics, double width) {
     }
     QString out;
     size_t from = 0;  // first character of what is left
-    size_t i = 1;
     const auto start = [&] { return from == 0 ? qsizetype(0) : ends[from - 1]; };
     const auto prefix = [&](size_t n) { return path.mid(start(), ends[std::min(from + n, ends.size()) - 1] - start()); };
+    const auto fits = [&](size_t n) { return metrics.horizontalAdvance(prefix(n)) <= width; };
     while (from < ends.size()) {
-        if (from + i < ends.size() && metrics.horizontalAdvance(prefix(i + 1)) > width) {
-            out += prefix(i) + u'\n';
-            from += i;
-            i = 1;
-        } else {
-            ++i;
-            if (ends.size() - from <= i) {
-                out += path.mid(start());
-                from = ends.size();
-            }
+        const size_t left = ends.size() - from;
+        if (left == 1 || fits(left)) {
+            out += path.mid(start());
+            break;
         }
+        // A longer beginning is never narrower, so the longest that fits is found by halving.
+        size_t lo = 1, hi = left - 1;
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (fits(mid)) lo = mid;
+            else hi = mid - 1;
+        }
+        out += prefix(lo) + u'\n';
+        from += lo;
     }
     return out;
 }

@@ -102,6 +102,9 @@ void WinMain::L_ThreadSync() {
     if (a.AppIsFront)
         if (DesktopMenuItem* item = WinProgMenu(); item && item->HasCheckMark()) Show();
     RunControl::Channel().SetWake([this] { PostToMainThread([this] { RunControl::OnWake(*this); }, this); });
+    // Before any request: the log window an opening may show counts from zero.
+    NbErrRemplAnc = 0;
+    NbTotFich = 0;
     if (!DrapBatch) RunControl::OpenSingleRun(*this);
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);
@@ -119,8 +122,6 @@ void RunControl::Body(class WinMain& w) {
     bool fault = false;
     try {
         if (a.AppNapHighCpu && !Fncts::IsOrdiModeEco()) Fncts::AppliHighCpu(true);
-        w.NbErrRemplAnc = 0;
-        w.NbTotFich = 0;
         a.TicksEvent = System::Ticks() + 6;
         if (w.DrapBatch) BatchRun(w);
         else SingleRun(w);
@@ -164,8 +165,6 @@ void RunControl::OpenSingleRun(class WinMain& w) {
     struct Done {
         ~Done() { Opening() = false; }
     } done;
-    w.NbErrRemplAnc = 0;
-    w.NbTotFich = 0;
     if (!w.DrapSyncEnab)
         w.PostThr(0, 0, kErrHead + QStringLiteral("ThreadSync, DrapSyncEnab should be True."));
     w.PostThr(3, -1);

@@ -77,17 +77,24 @@ std::shared_ptr<CopyPool::Job> CopyPool::Submit(const FolderItem& source, const 
     return job;
 }
 
-ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
-    std::unique_lock lock(mutex_);
+bool CopyPool::Settle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job) {
     if (job->state == Job::State::Queued) {
-        // Not begun yet: made here, by the thread that waits for it anyway.
         auto& queue = QueueOf(*job);
         queue.erase(std::find(queue.begin(), queue.end(), job));
+        return true;
+    }
+    done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
+    return false;
+}
+
+ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
+    std::unique_lock lock(mutex_);
+    if (Settle(lock, job)) {
+        // Not begun yet: made here, by the thread that waits for it anyway.
         job->state = Job::State::Dropped;
         lock.unlock();
         return MakeCopy(job->source, job->destFolder);
     }
-    done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
     ReadyCopy out;
     if (job->state == Job::State::Done) out = std::move(job->result);
     else out.code = QStringLiteral("Annule");
@@ -97,12 +104,7 @@ ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
 
 void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     std::unique_lock lock(mutex_);
-    if (job->state == Job::State::Queued) {
-        auto& queue = QueueOf(*job);
-        queue.erase(std::find(queue.begin(), queue.end(), job));
-    } else {
-        done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
-    }
+    Settle(lock, job);
     const QString temp = job->state == Job::State::Done ? job->result.tempName : QString();
     job->state = Job::State::Dropped;
     job->result = ReadyCopy();

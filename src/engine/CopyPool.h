@@ -39,6 +39,8 @@ public:
 private:
     void Serve(bool folders);
     std::deque<std::shared_ptr<Job>>& QueueOf(const Job& job);
+    // Takes a job not begun off its queue (true), or waits until a begun one is finished.
+    bool Settle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job);
 
     std::mutex mutex_;
     std::condition_variable fileWork_, folderWork_, done_;

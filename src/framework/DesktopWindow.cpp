@@ -14,7 +14,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -70,11 +69,6 @@ void DesktopWindow::Claim() {
     if (claimed_) return;
     claimed_ = true;
     DesktopApplication::RegisterWindow(this);
-}
-
-void DesktopWindow::PaintAhead() {
-    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    render(&image);
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -338,20 +332,18 @@ std::vector<DesktopUIControl*> DesktopWindow::Controls() const {
 }
 
 // By name first: a look-up builds no list of the window's controls.
-DesktopUIControl* DesktopWindow::Control(const QString& name) const {
+DesktopUIControl* DesktopWindow::ControlNamed(const QString& name, std::optional<int> index) const {
     for (const auto& p : children_) {
         if (!p || p->parentWidget() != content_ || p->objectName() != name) continue;
-        if (auto* c = DesktopUIControl::FromWidget(p)) return c;
+        if (auto* c = DesktopUIControl::FromWidget(p); c && (!index || c->Index() == *index)) return c;
     }
     return nullptr;
 }
 
+DesktopUIControl* DesktopWindow::Control(const QString& name) const { return ControlNamed(name, std::nullopt); }
+
 DesktopUIControl* DesktopWindow::Control(const QString& name, int index) const {
-    for (const auto& p : children_) {
-        if (!p || p->parentWidget() != content_ || p->objectName() != name) continue;
-        if (auto* c = DesktopUIControl::FromWidget(p); c && c->Index() == index) return c;
-    }
-    return nullptr;
+    return ControlNamed(name, index);
 }
 
 QString DesktopWindow::KeyString(const QKeyEvent* e) {

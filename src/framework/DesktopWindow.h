@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class DesktopUIControl;
@@ -123,9 +124,6 @@ public:
     };
     bool Claimed() const { return claimed_; }
     void Claim();
-    // Paints the window once into an image, unseen: the fonts, glyphs and styles its first
-    // showing needs are then ready.
-    void PaintAhead();
 
     // Internal: dispatches drag events of the content area to the drop targets.
     bool HandleContentEvent(QEvent* e);
@@ -140,6 +138,8 @@ protected:
 
 private:
     bool RelayoutTo(QSize newSize);
+    // The control of that name (and index, when one is given) among the content's children.
+    DesktopUIControl* ControlNamed(const QString& name, std::optional<int> index) const;
     void SetContentSize(QSize s);
     void FinishClose();
     void ApplyFlags();

@@ -441,11 +441,8 @@ class WinLog* WinLog() {
 void PrepareWinLog() {
     QPointer<class WinLog>& instance = Instance();
     if (instance) return;
-    {
-        DesktopWindow::BuildAhead ahead;
-        instance = new class WinLog;
-    }
-    instance->PaintAhead();
+    DesktopWindow::BuildAhead ahead;
+    instance = new class WinLog;
 }
 
 void DropPreparedWinLog() {

@@ -166,7 +166,7 @@ private:
 
 // The log window, created on first use (hidden until shown).
 class WinLog* WinLog();
-// The log window built and painted once, unseen and unlisted, while a run walks its folders:
+// The log window built unseen and unlisted while a run walks its folders:
 // the run's end then only fills and shows it. Dropped when nothing claimed it.
 void PrepareWinLog();
 void DropPreparedWinLog();

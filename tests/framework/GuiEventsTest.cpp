@@ -181,8 +181,8 @@ TEST_F(GuiEvents, WindowListIsFrontToBack) {
     EXPECT_EQ(DesktopApplication::WindowCount(), 1);
 }
 
-// A window built ahead is unlisted until it is claimed or shown, and painting it ahead opens
-// nothing: its Opening still runs at its first showing.
+// A window built ahead is unlisted until it is claimed or shown; its Opening still runs at its
+// first showing.
 TEST_F(GuiEvents, AWindowBuiltAheadStaysUnlistedUntilClaimed) {
     const int listed = DesktopApplication::WindowCount();
     const auto isListed = [](DesktopWindow* x) {
@@ -200,7 +200,6 @@ TEST_F(GuiEvents, AWindowBuiltAheadStaysUnlistedUntilClaimed) {
         QPointer<GuiTestWindow> after = new GuiTestWindow;  // built once the scope is gone: listed
         EXPECT_TRUE(isListed(after));
         after->CloseWithoutAsking();
-        ahead->PaintAhead();
         EXPECT_FALSE(ahead->Claimed());
         EXPECT_FALSE(isListed(ahead));
         EXPECT_TRUE(ahead->log.isEmpty());

@@ -17,6 +17,31 @@
 #include <memory>
 #include <vector>
 
+// An item of the current pair, its path joined only when something asks for it: on a re-run
+// most pairs compare equal by their listed states and never need the item.
+class PairItem {
+public:
+    void Set(const FolderItem& folder, const QString& name) {
+        folder_ = &folder;
+        name_ = name;
+        built_ = false;
+    }
+    FolderItem& Item() const {
+        if (!built_) {
+            item_ = folder_->Child(name_, false);
+            built_ = true;
+        }
+        return item_;
+    }
+    operator const FolderItem&() const { return Item(); }
+
+private:
+    const FolderItem* folder_ = nullptr;
+    QString name_;
+    mutable FolderItem item_;
+    mutable bool built_ = true;
+};
+
 // One level of the synchronisation: a source folder and its target folder. Built by
 // WinMain::SynchroRcs; the per-case decisions live in WinMainEngineCases.cpp.
 class SyncLevel {
@@ -89,11 +114,11 @@ private:
     };
     static inline thread_local const Entry* Entering = nullptr;
     // The entry whose path the next progress report shows, made into text only when shown.
-    const FolderItem* progressItem = nullptr;
+    const PairItem* progressItem = nullptr;
     // Current pair.
     int is = -1, ic = -1;
     QString NomS, NomC;
-    FolderItem FitemS, FitemC;
+    PairItem FitemS, FitemC;
 
     QString Sym(int i) const { return w.TabSymb.value(i); }
     static QString ExtRule(const QString& s, const QString& c);

@@ -52,8 +52,8 @@ void SyncLevel::Conflict(bool sourceSide, int index) {
 void SyncLevel::SourceOnly() {
     const EngineEntry& e = S[is];
     const std::shared_ptr<CopyPool::Job> ahead = CopyAheadOfCurrent();
-    FitemC = Cib.Child(NomS, false);
-    if (FitemC.Exists()) {
+    FitemC.Set(Cib, NomS);
+    if (FitemC.Item().Exists()) {
         if (ahead) Copies->Cancel(ahead);
         ++w.NbErrRemplAnc;
         Action = kNeRien;
@@ -86,14 +86,14 @@ void SyncLevel::CaseRename() {
     const QString oldPath = TextOfC(FitemC);
     bool done = false;
     try {
-        FitemC.SetName(NomS);  // never replaces an existing item
+        FitemC.Item().SetName(NomS);  // never replaces an existing item
         done = true;
     } catch (const RuntimeException&) {
         done = false;
     }
     // The rename is synchronous here: one check, no pause.
     Action = kNeRien;
-    if (done) done = NameRules::NameKey(FitemC.Name()) == NameRules::NameKey(NomS) && FitemC.Exists();
+    if (done) done = NameRules::NameKey(FitemC.Item().Name()) == NameRules::NameKey(NomS) && FitemC.Item().Exists();
     if (done) {
         C[ic].name = NomS;
         NomC = NomS;
@@ -106,7 +106,7 @@ bool SyncLevel::BothSides() {
     const EngineEntry& es = S[is];
     const EngineEntry& ec = C[ic];
     NomC = ec.name;
-    FitemC = Cib.Child(NomC, false);
+    FitemC.Set(Cib, NomC);
     // Equal names have equal keys: most pairs need no normalising.
     const auto differ = [this] { return NomS != NomC && NameRules::NameKey(NomS) != NameRules::NameKey(NomC); };
     // Texts and items of a journal line are made only for a line: most pairs write none.
@@ -251,8 +251,8 @@ void SyncLevel::TargetOnly() {
     const EngineEntry& e = C[ic];
     switch (w.ThRdGrpSyncMode) {
     case 0: {
-        FitemS = Src.Child(NomC, false);
-        if (FitemS.Exists()) {
+        FitemS.Set(Src, NomC);
+        if (FitemS.Item().Exists()) {
             ++w.NbErrRemplAnc;
             Action = kNeRien;
             Line(Sym(0) + Sym(2), ExtRule(Fncts::Extension_f(FitemS, true), e.ext), TextOfS(FitemS),

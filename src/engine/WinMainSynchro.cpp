@@ -228,7 +228,7 @@ QString SyncLevel::Run() {
         if (copyAheadOn) SendCopiesAhead();
         if (S[is].done) continue;
         NomS = S[is].name;
-        FitemS = Src.Child(NomS, false);
+        FitemS.Set(Src, NomS);
         PathS = QString();
         progressItem = &FitemS;
         if (prefixLength > 0 && PrefixCasesSource()) continue;
@@ -255,7 +255,7 @@ QString SyncLevel::Run() {
         if (Fncts::ArretUrg) return Action;
         if (C[ic].done) continue;
         NomC = C[ic].name;
-        FitemC = Cib.Child(NomC, false);
+        FitemC.Set(Cib, NomC);
         progressItem = &FitemC;
         if (prefixLength > 0 && PrefixCasesTarget()) continue;
         if (twinKeys.contains(C[ic].key) || keyC.Value(C[ic].key, 0) < 0) Conflict(false, ic);
@@ -442,7 +442,7 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
 }
 
 [[gnu::noinline]] void SyncLevel::ProgressPath() {
-    if (PathS.isEmpty() && progressItem && !progressItem->IsNil()) PathS = Fncts::AbsPath_f(*progressItem, true);
+    if (PathS.isEmpty() && progressItem && !progressItem->Item().IsNil()) PathS = Fncts::AbsPath_f(*progressItem, true);
 }
 
 // Each pass reports the entry it last worked on; the path text is made only when it is shown.

@@ -38,6 +38,10 @@ protected:
         if (window_->HandleContentEvent(e)) return true;
         return QWidget::event(e);
     }
+    // The window itself holds the focus here when no control does; the area draws no focus
+    // mark, so the focus coming and going with the window's activation repaints nothing.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
 private:
     DesktopWindow* window_;
@@ -223,6 +227,9 @@ void DesktopWindow::Show() {
     if (closed_) return;
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
+    // Each control just shown asks to be painted by a posted event; delivered before the window's
+    // first expose, they join its first paint instead of repainting the whole window after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();
     DesktopApplication::BringToFront(this);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -50,6 +51,40 @@ TEST_F(GuiEvents, OpeningRunsOnceBeforeFirstShowControlsFirstAndCloneOpensToo) {
     EXPECT_EQ(clone->Widget()->geometry(), QRect(0, 0, 16, 16));
     EXPECT_FALSE(clone->Visible());
     EXPECT_EQ(w->Controls().back(), clone);  // creation order
+}
+
+// A control is painted once when its window first shows, and the focus coming to and leaving
+// the window itself (no control holding it, as after a click on the background or an activation
+// change) repaints nothing: either used to repaint the whole window a second time.
+TEST_F(GuiEvents, FirstShowPaintsOnceAndTheWindowsOwnFocusRepaintsNothing) {
+    int paints = 0;
+    w->dot->Paint = [&paints](Graphics& g) {
+        ++paints;
+        g.FillOval(0, 0, g.Width(), g.Height());
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    w->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return paints > 0; }));
+    settle();
+    EXPECT_EQ(paints, 1);
+
+    w->SetFocus();
+    settle();
+    QWidget* holder = QApplication::focusWidget();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(w->Focus(), nullptr);  // no control holds it
+    paints = 0;
+    for (QEvent::Type t : {QEvent::FocusOut, QEvent::FocusIn}) {
+        QFocusEvent e(t, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(holder, &e);
+        settle();
+    }
+    EXPECT_EQ(paints, 0);
 }
 
 TEST_F(GuiEvents, ChangeEventsFireForProgramWritesOnlyWhenTheValueChanges) {

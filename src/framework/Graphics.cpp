@@ -6,6 +6,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTransform>
+
+#include <cmath>
 
 Graphics::Graphics(QPainter* painter, int width, int height) : painter_(painter), width_(width), height_(height) {}
 Graphics::Graphics(QPaintDevice* device, int width, int height) : device_(device), width_(width), height_(height) {}
@@ -115,9 +118,22 @@ void Graphics::DrawPicture(const Picture& pic, double x, double y) {
 
 void Graphics::DrawPicture(const Picture& pic, double x, double y, double width, double height) {
     QPainter* p = P();
+    const QRectF target(x, y, width, height);
+    const QImage& image = pic.Image();
+    // Drawn at another size than its own (double-size artwork on a screen at scale 1), the
+    // picture is resampled once and its rendition then drawn pixel for pixel.
+    if (p->deviceTransform().type() <= QTransform::TxScale && !image.isNull()) {
+        const QRectF device = p->deviceTransform().mapRect(target);
+        const QSize pixels(qRound(device.width()), qRound(device.height()));
+        if (pixels != image.size() && pixels.width() > 0 && pixels.height() > 0 &&
+            std::abs(device.width() - pixels.width()) < 0.01 && std::abs(device.height() - pixels.height()) < 0.01) {
+            p->drawImage(target, pic.Resampled(pixels));
+            return;
+        }
+    }
     // Smooth sampling keeps double-size artwork sharp when a screen at scale 1 halves it.
     p->setRenderHint(QPainter::SmoothPixmapTransform);
-    p->drawImage(QRectF(x, y, width, height), pic.Image());
+    p->drawImage(target, image);
 }
 
 void Graphics::DrawText(const QString& s, double x, double y, double wrapWidth) {

@@ -35,3 +35,12 @@ const QImage& Picture::Image() const {
     if (graphics_) graphics_->End();
     return image_;
 }
+
+const QImage& Picture::Resampled(QSize devicePixels) const {
+    const QImage& image = Image();
+    if (resampled_.isNull() || resampled_.size() != devicePixels || resampledFrom_ != image.cacheKey()) {
+        resampled_ = image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        resampledFrom_ = image.cacheKey();
+    }
+    return resampled_;
+}

@@ -29,8 +29,13 @@ public:
     ::Graphics& Graphics();
     // The pixels, drawing so far included.
     const QImage& Image() const;
+    // The pixels smoothly resampled to that many device pixels, kept for the next call: a picture
+    // drawn at another size than its own is resampled once instead of at every paint.
+    const QImage& Resampled(QSize devicePixels) const;
 
 private:
     mutable QImage image_;
     mutable std::unique_ptr<::Graphics> graphics_;
+    mutable QImage resampled_;
+    mutable qint64 resampledFrom_ = 0;  // the pixels it was made from
 };

@@ -50,6 +50,26 @@ TEST(Pictures, MeasureTextAndDrawIntoThePixels) {
     EXPECT_TRUE(Picture::Open(QStringLiteral("/nonexistent.png")).IsNull());
 }
 
+// A picture drawn smaller than its own size shows its current pixels, also after it was drawn
+// into since the last time it was shown.
+TEST(Pictures, DrawnSmallerShowsTheirCurrentPixels) {
+    Picture art(40, 40);
+    const auto fill = [&art](const QColor& c) {
+        art.Graphics().SetDrawingColor(c);
+        art.Graphics().FillRectangle(0, 0, 40, 40);
+    };
+    const auto shown = [&art] {
+        Picture target(20, 20);
+        target.Graphics().DrawPicture(art, 0, 0, 20, 20);
+        return target.Image().pixelColor(10, 10);
+    };
+    fill(QColor(200, 0, 0));
+    EXPECT_EQ(shown(), QColor(200, 0, 0));
+    EXPECT_EQ(shown(), QColor(200, 0, 0));
+    fill(QColor(0, 0, 200));
+    EXPECT_EQ(shown(), QColor(0, 0, 200));
+}
+
 TEST(Colors, DarkModeFollowsThePalette) {
     const QPalette saved = QGuiApplication::palette();
     QPalette dark = saved;

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -125,14 +126,19 @@ void Sound::Play() {
     // device from a missing file; the file is tried here, while the caller can still be told.
     // Non-blocking, so that a pipe in the file's place cannot hold the caller.
     const QByteArray file = QFile::encodeName(path_);
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
+    int error = 0;
+    if (const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd < 0) {
+        error = errno;
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) error = errno;
+        else if (S_ISDIR(st.st_mode)) error = EISDIR;
+        ::close(fd);
+    }
+    if (error != 0)
         throw IOException(QStringLiteral("Cannot play %1: %2")
                               .arg(path_, QString::fromStdString(std::system_category().message(error))),
                           error);
-    }
-    ::close(fd);
 
     Shared& sh = shared();
     std::uint64_t play = 0;

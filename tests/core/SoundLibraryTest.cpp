@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -123,25 +124,30 @@ TEST(SoundLibrary, ItClosesWithPlaysStillQueued) {
     EXPECT_LE(ran.load(), 200);
 }
 
-// A file that cannot be opened is reported by Play itself, before anything is queued; the
-// sound is then not playing.
+// A file that cannot be opened (missing, or a folder) is reported by Play itself, before
+// anything is queued; the sound is then not playing.
 TEST(Sound, AnUnreadableFileFailsAtOnce) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString missing = dir.filePath(QStringLiteral("gone.wav"));
-    Sound s(missing, 1.0);
-    try {
-        s.Play();
-        ADD_FAILURE() << "no exception";
-    } catch (const IOException& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot play ") + missing + QStringLiteral(": ")))
-            << e.Message().toStdString();
-        EXPECT_EQ(e.ErrorNumber(), ENOENT);
+    const struct {
+        QString path;
+        int error;
+    } cases[] = {{dir.filePath(QStringLiteral("gone.wav")), ENOENT}, {dir.path(), EISDIR}};
+    for (const auto& c : cases) {
+        Sound s(c.path, 1.0);
+        try {
+            s.Play();
+            ADD_FAILURE() << "no exception for " << c.path.toStdString();
+        } catch (const IOException& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot play ") + c.path + QStringLiteral(": ")))
+                << e.Message().toStdString();
+            EXPECT_EQ(e.ErrorNumber(), c.error) << c.path.toStdString();
+        }
+        EXPECT_FALSE(s.IsPlaying());
+        // Silent: nothing is tried.
+        s.SetVolume(0);
+        EXPECT_NO_THROW(s.Play());
     }
-    EXPECT_FALSE(s.IsPlaying());
-    // Silent: nothing is tried.
-    s.SetVolume(0);
-    EXPECT_NO_THROW(s.Play());
 }
 
 // One thread plays and stops a sound while another reads its state and plays its own: the
@@ -153,13 +159,11 @@ TEST(Sound, PlayStopAndIsPlayingFromTwoThreads) {
     ASSERT_TRUE(a && b);
     std::atomic<bool> done{false};
     std::thread other([&] {
-        int seen = 0;
-        while (!done.load()) {
-            seen += a->IsPlaying() ? 1 : 0;
+        do {
+            (void)a->IsPlaying();
             b->Play();
             b->Stop();
-        }
-        EXPECT_GE(seen, 0);
+        } while (!done.load());
     });
     for (int i = 0; i < 40; ++i) {
         a->Play();

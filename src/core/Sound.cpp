@@ -5,16 +5,26 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 struct Sound::PlayState {
     std::atomic<bool> playing{false};
     std::atomic<std::int64_t> deadlineMs{0};
+    // The latest play (guarded by the registry's lock): the report of a play that a restart
+    // cancelled must not end the play that replaced it.
+    std::uint64_t play = 0;
 };
 
 namespace {
@@ -25,11 +35,13 @@ std::int64_t nowMs() {
 }
 
 // Completion reports may come on a libcanberra thread after the Sound is gone, so they are
-// matched by play id through this table instead of carrying a pointer. The library comes last:
-// it is closed first at exit, while the reports it sends on closing still find the table.
+// matched by sound id through this table instead of carrying a pointer, and by play number
+// through the report's user data. The library comes last: it is closed first at exit, while the
+// reports it sends on closing still find the table.
 struct Shared {
     std::mutex registryMutex;
     std::map<unsigned, std::weak_ptr<Sound::PlayState>> registry;
+    std::uint64_t lastPlay = 0;
     SoundLibrary library;
 };
 
@@ -38,14 +50,19 @@ Shared& shared() {
     return s;
 }
 
-void finished(ca_context*, uint32_t id, int, void*) {
+// The play `play` of sound `id` is over (ended, cancelled or failed to start).
+void ended(unsigned id, std::uint64_t play) {
     Shared& sh = shared();
     std::lock_guard<std::mutex> lock(sh.registryMutex);
     auto it = sh.registry.find(id);
     if (it == sh.registry.end()) return;
-    if (auto s = it->second.lock()) s->playing.store(false);
+    const auto s = it->second.lock();
+    if (s && s->play != play) return;
+    if (s) s->playing.store(false);
     sh.registry.erase(it);
 }
+
+void finished(ca_context*, uint32_t id, int, void* play) { ended(id, reinterpret_cast<std::uintptr_t>(play)); }
 
 std::atomic<unsigned> nextId{1};
 
@@ -96,7 +113,7 @@ std::shared_ptr<Sound> Sound::Open(const QString& nativePath) {
 }
 
 Sound::Sound(const QString& nativePath, double durationSeconds)
-    : path_(nativePath), duration_(durationSeconds), id_(nextId.fetch_add(1)) {}
+    : path_(nativePath), duration_(durationSeconds), id_(nextId.fetch_add(1)), state_(std::make_shared<PlayState>()) {}
 
 // A sound still playing is left to finish; its completion finds no state and is dropped.
 Sound::~Sound() = default;
@@ -105,57 +122,71 @@ void Sound::SetVolume(int v) { volume_ = qBound(0, v, 100); }
 
 void Sound::Play() {
     if (volume_ == 0) return;
+    // The play itself happens later on the sound thread, where a failure cannot tell a missing
+    // device from a missing file; the file is tried here, while the caller can still be told.
+    // Non-blocking, so that a pipe in the file's place cannot hold the caller.
+    const QByteArray file = QFile::encodeName(path_);
+    int error = 0;
+    if (const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd < 0) {
+        error = errno;
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) error = errno;
+        else if (S_ISDIR(st.st_mode)) error = EISDIR;
+        ::close(fd);
+    }
+    if (error != 0)
+        throw IOException(QStringLiteral("Cannot play %1: %2")
+                              .arg(path_, QString::fromStdString(std::system_category().message(error))),
+                          error);
+
     Shared& sh = shared();
-    ca_context* c = sh.library.Context();
-    if (!c) return;
-    const SoundLibrary::Api& ca = sh.library.Functions();
-    ca.context_cancel(c, id_);
-
-    auto state = std::make_shared<PlayState>();
-    state->playing.store(true);
-    // The margin covers the start-up latency of the sound server.
-    state->deadlineMs.store(nowMs() + static_cast<std::int64_t>(duration_ * 1000) + 1500);
+    std::uint64_t play = 0;
     {
         std::lock_guard<std::mutex> lock(sh.registryMutex);
-        sh.registry[id_] = state;
+        play = ++sh.lastPlay;
+        state_->play = play;
+        // The margin covers the start-up latency of the sound server and the queue.
+        state_->deadlineMs.store(nowMs() + static_cast<std::int64_t>(duration_ * 1000) + 1500);
+        state_->playing.store(true);
+        sh.registry[id_] = state_;
     }
-    state_ = state;
+    played_ = true;
 
-    ca_proplist* p = nullptr;
-    int rc = ca.proplist_create(&p);
-    if (rc == CA_SUCCESS) {
-        const QByteArray file = QFile::encodeName(path_);
-        ca.proplist_sets(p, CA_PROP_MEDIA_FILENAME, file.constData());
-        ca.proplist_setf(p, CA_PROP_CANBERRA_VOLUME, "%.2f", 20.0 * std::log10(volume_ / 100.0));
-        ca.proplist_sets(p, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-        rc = ca.context_play_full(c, id_, p, finished, nullptr);
-        ca.proplist_destroy(p);
-    }
-    if (rc == CA_SUCCESS) return;
-
-    state->playing.store(false);
-    {
-        std::lock_guard<std::mutex> lock(sh.registryMutex);
-        auto it = sh.registry.find(id_);
-        if (it != sh.registry.end() && it->second.lock() == state) sh.registry.erase(it);
-    }
-    // A driver reports a missing device much like a missing file, so the file itself decides.
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("Cannot play %1: %2").arg(path_, QString::fromUtf8(ca.strerror(rc))));
-    // Otherwise: no device, no server or sounds disabled, which is silence.
+    const unsigned id = id_;
+    const double decibels = 20.0 * std::log10(volume_ / 100.0);
+    const bool queued = sh.library.Post([id, play, file, decibels](ca_context* c, const SoundLibrary::Api& ca) {
+        int rc = CA_ERROR_NOTAVAILABLE;
+        if (c) {
+            // A sound already playing starts over.
+            ca.context_cancel(c, id);
+            ca_proplist* p = nullptr;
+            rc = ca.proplist_create(&p);
+            if (rc == CA_SUCCESS) {
+                ca.proplist_sets(p, CA_PROP_MEDIA_FILENAME, file.constData());
+                ca.proplist_setf(p, CA_PROP_CANBERRA_VOLUME, "%.2f", decibels);
+                ca.proplist_sets(p, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+                void* const report = reinterpret_cast<void*>(static_cast<std::uintptr_t>(play));
+                rc = ca.context_play_full(c, id, p, finished, report);
+                ca.proplist_destroy(p);
+            }
+        }
+        // No library, no device, no server or sounds disabled: silence.
+        if (rc != CA_SUCCESS) ended(id, play);
+    });
+    if (!queued) ended(id, play);
 }
 
-bool Sound::IsPlaying() const {
-    const auto s = state_;
-    return s && s->playing.load() && nowMs() < s->deadlineMs.load();
-}
+bool Sound::IsPlaying() const { return state_->playing.load() && nowMs() < state_->deadlineMs.load(); }
 
 void Sound::Stop() {
-    // Nothing can be playing before the library is open, so a stop never waits for it.
-    Shared& sh = shared();
-    if (ca_context* c = sh.library.ContextIfOpen()) sh.library.Functions().context_cancel(c, id_);
-    if (state_) state_->playing.store(false);
+    state_->playing.store(false);
+    // A sound never played has nothing queued or sounding, and a stop never starts the library.
+    if (!played_) return;
+    const unsigned id = id_;
+    shared().library.Post([id](ca_context* c, const SoundLibrary::Api& ca) {
+        if (c) ca.context_cancel(c, id);
+    });
 }
 
 std::shared_ptr<Sound> Sound::Clone() const {
@@ -165,9 +196,11 @@ std::shared_ptr<Sound> Sound::Clone() const {
 }
 
 bool Sound::PlayAlert() {
-    SoundLibrary& library = shared().library;
-    ca_context* c = library.Context();
-    if (!c) return false;
-    return library.Functions().context_play(c, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION,
-                                            "Alert", nullptr) == CA_SUCCESS;
+    // Waits for its turn, so that a failure can still be told to the caller.
+    bool played = false;
+    const bool ran = shared().library.Call([&played](ca_context* c, const SoundLibrary::Api& ca) {
+        played = c && ca.context_play(c, 0, CA_PROP_EVENT_ID, "bell-window-system", CA_PROP_EVENT_DESCRIPTION,
+                                      "Alert", nullptr) == CA_SUCCESS;
+    });
+    return ran && played;
 }

@@ -6,8 +6,9 @@
 // A sound effect played from a WAV file through libcanberra (the desktop's event-sound service),
 // which is loaded and opened in the background the first time sounds are wanted.
 // Play, Stop and Volume are meant for the main thread; IsPlaying may be read from any thread.
-// Without an audio device nothing sounds and nothing blocks: Play returns at once and the sound
-// never reports itself playing.
+// Play and Stop never wait for the audio driver: their calls into libcanberra are queued to the
+// library's sound thread and made there in the order given. Without an audio device nothing
+// sounds and nothing blocks: the sound reports itself playing only until its queued play fails.
 //
 // The playing state comes from libcanberra's completion callback, bounded by the file's own
 // length (plus a margin), so a lost callback can never keep a wait alive for ever.
@@ -26,8 +27,9 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    // Starts the sound (a sound already playing starts over). Raises IOException when the file
-    // cannot be played; an absent audio device is not a failure.
+    // Starts the sound (a sound already playing starts over); playing from the moment it
+    // returns. Raises IOException when the file cannot be opened; an absent audio device is
+    // not a failure.
     virtual void Play();
     virtual bool IsPlaying() const;
     virtual void Stop();
@@ -41,7 +43,8 @@ public:
     QString Path() const { return path_; }
     double Duration() const { return duration_; }
 
-    // Sounds the desktop theme's alert; False when nothing could be played.
+    // Sounds the desktop theme's alert, after the sounds queued before it; False when nothing
+    // could be played. Waits for the play to be handed to the audio driver.
     static bool PlayAlert();
 
     // Playing state shared with libcanberra's completion reports (internal).
@@ -52,5 +55,6 @@ private:
     double duration_ = 0;
     int volume_ = 100;
     unsigned id_;
-    std::shared_ptr<PlayState> state_;
+    bool played_ = false;
+    const std::shared_ptr<PlayState> state_;
 };

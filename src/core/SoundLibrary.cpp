@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -32,7 +34,14 @@ bool resolveAll(void* library, SoundLibrary::Api& a) {
 SoundLibrary::SoundLibrary(std::string soname) : soname_(std::move(soname)) {}
 
 SoundLibrary::~SoundLibrary() {
-    if (opener_.joinable()) opener_.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    queued_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    // Plays still queued at exit are dropped: nobody is left to hear them.
+    queue_.clear();
     if (context_) api_.context_destroy(context_);
 }
 
@@ -41,11 +50,63 @@ void SoundLibrary::Prepare() {
     if (state_ != State::Idle) return;
     state_ = State::Opening;
     try {
-        opener_ = std::thread([this] { Open(); });
+        thread_ = std::thread([this] { Serve(); });
     } catch (const std::system_error&) {
-        // No thread to spare: the caller opens it itself.
+        // No thread to spare: the caller opens it itself, and every task runs on its caller.
+        inline_ = true;
         lock.unlock();
         Open();
+    }
+}
+
+void SoundLibrary::Serve() {
+    Open();
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (closing_) return;
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // context_ and api_ are only written by Open, on this thread, before.
+        task(context_, api_);
+    }
+}
+
+bool SoundLibrary::Post(Task task) {
+    Prepare();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closing_) return false;
+    if (!inline_) {
+        queue_.push_back(std::move(task));
+        queued_.notify_one();
+        return true;
+    }
+    // Without a sound thread, the task waits for the opening run by whoever prepared.
+    done_.wait(lock, [this] { return state_ == State::Done; });
+    ca_context* const context = context_;
+    const Api api = api_;
+    lock.unlock();
+    task(context, api);
+    return true;
+}
+
+bool SoundLibrary::Call(Task task) {
+    // The promise is kept only by the queued task, so a task dropped at closing wakes the wait.
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    if (!Post([ran, task = std::move(task)](ca_context* c, const Api& a) {
+            task(c, a);
+            ran->set_value();
+        }))
+        return false;
+    try {
+        done.get();
+        return true;
+    } catch (const std::future_error&) {
+        return false;
     }
 }
 

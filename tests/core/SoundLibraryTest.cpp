@@ -1,42 +1,28 @@
 #include <gtest/gtest.h>
 
+#include "core/Exceptions.h"
 #include "core/Sound.h"
 #include "core/SoundLibrary.h"
+#include "SilentWav.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// A silent mono 8 kHz 8-bit WAV of n samples.
-QByteArray silentWav(std::uint32_t n) {
-    QByteArray w;
-    const auto u32 = [&w](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) w.append(char((v >> (8 * i)) & 0xFF));
-    };
-    const auto u16 = [&w](std::uint16_t v) {
-        w.append(char(v & 0xFF));
-        w.append(char(v >> 8));
-    };
-    w.append("RIFF");
-    u32(36 + n);
-    w.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(8000);
-    u16(1);
-    u16(8);
-    w.append("data");
-    u32(n);
-    w.append(QByteArray(int(n), char(0x80)));
-    return w;
-}
+// Every call queued to the program's sound thread before this one has been made.
+void waitForQueuedSounds() { Sound::PlayAlert(); }
+
+// libcanberra's loading of its drivers is not safe from two contexts opening at once, which
+// the program never does; a test's own library opens once the program's is open.
+void waitForTheProgramsLibrary() { waitForQueuedSounds(); }
 
 }  // namespace
 
@@ -82,14 +68,8 @@ TEST(SoundLibrary, ItCanBeDroppedWhileOpeningOrUnused) {
 // Sounds opened and played from two threads while the preparation runs: each call returns,
 // and a play without a device is silence, never a failure.
 TEST(SoundLibrary, SoundsPlayFromTwoThreadsWhileTheLibraryOpens) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("tick.wav"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(silentWav(80));
-    }
+    SilentWavFile wav(0.01);
+    const QString path = wav.path;
     Sound::Prepare();
     const auto play = [&path] {
         for (int i = 0; i < 3; ++i) {
@@ -103,4 +83,97 @@ TEST(SoundLibrary, SoundsPlayFromTwoThreadsWhileTheLibraryOpens) {
     std::thread other(play);
     play();
     other.join();
+}
+
+// Tasks run one at a time in the order they were queued, after the opening, with or without a
+// context; a call returns once its task has run.
+TEST(SoundLibrary, TasksRunInTheOrderQueued) {
+    waitForTheProgramsLibrary();
+    for (const char* soname : {"libcanberra.so.0", "libvelutra-no-such-sound-library.so.0"}) {
+        SoundLibrary library(soname);
+        std::vector<int> order;
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(library.Post([&order, i](ca_context*, const SoundLibrary::Api&) { order.push_back(i); }));
+        bool last = false;
+        EXPECT_TRUE(library.Call([&](ca_context* c, const SoundLibrary::Api&) {
+            last = order.size() == 50;
+            EXPECT_EQ(c, library.ContextIfOpen());
+        }));
+        EXPECT_TRUE(last) << soname;
+        ASSERT_EQ(order.size(), 50u) << soname;
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(order[std::size_t(i)], i) << soname;
+    }
+}
+
+// A library closed with plays still queued (as at a quit right after a run's end) waits for the
+// task under way, drops the rest and closes: no crash, no hang.
+TEST(SoundLibrary, ItClosesWithPlaysStillQueued) {
+    SilentWavFile wav(0.5);
+    const QByteArray file = QFile::encodeName(wav.path);
+    waitForTheProgramsLibrary();
+    std::atomic<int> ran{0};
+    {
+        SoundLibrary library;
+        for (unsigned i = 1; i <= 200; ++i) {
+            library.Post([&ran, &file, i](ca_context* c, const SoundLibrary::Api& ca) {
+                ++ran;
+                if (c) ca.context_play(c, i, CA_PROP_MEDIA_FILENAME, file.constData(), nullptr);
+            });
+        }
+    }
+    EXPECT_LE(ran.load(), 200);
+}
+
+// A file that cannot be opened (missing, or a folder) is reported by Play itself, before
+// anything is queued; the sound is then not playing.
+TEST(Sound, AnUnreadableFileFailsAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        QString path;
+        int error;
+    } cases[] = {{dir.filePath(QStringLiteral("gone.wav")), ENOENT}, {dir.path(), EISDIR}};
+    for (const auto& c : cases) {
+        Sound s(c.path, 1.0);
+        try {
+            s.Play();
+            ADD_FAILURE() << "no exception for " << c.path.toStdString();
+        } catch (const IOException& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot play ") + c.path + QStringLiteral(": ")))
+                << e.Message().toStdString();
+            EXPECT_EQ(e.ErrorNumber(), c.error) << c.path.toStdString();
+        }
+        EXPECT_FALSE(s.IsPlaying());
+        // Silent: nothing is tried.
+        s.SetVolume(0);
+        EXPECT_NO_THROW(s.Play());
+    }
+}
+
+// One thread plays and stops a sound while another reads its state and plays its own: the
+// queue and the playing state are shared safely (checked by the sanitizer run).
+TEST(Sound, PlayStopAndIsPlayingFromTwoThreads) {
+    SilentWavFile wav(0.05);
+    const std::shared_ptr<Sound> a = Sound::Open(wav.path);
+    const std::shared_ptr<Sound> b = Sound::Open(wav.path);
+    ASSERT_TRUE(a && b);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        do {
+            (void)a->IsPlaying();
+            b->Play();
+            b->Stop();
+        } while (!done.load());
+    });
+    for (int i = 0; i < 40; ++i) {
+        a->Play();
+        if (i % 2) a->Stop();
+    }
+    done.store(true);
+    other.join();
+    a->Stop();
+    b->Stop();
+    waitForQueuedSounds();
+    EXPECT_FALSE(a->IsPlaying());
+    EXPECT_FALSE(b->IsPlaying());
 }

@@ -832,11 +832,12 @@ void RePosWinBatch(bool followMain, bool optionKey) {
     Fncts::RePosSuiveur(r.Place, m, r.Decalage, followMain, optionKey, p.x(), p.y());
 }
 
-void ForgetWinBatchForTests() {
+void ForgetWinBatchForTests(bool reopen) {
     if (class WinBatch* b = WinBatchIfBuilt()) {
         Kept() = b->Reglages();
         delete b;
     }
+    if (reopen) OpeningStep() = Opening::NotYet;
 }
 
 void LinkWinBatch(AppWindowLinks& links) {

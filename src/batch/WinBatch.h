@@ -171,5 +171,6 @@ void WinBatchInitB();
 // Places the batch window beside the main window (WinBatch::RePosFenetr), or its kept place.
 void RePosWinBatch(bool followMain, bool optionKey);
 
-// Drops the window, keeping its settings, as if it had never been made.
-void ForgetWinBatchForTests();
+// Drops the window, keeping its settings, as if it had never been made; with reopen, as if the
+// main window's opening were still to come.
+void ForgetWinBatchForTests(bool reopen);

@@ -8,6 +8,7 @@
 #include "core/KnownFolder.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -19,6 +20,20 @@
 #include <tuple>
 
 namespace {
+
+// Whether start-up made the batch window, and its schedule then (read before anything else
+// makes the window).
+struct MadeAtStartup {
+    bool made = false, shown = false, init = false, enab = false;
+    Timer::RunModes mode = Timer::RunModes::Off;
+    qint64 dueMs = 0;
+};
+MadeAtStartup madeAtStartup;
+const OnAppStarted recordMade([] {
+    if (const class WinBatch* b = WinBatchIfBuilt())
+        madeAtStartup = {true, b->Visible(), b->InitWinBatch, b->DrapBatchEnab, b->TimerBatch->RunMode(),
+                         b->DateBatchSync.MSecsSinceEpoch()};
+});
 
 // What start-up left in the batch window.
 QStringList startupTimeTexts;
@@ -834,4 +849,41 @@ TEST_F(BatchFixture, StartUpMakesTheWindowOnlyWhenShown) {
     EXPECT_EQ(b->HrMnScRet[0], 12);
     EXPECT_EQ(beeps, 3);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// Run in a copy of this program launched with preferences that show the batch window.
+TEST(BatchStartupChild, DISABLED_ShownWindowIsMadeAndArmed) {
+    EXPECT_TRUE(madeAtStartup.made);
+    EXPECT_TRUE(madeAtStartup.shown);
+    EXPECT_TRUE(madeAtStartup.init);
+    EXPECT_TRUE(madeAtStartup.enab);
+    EXPECT_EQ(madeAtStartup.mode, Timer::RunModes::Single);
+    EXPECT_GT(madeAtStartup.dueMs, QDateTime::currentMSecsSinceEpoch());
+}
+
+// A launch whose preferences show the batch window, with a marked configuration and a time
+// programmed on three weekdays, makes the window at start-up and arms its schedule.
+TEST(BatchStartup, PreferencesShowingTheWindowMakeItAtStartUp) {
+    const std::string here = __FILE__;
+    std::string prefs = testsupport::readFile(here.substr(0, here.rfind('/')) + "/../prefs/data/golden.txt");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Aff F Batch :@: False", "Aff F Batch :@: True"},
+                                   {"Batch Ttes :@: True", "Batch Ttes :@: False"},
+                                   {"Auto Check Update :@: True", "Auto Check Update :@: False"}}) {
+        const std::size_t at = prefs.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        prefs.replace(at, from.size(), to);
+    }
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "prefs.txt", prefs);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELUTRA_TEST_PREFS"), dir.qpath() + QStringLiteral("/prefs.txt"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                  QStringLiteral("--gtest_filter=BatchStartupChild.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }

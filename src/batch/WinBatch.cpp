@@ -93,11 +93,10 @@ WinBatchReglages& Kept() {
     return kept;
 }
 
-// How far the main window's opening has taken the batch window's own.
-enum class Opening { NotYet, InitA, Done };
-Opening& OpeningStep() {
-    static Opening step = Opening::NotYet;
-    return step;
+// The main window's opening has done the batch window's share.
+bool& MainOpened() {
+    static bool opened = false;
+    return opened;
 }
 
 // The batch window opens while the main window's opening still holds the menus.
@@ -771,7 +770,7 @@ class WinBatch* WinBatch() {
         instance = new class WinBatch;
         instance->Event_Opening();
         instance->AppliquerReglages(Kept());
-        if (OpeningStep() == Opening::Done) {
+        if (MainOpened()) {
             // Made after the main window opened: the opening a hidden window had then, with
             // the configurations, the menus and the batch toggle of now.
             instance->FenetrInitA(false);
@@ -807,7 +806,6 @@ void WinBatchInitA() {
         }
         CheckOpening();
     }
-    OpeningStep() = Opening::InitA;
 }
 
 void WinBatchInitB() {
@@ -818,7 +816,7 @@ void WinBatchInitB() {
         WinBatchReglages& r = Kept();
         if (r.BatchPrg && BatchSchedule::DaysToSelected(0, r.Jsem) < 0) r.BatchPrg = false;
     }
-    OpeningStep() = Opening::Done;
+    MainOpened() = true;
 }
 
 void RePosWinBatch(bool followMain, bool optionKey) {
@@ -837,7 +835,7 @@ void ForgetWinBatchForTests(bool reopen) {
         Kept() = b->Reglages();
         delete b;
     }
-    if (reopen) OpeningStep() = Opening::NotYet;
+    if (reopen) MainOpened() = false;
 }
 
 void LinkWinBatch(AppWindowLinks& links) {

@@ -71,7 +71,7 @@ void App::EnableMenuBoutons(bool batchWindow, bool otherWindows) {
     const bool menu = Fncts::DrapMenu;
     AppWindowLinks& links = AppWindows();
     if (batchWindow) {
-        DesktopWindow* b = links.WinBatch();
+        DesktopWindow* b = links.WinBatchIfBuilt();
         enable(b, "ListBoxBatch", menu);
         const bool batch = menu && links.DrapBatchEnab();
         enable(b, "EdFieldTimer", batch);

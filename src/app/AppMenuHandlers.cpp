@@ -105,7 +105,7 @@ bool App::_WinFermer_Action() {
 bool App::_WinProgMenu_Action() {
     if (!itemEnabled("WinProgMenu")) return true;
     AppWindowLinks& w = AppWindows();
-    if (DesktopWindow* b = w.WinBatch(); b && b->Visible()) b->Show();
+    if (DesktopWindow* b = w.WinBatchIfBuilt(); b && b->Visible()) b->Show();
     if (DesktopWindow* r = w.WinRegl(); r && r->Visible()) r->Show();
     if (DesktopWindow* m = w.WinMain()) m->Show();
     return true;

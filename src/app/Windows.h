@@ -15,6 +15,8 @@ struct AppWindowLinks {
     std::function<DesktopWindow*()> WinLog;
     std::function<DesktopWindow*()> WinBatch;
     std::function<DesktopWindow*()> WinRegl;
+    // The batch window if it has been made, nullptr before: for what only keeps it up to date.
+    std::function<DesktopWindow*()> WinBatchIfBuilt;
 
     // Main window.
     std::function<bool()> DrapSyncEnab;

@@ -82,6 +82,34 @@ QTimeZone& TestZone() {
     return zone;
 }
 
+QPointer<class WinBatch>& Instance() {
+    static QPointer<class WinBatch> instance;
+    return instance;
+}
+
+// The settings of a window not made yet.
+WinBatchReglages& Kept() {
+    static WinBatchReglages kept;
+    return kept;
+}
+
+// The main window's opening has done the batch window's share.
+bool& MainOpened() {
+    static bool opened = false;
+    return opened;
+}
+
+// The batch window opens while the main window's opening still holds the menus.
+void CheckOpening() {
+    if (Fncts::DrapMenu)
+        MessageBox(kErrHead + QStringLiteral("WinBatch.Open, DrapMenu should be False because event WinMain.Open "
+                                             "shouldn't be finished !"));
+}
+
+// The window's default place: 10 points to the right of the main window, its bottom 636 points
+// below the main window's top.
+QPoint DefaultPlace(const class WinMain* m, int height) { return {m->Left() + m->Width() + 10, m->Top() + 636 - height}; }
+
 }  // namespace
 
 WinBatch::WinBatch() {
@@ -658,14 +686,58 @@ void WinBatch::AffMasqHelpTag(const QString& ctrlName, const QString& newTag) {
     Fncts::CmAffMasqHelpTag(this, MemRctCtrlNomHlpTgTxt, ctrlName, newTag);
 }
 
-// Keeps the window beside the main window; its default place is 10 points to the right of the
-// main window, its bottom 636 points below the main window's top.
+// Keeps the window beside the main window.
 void WinBatch::RePosFenetr(bool followMain, bool optionKey) {
     const class WinMain* m = WinMain();
-    Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, m->Left() + m->Width() + 10, m->Top() + 636 - Height());
+    const QPoint p = DefaultPlace(m, Height());
+    Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, p.x(), p.y());
 }
 
-void WinBatch::FenetrInitA() {
+bool WinBatch::LireHrMnSc(const QString texts[3], std::int16_t ret[3]) {
+    bool damaged = false;
+    for (int i = 0; i < 3; ++i) {
+        const QString t = texts[i].trimmed();
+        bool digits = !t.isEmpty() && t.size() <= 3;
+        for (const QChar c : t) digits = digits && c.isDigit() && c.unicode() < 128;
+        const int v = digits ? t.toInt() : -1;
+        if (v >= 0 && v <= kHrMnScMax[i]) {
+            ret[i] = std::int16_t(v);
+        } else {
+            damaged = true;
+        }
+    }
+    if (damaged)
+        for (int i = 0; i < 3; ++i) ret[i] = std::int16_t(kHrMnScDesign[i]);
+    return !damaged;
+}
+
+WinBatchReglages WinBatch::Reglages() const {
+    WinBatchReglages r;
+    r.Place = QRect(Left(), Top(), Width(), Height());
+    r.Decalage = Decalage;
+    r.BatchTtes = CheckBoxBatchTtes->Value();
+    r.BatchPrg = CheckBoxBatchPrg->Value();
+    for (int k = 0; k < 7 && k < SegButt_Jsem->SegmentCount(); ++k) r.Jsem[std::size_t(k)] = SegButt_Jsem->SegmentAt(k).Selected();
+    for (int k = 0; k < 3; ++k) r.HrMnSc[k] = TextFieldHrMnSc[k]->Text();
+    return r;
+}
+
+// Only what differs is set, so a control that already holds its value sees no change.
+void WinBatch::AppliquerReglages(const WinBatchReglages& r) {
+    if (QRect(Left(), Top(), Width(), Height()) != r.Place)
+        SetBounds(r.Place.left(), r.Place.top(), r.Place.width(), r.Place.height());
+    Decalage = r.Decalage;
+    if (CheckBoxBatchTtes->Value() != r.BatchTtes) CheckBoxBatchTtes->SetValue(r.BatchTtes);
+    if (CheckBoxBatchPrg->Value() != r.BatchPrg) CheckBoxBatchPrg->SetValue(r.BatchPrg);
+    for (int k = 0; k < 7 && k < SegButt_Jsem->SegmentCount(); ++k) {
+        DesktopSegmentedButton::Segment day = SegButt_Jsem->SegmentAt(k);
+        if (day.Selected() != r.Jsem[std::size_t(k)]) day.SetSelected(r.Jsem[std::size_t(k)]);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (TextFieldHrMnSc[k]->Text() != r.HrMnSc[k]) TextFieldHrMnSc[k]->SetText(r.HrMnSc[k]);
+}
+
+void WinBatch::FenetrInitA(bool atStartup) {
     const App& a = app();
     DateBatchSync = DateTime::FromMSecsSinceEpoch(NowMs());
     EdFieldTimer->SetText(QString::number(a.BatchTempo));
@@ -673,32 +745,16 @@ void WinBatch::FenetrInitA() {
     FaireListe();
     // Only an hour and a minute that exist reach the schedule; a damaged value gives the design
     // time, written back in its two-digit form.
-    bool damaged = false;
-    for (int i = 0; i < 3; ++i) {
-        const QString t = TextFieldHrMnSc[i]->Text().trimmed();
-        bool digits = !t.isEmpty() && t.size() <= 3;
-        for (const QChar c : t) digits = digits && c.isDigit() && c.unicode() < 128;
-        const int v = digits ? t.toInt() : -1;
-        if (v >= 0 && v <= kHrMnScMax[i]) {
-            HrMnScRet[i] = std::int16_t(v);
-        } else {
-            damaged = true;
-        }
-    }
-    if (damaged) {
-        for (int i = 0; i < 3; ++i) {
-            HrMnScRet[i] = std::int16_t(kHrMnScDesign[i]);
-            TextFieldHrMnSc[i]->SetText(Deux(HrMnScRet[i]));
-        }
+    const QString texts[3] = {TextFieldHrMnSc[0]->Text(), TextFieldHrMnSc[1]->Text(), TextFieldHrMnSc[2]->Text()};
+    if (!LireHrMnSc(texts, HrMnScRet)) {
+        for (int i = 0; i < 3; ++i) TextFieldHrMnSc[i]->SetText(Deux(HrMnScRet[i]));
         Fncts::BeepNbT(3);
     }
     HrMnScFocus = 0;
     TextFieldHrMnSc[HrMnScFocus]->SetFocus();
     EdFieldTimer->SetFocus();
     CanvFocus->SetFocus();
-    if (Fncts::DrapMenu)
-        MessageBox(kErrHead + QStringLiteral("WinBatch.Open, DrapMenu should be False because event WinMain.Open "
-                                             "shouldn't be finished !"));
+    if (atStartup) CheckOpening();
     if (DrapBatchEnab && !Selected0(WinMain()->SegButtAffBatch)) DrapBatchEnab = false;
 }
 
@@ -709,17 +765,89 @@ void WinBatch::FenetrInitB() {
 }
 
 class WinBatch* WinBatch() {
-    static QPointer<class WinBatch> instance;
+    QPointer<class WinBatch>& instance = Instance();
     if (!instance) {
         instance = new class WinBatch;
         instance->Event_Opening();
+        instance->AppliquerReglages(Kept());
+        if (MainOpened()) {
+            // Made after the main window opened: the opening a hidden window had then, with
+            // the configurations, the menus and the batch toggle of now.
+            instance->FenetrInitA(false);
+            instance->UpdtBatchEnabTim(false, true, true);
+            instance->InitWinBatch = true;
+        }
     }
     return instance.data();
 }
 
+class WinBatch* WinBatchIfBuilt() { return Instance().data(); }
+
+WinBatchReglages BatchReglages() {
+    const class WinBatch* b = WinBatchIfBuilt();
+    return b ? b->Reglages() : Kept();
+}
+
+void SetBatchReglages(const WinBatchReglages& r) {
+    if (class WinBatch* b = WinBatchIfBuilt()) b->AppliquerReglages(r);
+    else Kept() = r;
+}
+
+void WinBatchInitA() {
+    const class WinMain* w = WinMain();
+    if (WinBatchIfBuilt() || Selected0(w->SegButtAffBatch)) {
+        WinBatch()->FenetrInitA();
+    } else {
+        WinBatchReglages& r = Kept();
+        std::int16_t hrMnSc[3];
+        if (!WinBatch::LireHrMnSc(r.HrMnSc, hrMnSc)) {
+            for (int i = 0; i < 3; ++i) r.HrMnSc[i] = Deux(hrMnSc[i]);
+            Fncts::BeepNbT(3);
+        }
+        CheckOpening();
+    }
+}
+
+void WinBatchInitB() {
+    if (class WinBatch* b = WinBatchIfBuilt()) {
+        b->FenetrInitB();
+    } else {
+        // The hidden window's first look at its schedule unticks a time programmed on no weekday.
+        WinBatchReglages& r = Kept();
+        if (r.BatchPrg && BatchSchedule::DaysToSelected(0, r.Jsem) < 0) r.BatchPrg = false;
+    }
+    MainOpened() = true;
+}
+
+void RePosWinBatch(bool followMain, bool optionKey) {
+    if (class WinBatch* b = WinBatchIfBuilt()) {
+        b->RePosFenetr(followMain, optionKey);
+        return;
+    }
+    WinBatchReglages& r = Kept();
+    const class WinMain* m = WinMain();
+    const QPoint p = DefaultPlace(m, r.Place.height());
+    Fncts::RePosSuiveur(r.Place, m, r.Decalage, followMain, optionKey, p.x(), p.y());
+}
+
+void ForgetWinBatchForTests(bool reopen) {
+    if (class WinBatch* b = WinBatchIfBuilt()) {
+        Kept() = b->Reglages();
+        delete b;
+    }
+    if (reopen) MainOpened() = false;
+}
+
 void LinkWinBatch(AppWindowLinks& links) {
     links.WinBatch = [] { return static_cast<DesktopWindow*>(WinBatch()); };
-    links.DrapBatchEnab = [] { return WinBatch()->DrapBatchEnab; };
+    links.WinBatchIfBuilt = [] { return static_cast<DesktopWindow*>(WinBatchIfBuilt()); };
+    // No window, no toggle that was ever on: no batch possible.
+    links.DrapBatchEnab = [] {
+        const class WinBatch* b = WinBatchIfBuilt();
+        return b && b->DrapBatchEnab;
+    };
     links.ActButtBatchSync = [] { WinBatch()->ActButtBatchSync(); };
-    BatchFaireListe() = [] { WinBatch()->FaireListe(); };
+    BatchFaireListe() = [] {
+        if (class WinBatch* b = WinBatchIfBuilt()) b->FaireListe();
+    };
 }

@@ -6,8 +6,10 @@
 #include "helpers/FnctsWindows.h"
 #include "texts/MenuBar1Items.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,6 +24,18 @@ class DesktopTextField;
 class DesktopUpDownArrows;
 class QPainter;
 class Timer;
+
+// What the batch window holds of the preferences, kept apart from it so that the window is made
+// only when it is shown or its schedule has to run: the reader fills it, a window made later
+// starts from it, and the writer reads it back while no window was made.
+struct WinBatchReglages {
+    QRect Place{700, 120, 264, 636};  // left and top of the content, its width and height
+    Fncts::DecalageSuiveur Decalage;
+    bool BatchTtes = false;
+    bool BatchPrg = false;
+    std::array<bool, 7> Jsem{};  // Monday … Sunday
+    QString HrMnSc[3] = {QStringLiteral("12"), QStringLiteral("00"), QStringLiteral("00")};
+};
 
 // The batch window, a drawer beside the main window: the named configurations with their batch
 // marks, and the schedule that runs the marked ones every N minutes or seconds and/or at a time
@@ -91,8 +105,17 @@ public:
     void UpdtBatchEnabTim(bool recount, bool recompute, bool rearm);
     void AffMasqHelpTag(const QString& ctrlName, const QString& newTag);
     void RePosFenetr(bool followMain, bool optionKey);
-    void FenetrInitA();
+    // atStartup: called while the main window opens, which it checks.
+    void FenetrInitA(bool atStartup = true);
     void FenetrInitB();
+
+    // What the window holds of the preferences, and the same taken back into it.
+    WinBatchReglages Reglages() const;
+    void AppliquerReglages(const WinBatchReglages& r);
+
+    // An hour, minute and second read from the time texts; false with the design time in `ret`
+    // when one of them is damaged.
+    static bool LireHrMnSc(const QString texts[3], std::int16_t ret[3]);
 
     // Called by the run control when a run ends, before the stop flag is cleared: a stop that
     // ended a run is remembered for the next tick, however late it comes.
@@ -127,5 +150,27 @@ private:
     QStringList MemRctCtrlNomHlpTgTxt;
 };
 
-// The batch window, created hidden on first use.
+// The batch window, created hidden on first use: when it is shown, or when its schedule or its
+// own routines have to run. Made after start-up, it starts from the kept settings as if it had
+// been made at start-up and hidden ever since.
 class WinBatch* WinBatch();
+// The batch window if it has been made, else nullptr: for whatever only keeps it up to date.
+class WinBatch* WinBatchIfBuilt();
+
+// The batch settings in force: the window's own once made, else the kept ones.
+WinBatchReglages BatchReglages();
+// Settings read from the preferences: into the window once made, else kept for it.
+void SetBatchReglages(const WinBatchReglages& r);
+
+// The batch window's share of the main window's opening, before and after the other windows
+// are shown: the window is made when it will be shown, otherwise only the kept settings get
+// what its opening would have given them.
+void WinBatchInitA();
+void WinBatchInitB();
+
+// Places the batch window beside the main window (WinBatch::RePosFenetr), or its kept place.
+void RePosWinBatch(bool followMain, bool optionKey);
+
+// Drops the window, keeping its settings, as if it had never been made; with reopen, as if the
+// main window's opening were still to come.
+void ForgetWinBatchForTests(bool reopen);

@@ -71,7 +71,7 @@ void moveElement(A& a, int from, int to) {
 }
 
 DesktopListBox* batchList() {
-    DesktopWindow* b = AppWindows().WinBatch ? AppWindows().WinBatch() : nullptr;
+    DesktopWindow* b = AppWindows().WinBatchIfBuilt ? AppWindows().WinBatchIfBuilt() : nullptr;
     return b ? b->Find<DesktopListBox>(QStringLiteral("ListBoxBatch")) : nullptr;
 }
 

@@ -331,6 +331,6 @@ void WinMain::F_ThreadSync() {
     }
     a.EnableMenuBoutons(true, true);
     DropPreparedWinLog();
-    WinBatch()->FinRun(Fncts::ArretUrg);
+    if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;
 }

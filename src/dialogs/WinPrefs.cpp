@@ -329,7 +329,7 @@ void WinPrefs::PushButtOk_Pressed() {
         Fncts::AffHelpTag = CheckBoxAffHlpTg->Value();
         WinMain()->AffMasqHelpTag(QString(), QString());
         WinRegl()->AffMasqHelpTag(QString(), QString());
-        WinBatch()->AffMasqHelpTag(QString(), QString());
+        if (class WinBatch* batch = WinBatchIfBuilt()) batch->AffMasqHelpTag(QString(), QString());
         if (logShown()) WinLog()->AffMasqHelpTag(QString(), QString());
     }
     a.OuvLogLch = CheckBoxOuvLogLch->Value();

@@ -146,22 +146,19 @@ bool KbAsyncShCutKey() { return Keyboard::AsyncOSKey(); }
 
 void WAcrashWinClose(DesktopWindow* /*window*/) {}
 
-void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
-                  bool optionKey, int defaultLeft, int defaultTop) {
+void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,
+                  int defaultLeft, int defaultTop) {
     bool record = false;
-    bool move = false;
-    int L = follower->Left();
-    int T = follower->Top();
+    int L = follower.left();
+    int T = follower.top();
     if (followMain) {
-        move = true;
         L = main->Left() + memo.DecalageL;
         T = main->Top() + memo.DecalageT;
-        if (double(follower->Left()) > main->Left() + memo.MemWMw / 2.0) L = L + main->Width() - memo.MemWMw;
-        if (double(follower->Top()) > main->Top() + memo.MemWMh / 2.0) T = T + main->Height() - memo.MemWMh;
+        if (double(follower.left()) > main->Left() + memo.MemWMw / 2.0) L = L + main->Width() - memo.MemWMw;
+        if (double(follower.top()) > main->Top() + memo.MemWMh / 2.0) T = T + main->Height() - memo.MemWMh;
     } else {
         record = true;
         if (optionKey) {
-            move = true;
             L = defaultLeft;
             T = defaultTop;
         }
@@ -171,17 +168,17 @@ void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSu
     if (!screens.isEmpty()) screen = screens.first()->geometry();
     if (L < 0) {
         L = 0;
-        record = move = true;
-    } else if (screen.width() < follower->Width() + L) {
-        L = screen.width() - follower->Width();
-        record = move = true;
+        record = true;
+    } else if (screen.width() < follower.width() + L) {
+        L = screen.width() - follower.width();
+        record = true;
     }
     if (T < 68) {
         T = 60;
-        record = move = true;
-    } else if (screen.height() < follower->Height() + T) {
-        T = screen.height() - follower->Height();
-        record = move = true;
+        record = true;
+    } else if (screen.height() < follower.height() + T) {
+        T = screen.height() - follower.height();
+        record = true;
     }
     if (record) {
         memo.DecalageL = std::int16_t(L - main->Left());
@@ -189,10 +186,17 @@ void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSu
         memo.MemWMw = std::int16_t(main->Width());
         memo.MemWMh = std::int16_t(main->Height());
     }
-    if (move) {
-        follower->SetLeft(L);
-        follower->SetTop(T);
-    }
+    follower.moveTopLeft(QPoint(L, T));
+}
+
+void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
+                  bool optionKey, int defaultLeft, int defaultTop) {
+    const QRect before(follower->Left(), follower->Top(), follower->Width(), follower->Height());
+    QRect place = before;
+    RePosSuiveur(place, main, memo, followMain, optionKey, defaultLeft, defaultTop);
+    if (place.topLeft() == before.topLeft()) return;
+    follower->SetLeft(place.left());
+    follower->SetTop(place.top());
 }
 
 void CadreModal(DesktopWindow* window, const QString& title, int width, int height, int minWidth, int minHeight) {

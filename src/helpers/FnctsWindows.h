@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -56,6 +57,9 @@ struct DecalageSuiveur {
 // to 60), and its place is recorded whenever it was not just following.
 void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
                   bool optionKey, int defaultLeft, int defaultTop);
+// The same for a window not made yet, whose place is kept as a rectangle.
+void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,
+                  int defaultLeft, int defaultTop);
 
 // The life cycle of the movable-modal windows (preferences, About, configuration name).
 // Their frame: a title bar by which they move, no close, minimise or zoom box, a fixed size.

@@ -268,7 +268,7 @@ void WinMain::TimerFinWMOpen_Action() {
     a.JournalDf = legend.Df;
     a.JournalD_HT = legend.D_HT;
 
-    WinBatch()->FenetrInitA();
+    WinBatchInitA();
 
     FairePopupConfig();
     PopupConfig->SetSelectedRowIndex(0);
@@ -296,7 +296,7 @@ void WinMain::TimerFinWMOpen_Action() {
     Fncts::AinitProg = true;
     Fncts::DrapMenu = true;
     a.EnableMenuBoutons(true, true);
-    WinBatch()->FenetrInitB();
+    WinBatchInitB();
 
     if (mainwin::VerifMaJDuJour(a.AutoCheckUpdt, a.DateDuJour, a.DateDerLaunch)) {
         Fncts::AlertVerAjour = false;

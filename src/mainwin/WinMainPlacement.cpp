@@ -20,7 +20,7 @@ bool Selected0(DesktopSegmentedButton* b) { return b && b->SegmentCount() > 0 &&
 
 DesktopWindow* Batch() {
     AppWindowLinks& links = AppWindows();
-    return links.WinBatch ? links.WinBatch() : nullptr;
+    return links.WinBatchIfBuilt ? links.WinBatchIfBuilt() : nullptr;
 }
 
 // The batch window can be made shorter or taller between these heights.
@@ -33,7 +33,7 @@ void WinMain::Event_Moved() {
     // Before start-up has finished the preferences reader places the windows itself, and once
     // the closing has begun they stay where they are.
     if (!Fncts::AinitProg) return;
-    WinBatch()->RePosFenetr(true, false);
+    RePosWinBatch(true, false);
     WinRegl()->RePosFenetr(true, false);
 }
 

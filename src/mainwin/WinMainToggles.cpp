@@ -47,11 +47,11 @@ void WinMain::SegButtAffLog_Pressed(int) {
 // Showing the batch window brings its schedule back; hiding it stops the schedule, so no batch
 // runs while the window is away.
 void WinMain::SegButtAffBatch_Pressed(int) {
-    class WinBatch* batch = WinBatch();
     if (SegButtAffBatch->SegmentAt(0).Selected()) {
+        class WinBatch* batch = WinBatch();
         batch->UpdtBatchEnabTim(true, true, true);
         batch->Show();
-    } else {
+    } else if (class WinBatch* batch = WinBatchIfBuilt()) {
         batch->TimerBatch->SetPeriod(3600000);
         batch->TimerBatch->SetRunMode(Timer::RunModes::Off);
         batch->Hide();

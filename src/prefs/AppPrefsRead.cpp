@@ -124,6 +124,8 @@ struct Reading {
     bool affLogLu = false;
     bool winReglPlaceLue = false;
     bool winBatchPlaceLue = false;
+    // The batch settings, from where they stand now.
+    WinBatchReglages batchLu = BatchReglages();
 
     // The pending block, and which of its keys a line has set.
     QString nom, source, cible, textTrash, ignorList, pasIgnorList;
@@ -183,14 +185,6 @@ struct Reading {
     void BlockKey(int k, const QString& v, bool repaired);
     void Commit(bool asDefault);
 };
-
-DesktopWindow* BatchWindow() { return AppWindows().WinBatch ? AppWindows().WinBatch() : nullptr; }
-
-template <class T>
-T* BatchControl(const char* name, int index = -1) {
-    DesktopWindow* b = BatchWindow();
-    return b ? b->Find<T>(QString::fromLatin1(name), index) : nullptr;
-}
 
 void SetSegment0(DesktopSegmentedButton* s, bool v) {
     if (s && s->SegmentCount() > 0) s->SegmentAt(0).SetSelected(v);
@@ -276,14 +270,13 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Fenetre WinBatch")) {
         winBatchPlaceLue = true;
         const QStringList f = v.split(QLatin1Char(','));
-        if (DesktopWindow* b = BatchWindow()) {
-            b->SetLeft(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0, false)));
-            b->SetTop(int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0, false)));
-            const int h = int(Ranged(Field(f, 3), INT16_MIN, INT16_MAX, 0, false));
-            // The batch window's designed height limits.
-            constexpr int minH = 300, maxH = 636;
-            b->SetHeight(h < minH || h > maxH ? minH : h);
-        }
+        QRect& place = batchLu.Place;
+        place.moveTopLeft(QPoint(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0, false)),
+                                 int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0, false))));
+        const int h = int(Ranged(Field(f, 3), INT16_MIN, INT16_MAX, 0, false));
+        // The batch window's designed height limits.
+        constexpr int minH = 300, maxH = 636;
+        place.setHeight(h < minH || h > maxH ? minH : h);
     } else if (is("Tab Symbols (2)")) {
         const QStringList f = v.split(QLatin1Char('\t'));
         const QStringList def = prefs::DefaultSymbols().split(QLatin1Char('\t'));
@@ -302,7 +295,7 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Lier Navigation")) {
         if (w.CheckBoxLierNav) w.CheckBoxLierNav->SetValue(ReadBool(v));
     } else if (is("Batch Ttes")) {
-        if (auto* c = BatchControl<DesktopCheckBox>("CheckBoxBatchTtes")) c->SetValue(ReadBool(v));
+        batchLu.BatchTtes = ReadBool(v);
     } else if (is("Batch Tempo")) {
         const auto n = prefs::ReadNumber(v);
         if (n && *n == 0) a.BatchTempo = 30;
@@ -310,12 +303,11 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Batch Temp mn")) {
         a.BatchTmn = ReadBool(v);
     } else if (is("Batch Prg")) {
-        if (auto* c = BatchControl<DesktopCheckBox>("CheckBoxBatchPrg")) c->SetValue(ReadBool(v));
+        batchLu.BatchPrg = ReadBool(v);
     } else if (is("Batch J sem")) {
         const QStringList f = v.split(QLatin1Char('\t'));
-        if (auto* s = BatchControl<DesktopSegmentedButton>("SegButt_Jsem"))
-            for (int k = 0; k < 7 && k < s->SegmentCount(); ++k)
-                if (ReadBool(Field(f, k))) s->SegmentAt(k).SetSelected(true);
+        for (int k = 0; k < 7; ++k)
+            if (ReadBool(Field(f, k))) batchLu.Jsem[std::size_t(k)] = true;
     } else if (is("Batch Hr Mn")) {
         // The batch schedule builds a time from these: only an hour and a minute that exist.
         const QStringList f = v.split(QLatin1Char('\t'));
@@ -327,10 +319,9 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
             hour = QStringLiteral("12");
             minute = QStringLiteral("00");
         }
-        const char* name = "TextFieldHrMnSc";
-        if (auto* t = BatchControl<DesktopTextField>(name, 0)) t->SetText(hour);
-        if (auto* t = BatchControl<DesktopTextField>(name, 1)) t->SetText(minute);
-        if (auto* t = BatchControl<DesktopTextField>(name, 2)) t->SetText(QStringLiteral("00"));
+        batchLu.HrMnSc[0] = hour;
+        batchLu.HrMnSc[1] = minute;
+        batchLu.HrMnSc[2] = QStringLiteral("00");
     } else {
         known = false;
     }
@@ -591,7 +582,8 @@ bool App::PrefsCharger() {
         w.SetHeight(H);
     }
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
-    WinBatch()->RePosFenetr(false, !r.winBatchPlaceLue);
+    SetBatchReglages(r.batchLu);
+    RePosWinBatch(false, !r.winBatchPlaceLue);
 
     bool result = false;
     if (r.committed == 0) {

@@ -3,6 +3,7 @@
 // wrong, the old file stays as it was and the user is told.
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
@@ -101,10 +102,7 @@ void App::PrefsSauver(bool logShown) {
 
         class WinMain& w = *WinMain();
         class WinRegl* r = WinRegl();
-        DesktopWindow* b = AppWindows().WinBatch ? AppWindows().WinBatch() : nullptr;
-        auto batchCheck = [b](const char* name) {
-            return b ? b->Find<DesktopCheckBox>(QString::fromLatin1(name)) : nullptr;
-        };
+        const WinBatchReglages batch = BatchReglages();
         if (DateDuJour.IsNil()) throw NilObjectException(QStringLiteral("PrefsSauver: no launch date"));
 
         // Application keys.
@@ -138,7 +136,7 @@ void App::PrefsSauver(bool logShown) {
         t.Add("Aff F Regl", w.SegButtAffRegl && w.SegButtAffRegl->SegmentAt(0).Selected());
         t.Add("Fenetre WinRegl", Bounds(r));
         t.Add("Aff F Batch", w.SegButtAffBatch && w.SegButtAffBatch->SegmentAt(0).Selected());
-        t.Add("Fenetre WinBatch", Bounds(b));
+        t.Add("Fenetre WinBatch", Bounds(batch.Place.left(), batch.Place.top(), batch.Place.width(), batch.Place.height()));
         t.Add("Tab Symbols (2)", w.TabSymb.join(QLatin1Char('\t')));
         QString log;
         if (Fncts::PasNil_Existe_Alias(FichLog, false)) {
@@ -152,21 +150,14 @@ void App::PrefsSauver(bool logShown) {
         t.Add("Fichier Log", log);
         t.Add("Aff F Journal", logShown);
         t.Add("Lier Navigation", Checked(w.CheckBoxLierNav));
-        t.Add("Batch Ttes", Checked(batchCheck("CheckBoxBatchTtes")));
+        t.Add("Batch Ttes", batch.BatchTtes);
         t.Add("Batch Tempo", std::int64_t(BatchTempo));
         t.Add("Batch Temp mn", BatchTmn);
-        t.Add("Batch Prg", Checked(batchCheck("CheckBoxBatchPrg")));
+        t.Add("Batch Prg", batch.BatchPrg);
         QStringList days;
-        auto* jsem = b ? b->Find<DesktopSegmentedButton>(QStringLiteral("SegButt_Jsem")) : nullptr;
-        for (int k = 0; k < 7; ++k)
-            days << Fncts::MyCstr(jsem && k < jsem->SegmentCount() && jsem->SegmentAt(k).Selected(), 0);
+        for (int k = 0; k < 7; ++k) days << Fncts::MyCstr(batch.Jsem[std::size_t(k)], 0);
         t.Add("Batch J sem", days.join(QLatin1Char('\t')));
-        QStringList hrMn;
-        for (int k = 0; k < 3; ++k) {
-            auto* f = b ? b->Find<DesktopTextField>(QStringLiteral("TextFieldHrMnSc"), k) : nullptr;
-            hrMn << (f ? f->Text() : QString());
-        }
-        t.Add("Batch Hr Mn", hrMn.join(QLatin1Char('\t')));
+        t.Add("Batch Hr Mn", QStringList{batch.HrMnSc[0], batch.HrMnSc[1], batch.HrMnSc[2]}.join(QLatin1Char('\t')));
 
         // Block 0: the current settings as the windows show them.
         auto label = [&w](DesktopLabel* l) { return PathText(w.StTextLire(l ? l->Text() : QString())); };

@@ -40,6 +40,7 @@ protected:
         w.WinMain = [this] { return main_.data(); };
         w.WinLog = [this] { return log_.data(); };
         w.WinBatch = [this] { return batch_.data(); };
+        w.WinBatchIfBuilt = [this] { return batch_.data(); };
         w.WinRegl = [this] { return batch_.data(); };
         w.DrapSyncEnab = [] { return true; };
         w.DrapBatchEnab = [] { return true; };

@@ -3,6 +3,8 @@
 
 #include "app/DocumentForwarder.h"
 #include "app/Startup.h"
+#include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "framework/DesktopMenuBar.h"
 #include "helpers/FnctsState.h"
@@ -44,6 +46,18 @@ TEST(StartupTest, StartedInOrderAndReady) {
 
 int g_encodCountAtStart = -1;
 static const OnAppStarted g_countEncodings([] { g_encodCountAtStart = static_cast<int>(app().EncodFich.size()); });
+
+// A first launch (default preferences) does not make the batch window, which nobody shows.
+bool g_batchMadeAtStart = true;
+static const OnAppStarted g_batchAtStart([] { g_batchMadeAtStart = WinBatchIfBuilt() != nullptr; });
+
+TEST(StartupTest, HiddenBatchWindowIsNotMade) {
+    EXPECT_FALSE(g_batchMadeAtStart);
+    EXPECT_FALSE(AppWindows().DrapBatchEnab());
+    app().Event_MenuBarSelected();
+    EXPECT_FALSE(App::MenuItem("FichierBatchSync")->Enabled());
+    EXPECT_EQ(WinBatchIfBuilt(), nullptr);
+}
 
 // A second start while the program runs brings its main window to the front, minimised or hidden.
 TEST(StartupTest, SecondLaunchRaisesTheMainWindow) {

@@ -3,10 +3,12 @@
 #include "app/Windows.h"
 #include "framework/Color.h"
 #include "framework/DesktopCanvas.h"
+#include "framework/DesktopUIControl.h"
 #include "core/FolderItem.h"
 #include "core/KnownFolder.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -18,6 +20,20 @@
 #include <tuple>
 
 namespace {
+
+// Whether start-up made the batch window, and its schedule then (read before anything else
+// makes the window).
+struct MadeAtStartup {
+    bool made = false, shown = false, init = false, enab = false;
+    Timer::RunModes mode = Timer::RunModes::Off;
+    qint64 dueMs = 0;
+};
+MadeAtStartup madeAtStartup;
+const OnAppStarted recordMade([] {
+    if (const class WinBatch* b = WinBatchIfBuilt())
+        madeAtStartup = {true, b->Visible(), b->InitWinBatch, b->DrapBatchEnab, b->TimerBatch->RunMode(),
+                         b->DateBatchSync.MSecsSinceEpoch()};
+});
 
 // What start-up left in the batch window.
 QStringList startupTimeTexts;
@@ -38,6 +54,31 @@ QStringList Record(const class WinMain& w, int i) {
             n(w.CfBarOutils[k]),     n(w.CfSimul[k]),         n(w.CfMargeTps[k]),     n(w.CfDecHor[k]),
             n(w.CfDossPackFich[k]),  n(w.CfDossExtFich[k]),   n(w.CfRenomCass[k]),    n(w.CfUseCopy[k]),
             n(w.CfDittoNoRsrc[k]),   n(w.CfBatch[k])};
+}
+
+// Everything the user and the schedule see of the window.
+QStringList Seen(const class WinBatch& x) {
+    QStringList s;
+    s << QStringLiteral("place %1,%2 %3x%4").arg(x.Left()).arg(x.Top()).arg(x.Width()).arg(x.Height());
+    s << QStringLiteral("shown %1 init %2 enab %3").arg(x.Visible()).arg(x.InitWinBatch).arg(x.DrapBatchEnab);
+    s << QStringLiteral("timer %1 %2 due %3")
+             .arg(int(x.TimerBatch->RunMode()))
+             .arg(x.TimerBatch->Period())
+             .arg(x.DateBatchSync.MSecsSinceEpoch());
+    s << QStringLiteral("time %1:%2:%3 focus %4").arg(x.HrMnScRet[0]).arg(x.HrMnScRet[1]).arg(x.HrMnScRet[2]).arg(x.HrMnScFocus);
+    for (const DesktopUIControl* c : x.Controls())
+        s << QStringLiteral("%1(%2) enabled %3 visible %4").arg(c->Name()).arg(c->Index()).arg(c->Enabled()).arg(c->Visible());
+    s << QStringLiteral("boxes %1 %2").arg(x.CheckBoxBatchTtes->Value()).arg(x.CheckBoxBatchPrg->Value());
+    for (int k = 0; k < x.SegButt_Jsem->SegmentCount(); ++k) s << QString::number(x.SegButt_Jsem->SegmentAt(k).Selected());
+    for (const DesktopTextField* f : {x.EdFieldTimer, x.STxtFieldMnSec, x.TextFieldHrMnSc[0], x.TextFieldHrMnSc[1],
+                                      x.TextFieldHrMnSc[2]})
+        s << f->Text();
+    for (int r = 0; r < x.ListBoxBatch->RowCount(); ++r)
+        s << QStringLiteral("%1 %2 %3")
+                 .arg(x.ListBoxBatch->CellCheckBoxValueAt(r, 0))
+                 .arg(x.ListBoxBatch->CellTextAt(r, 1))
+                 .arg(x.ListBoxBatch->RowSelectedAt(r));
+    return s;
 }
 
 }  // namespace
@@ -692,4 +733,157 @@ TEST_F(BatchFixture, UnitClickSwitchesMinutesAndSeconds) {
     }
     a.BatchTmn = true;
     unit->SetText(Localisation::StaticTextMn());
+}
+
+namespace {
+
+// The batch part of the main window's opening, with the batch toggle as the preferences gave it.
+void Opening(class WinMain* w, bool shown) {
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(shown);
+    Fncts::AinitProg = false;
+    Fncts::DrapMenu = false;
+    RePosWinBatch(false, false);
+    WinBatchInitA();
+    Fncts::AinitProg = true;
+    Fncts::DrapMenu = true;
+    app().EnableMenuBoutons(true, true);
+    WinBatchInitB();
+}
+
+void Toggle(class WinMain* w, bool on) {
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(on);
+    w->SegButtAffBatch_Pressed(0);
+}
+
+}  // namespace
+
+// Made when the user first shows it, the window is the one a start-up would have made and
+// kept hidden until then: values, enabling, schedule, list and place beside the main window
+// (which moved meanwhile) are the same.
+TEST_F(BatchFixture, WindowMadeWhenShownMatchesOneMadeAtStartUp) {
+    App& a = app();
+    w->CfBatch[2] = w->CfBatch[4] = true;
+    w->PopupConfig->SetSelectedRowIndex(3);
+    a.BatchTempo = 45;
+    a.BatchTmn = false;
+    WinBatchReglages r;
+    r.Place = QRect(300, 200, 264, 400);
+    r.BatchTtes = r.BatchPrg = true;
+    r.Jsem[2] = true;
+    r.HrMnSc[0] = QStringLiteral("07");
+    r.HrMnSc[1] = QStringLiteral("05");
+    const int ml = w->Left();
+    QStringList seen[2];
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "made when shown" : "made at start-up");
+        Toggle(w, false);
+        ForgetWinBatchForTests(true);
+        SetBatchReglages(r);
+        if (!lazy) WinBatch();  // as the preferences reader once made it
+        Opening(w, false);
+        EXPECT_EQ(WinBatchIfBuilt() != nullptr, !lazy);
+        w->SetLeft(ml + 30);
+        w->Event_Moved();
+        now += 5000;
+        Toggle(w, true);
+        b = WinBatch();
+        seen[lazy] = Seen(*b);
+        now -= 5000;
+        w->SetLeft(ml);
+        w->Event_Moved();
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_TRUE(b->DrapBatchEnab);
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+    EXPECT_EQ(b->HrMnScRet[1], 5);
+    EXPECT_TRUE(b->ListBoxBatch->RowSelectedAt(2));
+    EXPECT_TRUE(b->PushButtBatchSync->Enabled());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The start-up makes the window when the preferences show it, and its schedule arms as
+// before; hidden, it is not made and no batch can run, while the kept settings get what the
+// window's opening gives: a damaged time becomes 12:00 with three beeps, a time programmed on
+// no weekday is unticked. Shown later, the window starts from them.
+TEST_F(BatchFixture, StartUpMakesTheWindowOnlyWhenShown) {
+    w->CfBatch[2] = true;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        Toggle(w, false);
+        ForgetWinBatchForTests(true);
+        WinBatchReglages r;
+        r.BatchPrg = true;
+        r.Jsem[3] = true;
+        r.HrMnSc[0] = QStringLiteral("07");
+        r.HrMnSc[1] = QStringLiteral("05");
+        SetBatchReglages(r);
+        Opening(w, shown);
+        ASSERT_EQ(WinBatchIfBuilt() != nullptr, shown);
+        EXPECT_EQ(AppWindows().DrapBatchEnab(), shown);
+        if (shown) {
+            b = WinBatch();
+            EXPECT_TRUE(b->InitWinBatch);
+            EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+            EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), At(17, 7, 5));
+        }
+    }
+
+    WinBatchReglages r;
+    r.BatchPrg = true;
+    r.HrMnSc[0] = QStringLiteral("7x");
+    SetBatchReglages(r);
+    beeps = 0;
+    Opening(w, false);
+    EXPECT_EQ(WinBatchIfBuilt(), nullptr);
+    EXPECT_EQ(beeps, 3);
+    const WinBatchReglages kept = BatchReglages();
+    EXPECT_FALSE(kept.BatchPrg);
+    EXPECT_EQ(kept.HrMnSc[0], QStringLiteral("12"));
+    EXPECT_EQ(kept.HrMnSc[1], QStringLiteral("00"));
+
+    Toggle(w, true);
+    b = WinBatch();
+    EXPECT_TRUE(b->Visible());
+    EXPECT_FALSE(b->CheckBoxBatchPrg->Value());
+    EXPECT_EQ(b->TextFieldHrMnSc[0]->Text(), QStringLiteral("12"));
+    EXPECT_EQ(b->HrMnScRet[0], 12);
+    EXPECT_EQ(beeps, 3);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// Run in a copy of this program launched with preferences that show the batch window.
+TEST(BatchStartupChild, DISABLED_ShownWindowIsMadeAndArmed) {
+    EXPECT_TRUE(madeAtStartup.made);
+    EXPECT_TRUE(madeAtStartup.shown);
+    EXPECT_TRUE(madeAtStartup.init);
+    EXPECT_TRUE(madeAtStartup.enab);
+    EXPECT_EQ(madeAtStartup.mode, Timer::RunModes::Single);
+    EXPECT_GT(madeAtStartup.dueMs, QDateTime::currentMSecsSinceEpoch());
+}
+
+// A launch whose preferences show the batch window, with a marked configuration and a time
+// programmed on three weekdays, makes the window at start-up and arms its schedule.
+TEST(BatchStartup, PreferencesShowingTheWindowMakeItAtStartUp) {
+    const std::string here = __FILE__;
+    std::string prefs = testsupport::readFile(here.substr(0, here.rfind('/')) + "/../prefs/data/golden.txt");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Aff F Batch :@: False", "Aff F Batch :@: True"},
+                                   {"Batch Ttes :@: True", "Batch Ttes :@: False"},
+                                   {"Auto Check Update :@: True", "Auto Check Update :@: False"}}) {
+        const std::size_t at = prefs.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        prefs.replace(at, from.size(), to);
+    }
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "prefs.txt", prefs);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELUTRA_TEST_PREFS"), dir.qpath() + QStringLiteral("/prefs.txt"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                  QStringLiteral("--gtest_filter=BatchStartupChild.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     testsupport::TempDir data;
     setenv("XDG_DATA_HOME", (data / "home").c_str(), 1);
     setenv("XDG_DATA_DIRS", (data / "shared").c_str(), 1);
+    // A test that starts this program again may hand it a preferences file to launch with.
+    if (const char* prefs = std::getenv("VELUTRA_TEST_PREFS"))
+        testsupport::writeFile(data / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt", testsupport::readFile(prefs));
     // Tests compare texts with their defaults whatever the machine's locale.
     LocalizedStrings::SetDefaultsOnly(true);
     // A first launch shows the About window modally; nobody would close it here.

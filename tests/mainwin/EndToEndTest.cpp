@@ -1,6 +1,7 @@
 #include "MainWinTestSupport.h"
 
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinNomConfig.h"
 #include "config/WinRegl.h"
 #include "core/Timer.h"
@@ -54,11 +55,8 @@ TEST_F(MainWinFixture, ConfigureRunQuitAndRestart) {
     EXPECT_TRUE(testsupport::onDisk(tmp / "cib/a.txt"));
     EXPECT_TRUE(testsupport::onDisk(tmp / "cib/sub/b.txt"));
 
-    // The batch window's schedule time as that window starts it (its own start-up is not in
-    // place yet, and an empty time is read back as damage).
-    const char* hms[3] = {"12", "00", "00"};
-    for (int k = 0; k < 3; ++k)
-        AppWindows().WinBatch()->Find<DesktopTextField>(QStringLiteral("TextFieldHrMnSc"), k)->SetText(QString::fromLatin1(hms[k]));
+    // Nobody showed the batch window: neither the run's start nor its end made it.
+    EXPECT_EQ(WinBatchIfBuilt(), nullptr);
 
     // Window places to find again.
     Fncts::AinitProg = false;
@@ -78,6 +76,7 @@ TEST_F(MainWinFixture, ConfigureRunQuitAndRestart) {
     EXPECT_TRUE(a.DrapOkQuit);
     ASSERT_TRUE(testsupport::onDisk(prefs));
     EXPECT_FALSE(w->Event_CancelClosing(true));
+    EXPECT_EQ(WinBatchIfBuilt(), nullptr);
 
     // The next launch: the reader meets an empty store and windows elsewhere.
     while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());

@@ -82,16 +82,18 @@ protected:
         while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
         w->TabSymb.clear();
         Fncts::AinitProg = false;
-        // The batch window's handlers wait for the end of start-up.
-        static_cast<class WinBatch*>(Batch())->InitWinBatch = false;
+        // The batch window's handlers wait for the end of start-up; the batch settings are reset
+        // without making the window.
+        if (class WinBatch* b = WinBatchIfBuilt()) b->InitWinBatch = false;
         for (auto* s : {w->SegButtAffRegl, w->SegButtAffBatch, w->SegButtAffLog}) s->SegmentAt(0).SetSelected(false);
         w->CheckBoxLierNav->SetValue(false);
-        BatchCtl<DesktopCheckBox>("CheckBoxBatchTtes")->SetValue(false);
-        BatchCtl<DesktopCheckBox>("CheckBoxBatchPrg")->SetValue(false);
-        auto* days = BatchCtl<DesktopSegmentedButton>("SegButt_Jsem");
-        for (int k = 0; k < days->SegmentCount(); ++k) days->SegmentAt(k).SetSelected(false);
-        const char* hms[3] = {"12", "00", "00"};
-        for (int k = 0; k < 3; ++k) BatchCtl<DesktopTextField>("TextFieldHrMnSc", k)->SetText(QString::fromLatin1(hms[k]));
+        WinBatchReglages batch = BatchReglages();
+        const WinBatchReglages fresh;
+        batch.BatchTtes = fresh.BatchTtes;
+        batch.BatchPrg = fresh.BatchPrg;
+        batch.Jsem = fresh.Jsem;
+        for (int k = 0; k < 3; ++k) batch.HrMnSc[k] = fresh.HrMnSc[k];
+        SetBatchReglages(batch);
         Fncts::AinitProg = true;
         app().FichLog = FolderItem();
     }

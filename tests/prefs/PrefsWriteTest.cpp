@@ -30,6 +30,43 @@ TEST_F(PrefsWriteTest, GoldenFileRoundTripsByteForByte) {
     EXPECT_TRUE(Backups().empty());
 }
 
+// The file comes back the same whether the batch window was made before the file was read (as
+// start-up once did), after it, after the main window moved, or never: its place follows the
+// main window's moves either way.
+TEST_F(PrefsWriteTest, BatchSettingsAreWrittenTheSameWhetherTheWindowWasMadeOrNot) {
+    const std::string golden = Golden();
+    const int ml = w->Left(), mt = w->Top();
+    enum Made { BeforeReading, AfterReading, AfterMoving, Never };
+    std::string written[4];
+    for (const Made made : {BeforeReading, AfterReading, AfterMoving, Never}) {
+        SCOPED_TRACE(made);
+        ForgetWinBatchForTests(false);
+        if (made == BeforeReading) WinBatch();
+        EXPECT_FALSE(Load(golden));
+        if (made == AfterReading) WinBatch();
+        ShowAndSave(true);
+        EXPECT_EQ(testsupport::readFile(prefsPath()), golden);
+        const int l0 = w->Left(), t0 = w->Top();
+        w->SetLeft(l0 + 40);
+        w->SetTop(t0 + 20);
+        w->Event_Moved();
+        if (made == AfterMoving) WinBatch();
+        app().PrefsSauver(true);
+        written[made] = testsupport::readFile(prefsPath());
+        EXPECT_EQ(WinBatchIfBuilt() != nullptr, made != Never);
+        w->SetLeft(l0);
+        w->SetTop(t0);
+        w->Event_Moved();
+    }
+    w->SetLeft(ml);
+    w->SetTop(mt);
+    for (const Made made : {AfterReading, AfterMoving, Never}) EXPECT_EQ(written[made], written[BeforeReading]) << made;
+    const std::string moved = "\nFenetre WinBatch :@: 140,170,264,338\n";
+    EXPECT_NE(written[Never].find(moved), std::string::npos);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
 // A first launch saves the defaults: application keys, then block 0 only, every line ended.
 TEST_F(PrefsWriteTest, DefaultsGiveApplicationKeysAndBlockZero) {
     EXPECT_TRUE(Load(nullptr));

@@ -2,6 +2,7 @@
 
 #include "core/TemporaryName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +11,29 @@
 #include "core/Exceptions.h"
 #include "core/NativeName.h"
 
+namespace {
+
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
+}
+
+void SyncFolder(const QByteArray& folder) {
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);  // some file systems cannot sync a folder; the data is safe already
+        ::close(dirFd);
+    }
+}
+
+}  // namespace
+
 TextOutputStream TextOutputStream::Create(const QString& nativePath) {
     TextOutputStream out;
     out.path_ = nativePath;
     out.target_ = ToNative(nativePath);
     const qsizetype slash = out.target_.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : out.target_.left(slash));
+    const QByteArray folder = FolderOf(out.target_);
     const QByteArray name = slash < 0 ? out.target_ : out.target_.mid(slash + 1);
     if (name.isEmpty() || name == "." || name == "..") {
         throw IOErrorFromErrno(EISDIR, QStringLiteral("create ") + nativePath);
@@ -118,11 +136,44 @@ void TextOutputStream::Close() {
     if (::rename(temporary_.constData(), target_.constData()) != 0) fail("rename ");
     temporary_.clear();
     // The rename itself reaches the disk with the folder.
-    const qsizetype slash = target_.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : target_.left(slash));
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);  // some file systems cannot sync a folder; the data is safe already
-        ::close(dirFd);
+    SyncFolder(FolderOf(target_));
+}
+
+std::vector<bool> TextOutputStream::CloseTogether(const std::vector<TextOutputStream*>& streams) {
+    std::vector<bool> done(streams.size(), false);
+    std::vector<TextOutputStream*> going(streams.size(), nullptr);
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        TextOutputStream* s = streams[i];
+        if (!s) continue;
+        if (s->fd_ < 0) {
+            done[i] = true;  // closed already, as a second Close
+            continue;
+        }
+        const int fd = s->fd_;
+        if (::fsync(fd) != 0) {
+            s->Discard();
+            continue;
+        }
+        s->fd_ = -1;
+        if (::close(fd) != 0) {
+            s->Discard();
+            continue;
+        }
+        going[i] = s;
     }
+    std::vector<QByteArray> folders;
+    for (std::size_t i = 0; i < going.size(); ++i) {
+        TextOutputStream* s = going[i];
+        if (!s) continue;
+        if (::rename(s->temporary_.constData(), s->target_.constData()) != 0) {
+            s->Discard();
+            continue;
+        }
+        s->temporary_.clear();
+        done[i] = true;
+        const QByteArray folder = FolderOf(s->target_);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const QByteArray& folder : folders) SyncFolder(folder);
+    return done;
 }

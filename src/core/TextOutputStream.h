@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 #include "core/TextEncoding.h"
 
 // Writes a text file that replaces any file of that name, all at once: the text goes to
@@ -37,6 +39,12 @@ public:
     void WriteBytes(const QByteArray& bytes);
     // Makes the written text the file's content.
     void Close();
+    // Makes several streams' texts their files' contents at once: every file reaches the disk
+    // before any replaces its old file, and each folder once after the renames, so one commit of
+    // the file system's journal serves them all. A stream that fails is discarded (its old file
+    // stands) and the others still go. Null entries are skipped. For each entry: whether its text
+    // is now the file's content.
+    static std::vector<bool> CloseTogether(const std::vector<TextOutputStream*>& streams);
 
 private:
     TextOutputStream() = default;

@@ -135,15 +135,9 @@ int LoadFonts(const QString& fontName) {
 }
 
 void SaveFonts() {
-    const QString text = TabFontNoms.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    if (text == TpListText()) return;
-    const FolderItem file = CacheFile();
-    if (!file) return;
+    std::optional<TextOutputStream> out = WriteFontsCache();
     try {
-        TextOutputStream out = TextOutputStream::Create(file.NativePath());
-        out.SetEncoding(DefAppEncod);
-        out.Write(text);
-        out.Close();
+        if (out) out->Close();
     } catch (const RuntimeException&) {
         // The cache is rebuilt on request; a failed write only costs a rescan.
     }
@@ -198,6 +192,21 @@ bool DefDossAppDataPref() {
 }
 
 FolderItem RetDossCetApp() { return FolderItem(DesktopApplication::ExecutableFile()).Parent(); }
+
+std::optional<TextOutputStream> WriteFontsCache() {
+    const QString text = TabFontNoms.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (text == TpListText()) return std::nullopt;
+    const FolderItem file = CacheFile();
+    if (!file) return std::nullopt;
+    try {
+        TextOutputStream out = TextOutputStream::Create(file.NativePath());
+        out.SetEncoding(DefAppEncod);
+        out.Write(text);
+        return out;
+    } catch (const RuntimeException&) {
+        return std::nullopt;  // the cache is rebuilt on request; a failed write only costs a rescan
+    }
+}
 
 int CreerTabFonts(const QString& fontName, int mode) {
     switch (mode) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/FolderItem.h"
+#include "core/TextOutputStream.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The program's data folder and the font tables of the log list. Main thread only.
 namespace Fncts {
@@ -29,6 +31,10 @@ FolderItem RetDossCetApp();
 //   mode 2: measures every installed font and rebuilds the name table, marks by class;
 //           returns the index of `fontName` in it (0 when absent).
 int CreerTabFonts(const QString& fontName, int mode);
+// Mode 1 without its last step: the name table written to a new cache file that is not yet in
+// place (its caller closes it, with other files); nothing when the table is unchanged or the
+// file cannot be started.
+std::optional<TextOutputStream> WriteFontsCache();
 
 // Tests: the installed font families that mode 2 measures (empty function: the system's list),
 // and a reset of the remembered cache text (as at program start).

@@ -24,6 +24,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -93,10 +94,6 @@ void App::PrefsSauver(bool logShown) {
         if (!Fncts::PasNil_Existe_Alias(folder, true)) {
             WriteFailed();
             return;
-        }
-        try {
-            Fncts::CreerTabFonts(QString(), 1);  // the font list is a cache: its failure costs nothing
-        } catch (...) {
         }
         file = folder.Child(prefs::FileName(), true);
 
@@ -232,10 +229,16 @@ void App::PrefsSauver(bool logShown) {
         if (file.IsNil()) throw NilObjectException(QStringLiteral("PrefsSauver: no file"));
         // What an earlier session killed while it wrote this file left beside it.
         CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
+        // The font list goes to the disk with the preferences. It is a cache: its failure costs nothing.
+        std::optional<TextOutputStream> fonts;
+        try {
+            fonts = Fncts::WriteFontsCache();
+        } catch (...) {
+        }
         TextOutputStream out = TextOutputStream::Create(file.NativePath());
         // Names that are not UTF-8 are written as their own bytes, so they come back as the same names.
         out.WriteBytes(ToNative(t.Str()));
-        out.Close();
+        if (!TextOutputStream::CloseTogether({&out, fonts ? &*fonts : nullptr}).front()) WriteFailed();
     } catch (...) {
         WriteFailed();
     }

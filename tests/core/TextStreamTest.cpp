@@ -153,6 +153,32 @@ TEST(TextOutputStream, ReplacesTheFileOnlyWhenClosed) {
     EXPECT_THROW(out.Write(QStringLiteral("late")), IOException);
 }
 
+// Files closed together all replace theirs; one that cannot be put in place is dropped without a
+// trace and leaves its old file, and the others still go.
+TEST(TextOutputStream, ClosedTogetherEachGoesOrStaysAsAlone) {
+    TempDir dir;
+    const std::string prefs = dir / "Prefs.txt", fonts = dir / "Fonts.txt", blocked = dir / "Blocked.txt";
+    testsupport::writeFile(prefs, "old prefs\n");
+    TextOutputStream a = TextOutputStream::Create(QString::fromStdString(prefs));
+    TextOutputStream b = TextOutputStream::Create(QString::fromStdString(fonts));
+    TextOutputStream c = TextOutputStream::Create(QString::fromStdString(blocked));
+    a.Write(QStringLiteral("new prefs\n"));
+    b.Write(QStringLiteral("fonts\n"));
+    c.Write(QStringLiteral("never\n"));
+    // A folder in the way makes the rename fail.
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    testsupport::writeFile(blocked + "/inside", "x");
+
+    const std::vector<bool> done = TextOutputStream::CloseTogether({&a, nullptr, &b, &c});
+    EXPECT_EQ(done, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(testsupport::readFile(prefs), "new prefs\n");
+    EXPECT_EQ(testsupport::readFile(fonts), "fonts\n");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Blocked.txt", "Fonts.txt", "Prefs.txt"}));
+    EXPECT_EQ(Entries(blocked), std::vector<std::string>{"inside"});
+    // Closed already: nothing more to do, as a second Close.
+    EXPECT_EQ(TextOutputStream::CloseTogether({&a}), std::vector<bool>{true});
+}
+
 TEST(TextOutputStream, WritesInItsEncodingAndCreatesNewFiles) {
     TempDir dir;
     const std::string path = dir / "log.txt";

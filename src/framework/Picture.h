@@ -30,7 +30,8 @@ public:
     // The pixels, drawing so far included.
     const QImage& Image() const;
     // The pixels smoothly resampled to that many device pixels, kept for the next call: a picture
-    // drawn at another size than its own is resampled once instead of at every paint.
+    // drawn at another size than its own is resampled once instead of at every paint. Like all
+    // painting, on the main thread only.
     const QImage& Resampled(QSize devicePixels) const;
 
 private:

@@ -38,14 +38,19 @@ bool fillAddress(sockaddr_un& address, const QByteArray& path) {
     return true;
 }
 
-int connectTo(const sockaddr_un& address, int flags) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
-    if (fd < 0) return -1;
+// 0, or -1 with errno.
+int connectSocket(int fd, const sockaddr_un& address) {
     int rc;
     do {
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return fd;
+    return rc;
+}
+
+int connectTo(const sockaddr_un& address, int flags) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0) return -1;
+    if (connectSocket(fd, address) == 0) return fd;
     const int err = errno;
     ::close(fd);
     errno = err;
@@ -132,11 +137,7 @@ bool DocumentForwarder::Forward(const QList<QByteArray>& nativePaths, int timeou
         timeout.tv_usec = (ms % 1000) * 1000;
     }
     int rc = ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    if (rc == 0) {
-        do {
-            rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        } while (rc != 0 && errno == EINTR);
-    }
+    if (rc == 0) rc = connectSocket(fd, address);
     // A socket of another user at our name is no instance of ours: it is told nothing.
     const bool sent = rc == 0 && peerIsOwner(fd) && sendAll(fd, data);
     ::close(fd);

@@ -26,7 +26,7 @@ bool resolveAll(void* library, SoundLibrary::Api& a) {
            resolve(library, "ca_proplist_create", a.proplist_create) &&
            resolve(library, "ca_proplist_destroy", a.proplist_destroy) &&
            resolve(library, "ca_proplist_sets", a.proplist_sets) &&
-           resolve(library, "ca_proplist_setf", a.proplist_setf) && resolve(library, "ca_strerror", a.strerror);
+           resolve(library, "ca_proplist_setf", a.proplist_setf);
 }
 
 }  // namespace
@@ -131,16 +131,4 @@ void SoundLibrary::Open() {
     context_ = context;
     state_ = State::Done;
     done_.notify_all();
-}
-
-ca_context* SoundLibrary::Context() {
-    Prepare();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return state_ == State::Done; });
-    return context_;
-}
-
-ca_context* SoundLibrary::ContextIfOpen() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_ == State::Done ? context_ : nullptr;
 }

@@ -31,7 +31,6 @@ public:
         decltype(&ca_proplist_destroy) proplist_destroy = nullptr;
         decltype(&ca_proplist_sets) proplist_sets = nullptr;
         decltype(&ca_proplist_setf) proplist_setf = nullptr;
-        decltype(&ca_strerror) strerror = nullptr;
     };
 
     // Work for the sound thread: the open context (nullptr when no sound can be played) and
@@ -49,14 +48,6 @@ public:
 
     // Starts loading and opening in the background, once; any thread, returns at once.
     void Prepare();
-    // The open context, waiting for the opening when it is still under way (starting it if
-    // need be); nullptr when no sound can be played. Once open, this costs a lock.
-    ca_context* Context();
-    // The open context without waiting: nullptr while nothing is open yet.
-    ca_context* ContextIfOpen();
-    // The resolved functions; usable once Context() gave a context.
-    const Api& Functions() const { return api_; }
-
     // Queues a task for the sound thread (preparing the library if need be) and returns at
     // once, any thread. False when the library is closing: the task is dropped.
     bool Post(Task task);

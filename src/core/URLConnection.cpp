@@ -2,6 +2,7 @@
 
 #include "core/HttpTransport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
@@ -31,13 +32,10 @@ Settings& settings() {
 // and benchmarks run from other folders). Never the current folder nor the environment.
 QStringList moduleCandidates() {
     QStringList candidates;
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        const QString path = QFile::decodeName(QByteArray(exe, n));
-        const QString dir = path.left(path.lastIndexOf(u'/') + 1);
-        candidates << dir + QLatin1String(kModuleFile) << dir + QStringLiteral("../lib/velutra/") + QLatin1String(kModuleFile);
-    }
+    // Without the application object Qt cannot say, and would answer with the current folder.
+    if (const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        !dir.isEmpty())
+        candidates << dir + u'/' + QLatin1String(kModuleFile) << dir + QStringLiteral("/../lib/velutra/") + QLatin1String(kModuleFile);
 #ifdef VELUTRA_NET_MODULE_BUILT
     candidates << QStringLiteral(VELUTRA_NET_MODULE_BUILT);
 #endif

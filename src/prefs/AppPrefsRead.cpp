@@ -14,7 +14,6 @@
 #include "config/WinRegl.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
 #include "framework/MessageBox.h"

@@ -11,7 +11,6 @@
 #include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
-#include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
@@ -230,11 +229,7 @@ void App::PrefsSauver(bool logShown) {
         // What an earlier session killed while it wrote this file left beside it.
         CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
         // The font list goes to the disk with the preferences. It is a cache: its failure costs nothing.
-        std::optional<TextOutputStream> fonts;
-        try {
-            fonts = Fncts::WriteFontsCache();
-        } catch (...) {
-        }
+        std::optional<TextOutputStream> fonts = Fncts::WriteFontsCache();
         TextOutputStream out = TextOutputStream::Create(file.NativePath());
         // Names that are not UTF-8 are written as their own bytes, so they come back as the same names.
         out.WriteBytes(ToNative(t.Str()));

@@ -30,18 +30,19 @@ void waitForTheProgramsLibrary() { waitForQueuedSounds(); }
 // asked for is found: a misspelt name would silence the program for good.
 TEST(SoundLibrary, TheInstalledLibraryGivesEveryFunction) {
     SoundLibrary library;
-    library.Prepare();
-    library.Context();
-    const SoundLibrary::Api& a = library.Functions();
-    const std::array<bool, 12> found = {
-        a.context_create != nullptr,  a.context_destroy != nullptr, a.context_change_props != nullptr,
-        a.context_open != nullptr,    a.context_cancel != nullptr,  a.context_play != nullptr,
-        a.context_play_full != nullptr, a.proplist_create != nullptr, a.proplist_destroy != nullptr,
-        a.proplist_sets != nullptr,   a.proplist_setf != nullptr,   a.strerror != nullptr};
+    std::array<bool, 11> found{};
+    ca_context* context = nullptr;
+    ASSERT_TRUE(library.Call([&](ca_context* c, const SoundLibrary::Api& a) {
+        context = c;
+        found = {a.context_create != nullptr,  a.context_destroy != nullptr, a.context_change_props != nullptr,
+                 a.context_open != nullptr,    a.context_cancel != nullptr,  a.context_play != nullptr,
+                 a.context_play_full != nullptr, a.proplist_create != nullptr, a.proplist_destroy != nullptr,
+                 a.proplist_sets != nullptr,   a.proplist_setf != nullptr};
+    }));
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(found[i]) << "function " << i;
     // The sanitizer run gives the sound library a silent device: there it must open.
     if (qEnvironmentVariableIsSet("ALSA_CONFIG_PATH")) {
-        EXPECT_NE(library.Context(), nullptr);
+        EXPECT_NE(context, nullptr);
     }
 }
 
@@ -49,9 +50,9 @@ TEST(SoundLibrary, TheInstalledLibraryGivesEveryFunction) {
 TEST(SoundLibrary, AMissingLibraryOrFunctionGivesNoContext) {
     for (const char* soname : {"libvelutra-no-such-sound-library.so.0", "libm.so.6"}) {
         SoundLibrary library(soname);
-        EXPECT_EQ(library.ContextIfOpen(), nullptr) << soname;
-        EXPECT_EQ(library.Context(), nullptr) << soname;
-        EXPECT_EQ(library.ContextIfOpen(), nullptr) << soname;
+        ca_context* context = reinterpret_cast<ca_context*>(&library);
+        EXPECT_TRUE(library.Call([&context](ca_context* c, const SoundLibrary::Api&) { context = c; })) << soname;
+        EXPECT_EQ(context, nullptr) << soname;
     }
 }
 
@@ -95,10 +96,7 @@ TEST(SoundLibrary, TasksRunInTheOrderQueued) {
         for (int i = 0; i < 50; ++i)
             EXPECT_TRUE(library.Post([&order, i](ca_context*, const SoundLibrary::Api&) { order.push_back(i); }));
         bool last = false;
-        EXPECT_TRUE(library.Call([&](ca_context* c, const SoundLibrary::Api&) {
-            last = order.size() == 50;
-            EXPECT_EQ(c, library.ContextIfOpen());
-        }));
+        EXPECT_TRUE(library.Call([&](ca_context*, const SoundLibrary::Api&) { last = order.size() == 50; }));
         EXPECT_TRUE(last) << soname;
         ASSERT_EQ(order.size(), 50u) << soname;
         for (int i = 0; i < 50; ++i) EXPECT_EQ(order[std::size_t(i)], i) << soname;

@@ -126,7 +126,6 @@ int ca_proplist_setf(ca_proplist* p, const char* key, const char* format, ...) {
     return CA_SUCCESS;
 }
 
-const char* ca_strerror(int) { return "stand-in failure"; }
 
 // For the tests: the calls so far (then forgotten), the plays going on, and the end of them all.
 const char* velutra_fake_canberra_take_log() {

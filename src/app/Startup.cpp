@@ -9,14 +9,19 @@
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
 #include "core/NativeName.h"
+#include "core/ProcessorSpread.h"
+#include "texts/BundleResources.h"
 #include "texts/FileTypes.h"
 #include "texts/MenuBar1.h"
 
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
 #include <memory>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +77,40 @@ QByteArray absoluteArgument(const char* arg) {
     if (!cwd.endsWith('/')) cwd.append('/');
     return cwd + path;
 }
+
+// The font configuration takes milliseconds to read, and the main window's first font waits for it:
+// it is read on a thread of its own meanwhile. Qt then finds it read (read by both at once, it
+// would only be read twice: the thread is joined before the first window is made).
+class FontConfigurationReader {
+public:
+    FontConfigurationReader() {
+        using Init = int (*)();
+        const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+        if (!init) return;
+        try {
+            thread_ = std::thread([this, init, here = ProcessorSpread::Current()] {
+                // Started beside the main thread, not in its way.
+                ProcessorSpread::Leave(here);
+                init();
+                done_.store(true, std::memory_order_release);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: Qt reads it when the first font is needed.
+        }
+    }
+    ~FontConfigurationReader() { Join(); }
+    FontConfigurationReader(const FontConfigurationReader&) = delete;
+    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
+
+    bool Reading() const { return thread_.joinable() && !done_.load(std::memory_order_acquire); }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -136,6 +175,7 @@ void _LateStartup() { _MakeDefaultView(); }
 
 int _Main(int argc, char** argv, const Options& options) {
     SetUnhandledExceptionHandler(showUnhandled);
+    FontConfigurationReader fontConfiguration;
     try {
         _EarlyStartup(argc, argv);
 
@@ -153,6 +193,9 @@ int _Main(int argc, char** argv, const Options& options) {
             if (DesktopWindow* w = AppWindows().WinMain()) w->Show();
         };
 
+        // The wait for the font configuration decodes the pictures the first paint will need.
+        ReadStatusPictures([&fontConfiguration] { return fontConfiguration.Reading(); });
+        fontConfiguration.Join();
         app().Event_Opening();
         _LateStartup();
         for (const QByteArray& item : items) app().Event_DocumentOpened(FolderItem::FromNativeBytes(item));

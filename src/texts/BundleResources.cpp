@@ -99,6 +99,15 @@ void SyncIcons(const QVariantList& args) {
     IconPositions::Sync(args[0].toString(), args[1].toString(), args[2].toString());
 }
 
+void ReadStatusPictures(const std::function<bool()>& goOn) {
+    // The main window's first paint needs a dot and the mode's picture: the small dots first.
+    using Reader = std::shared_ptr<const Picture> (*)();
+    for (const Reader read : {&PtitPointGris, &PtitPointVert, &PtitPointJaune, &Mode0img, &Mode1img, &Mode2img}) {
+        if (!goOn()) return;
+        read();
+    }
+}
+
 void ResetBundleResourcesForTests() {
     std::lock_guard<std::mutex> lock(cacheMutex);
     sounds = {};

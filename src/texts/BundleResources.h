@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/Picture.h"
+
+#include <functional>
 #include "core/Sound.h"
 
 #include <QString>
@@ -37,6 +39,8 @@ std::shared_ptr<const Picture> Mode2img();
 std::shared_ptr<const Picture> IconApp_128();
 std::shared_ptr<const Picture> Korvel_Logo_Lm();
 std::shared_ptr<const Picture> Korvel_Logo_Dm();
+// Reads the main window's status pictures into the cache, one after the other while `goOn` says so.
+void ReadStatusPictures(const std::function<bool()>& goOn);
 
 // The file manager's copy of one item: arguments source native path, target folder native
 // path, time-out in seconds as decimal text. Returns "Realise", "Err n° N" or a text beginning

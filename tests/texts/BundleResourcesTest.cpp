@@ -69,6 +69,18 @@ TEST_F(Resources, EverySoundAndPictureLoadsFromTheResourcesFolderOnce) {
     }
 }
 
+// The start-up's reading of the status pictures goes on only while it is told to, into the cache.
+TEST_F(Resources, TheStartUpReadingOfTheStatusPicturesStopsWhenTold) {
+    use(sourceResources());
+    int asked = 0;
+    ReadStatusPictures([&asked] { return ++asked <= 2; });
+    EXPECT_EQ(asked, 3);
+    const auto dot = PtitPointGris();
+    ReadStatusPictures([] { return true; });
+    EXPECT_EQ(PtitPointGris(), dot);  // read by the first pass and kept
+    EXPECT_TRUE(Mode2img());
+}
+
 // Sounds load on first use; the volume set before or after reaches each of them.
 TEST_F(Resources, TheSoundsVolumeReachesSoundsLoadedBeforeAndAfter) {
     use(sourceResources());

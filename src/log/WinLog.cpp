@@ -443,6 +443,9 @@ void PrepareWinLog() {
     if (instance) return;
     DesktopWindow::BuildAhead ahead;
     instance = new class WinLog;
+    // The encodings its opening offers are sorted out now too (once a run of the program): the
+    // opening then only fills its popup.
+    app().CreerEncodPopup(nullptr);
 }
 
 void DropPreparedWinLog() {

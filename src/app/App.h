@@ -217,10 +217,12 @@ public:
     void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
                       const ItemState& oldState = ItemState());
-    // Takes the plain copy of a new item made ahead of its turn (ready) as FitemCopyDeb would have
-    // made it: the copy is then judged and placed by FitemCopyFin alike.
+    // Takes the plain copy of a file made ahead of its turn (ready) as FitemCopyDeb would have
+    // made it, for a new item or to replace oldName (with trash and oldState as there): the copy
+    // is then judged and placed by FitemCopyFin alike.
     void FitemCopyReady(const FolderItem& source, const FolderItem& destFolder, ReadyCopy&& ready,
-                        std::int16_t useCopy, std::int32_t decHor);
+                        std::int16_t useCopy, std::int32_t decHor, const QString& oldName = QString(),
+                        const FolderItem& trash = FolderItem(), const ItemState& oldState = ItemState());
     // name not "": remembers the copy, False. name "": judges the ended copy, puts it in place and
     // empties RepFitemCp; True on FAILURE.
     bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,

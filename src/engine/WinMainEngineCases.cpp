@@ -5,6 +5,7 @@
 #include "system/NameRules.h"
 
 #include <cmath>
+#include <utility>
 
 #include <unistd.h>
 
@@ -127,6 +128,14 @@ bool SyncLevel::BothSides() {
         return true;
     }
 
+    // A copy of the source made ahead replaces the target below, when the pair reads so at its
+    // turn; otherwise it is dropped with what it wrote.
+    struct AheadCopy {
+        std::shared_ptr<CopyPool::Job> job;
+        ~AheadCopy() {
+            if (job) Copies->Cancel(job);
+        }
+    } ahead{CopyAheadOfCurrent()};
     const std::int16_t mode = w.ThRdGrpSyncMode;
     // Only a real link is an alias here: a file merely named like one is compared as a file.
     const bool aliasS = es.isLink;
@@ -197,7 +206,15 @@ bool SyncLevel::BothSides() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = copyToCib() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+            bool failed;
+            if (ahead.job) {
+                ReadyCopy ready = Copies->Take(std::exchange(ahead.job, nullptr));
+                failed = w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
+                                         false, ec.state, &ready);
+            } else {
+                failed = copyToCib();
+            }
+            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(8), ext(), TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib());
         NomC = NomS;

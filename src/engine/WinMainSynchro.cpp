@@ -368,12 +368,24 @@ void SyncLevel::SendCopiesAhead() {
     while (copiesAhead.size() < kCopyWindow && copyScan < int(S.size())) {
         const int i = copyScan++;
         const EngineEntry& e = S[size_t(i)];
-        // What loop 1 copies as a new item (no partner, no case twin), and only a regular file or
-        // a walked folder, copied whole: anything else is copied at its turn.
-        const bool folder = e.isDoss && e.state.kind == S_IFDIR;
-        if (i < is || e.done || pairS[size_t(i)] >= 0 || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0 ||
-            e.isLink || !e.state.present || !(folder || (!e.isDoss && e.state.kind == S_IFREG)))
+        if (i < is || e.done || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0 || e.isLink || !e.state.present)
             continue;
+        const bool folder = e.isDoss && e.state.kind == S_IFDIR;
+        const bool file = !e.isDoss && e.state.kind == S_IFREG;
+        const int j = pairS[size_t(i)];
+        bool send = false;
+        if (j < 0) {
+            // What loop 1 copies as a new item (no partner, no case twin), and only a regular file
+            // or a walked folder, copied whole: anything else is copied at its turn.
+            send = folder || file;
+        } else {
+            // A regular file the listings find newer than its partner, a regular file: loop 1
+            // replaces the partner with it, unless the pair reads otherwise at its turn.
+            const EngineEntry& c = C[size_t(j)];
+            send = file && w.ThGererDate && !c.done && !c.isDoss && !c.isLink && c.state.present &&
+                   c.state.kind == S_IFREG && c.state.mtimeSec + w.MemMargeTps < e.state.mtimeSec + w.MemDecHor;
+        }
+        if (!send) continue;
         copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});
     }
 }

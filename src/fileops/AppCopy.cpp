@@ -276,11 +276,12 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
 }
 
 void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder, ReadyCopy&& ready,
-                         std::int16_t useCopy, std::int32_t decHor) {
+                         std::int16_t useCopy, std::int32_t decHor, const QString& oldName, const FolderItem& trash,
+                         const ItemState& oldState) {
     RememberedCopy& rc = Remembered();
     FitemCopyFin(source, destFolder, source.Name(), useCopy, decHor);
-    rc.oldName.clear();
-    rc.trash = FolderItem();
+    rc.oldName = oldName;
+    rc.trash = trash;
     rc.oldState = ItemState();
     rc.oldTree = SourceRecord();
     rc.staging.clear();
@@ -288,7 +289,12 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
     rc.tempName = std::move(ready.tempName);
     rc.before = std::move(ready.before);
     try {
-        if (!DestinationAcceptable(destFolder, rc.name, QString())) {
+        // As FitemCopyDeb: the item replaced is the one compared, or the one standing now.
+        rc.oldState = oldName.isEmpty() || oldState.present ? oldState
+                                                            : ItemState::Of(destFolder.Child(oldName).NativeBytes());
+        rc.oldTree = rc.oldState.present && rc.oldState.kind == S_IFDIR ? SourceRecord::Take(destFolder.Child(oldName))
+                                                                         : SourceRecord();
+        if (!DestinationAcceptable(destFolder, rc.name, oldName)) {
             RepFitemCp = CopyHelper::ErrCode(-1);
             return;
         }

@@ -88,7 +88,7 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
     bool failed = false;
     if (ready) {
         const SourceRecord madeFrom = ready->before;
-        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor);
+        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor, name, replaced, replacedState);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
         // A source changed since its copy was made ahead is copied again, as it would have been
         // had its copy begun at its turn.

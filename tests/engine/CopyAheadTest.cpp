@@ -9,6 +9,9 @@
 #include <fstream>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using testsupport::rawNames;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -17,6 +20,13 @@ namespace fs = std::filesystem;
 namespace {
 
 
+
+void SetDate(const std::string& path, std::int64_t seconds) {
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = seconds;
+    t[0].tv_nsec = t[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
 
 std::string FileName(int i) {
     char name[16];
@@ -95,6 +105,59 @@ TEST_F(CopyAheadTest, EachNewFileIsJudgedAtItsTurnInListingOrder) {
                 << name;
         }
         EXPECT_EQ(readFile(cib + "/dir/in.txt"), "in");
+    }
+}
+
+// Files the listings find newer on the source side are copied ahead too and replace their partners
+// at their turn: a target edited while its replacement is judged stays and fails alone; a source
+// edited after its copy was made is copied again; a pair found equal at its turn keeps its target
+// and drops its copy; nothing temporary is left, on the copy thread or in-process.
+TEST_F(CopyAheadTest, NewerSourceFilesAreCopiedAheadAndReplaceAtTheirTurn) {
+    constexpr std::int64_t t = 1700000000;
+    const int editedTarget = 5, editedSource = 10, equalAtTurn = 20;
+    for (std::int16_t useCopy : {std::int16_t(0), std::int16_t(3)}) {
+        SCOPED_TRACE(testing::Message() << "copy method " << useCopy);
+        fs::remove_all(cib);
+        fs::create_directories(cib);
+        for (int i = 0; i < kFiles; ++i) {
+            writeFile(src + "/" + FileName(i), "new " + FileName(i));
+            writeFile(cib + "/" + FileName(i), "old " + FileName(i));
+            SetDate(src + "/" + FileName(i), t + 10);
+            SetDate(cib + "/" + FileName(i), t);
+        }
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        w::ThUseCopy() = useCopy;
+        const auto path = [](const std::string& side, int i) { return side + "/" + FileName(i); };
+        CopyPool::OnCopied = [&](const FolderItem& source) {
+            if (IsFile(source, editedSource) && readFile(path(src, editedSource)) == "new " + FileName(editedSource))
+                std::ofstream(path(src, editedSource), std::ios::app) << " edited";
+            if (IsFile(source, equalAtTurn)) SetDate(path(cib, equalAtTurn), t + 10);
+        };
+        SourceRecord::OnCopyWritten = [&](const FolderItem& source) {
+            if (IsFile(source, editedTarget)) std::ofstream(path(cib, editedTarget), std::ios::app) << " edited";
+        };
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        CopyPool::OnCopied = {};
+        SourceRecord::OnCopyWritten = {};
+
+        std::vector<QString> want;
+        std::set<std::string> names;
+        for (int i = 0; i < kFiles; ++i) {
+            names.insert(FileName(i));
+            if (i == equalAtTurn) continue;
+            want.push_back(L(kNe, U(i == editedTarget ? "#≠" : "•≠"), U(".txt"), P(path(src, i)), kTo, P(path(cib, i))));
+        }
+        EXPECT_EQ(Lines(), want);
+        EXPECT_EQ(w::NbErrRemplAnc(), 1u);
+        EXPECT_EQ(rawNames(cib), names);  // no temporary
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string want = i == editedTarget   ? "old " + FileName(i) + " edited"
+                                     : i == equalAtTurn  ? "old " + FileName(i)
+                                     : i == editedSource ? "new " + FileName(i) + " edited"
+                                                         : "new " + FileName(i);
+            EXPECT_EQ(readFile(path(cib, i)), want) << FileName(i);
+        }
     }
 }
 

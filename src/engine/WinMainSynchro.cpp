@@ -39,6 +39,9 @@ constexpr std::size_t kAheadWindow = 8;
 // they may hold ready.
 constexpr int kFolderCopiers = 3;
 constexpr std::size_t kCopyWindow = 16;
+// A replacement copied ahead stands beside the file it replaces until its turn: only small files
+// are, so the copies waiting never take much more room than one copy at a time would.
+constexpr std::int64_t kReplacedAheadMost = 1 << 20;
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -382,8 +385,9 @@ void SyncLevel::SendCopiesAhead() {
             // A regular file the listings find newer than its partner, a regular file: loop 1
             // replaces the partner with it, unless the pair reads otherwise at its turn.
             const EngineEntry& c = C[size_t(j)];
-            send = file && w.ThGererDate && !c.done && !c.isDoss && !c.isLink && c.state.present &&
-                   c.state.kind == S_IFREG && c.state.mtimeSec + w.MemMargeTps < e.state.mtimeSec + w.MemDecHor;
+            send = file && e.state.size <= kReplacedAheadMost && w.ThGererDate && !c.done && !c.isDoss &&
+                   !c.isLink && c.state.present && c.state.kind == S_IFREG &&
+                   c.state.mtimeSec + w.MemMargeTps < e.state.mtimeSec + w.MemDecHor;
         }
         if (!send) continue;
         copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});

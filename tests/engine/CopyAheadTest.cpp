@@ -111,7 +111,8 @@ TEST_F(CopyAheadTest, EachNewFileIsJudgedAtItsTurnInListingOrder) {
 // Files the listings find newer on the source side are copied ahead too and replace their partners
 // at their turn: a target edited while its replacement is judged stays and fails alone; a source
 // edited after its copy was made is copied again; a pair found equal at its turn keeps its target
-// and drops its copy; nothing temporary is left, on the copy thread or in-process.
+// and drops its copy; a large file is copied at its turn only; nothing temporary is left, on the
+// copy thread or in-process.
 TEST_F(CopyAheadTest, NewerSourceFilesAreCopiedAheadAndReplaceAtTheirTurn) {
     constexpr std::int64_t t = 1700000000;
     const int editedTarget = 5, editedSource = 10, equalAtTurn = 20;
@@ -125,11 +126,22 @@ TEST_F(CopyAheadTest, NewerSourceFilesAreCopiedAheadAndReplaceAtTheirTurn) {
             SetDate(src + "/" + FileName(i), t + 10);
             SetDate(cib + "/" + FileName(i), t);
         }
+        const std::string large(std::size_t(1 << 20) + 1, 'L');
+        writeFile(src + "/z-large.bin", large);
+        writeFile(cib + "/z-large.bin", "old large");
+        SetDate(src + "/z-large.bin", t + 10);
+        SetDate(cib + "/z-large.bin", t);
+        std::mutex mutex;
+        std::set<QString> copiedAhead;
         ClearJournal();
         w::NbErrRemplAnc() = 0;
         w::ThUseCopy() = useCopy;
         const auto path = [](const std::string& side, int i) { return side + "/" + FileName(i); };
         CopyPool::OnCopied = [&](const FolderItem& source) {
+            {
+                std::lock_guard lock(mutex);
+                copiedAhead.insert(source.Name());
+            }
             if (IsFile(source, editedSource) && readFile(path(src, editedSource)) == "new " + FileName(editedSource))
                 std::ofstream(path(src, editedSource), std::ios::app) << " edited";
             if (IsFile(source, equalAtTurn)) SetDate(path(cib, equalAtTurn), t + 10);
@@ -148,9 +160,14 @@ TEST_F(CopyAheadTest, NewerSourceFilesAreCopiedAheadAndReplaceAtTheirTurn) {
             if (i == equalAtTurn) continue;
             want.push_back(L(kNe, U(i == editedTarget ? "#≠" : "•≠"), U(".txt"), P(path(src, i)), kTo, P(path(cib, i))));
         }
+        names.insert("z-large.bin");
+        want.push_back(L(kNe, U("•≠"), U(".bin"), P(src + "/z-large.bin"), kTo, P(cib + "/z-large.bin")));
         EXPECT_EQ(Lines(), want);
         EXPECT_EQ(w::NbErrRemplAnc(), 1u);
         EXPECT_EQ(rawNames(cib), names);  // no temporary
+        EXPECT_EQ(readFile(cib + "/z-large.bin"), large);
+        EXPECT_EQ(copiedAhead.count(QStringLiteral("z-large.bin")), 0u);
+        EXPECT_EQ(copiedAhead.count(QString::fromStdString(FileName(0))), 1u);
         for (int i = 0; i < kFiles; ++i) {
             const std::string want = i == editedTarget   ? "old " + FileName(i) + " edited"
                                      : i == equalAtTurn  ? "old " + FileName(i)

@@ -144,7 +144,8 @@ TEST_F(CopyAheadTest, NewerSourceFilesAreCopiedAheadAndReplaceAtTheirTurn) {
             }
             if (IsFile(source, editedSource) && readFile(path(src, editedSource)) == "new " + FileName(editedSource))
                 std::ofstream(path(src, editedSource), std::ios::app) << " edited";
-            if (IsFile(source, equalAtTurn)) SetDate(path(cib, equalAtTurn), t + 10);
+            // Before the walk reaches that pair, whose copy the listing's dates still send ahead.
+            if (IsFile(source, 0)) SetDate(path(cib, equalAtTurn), t + 10);
         };
         SourceRecord::OnCopyWritten = [&](const FolderItem& source) {
             if (IsFile(source, editedTarget)) std::ofstream(path(cib, editedTarget), std::ios::app) << " edited";

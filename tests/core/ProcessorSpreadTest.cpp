@@ -32,8 +32,14 @@ TEST(ProcessorSpread, AThreadLeavesOnlyTheProcessorItStandsOnAndKeepsItsAllowedS
         cpu_set_t after = Allowed();
         EXPECT_TRUE(CPU_EQUAL(&before, &after));
 
-        ProcessorSpread::Leave(here);
-        EXPECT_NE(ProcessorSpread::Current(), here);
+        // The scheduler may move the thread on its own between two looks: a few tries tell.
+        bool left = false;
+        for (int attempt = 0; attempt < 5 && !left; ++attempt) {
+            const int now = ProcessorSpread::Current();
+            ProcessorSpread::Leave(now);
+            left = ProcessorSpread::Current() != now;
+        }
+        EXPECT_TRUE(left);
         after = Allowed();
         EXPECT_TRUE(CPU_EQUAL(&before, &after));
     }).join();

@@ -190,10 +190,12 @@ bool SyncLevel::BothSides() {
     const auto toCib = [this] {
         return JournalItems{FitemS, FitemC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false};
     };
-    // Out of line, as ReadState.
-    const auto copyToCib = [&]() __attribute__((noinline)) {
+    // Out of line, as ReadState: the copy's state stays out of the frame every level repeats.
+    const auto copyToCib = [&](const std::shared_ptr<CopyPool::Job>& madeAhead = nullptr) __attribute__((noinline)) {
+        ReadyCopy ready;
+        if (madeAhead) ready = Copies->Take(madeAhead);
         return w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false,
-                               ec.state);
+                               ec.state, madeAhead ? &ready : nullptr);
     };
     const auto copyToSrc = [&]() __attribute__((noinline)) {
         return w.PrepCopyFitem(FitemC, Src, NomS, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, false,
@@ -206,15 +208,7 @@ bool SyncLevel::BothSides() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            bool failed;
-            if (ahead.job) {
-                ReadyCopy ready = Copies->Take(std::exchange(ahead.job, nullptr));
-                failed = w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
-                                         false, ec.state, &ready);
-            } else {
-                failed = copyToCib();
-            }
-            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+            status = copyToCib(std::exchange(ahead.job, nullptr)) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(8), ext(), TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib());
         NomC = NomS;

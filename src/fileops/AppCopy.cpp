@@ -67,6 +67,19 @@ RememberedCopy& Remembered() {
     return copy;
 }
 
+// The item a copy replaces (none when oldName is empty) and where it goes.
+void RememberReplaced(RememberedCopy& rc, const FolderItem& destFolder, const QString& oldName,
+                      const FolderItem& trash, const ItemState& oldState) {
+    rc.oldName = oldName;
+    rc.trash = trash;
+    // Without the state the caller compared, the item as it stands now is the one replaced.
+    rc.oldState = oldName.isEmpty() || oldState.present ? oldState
+                                                        : ItemState::Of(destFolder.Child(oldName).NativeBytes());
+    // Its top alone does not tell an edit made deep inside it during the copy.
+    rc.oldTree = rc.oldState.present && rc.oldState.kind == S_IFDIR ? SourceRecord::Take(destFolder.Child(oldName))
+                                                                     : SourceRecord();
+}
+
 bool SameNameCaseless(const QString& a, const QString& b) {
     return Fncts::NrmStgEnc(a).compare(Fncts::NrmStgEnc(b), Qt::CaseInsensitive) == 0;
 }
@@ -195,17 +208,10 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
     try {
         const QString name = source.Name();
         FitemCopyFin(source, destFolder, name, useCopy, decHor);
-        rc.oldName = oldName;
-        rc.trash = trash;
         rc.staging.clear();
         rc.tempName.clear();
         rc.before = SourceRecord();
-        // Without the state the caller compared, the item as it stands now is the one replaced.
-        rc.oldState = oldName.isEmpty() || oldState.present ? oldState
-                                                            : ItemState::Of(destFolder.Child(oldName).NativeBytes());
-        // Its top alone does not tell an edit made deep inside it during the copy.
-        rc.oldTree = rc.oldState.present && rc.oldState.kind == S_IFDIR ? SourceRecord::Take(destFolder.Child(oldName))
-                                                                         : SourceRecord();
+        RememberReplaced(rc, destFolder, oldName, trash, oldState);
         if (useCopy < 0 || useCopy > 4) {
             RepFitemCp = QStringLiteral("Err n° ?");
             return;
@@ -280,8 +286,7 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
                          const ItemState& oldState) {
     RememberedCopy& rc = Remembered();
     FitemCopyFin(source, destFolder, source.Name(), useCopy, decHor);
-    rc.oldName = oldName;
-    rc.trash = trash;
+    rc.oldName.clear();
     rc.oldState = ItemState();
     rc.oldTree = SourceRecord();
     rc.staging.clear();
@@ -289,11 +294,7 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
     rc.tempName = std::move(ready.tempName);
     rc.before = std::move(ready.before);
     try {
-        // As FitemCopyDeb: the item replaced is the one compared, or the one standing now.
-        rc.oldState = oldName.isEmpty() || oldState.present ? oldState
-                                                            : ItemState::Of(destFolder.Child(oldName).NativeBytes());
-        rc.oldTree = rc.oldState.present && rc.oldState.kind == S_IFDIR ? SourceRecord::Take(destFolder.Child(oldName))
-                                                                         : SourceRecord();
+        RememberReplaced(rc, destFolder, oldName, trash, oldState);
         if (!DestinationAcceptable(destFolder, rc.name, oldName)) {
             RepFitemCp = CopyHelper::ErrCode(-1);
             return;

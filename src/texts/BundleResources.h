@@ -1,12 +1,11 @@
 #pragma once
 
 #include "framework/Picture.h"
-
-#include <functional>
 #include "core/Sound.h"
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 // The sounds, pictures and scripts the application ships, found under

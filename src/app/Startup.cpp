@@ -88,9 +88,8 @@ public:
         const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
         if (!init) return;
         try {
-            thread_ = std::thread([this, init, here = ProcessorSpread::Current()] {
-                // Started beside the main thread, not in its way.
-                ProcessorSpread::Leave(here);
+            // Started beside the main thread, not in its way.
+            thread_ = ProcessorSpread::Spawn([this, init] {
                 init();
                 done_.store(true, std::memory_order_release);
             });

@@ -1,23 +1,47 @@
 #include "core/ProcessorSpread.h"
 
-#include <sched.h>
+#include <memory>
 
 namespace ProcessorSpread {
 
 int Current() { return sched_getcpu(); }
 
-void Leave(int creatorProcessor) {
-    if (creatorProcessor < 0 || sched_getcpu() != creatorProcessor) return;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    if (!CPU_ISSET(creatorProcessor, &allowed) || CPU_COUNT(&allowed) < 2) return;
-    cpu_set_t elsewhere = allowed;
-    CPU_CLR(creatorProcessor, &elsewhere);
-    // Leaving the processor out moves the thread at once; the whole set given back keeps it
-    // where it landed, free to move later.
-    if (sched_setaffinity(0, sizeof elsewhere, &elsewhere) != 0) return;
-    sched_setaffinity(0, sizeof allowed, &allowed);
+Departure::Departure() {
+    CPU_ZERO(&allowed_);
+    CPU_ZERO(&away_);
+    const int here = sched_getcpu();
+    if (here < 0 || sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    if (!CPU_ISSET(here, &allowed_) || CPU_COUNT(&allowed_) < 2) return;
+    away_ = allowed_;
+    CPU_CLR(here, &away_);
+    spread_ = true;
+}
+
+void Departure::Hold(pthread_t thread) {
+    if (!spread_) return;
+    // Leaving the creator's processor out moves the queued thread at once.
+    if (pthread_setaffinity_np(thread, sizeof away_, &away_) != 0) return;
+    int expected = kNone;
+    // Arrived before it was held: the thread has already given itself the whole set back.
+    if (!step_.compare_exchange_strong(expected, kHeld, std::memory_order_acq_rel))
+        pthread_setaffinity_np(thread, sizeof allowed_, &allowed_);
+}
+
+void Departure::Arrive() {
+    if (!spread_) return;
+    int expected = kNone;
+    if (!step_.compare_exchange_strong(expected, kArrived, std::memory_order_acq_rel))
+        sched_setaffinity(0, sizeof allowed_, &allowed_);
+}
+
+std::thread Spawn(std::function<void()> body) {
+    auto departure = std::make_shared<Departure>();
+    std::thread thread([departure, body = std::move(body)] {
+        departure->Arrive();
+        body();
+    });
+    departure->Hold(thread.native_handle());
+    return thread;
 }
 
 }  // namespace ProcessorSpread

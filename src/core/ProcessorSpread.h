@@ -1,16 +1,39 @@
 #pragma once
 
-// A new thread is usually started on its creator's processor, and the two then share it for
-// milliseconds before the scheduler moves one of them: for a short helper beside a busy thread
-// (the start-up's reading of the font configuration) that is much of its life. A new thread calls
-// Leave with its creator's processor before its work: if it stands there, it moves to another
-// processor it may use, and may then run anywhere again.
+#include <atomic>
+#include <functional>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+
+// A new thread is usually queued on its creator's processor, and waits there behind its busy
+// creator for milliseconds before the scheduler moves it: for the start-up's helper, the run's
+// worker and its readers and copiers that is much of their first work. A thread started through
+// these helpers is queued on another processor the process may use, and may run anywhere once it
+// has started.
 namespace ProcessorSpread {
 
 // The calling thread's processor now, or -1.
 int Current();
 
-// In the new thread, first. Does nothing where the thread may use only one processor.
-void Leave(int creatorProcessor);
+// The two halves of one start: Hold in the creator right after the thread is made, Arrive in the
+// new thread before its work. Either may come first; the thread ends free to run anywhere.
+class Departure {
+public:
+    // In the creator, before the thread is made: notes where it stands.
+    Departure();
+    void Hold(pthread_t thread);
+    void Arrive();
+
+private:
+    enum : int { kNone = 0, kHeld = 1, kArrived = 2 };
+    std::atomic<int> step_{kNone};
+    bool spread_ = false;
+    cpu_set_t allowed_;
+    cpu_set_t away_;
+};
+
+// A std::thread running body, started away from the calling thread's processor.
+std::thread Spawn(std::function<void()> body);
 
 }  // namespace ProcessorSpread

@@ -1,5 +1,7 @@
 #include "core/SoundLibrary.h"
 
+#include "core/ProcessorSpread.h"
+
 #include <dlfcn.h>
 
 #include <future>
@@ -50,7 +52,7 @@ void SoundLibrary::Prepare() {
     if (state_ != State::Idle) return;
     state_ = State::Opening;
     try {
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = ProcessorSpread::Spawn([this] { Serve(); });
     } catch (const std::system_error&) {
         // No thread to spare: the caller opens it itself, and every task runs on its caller.
         inline_ = true;

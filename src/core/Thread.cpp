@@ -1,6 +1,7 @@
 #include "core/Thread.h"
 
 #include "core/Exceptions.h"
+#include "core/ProcessorSpread.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -88,6 +89,7 @@ void Thread::Start() {
         runQueued_ = false;
         state_.store(ThreadStates::Running, std::memory_order_release);
     }
+    departure_ = std::make_unique<ProcessorSpread::Departure>();
     const int err = pthread_create(&handle_, &attr, &Thread::Entry, this);
     pthread_attr_destroy(&attr);
     if (err != 0) {
@@ -99,6 +101,7 @@ void Thread::Start() {
         lifeCv_.notify_all();
         throw IOErrorFromErrno(err, QStringLiteral("start thread"));
     }
+    departure_->Hold(handle_);
     threadStack_ = size;
     joinable_ = true;
 }
@@ -110,7 +113,9 @@ void Thread::Join() {
 }
 
 void* Thread::Entry(void* self) {
-    static_cast<Thread*>(self)->Body();
+    auto* thread = static_cast<Thread*>(self);
+    thread->departure_->Arrive();
+    thread->Body();
     return nullptr;
 }
 

@@ -7,7 +7,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
+
+namespace ProcessorSpread {
+class Departure;
+}
 
 // A real OS thread running its Run event once per Start.
 // The pause gate and the sleeps are the only places where the thread waits on its own;
@@ -89,6 +94,7 @@ private:
     std::atomic<ThreadStates> state_{ThreadStates::NotRunning};
     std::mutex startMutex_;  // serialises Start/Join
     pthread_t handle_{};
+    std::unique_ptr<ProcessorSpread::Departure> departure_;  // of the OS thread last made
     bool joinable_ = false;        // an OS thread exists (running a body or parked)
     std::size_t threadStack_ = 0;  // the stack that OS thread was made with
 

@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/NativeName.h"
+#include "core/ProcessorSpread.h"
 #include "core/TemporaryName.h"
 #include "helpers/FnctsState.h"
 #include "system/CopyHelper.h"
@@ -41,8 +42,8 @@ ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
 
 CopyPool::CopyPool(int folderThreads) {
     threads_.reserve(size_t(folderThreads) + 1);
-    threads_.emplace_back([this] { Serve(false); });
-    for (int i = 0; i < folderThreads; ++i) threads_.emplace_back([this] { Serve(true); });
+    threads_.push_back(ProcessorSpread::Spawn([this] { Serve(false); }));
+    for (int i = 0; i < folderThreads; ++i) threads_.push_back(ProcessorSpread::Spawn([this] { Serve(true); }));
 }
 
 CopyPool::~CopyPool() {

@@ -3,6 +3,7 @@
 #include "engine/EngineListing.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
+#include "core/ProcessorSpread.h"
 #include "system/NameRules.h"
 
 #include "core/TemporaryName.h"
@@ -194,7 +195,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
 
 ListingPool::ListingPool(int threads) {
     threads_.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+    for (int i = 0; i < threads; ++i) threads_.push_back(ProcessorSpread::Spawn([this] { Serve(); }));
 }
 
 ListingPool::~ListingPool() {

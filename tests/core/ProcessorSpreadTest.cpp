@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -15,32 +17,75 @@ cpu_set_t Allowed() {
     return set;
 }
 
+// Runs check on a thread of its own whose affinity is set to `set` first.
+void OnThreadWith(const cpu_set_t& set, const std::function<void()>& check) {
+    std::thread([&] {
+        sched_setaffinity(0, sizeof set, &set);
+        check();
+    }).join();
+}
+
 }  // namespace
 
-// A thread standing on the processor it is told to leave moves, and keeps every processor it
-// was allowed; told of another processor, it stays where it is.
-TEST(ProcessorSpread, AThreadLeavesOnlyTheProcessorItStandsOnAndKeepsItsAllowedSet) {
-    std::thread([] {
-        const cpu_set_t before = Allowed();
-        const int here = ProcessorSpread::Current();
-        ASSERT_GE(here, 0);
-        if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor only";
+// A spawned thread starts on another processor than its creator's, and once started may use
+// every processor its creator could.
+TEST(ProcessorSpread, ASpawnedThreadStartsAwayFromItsCreatorAndEndsFree) {
+    const cpu_set_t all = Allowed();
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only";
+    // The creator may itself move between its look and the spawn: a few tries tell.
+    bool away = false;
+    for (int attempt = 0; attempt < 5 && !away; ++attempt) {
+        const int creator = ProcessorSpread::Current();
+        std::promise<int> first;
+        std::thread t = ProcessorSpread::Spawn([&first] { first.set_value(ProcessorSpread::Current()); });
+        away = first.get_future().get() != creator;
+        t.join();
+    }
+    EXPECT_TRUE(away);
 
-        const int other = here == 0 ? 1 : 0;
-        ProcessorSpread::Leave(other);
-        ProcessorSpread::Leave(-1);
-        cpu_set_t after = Allowed();
-        EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    std::promise<cpu_set_t> seen;
+    std::promise<void> held;
+    std::thread t = ProcessorSpread::Spawn([&] {
+        held.get_future().wait();
+        seen.set_value(Allowed());
+    });
+    held.set_value();
+    const cpu_set_t after = seen.get_future().get();
+    t.join();
+    EXPECT_TRUE(CPU_EQUAL(&all, &after));
+}
 
-        // The scheduler may move the thread on its own between two looks: a few tries tell.
-        bool left = false;
-        for (int attempt = 0; attempt < 5 && !left; ++attempt) {
-            const int now = ProcessorSpread::Current();
-            ProcessorSpread::Leave(now);
-            left = ProcessorSpread::Current() != now;
-        }
-        EXPECT_TRUE(left);
-        after = Allowed();
-        EXPECT_TRUE(CPU_EQUAL(&before, &after));
-    }).join();
+// The two halves of a start meet in either order, and the thread always ends with its
+// creator's whole set; a creator allowed one processor only leaves its thread there.
+TEST(ProcessorSpread, EitherHalfMayComeFirst) {
+    const cpu_set_t all = Allowed();
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only";
+    for (const bool arriveFirst : {true, false}) {
+        SCOPED_TRACE(arriveFirst ? "arrived first" : "held first");
+        ProcessorSpread::Departure departure;
+        std::promise<void> arrived, held;
+        cpu_set_t after;
+        std::thread t([&] {
+            if (!arriveFirst) held.get_future().wait();
+            departure.Arrive();
+            arrived.set_value();
+            if (arriveFirst) held.get_future().wait();
+            after = Allowed();
+        });
+        if (arriveFirst) arrived.get_future().wait();
+        departure.Hold(t.native_handle());
+        held.set_value();
+        t.join();
+        EXPECT_TRUE(CPU_EQUAL(&all, &after));
+    }
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(ProcessorSpread::Current(), &one);
+    OnThreadWith(one, [&one] {
+        cpu_set_t inside;
+        std::thread t = ProcessorSpread::Spawn([&inside] { inside = Allowed(); });
+        t.join();
+        EXPECT_TRUE(CPU_EQUAL(&one, &inside));
+    });
 }

@@ -240,8 +240,11 @@ public:
     // ---- preferences file (defined in src/prefs) ----
     // Saves every preference and configuration into the data folder's preferences file, all at
     // once: a failure leaves the old file as it was and is reported. logShown: the log window
-    // was shown when the quit began.
-    void PrefsSauver(bool logShown);
+    // was shown when the quit began. finishLater (the quit's save): the files reach the disk on a
+    // thread of their own while the windows close, and PrefsFinish waits for them.
+    void PrefsSauver(bool logShown, bool finishLater = false);
+    // Waits for a save still reaching the disk and reports its failure; at once when none.
+    void PrefsFinish();
     // The preferences file existed at start-up but could not be read (not a regular file, too
     // large, refused): the quit must not replace what was never read.
     bool PrefsIllisibles = false;

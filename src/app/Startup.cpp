@@ -202,6 +202,8 @@ int _Main(int argc, char** argv, const Options& options) {
         if (options.onEventLoop) QTimer::singleShot(0, &app(), options.onEventLoop);
         const int code = App::exec();
         forwarder.reset();
+        // The quit's save reached the disk while the windows closed; its failure is still told.
+        app().PrefsFinish();
         return code;
     } catch (const std::exception& e) {
         ReportUnhandledException("start-up", &e);

@@ -64,7 +64,7 @@ void WinMain::SequenceFermeture() {
         }
         if (a.LaunchedAdmin) ProposerViderTrash();
         if (SuiveursReplies) WinMinmizRest(false);
-        a.PrefsSauver(logShown);
+        a.PrefsSauver(logShown, true);
         ++NbPrefsSauvees;
     }
     Fncts::DrapMenu = false;

@@ -14,6 +14,7 @@
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
+#include "core/ProcessorSpread.h"
 #include "core/TextOutputStream.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
@@ -23,7 +24,11 @@
 #include <QDir>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -64,9 +69,33 @@ void WriteFailed() {
     MessageBox(QStringLiteral("Error ! Please contact the authors.\nPrefsSauver, problem while writing file!"));
 }
 
+// A save whose files reach the disk beside the quit's closing of the windows. Never left
+// running past the program's end.
+struct Finishing {
+    std::thread thread;
+    bool written = true;  // set by the thread, read once it is joined
+    ~Finishing() {
+        if (thread.joinable()) thread.join();
+    }
+} finishing;
+
+struct SavedFiles {
+    TextOutputStream prefs;
+    std::optional<TextOutputStream> fonts;
+    bool Close() { return TextOutputStream::CloseTogether({&prefs, fonts ? &*fonts : nullptr}).front(); }
+};
+
 }  // namespace
 
-void App::PrefsSauver(bool logShown) {
+void App::PrefsFinish() {
+    if (!finishing.thread.joinable()) return;
+    finishing.thread.join();
+    if (!finishing.written) WriteFailed();
+}
+
+void App::PrefsSauver(bool logShown, bool finishLater) {
+    // One save at a time: the files of a later one never go before an earlier one's.
+    PrefsFinish();
     FolderItem folder = Fncts::DossierPref;
     if (folder.IsNil()) {
         WriteFailed();
@@ -230,10 +259,19 @@ void App::PrefsSauver(bool logShown) {
         CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
         // The font list goes to the disk with the preferences. It is a cache: its failure costs nothing.
         std::optional<TextOutputStream> fonts = Fncts::WriteFontsCache();
-        TextOutputStream out = TextOutputStream::Create(file.NativePath());
+        auto saved = std::make_shared<SavedFiles>(SavedFiles{TextOutputStream::Create(file.NativePath()), std::move(fonts)});
         // Names that are not UTF-8 are written as their own bytes, so they come back as the same names.
-        out.WriteBytes(ToNative(t.Str()));
-        if (!TextOutputStream::CloseTogether({&out, fonts ? &*fonts : nullptr}).front()) WriteFailed();
+        saved->prefs.WriteBytes(ToNative(t.Str()));
+        if (finishLater) {
+            try {
+                finishing.written = true;
+                finishing.thread = ProcessorSpread::Spawn([saved] { finishing.written = saved->Close(); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to spare: the files are finished here.
+            }
+        }
+        if (!saved->Close()) WriteFailed();
     } catch (...) {
         WriteFailed();
     }

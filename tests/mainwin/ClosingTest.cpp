@@ -74,6 +74,8 @@ protected:
         const bool refused = w->Event_CancelClosing(quitting);
         armed = w->TimerQuit->RunMode() == Timer::RunModes::Single;
         w->TimerQuit->SetRunMode(Timer::RunModes::Off);
+        // The program's end waits for the files.
+        a.PrefsFinish();
         return refused;
     }
 

@@ -74,6 +74,7 @@ TEST_F(MainWinFixture, ConfigureRunQuitAndRestart) {
     EXPECT_TRUE(w->Event_CancelClosing(false));
     w->TimerQuit->SetRunMode(Timer::RunModes::Off);
     EXPECT_TRUE(a.DrapOkQuit);
+    a.PrefsFinish();
     ASSERT_TRUE(testsupport::onDisk(prefs));
     EXPECT_FALSE(w->Event_CancelClosing(true));
     EXPECT_EQ(WinBatchIfBuilt(), nullptr);

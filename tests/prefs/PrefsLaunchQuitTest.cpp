@@ -46,6 +46,8 @@ protected:
         w->TimerQuit->SetRunMode(Timer::RunModes::Off);
         app().DrapOkQuit = false;
         Fncts::DrapMenu = drapMenu;
+        // The program's end waits for the files.
+        app().PrefsFinish();
     }
 };
 

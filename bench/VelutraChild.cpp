@@ -250,5 +250,6 @@ int RunOneSynchronisation(int argc, char** argv)
         fprintf(stderr, "velutra-bench child: the application ended with code %d\n", code);
     if (!c.ended)
         fprintf(stderr, "velutra-bench child: the run did not end\n");
-    return code == 0 && c.ended && c.problems.isEmpty() ? 0 : 3;
+    // Ended as the application's own entry ends it.
+    Startup::Exit(code == 0 && c.ended && c.problems.isEmpty() ? 0 : 3);
 }

@@ -1,3 +1,3 @@
 #include "app/Startup.h"
 
-int main(int argc, char** argv) { return Startup::_Main(argc, argv); }
+int main(int argc, char** argv) { Startup::Exit(Startup::_Main(argc, argv)); }

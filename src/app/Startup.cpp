@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <dlfcn.h>
 #include <memory>
 #include <sys/resource.h>
@@ -171,6 +172,13 @@ void _EarlyStartup(int& argc, char** argv) {
 void _MakeDefaultView() { AppWindows().WinMain(); }
 
 void _LateStartup() { _MakeDefaultView(); }
+
+void Exit(int code) {
+    // A start-up that failed after the quit's save began still lets its files reach the disk.
+    if (g_instance) g_instance->PrefsFinish();
+    std::fflush(nullptr);
+    ::_exit(code);
+}
 
 int _Main(int argc, char** argv, const Options& options) {
     SetUnhandledExceptionHandler(showUnhandled);

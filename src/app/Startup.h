@@ -17,6 +17,10 @@ struct Options {
 // finds the application already running hands its file arguments over and returns 0 at once.
 int _Main(int argc, char** argv, const Options& options = {});
 
+// Ends the process with code once _Main has returned: its windows are closed and its files on the
+// disk; what is left (freeing memory, the libraries' own tidying) the system does at once.
+[[noreturn]] void Exit(int code);
+
 void _EarlyStartup(int& argc, char** argv);
 void _InitFileTypes();
 void _NewAppInstance(int& argc, char** argv);

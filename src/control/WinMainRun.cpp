@@ -96,8 +96,6 @@ void WinMain::L_ThreadSync() {
         log->EcrEdFieldLog();
         log->AfficherJournal(true);
     }
-    // The run ends with a sound: the sound library gets ready meanwhile, off this thread.
-    Sound::Prepare();
     ProgWheelSync->SetVisible(true);
     if (a.AppIsFront)
         if (DesktopMenuItem* item = WinProgMenu(); item && item->HasCheckMark()) Show();

@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
+#include "core/Sound.h"
 #include "helpers/Fncts.h"
 #include "core/System.h"
 #include "system/NameRules.h"
@@ -54,6 +55,9 @@ public:
         SyncLevel::Pool = pool_.get();
         copies_ = std::make_unique<CopyPool>(kFolderCopiers);
         SyncLevel::Copies = copies_.get();
+        // The run ends with a sound: its library is loaded meanwhile, once the run's threads are
+        // made (loading holds the lock every new thread's start takes, for a millisecond).
+        Sound::Prepare();
     }
     ~RunReaders() {
         if (pool_) SyncLevel::Pool = nullptr;

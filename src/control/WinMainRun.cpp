@@ -15,6 +15,7 @@
 #include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/ProcessorSpread.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
 #include "core/Thread.h"
@@ -29,11 +30,34 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// What a run changed in the pair's folders reaches the disk on a thread of its own: a sync soon
+// after (the preferences' at a quit) would otherwise wait for all of it in the file system's
+// journal. Nothing waits for this one; its failure changes nothing the run did.
+void SyncFoldersLater(std::vector<QByteArray> folders) {
+    try {
+        ProcessorSpread::Spawn([folders = std::move(folders)] {
+            for (const QByteArray& folder : folders) {
+                const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0) continue;
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the file system syncs them in its own time.
+    }
+}
 
 }  // namespace
 
@@ -143,6 +167,8 @@ void RunControl::Body(class WinMain& w) {
         EndOfRun(w, fault);
     } catch (...) {
     }
+    if (!w.ThSimul && a.LogEltSrc.size() > 0 && !w.DossierSource.IsNil() && !w.DossierCible.IsNil())
+        SyncFoldersLater({w.DossierSource.NativeBytes(), w.DossierCible.NativeBytes()});
     // Last act: the main thread ends the run once this thread has ended.
     w.PostThr(12);
 }

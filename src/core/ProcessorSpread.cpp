@@ -4,8 +4,6 @@
 
 namespace ProcessorSpread {
 
-int Current() { return sched_getcpu(); }
-
 Departure::Departure() {
     CPU_ZERO(&allowed_);
     CPU_ZERO(&away_);

@@ -13,9 +13,6 @@
 // has started.
 namespace ProcessorSpread {
 
-// The calling thread's processor now, or -1.
-int Current();
-
 // The two halves of one start: Hold in the creator right after the thread is made, Arrive in the
 // new thread before its work. Either may come first; the thread ends free to run anywhere.
 class Departure {

@@ -35,9 +35,9 @@ TEST(ProcessorSpread, ASpawnedThreadStartsAwayFromItsCreatorAndEndsFree) {
     // The creator may itself move between its look and the spawn: a few tries tell.
     bool away = false;
     for (int attempt = 0; attempt < 5 && !away; ++attempt) {
-        const int creator = ProcessorSpread::Current();
+        const int creator = sched_getcpu();
         std::promise<int> first;
-        std::thread t = ProcessorSpread::Spawn([&first] { first.set_value(ProcessorSpread::Current()); });
+        std::thread t = ProcessorSpread::Spawn([&first] { first.set_value(sched_getcpu()); });
         away = first.get_future().get() != creator;
         t.join();
     }
@@ -81,7 +81,7 @@ TEST(ProcessorSpread, EitherHalfMayComeFirst) {
 
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(ProcessorSpread::Current(), &one);
+    CPU_SET(sched_getcpu(), &one);
     OnThreadWith(one, [&one] {
         cpu_set_t inside;
         std::thread t = ProcessorSpread::Spawn([&inside] { inside = Allowed(); });

@@ -1,6 +1,7 @@
 #include "app/DocumentForwarder.h"
 
 #include "core/NativeName.h"
+#include "core/ProcessorSpread.h"
 #include "core/RenameNoReplace.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -102,6 +104,7 @@ DocumentForwarder::DocumentForwarder(const QString& socketName, QObject* parent)
     : QObject(parent), socketName_(socketName) {}
 
 DocumentForwarder::~DocumentForwarder() {
+    if (removal_.joinable()) removal_.join();
     while (!connections_.empty()) Close(connections_.back());
     if (listenFd_ < 0) return;
     delete listenNotifier_;
@@ -144,6 +147,15 @@ bool DocumentForwarder::Forward(const QList<QByteArray>& nativePaths, int timeou
     return sent;
 }
 
+void DocumentForwarder::RemoveLater(const QByteArray& folder) {
+    if (removal_.joinable()) removal_.join();
+    try {
+        removal_ = ProcessorSpread::Spawn([folder] { ::rmdir(folder.constData()); });
+    } catch (const std::system_error&) {
+        ::rmdir(folder.constData());
+    }
+}
+
 bool DocumentForwarder::Listen() {
     if (listenFd_ >= 0) return true;
     const QByteArray path = socketPath(socketName_);
@@ -171,7 +183,9 @@ bool DocumentForwarder::Listen() {
         }
     }
     ::unlink(temporary.constData());
-    ::rmdir(folder.constData());
+    // Removing a folder can wait for the disk (a file system mounted with discard trims the freed
+    // block at once): the emptied private folder goes on a thread of its own.
+    RemoveLater(folder);
     struct stat st;
     if (!placed || ::lstat(path.constData(), &st) != 0) {
         if (fd >= 0) ::close(fd);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QSocketNotifier;
@@ -42,6 +43,7 @@ private:
     void Accept();
     void Read(const std::shared_ptr<Connection>& connection);
     void Close(std::shared_ptr<Connection> connection);
+    void RemoveLater(const QByteArray& folder);
 
     QString socketName_;
     int listenFd_ = -1;
@@ -49,4 +51,5 @@ private:
     // What stands at the socket's path once listening: removed on destruction only if still ours.
     unsigned long long socketDevice_ = 0, socketInode_ = 0;
     std::vector<std::shared_ptr<Connection>> connections_;
+    std::thread removal_;
 };

@@ -42,4 +42,10 @@ std::thread Spawn(std::function<void()> body) {
     return thread;
 }
 
+bool GiveWay() {
+    // A batch thread never preempts on waking; its share of the processor is unchanged.
+    sched_param none{};
+    return sched_setscheduler(0, SCHED_BATCH, &none) == 0;
+}
+
 }  // namespace ProcessorSpread

@@ -33,4 +33,10 @@ private:
 // A std::thread running body, started away from the calling thread's processor.
 std::thread Spawn(std::function<void()> body);
 
+// Called by a helper thread on itself: once woken, it waits for a processor instead of taking the
+// one its waker runs on. The scheduler often queues a woken thread on its waker's processor; a
+// listing reader woken by the walk then ran first while the walk waited (about 3 ms of a 10 ms
+// walk). False where the system refuses.
+bool GiveWay();
+
 }  // namespace ProcessorSpread

@@ -62,6 +62,7 @@ void SoundLibrary::Prepare() {
 }
 
 void SoundLibrary::Serve() {
+    ProcessorSpread::GiveWay();
     Open();
     for (;;) {
         Task task;

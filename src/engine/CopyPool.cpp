@@ -114,6 +114,7 @@ void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
 }
 
 void CopyPool::Serve(bool folders) {
+    ProcessorSpread::GiveWay();
     auto& queue = folders ? folders_ : files_;
     auto& work = folders ? folderWork_ : fileWork_;
     std::unique_lock lock(mutex_);

@@ -276,6 +276,7 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
 }
 
 void ListingPool::Serve() {
+    ProcessorSpread::GiveWay();
     std::unique_lock lock(mutex_);
     for (;;) {
         while (!ending_ && queue_.empty() && closing_.size() < kClosedTogether) {
@@ -321,6 +322,9 @@ void ListingPool::Serve() {
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
         job->state = Job::State::Done;
+        // Woken under the lock, the walk would only wait for it again.
+        lock.unlock();
         done_.notify_all();
+        lock.lock();
     }
 }

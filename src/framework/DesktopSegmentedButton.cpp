@@ -23,10 +23,11 @@ void DesktopSegmentedButton::AddSegment(const QString& caption, int width) {
     const int index = SegmentCount();
     // clicked is the user's press only; setChecked from code does not emit it.
     connect(b, &QToolButton::clicked, this, [this, index](bool) { Pressed(index); });
-    b->show();
     buttons_.push_back(b);
     widths_.push_back(width);
+    // Placed before it is shown: a child shown unplaced first measures itself for nothing.
     Arrange();
+    b->show();
 }
 
 void DesktopSegmentedButton::ResizeSegmentsToFit() {

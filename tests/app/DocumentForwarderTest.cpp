@@ -128,7 +128,8 @@ TEST(DocumentForwarderTest, StaleAndLiveSocketsAtTheName) {
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(testsupport::rawNames(dir.path()), std::set<std::string>{"sock"});  // no work folder left
+    // No work folder left (it is removed on a thread of its own).
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::rawNames(dir.path()) == std::set<std::string>{"sock"}; }));
     ASSERT_TRUE(DocumentForwarder(name).Forward({QByteArray("/tmp/x")}));
     ASSERT_TRUE(testsupport::waitFor([&] { return first->launches.size() == 1; }));
     EXPECT_EQ(first->received, QList<QByteArray>{QByteArray("/tmp/x")});

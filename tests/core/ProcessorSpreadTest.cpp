@@ -89,3 +89,15 @@ TEST(ProcessorSpread, EitherHalfMayComeFirst) {
         EXPECT_TRUE(CPU_EQUAL(&one, &inside));
     });
 }
+
+// Giving way changes the calling thread alone: the thread that started it keeps its policy.
+TEST(ProcessorSpread, GivingWayIsTheCallersAlone) {
+    const int before = sched_getscheduler(0);
+    int helper = -1;
+    std::thread([&helper] {
+        if (ProcessorSpread::GiveWay()) helper = sched_getscheduler(0);
+    }).join();
+    if (helper == -1) GTEST_SKIP() << "the system refuses the batch policy";
+    EXPECT_EQ(helper, SCHED_BATCH);
+    EXPECT_EQ(sched_getscheduler(0), before);
+}

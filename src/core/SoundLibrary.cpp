@@ -62,7 +62,6 @@ void SoundLibrary::Prepare() {
 }
 
 void SoundLibrary::Serve() {
-    ProcessorSpread::GiveWay();
     Open();
     for (;;) {
         Task task;

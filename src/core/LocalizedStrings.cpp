@@ -9,9 +9,25 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 namespace {
+
+// Letters, then parts of letters and digits after '_' or '-', each of 1 to 8 ASCII characters
+// (checked by hand: compiling a pattern costs the start-up more than the whole check).
+bool IsLanguageTag(const QString& text) {
+    const auto letter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0, run = 0;
+    while (i < text.size() && letter(text.at(i))) ++i;
+    if (i == 0 || i > 8) return false;
+    while (i < text.size()) {
+        if (text.at(i) != u'_' && text.at(i) != u'-') return false;
+        run = 0;
+        for (++i; i < text.size() && (letter(text.at(i)) || digit(text.at(i))); ++i) ++run;
+        if (run == 0 || run > 8) return false;
+    }
+    return true;
+}
 
 // A translation file larger than this is not ours; reading it could stall the start.
 constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
@@ -114,8 +130,7 @@ QHash<QString, QString> LocalizedStrings::ParseTranslations(const QByteArray& da
 }
 
 QStringList LocalizedStrings::LanguageCandidates(const QString& language) {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z]{1,8}([_-][A-Za-z0-9]{1,8})*$"));
-    if (!valid.match(language).hasMatch()) return {};
+    if (!IsLanguageTag(language)) return {};
     QString name = language;
     name.replace(u'-', u'_');
     QStringList candidates;

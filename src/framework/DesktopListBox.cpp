@@ -324,7 +324,7 @@ void DesktopListBox::SetHeaderAt(int column, const QString& text) {
 }
 
 void DesktopListBox::SetInitialValue(const QString& text) {
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QStringList lines = SplitRows(text);
     if (HasHeader() && !lines.isEmpty()) {
         const QStringList heads = lines.takeFirst().split(QLatin1Char('\t'));
         for (int c = 0; c < ColumnCount(); ++c) model_->SetHeader(c, c < heads.size() ? heads[c] : QString());

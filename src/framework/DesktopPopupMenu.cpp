@@ -2,7 +2,6 @@
 
 #include "framework/DesktopWindow.h"
 
-#include <QRegularExpression>
 
 DesktopPopupMenu::DesktopPopupMenu(QWidget* parent)
     : QComboBox(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {
@@ -28,7 +27,7 @@ void DesktopPopupMenu::AddRow(const QString& text) {
 
 void DesktopPopupMenu::SetInitialValue(const QString& rows) {
     RemoveAllRows();
-    for (const QString& r : rows.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) AddRow(r);
+    for (const QString& r : SplitRows(rows)) AddRow(r);
 }
 
 void DesktopPopupMenu::SetSelectedRowIndex(int row) {

@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -28,7 +27,7 @@ void DesktopRadioGroup::SetInitialValue(const QString& items) {
     }
     buttons_.clear();
     selected_ = -1;
-    const QStringList captions = items.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QStringList captions = SplitRows(items);
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QRadioButton(captions[i], this);
         layout()->addWidget(b);

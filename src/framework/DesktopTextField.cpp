@@ -6,7 +6,27 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
+#include <QValidator>
+
+namespace {
+
+// Up to `most` ASCII digits, nothing else (checked by hand: a pattern would be compiled for each
+// field as its window opens).
+class DigitsValidator : public QValidator {
+public:
+    DigitsValidator(int most, QObject* parent) : QValidator(parent), most_(most) {}
+    State validate(QString& text, int&) const override {
+        if (text.size() > most_) return Invalid;
+        for (const QChar c : text)
+            if (c < u'0' || c > u'9') return Invalid;
+        return Acceptable;
+    }
+
+private:
+    int most_;
+};
+
+}  // namespace
 
 DesktopTextField::DesktopTextField(QWidget* parent)
     : QLineEdit(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {
@@ -70,7 +90,7 @@ void DesktopTextField::SetValidationMask(const QString& mask) {
         return;
     }
     const auto n = mask.count(QLatin1Char('9'));
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(n)), this));
+    setValidator(new DigitsValidator(int(n), this));
 }
 
 void DesktopTextField::keyPressEvent(QKeyEvent* e) {

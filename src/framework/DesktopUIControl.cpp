@@ -58,3 +58,18 @@ void DesktopUIControl::SetEnabled(bool v) { self_->setEnabled(v); }
 QString DesktopUIControl::Tooltip() const { return self_->toolTip(); }
 void DesktopUIControl::SetTooltip(const QString& text) { self_->setToolTip(text); }
 void DesktopUIControl::SetFocus() { self_->setFocus(Qt::OtherFocusReason); }
+
+// By hand: a pattern is compiled anew for every call, several times over while windows open.
+QStringList SplitRows(const QString& text) {
+    QStringList rows;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') continue;
+        rows.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        start = i + 1;
+    }
+    rows.append(text.mid(start));
+    return rows;
+}

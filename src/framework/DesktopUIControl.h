@@ -71,6 +71,9 @@ private:
     bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
 };
 
+// The rows of a control's initial value: split at each line end (CR LF, CR or LF), empty rows kept.
+QStringList SplitRows(const QString& text);
+
 // A new control of class T on `parent` (a window or a group box), named and placed.
 template <class T>
 T* NewControl(QWidget* parent, const char* name, int left, int top, int width, int height) {

@@ -159,9 +159,22 @@ TEST_F(GuiEvents, DigitMaskAdmitsUpToFiveDigitsOnly) {
         bool ok;
     };
     for (Case c : {Case{"", true}, Case{"7", true}, Case{"99999", true}, Case{"123456", false}, Case{"12a", false},
-                   Case{"-1", false}}) {
+                   Case{"-1", false}, Case{QString::fromUtf8("\u0663"), false}, Case{QString::fromUtf8("\uff17"), false}}) {
         int pos = 0;
         EXPECT_EQ(v->validate(c.text, pos) == QValidator::Acceptable, c.ok) << c.text.toStdString();
+    }
+}
+
+// A control's rows given as one text end at CR LF, CR or LF alike; empty rows stay rows.
+TEST(ControlRows, SplitAtEachLineEnd) {
+    struct Case {
+        QString text;
+        QStringList rows;
+    };
+    for (const Case& c : {Case{"", {""}}, Case{"a", {"a"}}, Case{"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+                          Case{"a\n\nb", {"a", "", "b"}}, Case{"a\n", {"a", ""}}, Case{"a\n\r", {"a", "", ""}},
+                          Case{"\r\n", {"", ""}}}) {
+        EXPECT_EQ(SplitRows(c.text), c.rows) << c.text.toStdString();
     }
 }
 

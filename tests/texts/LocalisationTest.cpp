@@ -174,7 +174,9 @@ TEST_F(LocalisationTest, LookupUsesTheMostPreciseFileAndReplacesWholeTexts) {
 
     EXPECT_EQ(LocalizedStrings::LanguageCandidates(QStringLiteral("pt_BR")), QStringList({"pt_BR", "pt"}));
     EXPECT_EQ(LocalizedStrings::LanguageCandidates(QStringLiteral("de-CH")), QStringList({"de_CH", "de"}));
-    for (const char* bad : {"", "../en", "en/x", "en.txt", "C.UTF-8", "en_"}) {
+    EXPECT_EQ(LocalizedStrings::LanguageCandidates(QStringLiteral("zh-Hant_TW")), QStringList({"zh_Hant_TW", "zh_Hant", "zh"}));
+    for (const char* bad : {"", "../en", "en/x", "en.txt", "C.UTF-8", "en_", "en\n", "_en", "1en", "abcdefghi", "en_abcdefghi",
+                            "en__US", "en-\xc3\xa9"}) {
         EXPECT_TRUE(LocalizedStrings::LanguageCandidates(QString::fromLatin1(bad)).isEmpty()) << bad;
     }
     // Read once: a file changed later does not change what the process shows.

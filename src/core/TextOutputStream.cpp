@@ -142,6 +142,11 @@ void TextOutputStream::Close() {
 std::vector<bool> TextOutputStream::CloseTogether(const std::vector<TextOutputStream*>& streams) {
     std::vector<bool> done(streams.size(), false);
     std::vector<TextOutputStream*> going(streams.size(), nullptr);
+    // Every file's writing starts before the first sync: the file system then commits them all
+    // at that sync, and the next ones find nothing left to commit (one journal commit, not one
+    // per file). A refusal here only leaves the work to the sync.
+    for (TextOutputStream* s : streams)
+        if (s && s->fd_ >= 0) ::sync_file_range(s->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (std::size_t i = 0; i < streams.size(); ++i) {
         TextOutputStream* s = streams[i];
         if (!s) continue;

@@ -17,14 +17,14 @@ namespace {
 bool IsLanguageTag(const QString& text) {
     const auto letter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    qsizetype i = 0, run = 0;
+    qsizetype i = 0;
     while (i < text.size() && letter(text.at(i))) ++i;
     if (i == 0 || i > 8) return false;
     while (i < text.size()) {
         if (text.at(i) != u'_' && text.at(i) != u'-') return false;
-        run = 0;
-        for (++i; i < text.size() && (letter(text.at(i)) || digit(text.at(i))); ++i) ++run;
-        if (run == 0 || run > 8) return false;
+        const qsizetype start = ++i;
+        while (i < text.size() && (letter(text.at(i)) || digit(text.at(i)))) ++i;
+        if (i == start || i - start > 8) return false;
     }
     return true;
 }

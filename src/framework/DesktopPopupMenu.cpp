@@ -2,7 +2,6 @@
 
 #include "framework/DesktopWindow.h"
 
-
 DesktopPopupMenu::DesktopPopupMenu(QWidget* parent)
     : QComboBox(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {

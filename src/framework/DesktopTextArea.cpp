@@ -34,7 +34,9 @@ void DesktopTextArea::SetHasBorder(bool v) { setFrameShape(v ? QFrame::StyledPan
 
 void DesktopTextArea::SetFontSize(double size) {
     fontSize_ = size;
-    SetDesignedFont(Graphics::FontFor(DesignedFont().family(), size));
+    // The font itself resized: named again by its family, the desktop's font would become a
+    // look-alike with a font engine and a fallback search of its own, and a bold one would lose it.
+    SetDesignedFont(Graphics::Resized(DesignedFont(), size));
 }
 
 void DesktopTextArea::SetTextColor(const QColor& c) {

@@ -57,7 +57,9 @@ void DesktopTextField::SetTextAlignment(int a) {
 
 void DesktopTextField::SetFontSize(double size) {
     fontSize_ = size;
-    SetDesignedFont(Graphics::FontFor(DesignedFont().family(), size));
+    // The font itself resized: named again by its family, the desktop's font would become a
+    // look-alike with a font engine and a fallback search of its own, and a bold one would lose it.
+    SetDesignedFont(Graphics::Resized(DesignedFont(), size));
 }
 
 void DesktopTextField::SetFontName(const QString& name) { SetDesignedFont(Graphics::FontFor(name, fontSize_)); }

@@ -49,9 +49,14 @@ QFont Graphics::FontFor(const QString& name, double size, bool bold) {
     }
     // The layouts are designed at 72 points per inch: a design point is a pixel, whatever the
     // desktop's own font size, so every caption keeps its designed room.
-    f.setPixelSize(std::max(1, qRound(size > 0 ? size : SystemFontSize)));
+    f = Resized(f, size);
     f.setBold(bold);
     return f;
+}
+
+QFont Graphics::Resized(QFont font, double size) {
+    font.setPixelSize(std::max(1, qRound(size > 0 ? size : SystemFontSize)));
+    return font;
 }
 
 QFont Graphics::FittingFont(const QFont& font, const QStringList& lines, int room) {

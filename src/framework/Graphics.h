@@ -60,6 +60,8 @@ public:
     // back to a similar one), size in design points, drawn as that many pixels (0 = the
     // designed system size).
     static QFont FontFor(const QString& name, double size, bool bold = false);
+    // The same font at another size in design points (0 = the designed system size).
+    static QFont Resized(QFont font, double size);
     static constexpr double SystemFontSize = 13;
     // The font itself when every line fits room pixels; else a condensed cut of it, else a
     // smaller size down to three quarters of it, the first that fits (the smallest when none).

@@ -3,6 +3,10 @@
 #include "GuiTestWindow.h"
 #include "common/TestSupport.h"
 #include "framework/DesktopApplication.h"
+#include "framework/DesktopLabel.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/DesktopTextField.h"
+#include "framework/Graphics.h"
 #include "framework/DesktopUpDownArrows.h"
 
 #include <QApplication>
@@ -176,6 +180,28 @@ TEST(ControlRows, SplitAtEachLineEnd) {
                           Case{"\r\n", {"", ""}}}) {
         EXPECT_EQ(SplitRows(c.text), c.rows) << c.text.toStdString();
     }
+}
+
+// A field or text area given a new size keeps its own font at that size: the desktop's font
+// stays the very font a label of that size has, a named or bold one stays so.
+TEST(ControlFonts, ANewSizeKeepsTheFont) {
+    DesktopLabel label;
+    label.SetFontSize(11);
+    DesktopTextField field;
+    DesktopTextArea area;
+    field.SetFontSize(11);
+    area.SetFontSize(11);
+    EXPECT_EQ(field.DesignedFont(), label.DesignedFont());
+    EXPECT_EQ(area.DesignedFont(), label.DesignedFont());
+
+    field.SetFontName(QStringLiteral("Courier"));
+    area.SetDesignedFont(Graphics::FontFor(QString(), 13, true));
+    field.SetFontSize(15);
+    area.SetFontSize(15);
+    EXPECT_EQ(field.DesignedFont().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(field.DesignedFont().pixelSize(), 15);
+    EXPECT_TRUE(area.DesignedFont().bold());
+    EXPECT_EQ(area.DesignedFont().pixelSize(), 15);
 }
 
 TEST_F(GuiEvents, KeysReachTheWindowOnlyWhenTheFocusedControlLeavesThem) {

@@ -48,4 +48,6 @@ bool GiveWay() {
     return sched_setscheduler(0, SCHED_BATCH, &none) == 0;
 }
 
+void HandOver() { sched_yield(); }
+
 }  // namespace ProcessorSpread

@@ -39,4 +39,10 @@ std::thread Spawn(std::function<void()> body);
 // walk). False where the system refuses.
 bool GiveWay();
 
+// Called by a helper thread right after it woke a thread waiting for its result: the woken
+// thread is often queued on the helper's own processor, and the helper's next job then kept it
+// waiting 0.1-0.3 ms a time (up to 4 ms of a 12 ms walk). The helper lets it run first; where
+// the woken thread went to another processor, this costs one system call.
+void HandOver();
+
 }  // namespace ProcessorSpread

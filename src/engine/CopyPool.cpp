@@ -84,7 +84,9 @@ bool CopyPool::Settle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<
         queue.erase(std::find(queue.begin(), queue.end(), job));
         return true;
     }
+    ++waiting_;
     done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
+    --waiting_;
     return false;
 }
 
@@ -129,6 +131,10 @@ void CopyPool::Serve(bool folders) {
         lock.lock();
         job->result = std::move(result);
         job->state = Job::State::Done;
+        const bool awaited = waiting_ > 0;
+        lock.unlock();
         done_.notify_all();
+        if (awaited) ProcessorSpread::HandOver();
+        lock.lock();
     }
 }

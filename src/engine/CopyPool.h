@@ -46,5 +46,6 @@ private:
     std::condition_variable fileWork_, folderWork_, done_;
     std::deque<std::shared_ptr<Job>> files_, folders_;
     std::vector<std::thread> threads_;
+    int waiting_ = 0;  // threads waiting for a copy being made
     bool ending_ = false;
 };

@@ -255,7 +255,9 @@ bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
         job->state = Job::State::Dropped;
         return false;
     }
+    ++waiting_;
     done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
+    --waiting_;
     if (job->state != Job::State::Done) return false;
     if (job->result.folderFd >= 0) --kept_;
     out = std::move(job->result);
@@ -268,7 +270,9 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
     if (job->state == Job::State::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
     } else {
+        ++waiting_;
         done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
+        --waiting_;
     }
     job->state = Job::State::Dropped;
     if (job->result.folderFd >= 0) --kept_;
@@ -322,9 +326,11 @@ void ListingPool::Serve() {
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
         job->state = Job::State::Done;
+        const bool awaited = waiting_ > 0;
         // Woken under the lock, the walk would only wait for it again.
         lock.unlock();
         done_.notify_all();
+        if (awaited) ProcessorSpread::HandOver();
         lock.lock();
     }
 }

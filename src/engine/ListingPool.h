@@ -85,8 +85,9 @@ private:
     std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
-    int idle_ = 0;  // readers waiting for work
-    int kept_ = 0;  // folders kept open in listings not yet taken
+    int idle_ = 0;     // readers waiting for work
+    int waiting_ = 0;  // threads waiting for a listing being read
+    int kept_ = 0;     // folders kept open in listings not yet taken
     std::vector<int> closing_;
     bool ending_ = false;
 };

@@ -14,6 +14,7 @@
 #include "texts/FileTypes.h"
 #include "texts/MenuBar1.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -81,7 +82,10 @@ QByteArray absoluteArgument(const char* arg) {
 
 // The font configuration takes milliseconds to read, and the main window's first font waits for it:
 // it is read on a thread of its own meanwhile. Qt then finds it read (read by both at once, it
-// would only be read twice: the thread is joined before the first window is made).
+// would only be read twice: the main thread waits for it before the first window is made). When
+// the application object exists by then, the same thread goes on to fill Qt's font database (the
+// list of the system's fonts, shared and guarded by Qt), which the first font would otherwise
+// fill on the main thread while the window is being made.
 class FontConfigurationReader {
 public:
     FontConfigurationReader() {
@@ -92,23 +96,30 @@ public:
             // Started beside the main thread, not in its way.
             thread_ = ProcessorSpread::Spawn([this, init] {
                 init();
-                done_.store(true, std::memory_order_release);
+                read_.store(true, std::memory_order_release);
+                read_.notify_all();
+                if (applicationMade_.load(std::memory_order_acquire)) QFontDatabase::families();
             });
         } catch (const std::system_error&) {
             // No thread to spare: Qt reads it when the first font is needed.
         }
     }
-    ~FontConfigurationReader() { Join(); }
+    ~FontConfigurationReader() {
+        if (thread_.joinable()) thread_.join();
+    }
     FontConfigurationReader(const FontConfigurationReader&) = delete;
     FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
 
-    bool Reading() const { return thread_.joinable() && !done_.load(std::memory_order_acquire); }
-    void Join() {
-        if (thread_.joinable()) thread_.join();
+    // Called once the application object exists.
+    void ApplicationMade() { applicationMade_.store(true, std::memory_order_release); }
+    bool Reading() const { return thread_.joinable() && !read_.load(std::memory_order_acquire); }
+    void AwaitRead() const {
+        if (thread_.joinable()) read_.wait(false, std::memory_order_acquire);
     }
 
 private:
-    std::atomic<bool> done_{false};
+    std::atomic<bool> read_{false};
+    std::atomic<bool> applicationMade_{false};
     std::thread thread_;
 };
 
@@ -185,6 +196,7 @@ int _Main(int argc, char** argv, const Options& options) {
     FontConfigurationReader fontConfiguration;
     try {
         _EarlyStartup(argc, argv);
+        fontConfiguration.ApplicationMade();
 
         // The arguments Qt left are the items opened with the application.
         QList<QByteArray> items;
@@ -202,7 +214,7 @@ int _Main(int argc, char** argv, const Options& options) {
 
         // The wait for the font configuration decodes the pictures the first paint will need.
         ReadStatusPictures([&fontConfiguration] { return fontConfiguration.Reading(); });
-        fontConfiguration.Join();
+        fontConfiguration.AwaitRead();
         app().Event_Opening();
         _LateStartup();
         for (const QByteArray& item : items) app().Event_DocumentOpened(FolderItem::FromNativeBytes(item));

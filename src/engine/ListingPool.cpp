@@ -27,6 +27,7 @@ struct ListingPool::Job {
     QByteArray name;
     State state = State::Queued;
     RawListing result;
+    Below below;  // read through result.folderFd: settled before that folder closes
 };
 
 namespace {
@@ -35,6 +36,9 @@ namespace {
 // few enough to leave the process's descriptors to the rest of the run.
 constexpr int kKeptFolders = 64;
 constexpr std::size_t kClosedTogether = 32;
+// Subfolders of a listing read ahead by its reader: the walk enters the first of them soon
+// after it enters the folder, sooner than a reader woken then could list it.
+constexpr std::size_t kSentBelow = 8;
 
 }  // namespace
 
@@ -248,7 +252,7 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<R
     return jobs;
 }
 
-bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
+bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out, Below* below) {
     std::unique_lock lock(mutex_);
     if (job->state == Job::State::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
@@ -260,9 +264,20 @@ bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out) {
     --waiting_;
     if (job->state != Job::State::Done) return false;
     if (job->result.folderFd >= 0) --kept_;
+    Below sent = std::move(job->below);
+    job->below.clear();
     out = std::move(job->result);
     job->state = Job::State::Dropped;
+    lock.unlock();
+    if (below) *below = std::move(sent);
+    else CancelAll(sent);
     return true;
+}
+
+void ListingPool::CancelAll(Below& jobs) {
+    for (auto& [name, job] : jobs)
+        if (job) Cancel(job);
+    jobs.clear();
 }
 
 void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
@@ -275,8 +290,32 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
         --waiting_;
     }
     job->state = Job::State::Dropped;
+    // The jobs sent below read through this listing's folder: they end before it closes.
+    Below sent = std::move(job->below);
+    job->below.clear();
+    if (!sent.empty()) {
+        lock.unlock();
+        CancelAll(sent);
+        lock.lock();
+    }
     if (job->result.folderFd >= 0) --kept_;
     job->result = RawListing();
+}
+
+ListingPool::Below ListingPool::SendBelow(const RawListing& listing) {
+    Below sent;
+    if (listing.folderFd < 0 || !listing.complete || ending_) return sent;
+    for (const RawListing::Child& c : listing.children) {
+        if (sent.size() >= kSentBelow) break;
+        if (!S_ISDIR(c.state.kind)) continue;
+        auto job = std::make_shared<Job>();
+        job->parentFd = listing.folderFd;
+        job->name = ToNative(c.name);
+        sent.emplace_back(job->name, job);
+    }
+    // Before the jobs already queued: the walk needs what lies below the folders it enters first.
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) queue_.push_front(it->second);
+    return sent;
 }
 
 void ListingPool::Serve() {
@@ -325,10 +364,13 @@ void ListingPool::Serve() {
         lock.lock();
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
+        job->below = SendBelow(job->result);
         job->state = Job::State::Done;
         const bool awaited = waiting_ > 0;
+        const std::size_t wake = std::min(job->below.size(), std::size_t(idle_));
         // Woken under the lock, the walk would only wait for it again.
         lock.unlock();
+        for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
         done_.notify_all();
         if (awaited) ProcessorSpread::HandOver();
         lock.lock();

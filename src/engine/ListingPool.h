@@ -68,18 +68,25 @@ public:
         QByteArray name;
     };
     std::vector<std::shared_ptr<Job>> Submit(std::vector<Request> requests);
+    // Listings of the subfolders of a folder read ahead, sent by its reader, by native name.
+    using Below = std::vector<std::pair<QByteArray, std::shared_ptr<Job>>>;
     // The job's listing, waiting while a thread reads it. False when no thread had begun it:
     // it is dropped, and the caller reads the folder itself. A listing of a named folder may
-    // keep that folder open for the caller (RawListing::folderFd).
-    bool Take(const std::shared_ptr<Job>& job, RawListing& out);
+    // keep that folder open for the caller (RawListing::folderFd); the listings its reader sent
+    // for the folders in it, read through that descriptor, go to `below` (cancelled when null).
+    bool Take(const std::shared_ptr<Job>& job, RawListing& out, Below* below = nullptr);
     // Drops the job; waits while a thread reads it, since that thread uses the parent folder.
     void Cancel(const std::shared_ptr<Job>& job);
+    // Cancel for each job left in `jobs`, which ends empty.
+    void CancelAll(Below& jobs);
     // Closes a folder the walk is done with on a reader, a few at a time (all of them by the end
     // of the pool): closing costs the walk's thread about as much as a look-up.
     void CloseLater(int fd);
 
 private:
     void Serve();
+    // Jobs for the first subfolders of a listing that kept its folder open (under the lock).
+    Below SendBelow(const RawListing& listing);
 
     std::mutex mutex_;
     std::condition_variable work_, done_;

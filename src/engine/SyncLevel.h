@@ -92,6 +92,8 @@ private:
         std::shared_ptr<ListingPool::Job> jobS, jobC;
     };
     std::vector<Ahead> ahead;
+    // Listings of this level's subfolders its readers sent, not yet taken into `ahead`.
+    ListingPool::Below belowS, belowC;
     std::shared_ptr<ListingPool::Job> sideC;  // the target side's listing while it is read
     // The listings read ahead for this level, taken as it opens (opened when there is one); `of*`:
     // of the very folder a reader kept open for it.
@@ -128,7 +130,8 @@ private:
     void AbortedLine();
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
-    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd);
+    static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
+                             ListingPool::Below& below);
     // Lists both folders; false when either listing was cut short.
     [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC,
                                      const Entry* entry);

@@ -99,8 +99,15 @@ RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<vo
 }
 
 // Takes a listing read ahead; the folder the reader kept open for it, or -1.
-int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw) {
-    return job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw) ? raw.TakeFolder() : -1;
+int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw, ListingPool::Below& below) {
+    return job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw, &below) ? raw.TakeFolder() : -1;
+}
+
+// The job sent below for `name`, taken out of `below` (null when none was sent).
+std::shared_ptr<ListingPool::Job> SentBelow(ListingPool::Below& below, const QByteArray& name) {
+    for (auto& [sent, job] : below)
+        if (job && sent == name) return std::move(job);
+    return nullptr;
 }
 
 }  // namespace
@@ -114,6 +121,8 @@ SyncLevel::~SyncLevel() {
             if (a.jobS) Pool->Cancel(a.jobS);
             if (a.jobC) Pool->Cancel(a.jobC);
         }
+        Pool->CancelAll(belowS);
+        Pool->CancelAll(belowC);
     }
     for (const int fd : {fdS, fdC}) {
         if (fd < 0) continue;
@@ -298,17 +307,17 @@ void SyncLevel::OpenSides(const Entry* entry) {
     if (entry) {
         // A folder a reader opened (as it would be opened here) and listed is taken as it is; the
         // checks below hold for it as for one opened now.
-        fdS = TakeAhead(entry->jobS, readS);
+        fdS = TakeAhead(entry->jobS, readS, belowS);
         ofS = fdS >= 0;
         if (!ofS) fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
-        fdC = TakeAhead(entry->jobC, readC);
+        fdC = TakeAhead(entry->jobC, readC, belowC);
         ofC = fdC >= 0;
         if (!ofC) fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
-        KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr);
-        KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr);
+        KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr, belowS);
+        KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr, belowC);
     } else {
         fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
         fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
@@ -319,7 +328,8 @@ void SyncLevel::OpenSides(const Entry* entry) {
                       ofC ? readC.mount : 0);
 }
 
-void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd) {
+void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
+                             ListingPool::Below& below) {
     if (fd < 0) return;
     struct stat self, byPath;
     // Copies and deletions below name their items by path: that path must still lead to the folder
@@ -340,6 +350,8 @@ void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem&
                                         (std::uint64_t(self.st_dev) == listed->device &&
                                          std::uint64_t(self.st_ino) == listed->inode));
     if (same) return;
+    // What its readers sent below reads through this descriptor: it ends first.
+    if (Pool) Pool->CancelAll(below);
     ::close(fd);
     fd = -1;
 }
@@ -356,19 +368,25 @@ void SyncLevel::ReadAhead() {
     aheadSent = std::max(aheadSent, aheadUsed);
     // Refilled by halves: each refill wakes the readers once for several folders.
     if (aheadSent < ahead.size() && aheadSent > aheadUsed + kAheadWindow / 2) return;
-    const std::size_t first = aheadSent;
     std::vector<ListingPool::Request> requests;
+    std::vector<std::shared_ptr<ListingPool::Job>*> places;
+    // A listing the level's readers already sent is taken as it is; the others are sent now.
+    const auto send = [&](std::shared_ptr<ListingPool::Job>& slot, ListingPool::Below& below, int fd,
+                          const QString& name) {
+        QByteArray native = ToNative(name);
+        slot = SentBelow(below, native);
+        if (slot) return;
+        requests.push_back({fd, std::move(native)});
+        places.push_back(&slot);
+    };
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
-        const Ahead& a = ahead[aheadSent++];
-        requests.push_back({fdS, ToNative(S[size_t(a.index)].name)});
-        requests.push_back({fdC, ToNative(C[size_t(pairS[size_t(a.index)])].name)});
+        Ahead& a = ahead[aheadSent++];
+        send(a.jobS, belowS, fdS, S[size_t(a.index)].name);
+        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name);
     }
     if (requests.empty()) return;
     std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));
-    for (std::size_t i = first, k = 0; i < aheadSent; ++i, k += 2) {
-        ahead[i].jobS = std::move(jobs[k]);
-        ahead[i].jobC = std::move(jobs[k + 1]);
-    }
+    for (std::size_t k = 0; k < jobs.size(); ++k) *places[k] = std::move(jobs[k]);
 }
 
 void SyncLevel::SendCopiesAhead() {

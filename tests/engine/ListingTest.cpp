@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -81,6 +84,65 @@ TEST(ListingTest, FoldersLeftToTheReadersAreClosedByTheEnd) {
         }
         for (const int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << count;
     }
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+// A named folder's reader also sends the listings of its first subfolders: taken with the
+// folder, they list those subfolders through it; left untaken (the listing taken alone, or
+// cancelled), they end before the folder closes and leave no descriptor open.
+TEST(ListingTest, ListingsOfSubfoldersComeWithTheirFolder) {
+    testsupport::TempDir t;
+    const std::string a = t / "A";
+    ::mkdir(a.c_str(), 0755);
+    for (const char* sub : {"s1", "s2"}) ::mkdir((a + "/" + sub).c_str(), 0755);
+    testsupport::writeFile(a + "/s1/x", "x");
+    testsupport::writeFile(a + "/f", "f");
+    const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    const int before = OpenDescriptors();
+    {
+        ListingPool pool(2);
+        RawListing raw;
+        ListingPool::Below below;
+        // A job no reader has begun is handed back: given time, a reader begins it.
+        bool taken = false;
+        for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
+            const auto job = pool.Submit(top, "A");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            taken = pool.Take(job, raw, &below);
+        }
+        ASSERT_TRUE(taken);
+        EXPECT_GE(raw.folderFd, 0);
+        std::vector<std::string> names;
+        for (const auto& [name, job] : below) names.push_back(name.toStdString());
+        EXPECT_EQ(names, (std::vector<std::string>{"s1", "s2"}));
+        for (auto& [name, job] : below) {
+            RawListing sub;
+            if (!pool.Take(job, sub)) continue;  // not begun: the caller would read it itself
+            EXPECT_EQ(sub.children.size(), name == "s1" ? 1u : 0u) << name.toStdString();
+        }
+
+        // Taken alone or cancelled, before or after its reader sent the subfolders' listings.
+        for (const bool cancel : {false, true}) {
+            for (const int waitMs : {0, 20}) {
+                const auto job = pool.Submit(top, "A");
+                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+                RawListing alone;
+                if (cancel) pool.Cancel(job);
+                else pool.Take(job, alone);
+            }
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    ::close(top);
 }
 
 }  // namespace

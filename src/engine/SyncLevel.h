@@ -57,6 +57,8 @@ public:
     // The readers of the run's walk, set by its top level for the levels below (null: each
     // level reads its folders itself).
     static inline thread_local ListingPool* Pool = nullptr;
+    // The listing progress's "waiting" word, looked up as the walk's readers are made.
+    static inline thread_local QString WaitingWord;
     // The copiers of the run's new items, set alike (null: each copy is made at its turn).
     static inline thread_local CopyPool* Copies = nullptr;
 

@@ -51,6 +51,8 @@ class RunReaders {
 public:
     explicit RunReaders(bool top) {
         if (!top || SyncLevel::Pool) return;
+        // Looked up once a walk, not twice a folder.
+        SyncLevel::WaitingWord = Localisation::Txt_Attente();
         pool_ = std::make_unique<ListingPool>(kReaders);
         SyncLevel::Pool = pool_.get();
         copies_ = std::make_unique<CopyPool>(kFolderCopiers);
@@ -393,8 +395,7 @@ void SyncLevel::SendCopiesAhead() {
     while (copiesAhead.size() < kCopyWindow && copyScan < int(S.size())) {
         const int i = copyScan++;
         const EngineEntry& e = S[size_t(i)];
-        if (i < is || e.done || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0 || e.isLink || !e.state.present)
-            continue;
+        if (i < is || e.done || e.isLink || !e.state.present) continue;
         const bool folder = e.isDoss && e.state.kind == S_IFDIR;
         const bool file = !e.isDoss && e.state.kind == S_IFREG;
         const int j = pairS[size_t(i)];
@@ -411,7 +412,8 @@ void SyncLevel::SendCopiesAhead() {
                    !c.isLink && c.state.present && c.state.kind == S_IFREG &&
                    c.state.mtimeSec + w.MemMargeTps < e.state.mtimeSec + w.MemDecHor;
         }
-        if (!send) continue;
+        // Last, the look-ups by key: most entries of a re-run are left out by their states above.
+        if (!send || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0) continue;
         copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});
     }
 }
@@ -476,7 +478,7 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
 
 // Out of line, so that the level's own frame, repeated at every depth, stays small.
 [[gnu::noinline]] QString SyncLevel::ListingText(const QString& folderText) {
-    return folderText + u':' + Localisation::Txt_Attente() + u' ';
+    return folderText + u':' + (Pool ? WaitingWord : Localisation::Txt_Attente()) + u' ';
 }
 
 [[gnu::noinline]] void SyncLevel::ProgressPath() {

@@ -299,23 +299,23 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
         lock.lock();
     }
     if (job->result.folderFd >= 0) --kept_;
-    job->result = RawListing();
+    // Let go of once the lock is: the walk waits for it.
+    RawListing dropped = std::move(job->result);
+    lock.unlock();
 }
 
-ListingPool::Below ListingPool::SendBelow(const RawListing& listing) {
-    Below sent;
-    if (listing.folderFd < 0 || !listing.complete || ending_) return sent;
+ListingPool::Below ListingPool::JobsBelow(const RawListing& listing) {
+    Below jobs;
+    if (listing.folderFd < 0 || !listing.complete) return jobs;
     for (const RawListing::Child& c : listing.children) {
-        if (sent.size() >= kSentBelow) break;
+        if (jobs.size() >= kSentBelow) break;
         if (!S_ISDIR(c.state.kind)) continue;
         auto job = std::make_shared<Job>();
         job->parentFd = listing.folderFd;
         job->name = ToNative(c.name);
-        sent.emplace_back(job->name, job);
+        jobs.emplace_back(job->name, job);
     }
-    // Before the jobs already queued: the walk needs what lies below the folders it enters first.
-    for (auto it = sent.rbegin(); it != sent.rend(); ++it) queue_.push_front(it->second);
-    return sent;
+    return jobs;
 }
 
 void ListingPool::Serve() {
@@ -361,10 +361,16 @@ void ListingPool::Serve() {
         } else if (folder >= 0) {
             ::close(folder);
         }
+        // Made before the lock is taken again: the walk waits for that lock.
+        Below below = JobsBelow(result);
         lock.lock();
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
-        job->below = SendBelow(job->result);
+        if (!ending_) {
+            // Before the jobs already queued: the walk needs what lies below the folders it enters first.
+            for (auto it = below.rbegin(); it != below.rend(); ++it) queue_.push_front(it->second);
+            job->below = std::move(below);
+        }
         job->state = Job::State::Done;
         const bool awaited = waiting_ > 0;
         const std::size_t wake = std::min(job->below.size(), std::size_t(idle_));

@@ -85,8 +85,8 @@ public:
 
 private:
     void Serve();
-    // Jobs for the first subfolders of a listing that kept its folder open (under the lock).
-    Below SendBelow(const RawListing& listing);
+    // Jobs for the first subfolders of a listing that kept its folder open, not yet queued.
+    static Below JobsBelow(const RawListing& listing);
 
     std::mutex mutex_;
     std::condition_variable work_, done_;

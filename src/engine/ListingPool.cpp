@@ -27,7 +27,8 @@ struct ListingPool::Job {
     QByteArray name;
     State state = State::Queued;
     RawListing result;
-    Below below;  // read through result.folderFd: settled before that folder closes
+    Below below;        // read through result.folderFd: settled before that folder closes
+    bool sent = false;  // sent by a reader and not yet taken or cancelled
 };
 
 namespace {
@@ -39,6 +40,10 @@ constexpr std::size_t kClosedTogether = 32;
 // Subfolders of a listing read ahead by its reader: the walk enters the first of them soon
 // after it enters the folder, sooner than a reader woken then could list it.
 constexpr std::size_t kSentBelow = 8;
+// Listings sent below and not yet taken, in the whole pool: half the folders kept open at most.
+// Readers left to run far ahead in a large tree took every kept folder from the listings the walk
+// asked for itself, which it then opened and checked on its own thread (+11 % on 200,000 files).
+constexpr int kSentOutstanding = kKeptFolders / 2;
 
 }  // namespace
 
@@ -254,6 +259,7 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<R
 
 bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out, Below* below) {
     std::unique_lock lock(mutex_);
+    Settle(*job);
     if (job->state == Job::State::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
         job->state = Job::State::Dropped;
@@ -280,8 +286,15 @@ void ListingPool::CancelAll(Below& jobs) {
     jobs.clear();
 }
 
+void ListingPool::Settle(Job& job) {
+    if (!job.sent) return;
+    job.sent = false;
+    --sentOut_;
+}
+
 void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
     std::unique_lock lock(mutex_);
+    Settle(*job);
     if (job->state == Job::State::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
     } else {
@@ -366,9 +379,13 @@ void ListingPool::Serve() {
         lock.lock();
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
-        if (!ending_) {
+        if (!ending_ && sentOut_ + int(below.size()) <= kSentOutstanding) {
             // Before the jobs already queued: the walk needs what lies below the folders it enters first.
-            for (auto it = below.rbegin(); it != below.rend(); ++it) queue_.push_front(it->second);
+            for (auto it = below.rbegin(); it != below.rend(); ++it) {
+                it->second->sent = true;
+                queue_.push_front(it->second);
+            }
+            sentOut_ += int(below.size());
             job->below = std::move(below);
         }
         job->state = Job::State::Done;

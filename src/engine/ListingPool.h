@@ -87,6 +87,8 @@ private:
     void Serve();
     // Jobs for the first subfolders of a listing that kept its folder open, not yet queued.
     static Below JobsBelow(const RawListing& listing);
+    // A job sent below leaves the count of those outstanding (under the lock).
+    void Settle(Job& job);
 
     std::mutex mutex_;
     std::condition_variable work_, done_;
@@ -94,6 +96,7 @@ private:
     std::vector<std::thread> threads_;
     int idle_ = 0;     // readers waiting for work
     int waiting_ = 0;  // threads waiting for a listing being read
+    int sentOut_ = 0;  // jobs sent below, not yet taken or cancelled
     int kept_ = 0;     // folders kept open in listings not yet taken
     std::vector<int> closing_;
     bool ending_ = false;

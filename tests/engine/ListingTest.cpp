@@ -145,4 +145,45 @@ TEST(ListingTest, ListingsOfSubfoldersComeWithTheirFolder) {
     ::close(top);
 }
 
+// The readers never hold more than 32 listings sent below and not yet taken: left to run far
+// ahead in a large tree, they took every folder kept open from the listings the walk asked for.
+// Once those are settled, listings send again.
+TEST(ListingTest, ListingsSentBelowAreBounded) {
+    testsupport::TempDir t;
+    for (int i = 0; i < 6; ++i) {
+        const std::string a = t / ("A" + std::to_string(i));
+        ::mkdir(a.c_str(), 0755);
+        for (int k = 0; k < 8; ++k) ::mkdir((a + "/s" + std::to_string(k)).c_str(), 0755);
+    }
+    const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    {
+        ListingPool pool(2);
+        // A job no reader has begun is handed back: given time, a reader begins it.
+        const auto take = [&](const std::string& name, RawListing& raw, ListingPool::Below& below) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const auto job = pool.Submit(top, QByteArray::fromStdString(name));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (pool.Take(job, raw, &below)) return true;
+            }
+            return false;
+        };
+        std::vector<RawListing> raws(6);
+        std::vector<ListingPool::Below> belows(6);
+        std::size_t sent = 0;
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(take("A" + std::to_string(i), raws[size_t(i)], belows[size_t(i)]));
+            sent += belows[size_t(i)].size();
+        }
+        EXPECT_EQ(sent, 32u);
+        for (ListingPool::Below& below : belows) pool.CancelAll(below);
+        RawListing again;
+        ListingPool::Below below;
+        ASSERT_TRUE(take("A0", again, below));
+        EXPECT_EQ(below.size(), 8u);
+        pool.CancelAll(below);
+    }
+    ::close(top);
+}
+
 }  // namespace

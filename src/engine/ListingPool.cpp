@@ -322,7 +322,8 @@ ListingPool::Below ListingPool::JobsBelow(const RawListing& listing) {
     if (listing.folderFd < 0 || !listing.complete) return jobs;
     for (const RawListing::Child& c : listing.children) {
         if (jobs.size() >= kSentBelow) break;
-        if (!S_ISDIR(c.state.kind)) continue;
+        // Never ahead of the walk onto another file system (one it may never enter, slow to answer).
+        if (!S_ISDIR(c.state.kind) || c.state.device != listing.device) continue;
         auto job = std::make_shared<Job>();
         job->parentFd = listing.folderFd;
         job->name = ToNative(c.name);
@@ -353,6 +354,8 @@ void ListingPool::Serve() {
         queue_.pop_front();
         job->state = Job::State::Reading;
         const bool keep = !job->name.isEmpty() && kept_ < kKeptFolders;
+        // Jobs below are made only while there may be room for them.
+        const bool sendBelow = sentOut_ < kSentOutstanding;
         if (keep) ++kept_;
         lock.unlock();
         int folder = -1, fd = -1;
@@ -375,7 +378,7 @@ void ListingPool::Serve() {
             ::close(folder);
         }
         // Made before the lock is taken again: the walk waits for that lock.
-        Below below = JobsBelow(result);
+        Below below = sendBelow ? JobsBelow(result) : Below();
         lock.lock();
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
@@ -391,11 +394,13 @@ void ListingPool::Serve() {
         job->state = Job::State::Done;
         const bool awaited = waiting_ > 0;
         const std::size_t wake = std::min(job->below.size(), std::size_t(idle_));
+        const QByteArray name = OnRead ? job->name : QByteArray();
         // Woken under the lock, the walk would only wait for it again.
         lock.unlock();
         for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
         done_.notify_all();
         if (awaited) ProcessorSpread::HandOver();
+        if (OnRead) OnRead(name);
         lock.lock();
     }
 }

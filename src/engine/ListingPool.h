@@ -83,9 +83,14 @@ public:
     // of the pool): closing costs the walk's thread about as much as a look-up.
     void CloseLater(int fd);
 
+    // Runs on a reader once it has read a listing (with the name it was asked for); empty in the
+    // program. Tests wait there for a listing to be ready.
+    static inline std::function<void(const QByteArray& name)> OnRead;
+
 private:
     void Serve();
-    // Jobs for the first subfolders of a listing that kept its folder open, not yet queued.
+    // Jobs for the first subfolders of a listing that kept its folder open, on its file system,
+    // not yet queued.
     static Below JobsBelow(const RawListing& listing);
     // A job sent below leaves the count of those outstanding (under the lock).
     void Settle(Job& job);

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <map>
+#include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 #include <string>
 
@@ -95,6 +95,30 @@ int OpenDescriptors() {
     return n;
 }
 
+// Counts the listings the readers have read, by name, for the tests to wait on.
+struct ReadCounts {
+    std::mutex mutex;
+    std::map<std::string, int> counts;
+    ReadCounts() {
+        ListingPool::OnRead = [this](const QByteArray& name) {
+            std::lock_guard lock(mutex);
+            ++counts[name.toStdString()];
+        };
+    }
+    ~ReadCounts() { ListingPool::OnRead = nullptr; }
+    int Of(const std::string& name) {
+        std::lock_guard lock(mutex);
+        return counts[name];
+    }
+    // Submits `name` and takes its listing once a reader has read it.
+    bool Take(ListingPool& pool, int parentFd, const std::string& name, RawListing& raw, ListingPool::Below* below) {
+        const int before = Of(name);
+        const auto job = pool.Submit(parentFd, QByteArray::fromStdString(name));
+        if (!testsupport::waitFor([&] { return Of(name) > before; })) return false;
+        return pool.Take(job, raw, below);
+    }
+};
+
 // A named folder's reader also sends the listings of its first subfolders: taken with the
 // folder, they list those subfolders through it; left untaken (the listing taken alone, or
 // cancelled), they end before the folder closes and leave no descriptor open.
@@ -109,32 +133,30 @@ TEST(ListingTest, ListingsOfSubfoldersComeWithTheirFolder) {
     ASSERT_GE(top, 0);
     const int before = OpenDescriptors();
     {
+        ReadCounts reads;
         ListingPool pool(2);
         RawListing raw;
         ListingPool::Below below;
-        // A job no reader has begun is handed back: given time, a reader begins it.
-        bool taken = false;
-        for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
-            const auto job = pool.Submit(top, "A");
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            taken = pool.Take(job, raw, &below);
-        }
-        ASSERT_TRUE(taken);
+        ASSERT_TRUE(reads.Take(pool, top, "A", raw, &below));
         EXPECT_GE(raw.folderFd, 0);
         std::vector<std::string> names;
         for (const auto& [name, job] : below) names.push_back(name.toStdString());
         EXPECT_EQ(names, (std::vector<std::string>{"s1", "s2"}));
+        ASSERT_TRUE(testsupport::waitFor([&] { return reads.Of("s1") == 1 && reads.Of("s2") == 1; }));
         for (auto& [name, job] : below) {
             RawListing sub;
-            if (!pool.Take(job, sub)) continue;  // not begun: the caller would read it itself
+            ASSERT_TRUE(pool.Take(job, sub));
             EXPECT_EQ(sub.children.size(), name == "s1" ? 1u : 0u) << name.toStdString();
         }
 
         // Taken alone or cancelled, before or after its reader sent the subfolders' listings.
         for (const bool cancel : {false, true}) {
-            for (const int waitMs : {0, 20}) {
+            for (const bool read : {false, true}) {
+                const int readBefore = reads.Of("A");
                 const auto job = pool.Submit(top, "A");
-                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+                if (read) {
+                    ASSERT_TRUE(testsupport::waitFor([&] { return reads.Of("A") > readBefore; }));
+                }
                 RawListing alone;
                 if (cancel) pool.Cancel(job);
                 else pool.Take(job, alone);
@@ -147,7 +169,7 @@ TEST(ListingTest, ListingsOfSubfoldersComeWithTheirFolder) {
 
 // The readers never hold more than 32 listings sent below and not yet taken: left to run far
 // ahead in a large tree, they took every folder kept open from the listings the walk asked for.
-// Once those are settled, listings send again.
+// Once those are settled, listings send again. A subfolder on another file system is never sent.
 TEST(ListingTest, ListingsSentBelowAreBounded) {
     testsupport::TempDir t;
     for (int i = 0; i < 6; ++i) {
@@ -158,30 +180,39 @@ TEST(ListingTest, ListingsSentBelowAreBounded) {
     const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
     {
+        ReadCounts reads;
         ListingPool pool(2);
-        // A job no reader has begun is handed back: given time, a reader begins it.
-        const auto take = [&](const std::string& name, RawListing& raw, ListingPool::Below& below) {
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                const auto job = pool.Submit(top, QByteArray::fromStdString(name));
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (pool.Take(job, raw, &below)) return true;
-            }
-            return false;
-        };
         std::vector<RawListing> raws(6);
         std::vector<ListingPool::Below> belows(6);
         std::size_t sent = 0;
         for (int i = 0; i < 6; ++i) {
-            ASSERT_TRUE(take("A" + std::to_string(i), raws[size_t(i)], belows[size_t(i)]));
+            ASSERT_TRUE(reads.Take(pool, top, "A" + std::to_string(i), raws[size_t(i)], &belows[size_t(i)]));
             sent += belows[size_t(i)].size();
         }
         EXPECT_EQ(sent, 32u);
         for (ListingPool::Below& below : belows) pool.CancelAll(below);
         RawListing again;
         ListingPool::Below below;
-        ASSERT_TRUE(take("A0", again, below));
+        ASSERT_TRUE(reads.Take(pool, top, "A0", again, &below));
         EXPECT_EQ(below.size(), 8u);
         pool.CancelAll(below);
+
+        // /dev holds mounted file systems of its own (pts, shm) beside plain folders: only the
+        // folders on its own device are sent.
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(root, 0);
+        struct stat dev {};
+        ASSERT_EQ(::lstat("/dev", &dev), 0);
+        RawListing listed;
+        ListingPool::Below sentDev;
+        ASSERT_TRUE(reads.Take(pool, root, "dev", listed, &sentDev));
+        for (const auto& [name, job] : sentDev) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(("/dev/" + name.toStdString()).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_dev == dev.st_dev) << name.toStdString();
+        }
+        pool.CancelAll(sentDev);
+        ::close(root);
     }
     ::close(top);
 }

@@ -30,8 +30,13 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    // The window's own part is going: what comes after (the hiding of a window deleted while it
+    // shows, the removal of its controls) is no longer the window's to see.
+    void Detach() { window_ = nullptr; }
+
 protected:
     bool event(QEvent* e) override {
+        if (!window_) return QWidget::event(e);
         if (e->type() == QEvent::ChildAdded) {
             if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) window_->TrackChild(c);
         }
@@ -76,6 +81,7 @@ void DesktopWindow::Claim() {
 }
 
 DesktopWindow::~DesktopWindow() {
+    static_cast<ContentArea*>(content_)->Detach();
     delete currentDrag_;
     if (modalLoop_) modalLoop_->quit();
     DesktopApplication::UnregisterWindow(this);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -265,13 +266,10 @@ bool ListingPool::Take(const std::shared_ptr<Job>& job, RawListing& out, Below* 
         job->state = Job::State::Dropped;
         return false;
     }
-    ++waiting_;
-    done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
-    --waiting_;
+    AwaitRead(lock, *job);
     if (job->state != Job::State::Done) return false;
     if (job->result.folderFd >= 0) --kept_;
-    Below sent = std::move(job->below);
-    job->below.clear();
+    Below sent = std::exchange(job->below, {});
     out = std::move(job->result);
     job->state = Job::State::Dropped;
     lock.unlock();
@@ -286,6 +284,12 @@ void ListingPool::CancelAll(Below& jobs) {
     jobs.clear();
 }
 
+void ListingPool::AwaitRead(std::unique_lock<std::mutex>& lock, const Job& job) {
+    ++waiting_;
+    done_.wait(lock, [&job] { return job.state != Job::State::Reading; });
+    --waiting_;
+}
+
 void ListingPool::Settle(Job& job) {
     if (!job.sent) return;
     job.sent = false;
@@ -298,14 +302,11 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
     if (job->state == Job::State::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
     } else {
-        ++waiting_;
-        done_.wait(lock, [&job] { return job->state != Job::State::Reading; });
-        --waiting_;
+        AwaitRead(lock, *job);
     }
     job->state = Job::State::Dropped;
     // The jobs sent below read through this listing's folder: they end before it closes.
-    Below sent = std::move(job->below);
-    job->below.clear();
+    Below sent = std::exchange(job->below, {});
     if (!sent.empty()) {
         lock.unlock();
         CancelAll(sent);

@@ -94,6 +94,8 @@ private:
     static Below JobsBelow(const RawListing& listing);
     // A job sent below leaves the count of those outstanding (under the lock).
     void Settle(Job& job);
+    // Waits, counted among the waiting, while a reader reads the job (under the lock).
+    void AwaitRead(std::unique_lock<std::mutex>& lock, const Job& job);
 
     std::mutex mutex_;
     std::condition_variable work_, done_;

@@ -3,11 +3,15 @@
 #include "core/ProcessorSpread.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <future>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,25 @@ bool resolveAll(void* library, SoundLibrary::Api& a) {
            resolve(library, "ca_proplist_destroy", a.proplist_destroy) &&
            resolve(library, "ca_proplist_sets", a.proplist_sets) &&
            resolve(library, "ca_proplist_setf", a.proplist_setf);
+}
+
+// libcanberra loads its audio driver as a module of its own when a context opens and unloads
+// it when the context is destroyed. A driver's play threads are detached: the destroy waits
+// until each has said it is done, but the thread may still be returning through the module's
+// code when it is unmapped. Taking a reference of our own to every driver module loaded keeps
+// that code in place for the life of the process.
+void keepDriverModulesLoaded() {
+    std::vector<std::string> modules;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            const std::size_t slash = path.rfind('/');
+            const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+            if (name.substr(0, 12) == "libcanberra-") static_cast<std::vector<std::string>*>(data)->emplace_back(path);
+            return 0;
+        },
+        &modules);
+    for (const std::string& module : modules) dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -123,6 +146,8 @@ void SoundLibrary::Open() {
             if (api.context_open(context) != CA_SUCCESS) {
                 api.context_destroy(context);
                 context = nullptr;
+            } else {
+                keepDriverModulesLoaded();
             }
         } else {
             context = nullptr;

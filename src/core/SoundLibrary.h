@@ -40,8 +40,9 @@ public:
     // soname: the library to load, found the way the dynamic linker finds it.
     explicit SoundLibrary(std::string soname = "libcanberra.so.0");
     // Waits for an opening under way and for the task being run, drops the tasks still queued,
-    // then closes the context, so nothing of the library is left running. The library itself
-    // stays loaded: its own threads and exit handlers may still refer to it.
+    // then closes the context, so nothing of the library is left running. The library and the
+    // audio driver it opened stay loaded: their own threads and exit handlers may still be in
+    // their code.
     ~SoundLibrary();
     SoundLibrary(const SoundLibrary&) = delete;
     SoundLibrary& operator=(const SoundLibrary&) = delete;

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <link.h>
+
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,6 +106,29 @@ TEST(SoundLibrary, TasksRunInTheOrderQueued) {
     }
 }
 
+namespace {
+
+// The loaded objects whose file names start with the given text.
+int loadedObjectsNamed(const char* prefix) {
+    struct Look {
+        std::string_view prefix;
+        int found = 0;
+    } look{prefix};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* l = static_cast<Look*>(data);
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            const std::size_t slash = path.rfind('/');
+            if (path.substr(slash == std::string_view::npos ? 0 : slash + 1).substr(0, l->prefix.size()) == l->prefix)
+                ++l->found;
+            return 0;
+        },
+        &look);
+    return look.found;
+}
+
+}  // namespace
+
 // A library closed with plays still queued (as at a quit right after a run's end) waits for the
 // task under way, drops the rest and closes: no crash, no hang.
 TEST(SoundLibrary, ItClosesWithPlaysStillQueued) {
@@ -120,6 +146,26 @@ TEST(SoundLibrary, ItClosesWithPlaysStillQueued) {
         }
     }
     EXPECT_LE(ran.load(), 200);
+}
+
+// The audio driver a library opened stays loaded once it is closed: its play threads may still
+// be returning through the driver's code after the close has seen them finish (a crash at the
+// quit, now and then, after a sound). Only telling in a process where no other library has the
+// driver open, which is how it is run on its own.
+TEST(SoundLibrary, TheAudioDriverStaysLoadedAfterTheClose) {
+    SilentWavFile wav(0.5);
+    const QByteArray file = QFile::encodeName(wav.path);
+    int drivers = 0;
+    {
+        SoundLibrary library;
+        ASSERT_TRUE(library.Call([&](ca_context* c, const SoundLibrary::Api& ca) {
+            if (!c) return;
+            drivers = loadedObjectsNamed("libcanberra-");
+            ca.context_play(c, 1, CA_PROP_MEDIA_FILENAME, file.constData(), nullptr);
+        }));
+    }
+    if (drivers == 0) GTEST_SKIP() << "no audio driver module opens here";
+    EXPECT_EQ(loadedObjectsNamed("libcanberra-"), drivers);
 }
 
 // A file that cannot be opened (missing, or a folder) is reported by Play itself, before

@@ -47,7 +47,7 @@ void keepDriverModulesLoaded() {
             const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
             const std::size_t slash = path.rfind('/');
             const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-            if (name.substr(0, 12) == "libcanberra-") static_cast<std::vector<std::string>*>(data)->emplace_back(path);
+            if (name.starts_with("libcanberra-")) static_cast<std::vector<std::string>*>(data)->emplace_back(path);
             return 0;
         },
         &modules);

@@ -119,7 +119,7 @@ int loadedObjectsNamed(const char* prefix) {
             auto* l = static_cast<Look*>(data);
             const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
             const std::size_t slash = path.rfind('/');
-            if (path.substr(slash == std::string_view::npos ? 0 : slash + 1).substr(0, l->prefix.size()) == l->prefix)
+            if (path.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(l->prefix))
                 ++l->found;
             return 0;
         },

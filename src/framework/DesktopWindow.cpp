@@ -7,18 +7,26 @@
 #include "framework/DesktopMenuBar.h"
 #include "framework/DesktopUIControl.h"
 #include "framework/OpeningControl.h"
+#include "core/ProcessorSpread.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPalette>
 #include <QVBoxLayout>
+
+#include <cstdint>
+#include <sys/mman.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -239,6 +247,36 @@ void DesktopWindow::Show() {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();
     DesktopApplication::BringToFront(this);
+}
+
+void DesktopWindow::PrepareSurface() {
+    if (isVisible()) return;
+    // The size the showing will give it.
+    if (layout()) layout()->activate();
+    if (!testAttribute(Qt::WA_WState_Created)) create();
+    QBackingStore* store = backingStore();
+    if (!store) return;
+    if (store->size() != size()) store->resize(size());
+    // Only a surface in the process's own memory (some platforms make theirs at the first paint).
+    const QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->sizeInBytes() <= 0) return;
+#ifdef MADV_POPULATE_WRITE
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(image->constBits());
+    const std::uintptr_t from = start & ~(page - 1);
+    const std::uintptr_t length = start + std::uintptr_t(image->sizeInBytes()) - from;
+    try {
+        // Populating leaves the contents alone, so the main thread may paint into it meanwhile;
+        // memory freed by then (the window resized or gone) only makes the call fail.
+        ProcessorSpread::Spawn([from, length] {
+            ::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the first paint takes the pages itself.
+    }
+#endif
 }
 
 void DesktopWindow::Hide() { setVisible(false); }

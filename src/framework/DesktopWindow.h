@@ -125,6 +125,12 @@ public:
     bool Claimed() const { return claimed_; }
     void Claim();
 
+    // Makes the window's drawing surface at its present size ahead of its first showing, and has
+    // another thread take the surface's memory from the system meanwhile: the first paint of a
+    // new window otherwise spends a millisecond faulting its pages in one by one. For a window
+    // about to show while the main thread still has other work; a later resize makes a new one.
+    void PrepareSurface();
+
     // Internal: dispatches drag events of the content area to the drop targets.
     bool HandleContentEvent(QEvent* e);
     void TrackChild(QWidget* w);

@@ -89,6 +89,7 @@ void DesktopWindow::Claim() {
 }
 
 DesktopWindow::~DesktopWindow() {
+    AwaitSurfaceHelper();
     static_cast<ContentArea*>(content_)->Detach();
     delete currentDrag_;
     if (modalLoop_) modalLoop_->quit();
@@ -126,6 +127,7 @@ void DesktopWindow::ApplyFlags() {
     if (hasMinimize_) f |= Qt::WindowMinimizeButtonHint;
     if (hasMaximize_ && resizeable_) f |= Qt::WindowMaximizeButtonHint;
     if (f == windowFlags()) return;
+    AwaitSurfaceHelper();  // new flags make a new native window and surface
     setWindowFlags(f);
     if (wasVisible) QWidget::setVisible(true);
 }
@@ -249,8 +251,13 @@ void DesktopWindow::Show() {
     DesktopApplication::BringToFront(this);
 }
 
+void DesktopWindow::AwaitSurfaceHelper() {
+    if (surfaceHelper_.joinable()) surfaceHelper_.join();
+}
+
 void DesktopWindow::PrepareSurface() {
     if (isVisible()) return;
+    AwaitSurfaceHelper();
     // The size the showing will give it.
     if (layout()) layout()->activate();
     if (!testAttribute(Qt::WA_WState_Created)) create();
@@ -268,11 +275,10 @@ void DesktopWindow::PrepareSurface() {
     const std::uintptr_t from = start & ~(page - 1);
     const std::uintptr_t length = start + std::uintptr_t(image->sizeInBytes()) - from;
     try {
-        // Populating leaves the contents alone, so the main thread may paint into it meanwhile;
-        // memory freed by then (the window resized or gone) only makes the call fail.
-        ProcessorSpread::Spawn([from, length] {
+        // Populating leaves the contents alone, so the main thread may paint into it meanwhile.
+        surfaceHelper_ = ProcessorSpread::Spawn([from, length] {
             ::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE);
-        }).detach();
+        });
     } catch (const std::system_error&) {
         // No thread to spare: the first paint takes the pages itself.
     }
@@ -453,6 +459,12 @@ void DesktopWindow::changeEvent(QEvent* e) {
         else if (!(windowState() & Qt::WindowMinimized) && (old & Qt::WindowMinimized)) Restored();
     }
     QWidget::changeEvent(e);
+}
+
+void DesktopWindow::resizeEvent(QResizeEvent* e) {
+    // A new size: the next paint replaces the surface.
+    if (!backingStore() || backingStore()->size() != e->size()) AwaitSurfaceHelper();
+    QWidget::resizeEvent(e);
 }
 
 void DesktopWindow::moveEvent(QMoveEvent* e) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class DesktopUIControl;
@@ -141,6 +142,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     bool RelayoutTo(QSize newSize);
@@ -161,6 +163,9 @@ private:
     bool opened_ = false;
     bool closed_ = false;
     bool claimed_ = true;
+    // Populates the surface made ahead; joined before anything may free that surface.
+    std::thread surfaceHelper_;
+    void AwaitSurfaceHelper();
     bool resizeable_ = false;
     bool hasBackground_ = false;
     bool hasClose_ = true, hasMinimize_ = true, hasMaximize_ = false;

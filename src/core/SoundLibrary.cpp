@@ -41,6 +41,13 @@ bool resolveAll(void* library, SoundLibrary::Api& a) {
 // code when it is unmapped. Taking a reference of our own to every driver module loaded keeps
 // that code in place for the life of the process.
 void keepDriverModulesLoaded() {
+    for (const std::string& module : SoundLibrary::DriverModules())
+        dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
+std::vector<std::string> SoundLibrary::DriverModules() {
     std::vector<std::string> modules;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
@@ -51,10 +58,8 @@ void keepDriverModulesLoaded() {
             return 0;
         },
         &modules);
-    for (const std::string& module : modules) dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return modules;
 }
-
-}  // namespace
 
 SoundLibrary::SoundLibrary(std::string soname) : soname_(std::move(soname)) {}
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <thread>
 
 // libcanberra, loaded only once sounds are wanted and opened on a thread of its own: the
@@ -55,6 +56,9 @@ public:
     // Runs a task on the sound thread after every task queued before it and returns once it
     // has run. False when it could not run (the library is closing). Never from a task.
     bool Call(Task task);
+
+    // The paths of the audio driver modules loaded in this process (libcanberra's "libcanberra-*").
+    static std::vector<std::string> DriverModules();
 
 private:
     enum class State { Idle, Opening, Done };

@@ -146,6 +146,7 @@ protected:
 
 private:
     bool RelayoutTo(QSize newSize);
+    void AwaitSurfaceHelper();
     // The control of that name (and index, when one is given) among the content's children.
     DesktopUIControl* ControlNamed(const QString& name, std::optional<int> index) const;
     void SetContentSize(QSize s);
@@ -165,7 +166,6 @@ private:
     bool claimed_ = true;
     // Populates the surface made ahead; joined before anything may free that surface.
     std::thread surfaceHelper_;
-    void AwaitSurfaceHelper();
     bool resizeable_ = false;
     bool hasBackground_ = false;
     bool hasClose_ = true, hasMinimize_ = true, hasMaximize_ = false;

@@ -8,13 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <link.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,29 +103,6 @@ TEST(SoundLibrary, TasksRunInTheOrderQueued) {
     }
 }
 
-namespace {
-
-// The loaded objects whose file names start with the given text.
-int loadedObjectsNamed(const char* prefix) {
-    struct Look {
-        std::string_view prefix;
-        int found = 0;
-    } look{prefix};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* l = static_cast<Look*>(data);
-            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
-            const std::size_t slash = path.rfind('/');
-            if (path.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(l->prefix))
-                ++l->found;
-            return 0;
-        },
-        &look);
-    return look.found;
-}
-
-}  // namespace
-
 // A library closed with plays still queued (as at a quit right after a run's end) waits for the
 // task under way, drops the rest and closes: no crash, no hang.
 TEST(SoundLibrary, ItClosesWithPlaysStillQueued) {
@@ -160,12 +134,12 @@ TEST(SoundLibrary, TheAudioDriverStaysLoadedAfterTheClose) {
         SoundLibrary library;
         ASSERT_TRUE(library.Call([&](ca_context* c, const SoundLibrary::Api& ca) {
             if (!c) return;
-            drivers = loadedObjectsNamed("libcanberra-");
+            drivers = int(SoundLibrary::DriverModules().size());
             ca.context_play(c, 1, CA_PROP_MEDIA_FILENAME, file.constData(), nullptr);
         }));
     }
     if (drivers == 0) GTEST_SKIP() << "no audio driver module opens here";
-    EXPECT_EQ(loadedObjectsNamed("libcanberra-"), drivers);
+    EXPECT_EQ(int(SoundLibrary::DriverModules().size()), drivers);
 }
 
 // A file that cannot be opened (missing, or a folder) is reported by Play itself, before

@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 // Letters, then parts of letters and digits after '_' or '-', each of 1 to 8 ASCII characters
@@ -73,7 +75,8 @@ QHash<QString, QString> loadTable(const QString& folder, const QString& language
     const QFileInfo info(file.fileName());
     if (!info.isFile() || info.size() > kMaxFileSize) return {};
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return LocalizedStrings::ParseTranslations(file.read(kMaxFileSize));
+    // Asked for the most it may hold, the read would set aside that much memory first.
+    return LocalizedStrings::ParseTranslations(file.read(std::min(file.size(), kMaxFileSize)));
 }
 
 // Undoes the escapes of a text; false when the text holds an escape the format lacks.

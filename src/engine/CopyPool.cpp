@@ -8,6 +8,7 @@
 #include "system/CopyHelper.h"
 
 #include <algorithm>
+#include <system_error>
 
 struct CopyPool::Job {
     enum class State { Queued, Copying, Done, Dropped };
@@ -40,10 +41,18 @@ ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
 
 }  // namespace
 
-CopyPool::CopyPool(int folderThreads) {
-    threads_.reserve(size_t(folderThreads) + 1);
-    threads_.push_back(ProcessorSpread::Spawn([this] { Serve(false); }));
-    for (int i = 0; i < folderThreads; ++i) threads_.push_back(ProcessorSpread::Spawn([this] { Serve(true); }));
+CopyPool::CopyPool(int folderThreads) : folderThreads_(folderThreads) {}
+
+void CopyPool::StartServing(bool folders) {
+    bool& started = folders ? foldersServed_ : filesServed_;
+    if (started) return;
+    started = true;
+    try {
+        for (int i = 0; i < (folders ? folderThreads_ : 1); ++i)
+            threads_.push_back(ProcessorSpread::Spawn([this, folders] { Serve(folders); }));
+    } catch (const std::system_error&) {
+        // No thread to spare: a job nobody began is made by the thread that takes it.
+    }
 }
 
 CopyPool::~CopyPool() {
@@ -72,6 +81,8 @@ std::shared_ptr<CopyPool::Job> CopyPool::Submit(const FolderItem& source, const 
     job->wholeFolder = wholeFolder;
     {
         std::lock_guard lock(mutex_);
+        // A run that copies nothing starts no copying thread.
+        StartServing(wholeFolder);
         QueueOf(*job).push_back(job);
     }
     (wholeFolder ? folderWork_ : fileWork_).notify_one();

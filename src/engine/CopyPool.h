@@ -17,7 +17,7 @@
 // every name made in a folder takes that folder's lock. Lives for one run.
 class CopyPool {
 public:
-    // One thread for files, folderThreads for folders.
+    // One thread for files, folderThreads for folders, each kind started at its first job.
     explicit CopyPool(int folderThreads);
     // Drops what has not begun and waits for what has; Cancel every job still held first.
     ~CopyPool();
@@ -38,6 +38,8 @@ public:
 
 private:
     void Serve(bool folders);
+    // Starts the threads of one kind of job at its first job (under the lock).
+    void StartServing(bool folders);
     std::deque<std::shared_ptr<Job>>& QueueOf(const Job& job);
     // Takes a job not begun off its queue (true), or waits until a begun one is finished.
     bool Settle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job);
@@ -46,6 +48,8 @@ private:
     std::condition_variable fileWork_, folderWork_, done_;
     std::deque<std::shared_ptr<Job>> files_, folders_;
     std::vector<std::thread> threads_;
+    int folderThreads_;
+    bool filesServed_ = false, foldersServed_ = false;
     int waiting_ = 0;  // threads waiting for a copy being made
     bool ending_ = false;
 };

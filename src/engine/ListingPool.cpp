@@ -130,12 +130,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
     if (fd < 0) return out;
     struct stat self;
-    if (::fstat(fd, &self) != 0) {
-        ::close(fd);
-        return out;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
+    if (::fstat(fd, &self) != 0 || !S_ISDIR(self.st_mode)) {
         ::close(fd);
         return out;
     }
@@ -144,26 +139,34 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     out.inode = std::uint64_t(self.st_ino);
     bool complete = true;
     std::vector<QByteArray> names;
-    for (;;) {
-        if (Fncts::ArretUrg) {
+    // The entries come straight from the system: a directory stream would check and flag the
+    // descriptor again (three calls more a folder) and set a buffer aside for each folder.
+    alignas(dirent64) char entries[16384];
+    for (bool more = true; more;) {
+        const ssize_t length = ::getdents64(fd, entries, sizeof entries);
+        if (length < 0) {
+            if (errno == EINTR) continue;
             complete = false;
             break;
         }
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (!d) {
-            if (errno != 0) complete = false;
-            break;
+        more = length > 0;
+        for (ssize_t at = 0; at < length;) {
+            const auto* d = reinterpret_cast<const dirent64*>(entries + at);
+            at += d->d_reclen;
+            if (Fncts::ArretUrg) {
+                complete = more = false;
+                break;
+            }
+            const char* raw = d->d_name;
+            if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
+            if (TemporaryName::Marked(raw)) {
+                out.marked.emplace_back(raw);
+                continue;
+            }
+            if (progress) progress(out.raw);
+            ++out.raw;
+            names.emplace_back(raw);
         }
-        const char* raw = d->d_name;
-        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
-        if (TemporaryName::Marked(raw)) {
-            out.marked.emplace_back(raw);
-            continue;
-        }
-        if (progress) progress(out.raw);
-        ++out.raw;
-        names.emplace_back(raw);
     }
     if (complete) {
         const std::size_t helpers =
@@ -177,7 +180,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         const auto bound = [&](std::size_t part) { return names.size() * part / parts; };
         for (std::size_t part = 1; part < parts; ++part) {
             const auto readPart = [&, part] {
-                whole[part] = ReadChildren(::dirfd(dir), names, bound(part), bound(part + 1), out.children);
+                whole[part] = ReadChildren(fd, names, bound(part), bound(part + 1), out.children);
             };
             try {
                 threads.emplace_back(readPart);
@@ -185,14 +188,14 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
                 readPart();  // no thread to spare: read here
             }
         }
-        whole[0] = ReadChildren(::dirfd(dir), names, 0, bound(1), out.children);
+        whole[0] = ReadChildren(fd, names, 0, bound(1), out.children);
         for (std::thread& t : threads) t.join();
         for (const char ok : whole) complete = complete && ok;
         out.children.erase(std::remove_if(out.children.begin(), out.children.end(),
                                           [](const RawListing::Child& c) { return !c.state.present; }),
                            out.children.end());
     }
-    ::closedir(dir);
+    ::close(fd);
     out.complete = complete;
     // In the order the walk takes names within each kind of item, so its own thread only has to
     // set the kinds apart.

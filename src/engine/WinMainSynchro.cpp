@@ -4,7 +4,6 @@
 #include "core/MainThread.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
-#include "core/Sound.h"
 #include "helpers/Fncts.h"
 #include "core/System.h"
 #include "system/NameRules.h"
@@ -57,9 +56,9 @@ public:
         SyncLevel::Pool = pool_.get();
         copies_ = std::make_unique<CopyPool>(kFolderCopiers);
         SyncLevel::Copies = copies_.get();
-        // The run ends with a sound: its library is loaded meanwhile, once the run's threads are
-        // made (loading holds the lock every new thread's start takes, for a millisecond).
-        Sound::Prepare();
+        // The run's end sound loads its library when it is played, not meanwhile: mapping its
+        // dozen libraries makes the system stop every thread of the walk to update their views
+        // of the process's memory, which slowed the walk more than the load takes at the end.
     }
     ~RunReaders() {
         if (pool_) SyncLevel::Pool = nullptr;

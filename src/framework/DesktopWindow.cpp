@@ -276,8 +276,13 @@ void DesktopWindow::PrepareSurface() {
     const std::uintptr_t length = start + std::uintptr_t(image->sizeInBytes()) - from;
     try {
         // Populating leaves the contents alone, so the main thread may paint into it meanwhile.
-        surfaceHelper_ = ProcessorSpread::Spawn([from, length] {
-            ::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE);
+        surfaceHelper_ = ProcessorSpread::Spawn([from, length, page] {
+            if (::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE) != 0) return;
+            // Under a hypervisor that maps the process's memory on its first use, a page the system has
+            // just given still costs the first access a trip out of the machine: a read of each pays it
+            // here, and reads leave the contents alone too.
+            for (std::uintptr_t at = from; at < from + length; at += page)
+                static_cast<void>(*reinterpret_cast<const volatile unsigned char*>(at));
         });
     } catch (const std::system_error&) {
         // No thread to spare: the first paint takes the pages itself.

@@ -8,6 +8,7 @@
 #include "framework/MessageBox.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
+#include "core/MainHeap.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
 #include "texts/BundleResources.h"
@@ -192,6 +193,7 @@ void Exit(int code) {
 }
 
 int _Main(int argc, char** argv, const Options& options) {
+    MainHeap::SetAside();
     SetUnhandledExceptionHandler(showUnhandled);
     FontConfigurationReader fontConfiguration;
     try {

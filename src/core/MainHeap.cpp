@@ -21,9 +21,14 @@ namespace {
 // Enough for the windows' heap and their drawing surfaces at a launch.
 constexpr std::size_t kStep = std::size_t(8) << 20;
 // Blocks up to this size come from the heap. The allocator's own rule moves its threshold up to
-// 32 MiB as it sees large blocks freed; a fixed one (the allocator's rule stops once the pad is
-// set) keeps the windows' surfaces in the heap and leaves the largest lists mapped apart.
+// 32 MiB as it sees large blocks freed; a fixed one (the rule stops once any threshold is set)
+// keeps the windows' surfaces in the heap and leaves the largest lists mapped apart.
 constexpr int kMappedFrom = 4 << 20;
+// The heap's free end is given back to the system only beyond this, so the step stays whole.
+constexpr int kKeptFree = 2 * int(kStep);
+// The allocator's usual pad, put back once the step is taken: the threads' own heaps grow by it,
+// and a larger one would make each of them take a large page from its first block.
+constexpr int kUsualPad = 128 << 10;
 
 // What the file holds, or 0 where it cannot be read.
 std::size_t readSystemFile(const char* path, char* text, std::size_t size) {
@@ -35,16 +40,25 @@ std::size_t readSystemFile(const char* path, char* text, std::size_t size) {
     return n;
 }
 
-// The size of a large page, or 0 where processes get none.
-std::uintptr_t largePageSize() {
+struct LargePages {
+    std::uintptr_t size = 0;  // 0: processes get none
+    // Whether a mapping must ask for them. Asking also lets a fault wait while the system compacts
+    // memory to find one; where every mapping may have them unasked, a fault that finds none free
+    // takes small pages at once.
+    bool ask = true;
+};
+
+LargePages largePages() {
+    LargePages pages;
     char text[128];
-    if (readSystemFile("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof text) == 0) return 0;
-    if (std::strstr(text, "[never]")) return 0;
-    if (readSystemFile("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", text, sizeof text) == 0) return 0;
+    if (readSystemFile("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof text) == 0) return pages;
+    if (std::strstr(text, "[never]")) return pages;
+    pages.ask = std::strstr(text, "[always]") == nullptr;
+    if (readSystemFile("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", text, sizeof text) == 0) return pages;
     const unsigned long long size = std::strtoull(text, nullptr, 10);
     // A power of two well above the page, and small enough to set a few aside.
-    if (size < 65536 || size > kStep / 2 || (size & (size - 1)) != 0) return 0;
-    return std::uintptr_t(size);
+    if (size >= 65536 && size <= kStep / 2 && (size & (size - 1)) == 0) pages.size = std::uintptr_t(size);
+    return pages;
 }
 
 // The block that moves the heap's free end to a large-page boundary: kept for the whole process.
@@ -54,9 +68,15 @@ void* g_filler = nullptr;
 
 void SetAside() {
     if (g_filler) return;
-    const std::uintptr_t large = largePageSize();
+    const LargePages pages = largePages();
+    const std::uintptr_t large = pages.size;
     if (large == 0) return;
-    if (mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 0 || mallopt(M_TOP_PAD, int(kStep)) == 0) return;
+    if (mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 0 || mallopt(M_TRIM_THRESHOLD, kKeptFree) == 0 ||
+        mallopt(M_TOP_PAD, int(kStep)) == 0)
+        return;
+    struct UsualPad {
+        ~UsualPad() { mallopt(M_TOP_PAD, kUsualPad); }
+    } usualPad;
 
     // The heap's free end (its top block) runs up to the program break.
     const auto brk = reinterpret_cast<std::uintptr_t>(::sbrk(0));
@@ -77,7 +97,7 @@ void SetAside() {
         return;
     }
     g_filler = filler;
-    ::madvise(reinterpret_cast<void*>(boundary), (end & ~(large - 1)) - boundary, MADV_HUGEPAGE);
+    if (pages.ask) ::madvise(reinterpret_cast<void*>(boundary), (end & ~(large - 1)) - boundary, MADV_HUGEPAGE);
 }
 
 #else

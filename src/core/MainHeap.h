@@ -2,8 +2,8 @@
 
 // The main thread's heap grows a few pages at a time, and each new page costs a fault on first
 // use: some hundreds of them while the windows are made, a large part of a launch where a fault is
-// dear (virtual machines that map a process's memory page by page). Set aside, the heap grows in
-// large steps that begin on a large-page boundary, so the system may back it with large pages, one
+// dear (virtual machines that map a process's memory page by page). Set aside, the heap takes one
+// large step that begins on a large-page boundary, so the system may back it with large pages, one
 // fault each.
 namespace MainHeap {
 

@@ -207,16 +207,39 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
 }
 
 ListingPool::ListingPool(int threads) {
+    if (threads < 1) return;
     threads_.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i) threads_.push_back(ProcessorSpread::Spawn([this] { Serve(); }));
+    starting_ = threads > 1;
+    // The walk starts one reader, which starts the others: making a thread costs its maker a
+    // good part of a millisecond on some machines, which the walk's first folders then waited for.
+    // Held until the first is in place, as that reader adds the others beside it.
+    std::lock_guard lock(mutex_);
+    threads_.push_back(ProcessorSpread::Spawn([this, threads] {
+        std::vector<std::thread> others;
+        for (int i = 1; i < threads; ++i) {
+            try {
+                others.push_back(ProcessorSpread::Spawn([this] { Serve(); }));
+            } catch (const std::system_error&) {
+                break;  // fewer readers: a folder nobody began is read by the walk itself
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            for (std::thread& t : others) threads_.push_back(std::move(t));
+            starting_ = false;
+        }
+        started_.notify_all();
+        Serve();
+    }));
 }
 
 ListingPool::~ListingPool() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         ending_ = true;
         for (const auto& job : queue_) job->state = Job::State::Dropped;
         queue_.clear();
+        started_.wait(lock, [this] { return !starting_; });
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();

@@ -107,4 +107,7 @@ private:
     int kept_ = 0;     // folders kept open in listings not yet taken
     std::vector<int> closing_;
     bool ending_ = false;
+    // The first reader is still starting the others (threads_ is complete once it is false).
+    bool starting_ = false;
+    std::condition_variable started_;
 };

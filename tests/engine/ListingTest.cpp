@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -84,6 +85,28 @@ TEST(ListingTest, FoldersLeftToTheReadersAreClosedByTheEnd) {
         }
         for (const int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << count;
     }
+}
+
+int ThreadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// The first reader starts the others: a pool ended while they are being started still ends
+// every one of them, with or without work queued.
+TEST(ListingTest, APoolEndedAsItStartsEndsEveryReader) {
+    testsupport::TempDir t;
+    const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    const int threads = ThreadCount();
+    for (int i = 0; i < 40; ++i) {
+        ListingPool pool(4);
+        if (i % 2) pool.Submit(top, QByteArray());
+    }
+    EXPECT_EQ(ThreadCount(), threads);
+    ::close(top);
 }
 
 int OpenDescriptors() {

@@ -216,12 +216,12 @@ ListingPool::ListingPool(int threads) {
     std::lock_guard lock(mutex_);
     threads_.push_back(ProcessorSpread::Spawn([this, threads] {
         std::vector<std::thread> others;
-        for (int i = 1; i < threads; ++i) {
-            try {
-                others.push_back(ProcessorSpread::Spawn([this] { Serve(); }));
-            } catch (const std::system_error&) {
-                break;  // fewer readers: a folder nobody began is read by the walk itself
-            }
+        try {
+            others.reserve(size_t(threads - 1));
+            for (int i = 1; i < threads; ++i) others.push_back(ProcessorSpread::Spawn([this] { Serve(); }));
+        } catch (const std::exception&) {
+            // Fewer readers: a folder nobody began is read by the walk itself. The pool's end
+            // still waits for this start to be over, so nothing may leave it here.
         }
         {
             std::lock_guard lock(mutex_);

@@ -26,6 +26,7 @@ struct ListingPool::Job {
     enum class State { Queued, Reading, Done, Dropped };
     int parentFd = -1;
     QByteArray name;
+    QByteArray place;
     State state = State::Queued;
     RawListing result;
     Below below;        // read through result.folderFd: settled before that folder closes
@@ -36,15 +37,16 @@ namespace {
 
 // Listings read ahead that keep their folder open: enough for the walk's window at a few levels,
 // few enough to leave the process's descriptors to the rest of the run.
-constexpr int kKeptFolders = 64;
+constexpr int kKeptFolders = 128;
 constexpr std::size_t kClosedTogether = 32;
 // Subfolders of a listing read ahead by its reader: the walk enters the first of them soon
 // after it enters the folder, sooner than a reader woken then could list it.
 constexpr std::size_t kSentBelow = 8;
-// Listings sent below and not yet taken, in the whole pool: half the folders kept open at most.
-// Readers left to run far ahead in a large tree took every kept folder from the listings the walk
-// asked for itself, which it then opened and checked on its own thread (+11 % on 200,000 files).
-constexpr int kSentOutstanding = kKeptFolders / 2;
+// Listings sent below and not yet taken, in the whole pool. Readers left to run far ahead in a
+// large tree, in the order they found the folders, once took every kept folder from the listings
+// the walk asked for itself (+11 % on 200,000 files); taking jobs in the walk's order, they read
+// what it enters next whatever they hold, and may hold as many as are kept.
+constexpr int kSentOutstanding = kKeptFolders;
 
 }  // namespace
 
@@ -257,9 +259,26 @@ void ListingPool::CloseLater(int fd) {
     if (wake) work_.notify_one();
 }
 
-std::shared_ptr<ListingPool::Job> ListingPool::Submit(int parentFd, QByteArray name) {
+QByteArray ListingPool::PlaceBelow(const QByteArray& place, std::uint32_t rank) {
+    // Big-endian, so that the bytes compare as the ranks do.
+    const char bytes[4] = {char(rank >> 24), char(rank >> 16), char(rank >> 8), char(rank)};
+    QByteArray below;
+    below.reserve(place.size() + 4);
+    below.append(place).append(bytes, 4);
+    return below;
+}
+
+void ListingPool::Enqueue(std::shared_ptr<Job> job) {
+    const auto at = std::upper_bound(queue_.begin(), queue_.end(), job->place,
+                                     [](const QByteArray& place, const std::shared_ptr<Job>& queued) {
+                                         return place < queued->place;
+                                     });
+    queue_.insert(at, std::move(job));
+}
+
+std::shared_ptr<ListingPool::Job> ListingPool::Submit(int parentFd, QByteArray name, QByteArray place) {
     std::vector<Request> one;
-    one.push_back(Request{parentFd, std::move(name)});
+    one.push_back(Request{parentFd, std::move(name), std::move(place)});
     return std::move(Submit(std::move(one)).front());
 }
 
@@ -270,12 +289,13 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<R
         auto job = std::make_shared<Job>();
         job->parentFd = r.parentFd;
         job->name = std::move(r.name);
+        job->place = std::move(r.place);
         jobs.push_back(std::move(job));
     }
     std::size_t wake = 0;
     {
         std::lock_guard lock(mutex_);
-        queue_.insert(queue_.end(), jobs.begin(), jobs.end());
+        for (const std::shared_ptr<Job>& job : jobs) Enqueue(job);
         // A reader at work takes the next job itself before it waits again: waking one costs more
         // than the folder it would read.
         wake = std::min(jobs.size(), std::size_t(idle_));
@@ -344,14 +364,19 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
     lock.unlock();
 }
 
-ListingPool::Below ListingPool::JobsBelow(const RawListing& listing) {
+ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByteArray& place) {
     Below jobs;
     if (listing.folderFd < 0 || !listing.complete) return jobs;
+    // Ranked as the walk ranks the pairs of folders it enters: in listing order, among folders.
+    std::uint32_t rank = 0;
     for (const RawListing::Child& c : listing.children) {
         if (jobs.size() >= kSentBelow) break;
+        if (!S_ISDIR(c.state.kind)) continue;
+        const std::uint32_t ranked = rank++;
         // Never ahead of the walk onto another file system (one it may never enter, slow to answer).
-        if (!S_ISDIR(c.state.kind) || c.state.device != listing.device) continue;
+        if (c.state.device != listing.device) continue;
         auto job = std::make_shared<Job>();
+        job->place = PlaceBelow(place, ranked);
         job->parentFd = listing.folderFd;
         job->name = ToNative(c.name);
         jobs.emplace_back(job->name, job);
@@ -405,15 +430,16 @@ void ListingPool::Serve() {
             ::close(folder);
         }
         // Made before the lock is taken again: the walk waits for that lock.
-        Below below = sendBelow ? JobsBelow(result) : Below();
+        Below below = sendBelow ? JobsBelow(result, job->place) : Below();
         lock.lock();
         if (keep && result.folderFd < 0) --kept_;
         job->result = std::move(result);
-        if (!ending_ && sentOut_ + int(below.size()) <= kSentOutstanding) {
-            // Before the jobs already queued: the walk needs what lies below the folders it enters first.
-            for (auto it = below.rbegin(); it != below.rend(); ++it) {
-                it->second->sent = true;
-                queue_.push_front(it->second);
+        if (!ending_) {
+            // As many as there is room for, the first ones: the walk enters them first.
+            below.resize(std::min(below.size(), std::size_t(std::max(0, kSentOutstanding - sentOut_))));
+            for (auto& sent : below) {
+                sent.second->sent = true;
+                Enqueue(sent.second);
             }
             sentOut_ += int(below.size());
             job->below = std::move(below);

@@ -59,13 +59,19 @@ public:
     ListingPool& operator=(const ListingPool&) = delete;
 
     struct Job;
+    // Where a folder stands in the walk's order: its rank among the folders the walk enters at
+    // each level, from the top, so that comparing two places as bytes says which folder the walk
+    // enters first (a folder before everything below it). The top folders have an empty place.
+    static QByteArray PlaceBelow(const QByteArray& place, std::uint32_t rank);
     // Reads `name` in the folder open on `parentFd` (an empty name: that folder itself), which
-    // must stay open until the job is taken or cancelled.
-    std::shared_ptr<Job> Submit(int parentFd, QByteArray name);
-    // Several at once, in order: one lock, and no more readers woken than there are folders.
+    // must stay open until the job is taken or cancelled. Readers take first the job whose
+    // `place` comes first: the folder the walk will enter soonest.
+    std::shared_ptr<Job> Submit(int parentFd, QByteArray name, QByteArray place = {});
+    // Several at once: one lock, and no more readers woken than there are folders.
     struct Request {
         int parentFd;
         QByteArray name;
+        QByteArray place;
     };
     std::vector<std::shared_ptr<Job>> Submit(std::vector<Request> requests);
     // Listings of the subfolders of a folder read ahead, sent by its reader, by native name.
@@ -89,9 +95,11 @@ public:
 
 private:
     void Serve();
+    // Queues a job after those of places before or equal to its own (under the lock).
+    void Enqueue(std::shared_ptr<Job> job);
     // Jobs for the first subfolders of a listing that kept its folder open, on its file system,
     // not yet queued.
-    static Below JobsBelow(const RawListing& listing);
+    static Below JobsBelow(const RawListing& listing, const QByteArray& place);
     // A job sent below leaves the count of those outstanding (under the lock).
     void Settle(Job& job);
     // Waits, counted among the waiting, while a reader reads the job (under the lock).
@@ -99,7 +107,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable work_, done_;
-    std::deque<std::shared_ptr<Job>> queue_;
+    std::deque<std::shared_ptr<Job>> queue_;  // by place
     std::vector<std::thread> threads_;
     int idle_ = 0;     // readers waiting for work
     int waiting_ = 0;  // threads waiting for a listing being read

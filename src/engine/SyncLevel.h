@@ -94,6 +94,7 @@ private:
         std::shared_ptr<ListingPool::Job> jobS, jobC;
     };
     std::vector<Ahead> ahead;
+    QByteArray place;  // this level's, in the walk's order: its pairs' listings are ranked below it
     // Listings of this level's subfolders its readers sent, not yet taken into `ahead`.
     ListingPool::Below belowS, belowC;
     std::shared_ptr<ListingPool::Job> sideC;  // the target side's listing while it is read
@@ -115,6 +116,7 @@ private:
     struct Entry {
         const SyncLevel* parent;
         std::shared_ptr<ListingPool::Job> jobS, jobC;
+        QByteArray place;  // the level's place in the walk's order (ListingPool::PlaceBelow)
     };
     static inline thread_local const Entry* Entering = nullptr;
     // The entry whose path the next progress report shows, made into text only when shown.

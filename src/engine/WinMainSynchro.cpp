@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include <fcntl.h>
@@ -172,6 +173,7 @@ void SyncLevel::PostMessage(const QString& text) {
 QString SyncLevel::Run() {
     const Entry* const entry = Entering;
     Entering = nullptr;
+    if (entry) place = entry->place;
     if (Src.IsNil() || Cib.IsNil()) throw NilObjectException(QStringLiteral("SynchroRcs"));
     if (OnLevelStart) OnLevelStart(Src);
     OpenSides(entry);
@@ -373,17 +375,18 @@ void SyncLevel::ReadAhead() {
     std::vector<std::shared_ptr<ListingPool::Job>*> places;
     // A listing the level's readers already sent is taken as it is; the others are sent now.
     const auto send = [&](std::shared_ptr<ListingPool::Job>& slot, ListingPool::Below& below, int fd,
-                          const QString& name) {
+                          const QString& name, std::uint32_t rank) {
         QByteArray native = ToNative(name);
         slot = SentBelow(below, native);
         if (slot) return;
-        requests.push_back({fd, std::move(native)});
+        requests.push_back({fd, std::move(native), ListingPool::PlaceBelow(place, rank)});
         places.push_back(&slot);
     };
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
+        const auto rank = std::uint32_t(aheadSent);
         Ahead& a = ahead[aheadSent++];
-        send(a.jobS, belowS, fdS, S[size_t(a.index)].name);
-        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name);
+        send(a.jobS, belowS, fdS, S[size_t(a.index)].name, rank);
+        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name, rank);
     }
     if (requests.empty()) return;
     std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));
@@ -428,11 +431,13 @@ std::shared_ptr<CopyPool::Job> SyncLevel::CopyAheadOfCurrent() {
 }
 
 QString SyncLevel::Enter() {
-    Entry entry{this, nullptr, nullptr};
+    Entry entry{this, nullptr, nullptr, {}};
+    std::size_t rank = SIZE_MAX;
     // Pairs passed over (taken by an earlier case of the level) are read for nothing.
     while (aheadUsed < ahead.size() && ahead[aheadUsed].index <= is) {
         Ahead& a = ahead[aheadUsed++];
         if (a.index == is) {
+            rank = aheadUsed - 1;
             entry.jobS = std::move(a.jobS);
             entry.jobC = std::move(a.jobC);
         } else if (Pool) {
@@ -442,6 +447,8 @@ QString SyncLevel::Enter() {
             a.jobC = nullptr;
         }
     }
+    // A pair not read ahead ranks with the first one still ahead.
+    entry.place = ListingPool::PlaceBelow(place, std::uint32_t(rank == SIZE_MAX ? aheadUsed : rank));
     ReadAhead();
     Entering = &entry;
     QString result = w.SynchroRcs(FitemS, FitemC, &S[size_t(is)].state, &C[size_t(ic)].state);

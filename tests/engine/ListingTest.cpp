@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -190,34 +192,38 @@ TEST(ListingTest, ListingsOfSubfoldersComeWithTheirFolder) {
     ::close(top);
 }
 
-// The readers never hold more than 32 listings sent below and not yet taken: left to run far
-// ahead in a large tree, they took every folder kept open from the listings the walk asked for.
-// Once those are settled, listings send again. A subfolder on another file system is never sent.
+// The readers never hold more than 128 listings sent below and not yet taken; where a listing finds
+// less room than subfolders, it sends its first ones. Once those are settled, listings send again.
+// A subfolder on another file system is never sent.
 TEST(ListingTest, ListingsSentBelowAreBounded) {
     testsupport::TempDir t;
-    for (int i = 0; i < 6; ++i) {
+    constexpr int kFolders = 19;  // 18 of them send 7 each, the last one only 2
+    for (int i = 0; i < kFolders; ++i) {
         const std::string a = t / ("A" + std::to_string(i));
         ::mkdir(a.c_str(), 0755);
-        for (int k = 0; k < 8; ++k) ::mkdir((a + "/s" + std::to_string(k)).c_str(), 0755);
+        for (int k = 0; k < 7; ++k) ::mkdir((a + "/s" + std::to_string(k)).c_str(), 0755);
     }
     const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
     {
         ReadCounts reads;
         ListingPool pool(2);
-        std::vector<RawListing> raws(6);
-        std::vector<ListingPool::Below> belows(6);
+        std::vector<RawListing> raws(kFolders);
+        std::vector<ListingPool::Below> belows(kFolders);
         std::size_t sent = 0;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < kFolders; ++i) {
             ASSERT_TRUE(reads.Take(pool, top, "A" + std::to_string(i), raws[size_t(i)], &belows[size_t(i)]));
             sent += belows[size_t(i)].size();
         }
-        EXPECT_EQ(sent, 32u);
+        std::vector<std::string> last;
+        for (const auto& [name, job] : belows.back()) last.push_back(name.toStdString());
+        EXPECT_EQ(last, (std::vector<std::string>{"s0", "s1"}));
+        EXPECT_EQ(sent, 128u);
         for (ListingPool::Below& below : belows) pool.CancelAll(below);
         RawListing again;
         ListingPool::Below below;
         ASSERT_TRUE(reads.Take(pool, top, "A0", again, &below));
-        EXPECT_EQ(below.size(), 8u);
+        EXPECT_EQ(below.size(), 7u);
         pool.CancelAll(below);
 
         // /dev holds mounted file systems of its own (pts, shm) beside plain folders: only the
@@ -237,6 +243,58 @@ TEST(ListingTest, ListingsSentBelowAreBounded) {
         pool.CancelAll(sentDev);
         ::close(root);
     }
+    ::close(top);
+}
+
+// Readers take first the job whose place in the walk's order comes first, not the one queued first:
+// a folder's place comes after its parent's and before its parent's next sibling's.
+TEST(ListingTest, ReadersTakeFirstTheFolderTheWalkEntersFirst) {
+    testsupport::TempDir t;
+    for (const char* name : {"busy", "a", "b", "c", "d"}) ::mkdir((t / name).c_str(), 0755);
+    const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    std::vector<std::string> order;
+    ListingPool::OnRead = [&](const QByteArray& name) {
+        std::unique_lock lock(mutex);
+        order.push_back(name.toStdString());
+        // The one reader is held on its first folder while the others are queued.
+        released.wait(lock, [&] { return go || name != "busy"; });
+    };
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        released.notify_all();
+    };
+    {
+        ListingPool pool(1);
+        // Released on every way out, before the pool ends, so a failed check never leaves the reader held.
+        const std::shared_ptr<void> releasing(nullptr, [&](void*) { release(); });
+        const auto busy = pool.Submit(top, "busy", ListingPool::PlaceBelow({}, 0));
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            std::lock_guard lock(mutex);
+            return !order.empty();
+        }));
+        const QByteArray one = ListingPool::PlaceBelow({}, 1);
+        auto jobs = pool.Submit({{top, "d", ListingPool::PlaceBelow({}, 2)},
+                                 {top, "c", ListingPool::PlaceBelow(one, 5)},
+                                 {top, "a", one},
+                                 {top, "b", ListingPool::PlaceBelow(one, 4)}});
+        release();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            std::lock_guard lock(mutex);
+            return order.size() == 5;
+        }));
+        RawListing raw;
+        for (const auto& job : jobs) EXPECT_TRUE(pool.Take(job, raw));
+        EXPECT_TRUE(pool.Take(busy, raw));
+    }
+    ListingPool::OnRead = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"busy", "a", "b", "c", "d"}));
     ::close(top);
 }
 

@@ -17,6 +17,7 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -40,6 +41,13 @@ void RaiseOpenFileLimit() {
         ::setrlimit(RLIMIT_NOFILE, &lim);
     }
 }
+
+// The toolkit cuts every fill taller than about a hundred lines (a window's background, a list's
+// viewport) into slices for its global thread pool and waits for them all. At the sizes of these
+// windows, making and waking a pool's worth of threads costs the main thread more than the fill:
+// each window's first paint took ~2 ms longer on a virtual machine. With one pooled thread a fill
+// is one hand-over; nothing of the program's own runs on that pool.
+void KeepToolkitFillsOnOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
 
 // Created once, never freed: the application object lives until the process ends.
 App* g_instance = nullptr;
@@ -194,6 +202,7 @@ void Exit(int code) {
 
 int _Main(int argc, char** argv, const Options& options) {
     MainHeap::SetAside();
+    KeepToolkitFillsOnOneThread();
     SetUnhandledExceptionHandler(showUnhandled);
     FontConfigurationReader fontConfiguration;
     try {

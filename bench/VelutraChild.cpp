@@ -22,12 +22,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,23 +45,37 @@ struct ChildRun {
     double syncMs = -1;
 };
 
-// Milliseconds since the process started (its start time from /proc, against the same boot clock).
+// Milliseconds since the process started (its start time from /proc, against the same boot clock). Read with
+// plain calls: the child's time is measured whole, and the streams' first use costs a good part of a millisecond.
 double ProcessAgeMs()
 {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
+    char text[1024];
+    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
-        if (i == 22) {
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    // The fields after the command's closing parenthesis, from the third: the 22nd is the start time.
+    const char* p = std::strrchr(text, ')');
+    if (!p)
+        return -1;
+    ++p;
+    for (int field = 3; field <= 22; ++field) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            return -1;
+        if (field == 22) {
             struct timespec now;
             clock_gettime(CLOCK_BOOTTIME, &now);
-            const double startS = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+            const double startS = std::strtod(p, nullptr) / double(sysconf(_SC_CLK_TCK));
             return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startS) * 1000.0;
         }
+        while (*p && *p != ' ')
+            ++p;
     }
     return -1;
 }
@@ -174,6 +188,26 @@ void EndRun(ChildRun& c)
         fprintf(stderr, "velutra-bench child: %d beep(s) during the run\n", c.beeps);
 }
 
+// Into the file the parent made empty: opened without emptying it, as emptying a file has the file system
+// start writing it out at its close, which the measure would count.
+void WriteResult(const ChildRun& c)
+{
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "sync_ms %.6f\nstart_ms %.6f\n", c.syncMs, c.startMs);
+    const int fd = open(c.resultFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    for (int done = 0; n > 0 && done < n;) {
+        const ssize_t w = write(fd, text + done, size_t(n - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += int(w);
+    }
+    close(fd);
+}
+
 void Tick(ChildRun& c, QTimer& poll)
 {
     if (!c.started) {
@@ -199,7 +233,7 @@ void Tick(ChildRun& c, QTimer& poll)
         return;
     poll.stop();
     EndRun(c);
-    std::ofstream(c.resultFile) << "sync_ms " << c.syncMs << "\nstart_ms " << c.startMs << "\n";
+    WriteResult(c);
     // The first quit is refused on purpose and goes round once through the quit timer; only an
     // application still running long after is a failure.
     if (!DesktopApplication::Quit()) {

@@ -61,6 +61,8 @@ RunResult VelutraRunner::Run(const QString& src, const QString& dst, const std::
     setup.env = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
         "XDG_CACHE_HOME=" + home + "/.cache", "XDG_STATE_HOME=" + home + "/.local/state", "QT_QPA_PLATFORM=offscreen"};
     const std::string resultFile = scratch + "/result";
+    // Made here, empty: the child only writes into it, so making (or emptying) a file is not timed with it.
+    std::ofstream{resultFile};
     RunResult result = RunChild({SelfPath(), "--run-one", ModeTag(mode_), src.toStdString(), dst.toStdString(),
                                     resultFile},
         setup);

@@ -447,8 +447,8 @@ QString SyncLevel::Enter() {
             a.jobC = nullptr;
         }
     }
-    // A pair not read ahead ranks with the first one still ahead.
-    entry.place = ListingPool::PlaceBelow(place, std::uint32_t(rank == SIZE_MAX ? aheadUsed : rank));
+    // A pair not read ahead ranks with the first one still ahead. Only readers need places.
+    if (Pool) entry.place = ListingPool::PlaceBelow(place, std::uint32_t(rank == SIZE_MAX ? aheadUsed : rank));
     ReadAhead();
     Entering = &entry;
     QString result = w.SynchroRcs(FitemS, FitemC, &S[size_t(is)].state, &C[size_t(ic)].state);

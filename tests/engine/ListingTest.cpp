@@ -263,6 +263,8 @@ TEST(ListingTest, ReadersTakeFirstTheFolderTheWalkEntersFirst) {
         // The one reader is held on its first folder while the others are queued.
         released.wait(lock, [&] { return go || name != "busy"; });
     };
+    // Unhooked on every way out: a failed check must not leave later tests a hook into this frame.
+    const std::shared_ptr<void> unhook(nullptr, [](void*) { ListingPool::OnRead = nullptr; });
     const auto release = [&] {
         {
             std::lock_guard lock(mutex);
@@ -293,7 +295,6 @@ TEST(ListingTest, ReadersTakeFirstTheFolderTheWalkEntersFirst) {
         for (const auto& job : jobs) EXPECT_TRUE(pool.Take(job, raw));
         EXPECT_TRUE(pool.Take(busy, raw));
     }
-    ListingPool::OnRead = nullptr;
     EXPECT_EQ(order, (std::vector<std::string>{"busy", "a", "b", "c", "d"}));
     ::close(top);
 }

@@ -126,6 +126,9 @@ public:
     std::vector<std::int16_t> IndLstBxFont = std::vector<std::int16_t>(3, 0);
     bool AppNapHighCpu = false;
     QString RepFitemCp;  // written by the main thread only while no copy runs
+    // After a copy judged good: the device of the copy when its file system did not keep the
+    // source's permissions, else 0.
+    std::uint64_t CopyDroitsPerdus = 0;
     FolderItem ThrCopySrc;
     FolderItem ThrCopyDest;  // where the copy thread writes: a free temporary name
 

@@ -385,6 +385,10 @@ private:
     std::uint64_t ThShCopySeq = 0;
     // Main thread: records the end of asynchronous copy seq and arms TimerFinThShCopy.
     void SignalFinCopy(std::uint64_t seq, const QString& text);
+    // The devices whose file system did not keep a copy's permissions during this run, each
+    // said once in the journal, and the folder of such a copy not said yet.
+    std::vector<std::uint64_t> VolsSansDroits;
+    FolderItem DossSansDroits;
 
     // ---- synchronisation engine state (defined in src/engine) ----
     // One level of the walk works on the window's state through this helper.
@@ -395,6 +399,8 @@ private:
     int SyncMaxDepth = FolderItem::MaximumDepth;
     // The pair of folders the limit kept the walk out of, for the run's failure line.
     FolderItem SyncTooDeepSrc, SyncTooDeepCib;
+    // The step in seconds of the dates both folders of the pair keep (2 for FAT, else 1).
+    int PasDates = 1;
 
     // ---- opening, closing and placement state (defined in src/mainwin) ----
     // The display check and the data folder choice of the opening, for a first display of that

@@ -127,6 +127,7 @@ void WinMain::L_ThreadSync() {
     // Before any request: the log window an opening may show counts from zero.
     NbErrRemplAnc = 0;
     NbTotFich = 0;
+    VolsSansDroits.clear();
     if (!DrapBatch) RunControl::OpenSingleRun(*this);
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);

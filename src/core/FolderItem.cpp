@@ -135,6 +135,16 @@ struct CopyCancelled : IOException {
 };
 
 std::function<void()> g_copyStep;
+std::atomic<int> g_modeRefusal{0};
+
+// A file system that holds no permissions (FAT and exFAT, a phone, some shares) refuses to set
+// them even on the copy it has just made, with one of these: the copy keeps its data and date
+// all the same. Any other refusal is a failure of the copy.
+void SetCopyMode(int fd, mode_t mode, const char* name) {
+    const int refusal = g_modeRefusal.load(std::memory_order_relaxed);
+    const int err = refusal != 0 ? refusal : ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (err != 0 && err != ENOSYS && err != EOPNOTSUPP && err != EPERM) throw Fail(err, "chmod", name);
+}
 
 struct CopyJob {
     const std::function<bool()>* shouldStop = nullptr;
@@ -286,7 +296,7 @@ void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int
     if (!out.ok()) throw Fail(errno, "create", dstName);
     job.made = true;
     CopyFileData(in.get(), out.get(), now.st_size, now.st_dev, job);
-    if (::fchmod(out.get(), now.st_mode & 07777) != 0) throw Fail(errno, "chmod", dstName);
+    SetCopyMode(out.get(), now.st_mode & 07777, dstName);
     const struct timespec times[2] = {now.st_atim, now.st_mtim};
     if (::futimens(out.get(), times) != 0) throw Fail(errno, "utimens", dstName);
     if (::close(out.release()) != 0) throw Fail(errno, "close", dstName);
@@ -323,7 +333,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
             CopyEntry(src.get(), n.constData(), cst, dst.get(), n.constData(), job, depth + 1);
         }
     }
-    if (::fchmod(dst.get(), st.st_mode & 07777) != 0) throw Fail(errno, "chmod", dstName);
+    SetCopyMode(dst.get(), st.st_mode & 07777, dstName);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(dst.get(), times) != 0) throw Fail(errno, "utimens", dstName);
 }
@@ -661,6 +671,8 @@ void FolderItem::MoveTo(const FolderItem& folder) const {
 void FolderItem::CopyTo(const FolderItem& folder) const { CopyTo(folder, {}); }
 
 void FolderItem::SetCopyStepForTests(std::function<void()> step) { g_copyStep = std::move(step); }
+
+void FolderItem::RefuseCopyModesForTests(int err) { g_modeRefusal = err; }
 
 void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const {
     RequireValue();

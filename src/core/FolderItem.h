@@ -76,6 +76,7 @@ public:
     void MoveTo(const FolderItem& folder) const;
     // A copy into folder under the item's name, keeping modes, dates and links, made under a
     // temporary name and renamed only when complete; a failed copy leaves nothing behind.
+    // Permissions the target's file system cannot hold are left as it makes them.
     // shouldStop is asked between pieces of work; when it answers true the copy ends with ECANCELED.
     void CopyTo(const FolderItem& folder) const;
     void CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const;
@@ -85,6 +86,9 @@ public:
     // Tests pause a copy in progress: step runs wherever the copy asks shouldStop. Set it while
     // no copy runs; an empty function removes it.
     static void SetCopyStepForTests(std::function<void()> step);
+    // Tests stand for a file system that refuses permissions: with err not 0, setting a copy's
+    // permissions fails with err, as such a file system answers; 0 gives the system's answer back.
+    static void RefuseCopyModesForTests(int err);
 
     // Opens the item in the desktop's default application (a folder in the file manager).
     // Defined by the windows framework (framework/FolderItemOpen.cpp): it asks the desktop session.

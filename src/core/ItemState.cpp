@@ -9,6 +9,7 @@ ItemState ItemState::FromStat(const struct stat& st) {
     ItemState s;
     s.present = true;
     s.kind = std::uint32_t(st.st_mode & S_IFMT);
+    s.mode = std::uint32_t(st.st_mode & 07777);
     s.size = std::int64_t(st.st_size);
     s.mtimeSec = std::int64_t(st.st_mtim.tv_sec);
     s.mtimeNsec = std::int64_t(st.st_mtim.tv_nsec);

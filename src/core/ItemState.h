@@ -12,6 +12,7 @@ struct ItemState {
     bool present = false;       // the lstat succeeded
     int error = 0;              // its errno when it did not
     std::uint32_t kind = 0;     // the S_IFMT bits
+    std::uint32_t mode = 0;     // the permission bits
     std::int64_t size = 0;
     std::int64_t mtimeSec = 0, mtimeNsec = 0;
     std::int64_t ctimeSec = 0, ctimeNsec = 0;

@@ -132,6 +132,8 @@ private:
               const QString& cib, const JournalItems& items);
     JournalItems Finding(const FolderItem& s, const FolderItem& c) const;
     void AbortedLine();
+    // The line saying that the folder a copy just went to cannot keep permissions.
+    void PermissionsLine();
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,

@@ -4,6 +4,7 @@
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -166,7 +167,8 @@ bool SyncLevel::BothSides() {
     } else if (linksDiffer && mode != 0) {
         srcNewer = true;
     } else {
-        const std::int64_t M = w.MemMargeTps, D = w.MemDecHor;
+        // Dates a file system keeps in coarser steps than a second differ by less than a step.
+        const std::int64_t M = std::max<std::int64_t>(w.MemMargeTps, w.PasDates - 1), D = w.MemDecHor;
         dS = S[is].state.mtimeSec;
         dC = C[ic].state.mtimeSec;
         srcNewer = dC + M < dS + D;

@@ -7,6 +7,7 @@
 #include "helpers/Fncts.h"
 #include "core/System.h"
 #include "system/NameRules.h"
+#include "system/Volumes.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
@@ -24,6 +25,11 @@
 namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
+
+int DateStepOf(int fd) {
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? Volumes::DateStep(st.st_dev) : 1;
+}
 
 // An empty source facing a full target in mode "source replaces target" most often means a
 // disk that is not mounted: nothing is deleted.
@@ -178,6 +184,7 @@ QString SyncLevel::Run() {
     if (OnLevelStart) OnLevelStart(Src);
     OpenSides(entry);
     const bool topLevel = w.SyncDepth == 1;
+    if (topLevel) w.PasDates = std::max(DateStepOf(fdS), DateStepOf(fdC));
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
 
@@ -576,6 +583,17 @@ void SyncLevel::Line(const QString& cell, const QString& ext, const QString& src
     if (!src.isEmpty()) PathS = src;
     w.EcrireJournal(Action, cell, ext, src, arrow, cib, items);
     Action.clear();
+    if (!w.DossSansDroits.IsNil()) PermissionsLine();
+}
+
+void SyncLevel::PermissionsLine() {
+    // Not a problem of the run: the copies are complete, with their data and dates.
+    const bool toSource = w.DossSansDroits == Src;
+    w.DossSansDroits = FolderItem();
+    const QString text = (toSource ? TextS : TextC) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes();
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(0) + Sym(3), Sym(15), toSource ? text : QString(),
+                    toSource ? Sym(12) : Sym(11), toSource ? QString() : text,
+                    Finding(toSource ? Src : FolderItem(), toSource ? FolderItem() : Cib));
 }
 
 void SyncLevel::AbortedLine() {

@@ -319,6 +319,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     }
 
     bool failure = false, stop = false;
+    CopyDroitsPerdus = 0;
     try {
         const QString code = RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
@@ -379,6 +380,12 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             if (!failure && !sourceIsFolder && !(inPlace && rc.decHor == 0))
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
+            if (!failure) {
+                // A file system that holds no permissions gives its own to whatever it stores.
+                const ItemState copy = ItemState::Of(rc.destFolder.Child(rc.name).NativeBytes());
+                if (copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode)
+                    CopyDroitsPerdus = copy.device;
+            }
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
         } else {

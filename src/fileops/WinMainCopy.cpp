@@ -18,6 +18,8 @@
 #include "system/CopyHelper.h"
 #include "texts/BundleResources.h"
 
+#include <algorithm>
+
 namespace {
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -97,6 +99,12 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
     if (!ready) {
         a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+    }
+    // Said once per run and volume, after the copy's own line.
+    if (!failed && a.CopyDroitsPerdus != 0 &&
+        std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.CopyDroitsPerdus) == VolsSansDroits.end()) {
+        VolsSansDroits.push_back(a.CopyDroitsPerdus);
+        DossSansDroits = destFolder;
     }
     // Ignored entries are removed only from the copy this call has just placed, never from
     // an item that stood at the destination before.

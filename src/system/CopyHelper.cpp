@@ -6,6 +6,7 @@
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
 #include "core/Shell.h"
+#include "system/Volumes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -45,7 +48,60 @@ int Taken(const QByteArray& path) {
 
 void RemoveTree(const QByteArray& path) { CopyHelper::RemoveTemporaryTree(path); }
 
+QByteArray LinkText(int dir, const char* name, off_t size) {
+    QByteArray text(qsizetype(size > 0 ? size : PATH_MAX) + 1, '\0');
+    const ssize_t n = readlinkat(dir, name, text.data(), size_t(text.size()));
+    return n < 0 || n >= text.size() ? QByteArray() : text.left(n);
+}
+
+// Whether copy (in copyDir) holds every item of source (in sourceDir) with its kind, size, link
+// text and date, the dates compared to the step the copy's file system keeps.
+bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, int step, int depth) {
+    struct stat s, c;
+    if (fstatat(sourceDir, source, &s, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(copyDir, copy, &c, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if ((s.st_mode & S_IFMT) != (c.st_mode & S_IFMT) || std::abs(s.st_mtim.tv_sec - c.st_mtim.tv_sec) >= step)
+        return false;
+    if (S_ISREG(s.st_mode)) return s.st_size == c.st_size;
+    if (S_ISLNK(s.st_mode)) {
+        const QByteArray text = LinkText(sourceDir, source, s.st_size);
+        return !text.isNull() && text == LinkText(copyDir, copy, c.st_size);
+    }
+    if (!S_ISDIR(s.st_mode)) return true;
+    if (depth >= FolderItem::MaximumDepth) return false;
+    const int sd = openat(sourceDir, source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int cd = openat(copyDir, copy, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool same = sd >= 0 && cd >= 0;
+    std::vector<QByteArray> names;
+    if (same) {
+        DIR* dir = fdopendir(dup(sd));
+        same = dir != nullptr;
+        while (dir && (errno = 0, true)) {
+            const dirent* e = readdir(dir);
+            if (!e) {
+                same = errno == 0;
+                break;
+            }
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        }
+        if (dir) closedir(dir);
+    }
+    for (const QByteArray& name : names) {
+        if (!same) break;
+        same = Carried(sd, name.constData(), cd, name.constData(), step, depth + 1);
+    }
+    if (sd >= 0) close(sd);
+    if (cd >= 0) close(cd);
+    return same;
+}
+
 }  // namespace
+
+bool CopyHelper::CopyCarried(const QByteArray& source, const QByteArray& copy) {
+    struct stat c;
+    if (lstat(copy.constData(), &c) != 0) return false;
+    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DateStep(c.st_dev), 0);
+}
 
 // Removes name in the folder dirFd and everything under it, never following a link.
 // Folders copied read-only are opened up first so their entries can go.
@@ -109,6 +165,7 @@ QString CopyHelper::Start(const QString& sourcePath, const QString& destinationF
         while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
         targetPath_ = prefix + name;
+        sourcePath_ = sourcePath;
         if (const int err = Taken(ToNative(targetPath_))) return ErrCode(err);
         int err;
         do {
@@ -134,6 +191,10 @@ QString CopyHelper::Finish(int exitCode) {
     if (shell_.IsRunning()) shell_.Close();
     inProgress_ = false;
     const QByteArray temporary = ToNative(temporaryPath_);
+    // cp ends with 1 as well when the target's file system refused an owner or permissions it
+    // cannot hold, having copied every item all the same: the data and the dates decide. cp
+    // dates a file only once its data is written, so a file cut short keeps the date of its writing.
+    if (exitCode == 1 && CopyCarried(ToNative(sourcePath_), temporary)) exitCode = 0;
     if (exitCode != 0) {
         RemoveTree(temporary);
         return ErrCode(exitCode);

@@ -31,6 +31,10 @@ public:
     // (core/TemporaryName.h), never an item of a running process or a user's item.
     static void RemoveStaleTemporaries(const QByteArray& folder);
 
+    // Whether copy holds every item of source with its kind, size, link text and date (to the
+    // step its file system keeps dates in), whatever their owners and permissions.
+    static bool CopyCarried(const QByteArray& source, const QByteArray& copy);
+
     // The result code of a failed copy: "Err n° N".
     static QString ErrCode(int code);
 
@@ -58,6 +62,7 @@ public:
 private:
     Shell& shell_;
     QString program_;
+    QString sourcePath_;
     QString temporaryPath_;
     QString targetPath_;
     bool inProgress_ = false;

@@ -125,6 +125,15 @@ Volume MakeVolume(const MountEntry& e, const QHash<QString, QString>& labels, bo
 
 bool Volumes::IsNetworkType(const QString& fsType) { return NetworkTypes().contains(fsType); }
 
+int Volumes::DateStep(dev_t device) {
+    static const QStringList kFat{QStringLiteral("vfat"),       QStringLiteral("msdos"),
+                                  QStringLiteral("exfat"),      QStringLiteral("fuse.fusefat"),
+                                  QStringLiteral("fuse.exfat"), QStringLiteral("fuse.exfat-fuse")};
+    const MountTable table = MountTable::Current();
+    const MountEntry* mount = table.ForDevice(device);
+    return mount && kFat.contains(mount->fsType) ? 2 : 1;
+}
+
 QString Volumes::RootFallbackName() { return QStringLiteral("Computer"); }
 
 void Volumes::SetLabelFolder(const QString& folder) {

@@ -49,6 +49,9 @@ public:
 
     // Whether a file-system type is a network share.
     static bool IsNetworkType(const QString& fsType);
+    // The step in seconds of the modification dates the file system of a device keeps: 2 for
+    // the FAT family, which stores them in two-second steps, else 1.
+    static int DateStep(dev_t device);
 
     // The folders that take the place of a common volumes folder:
     // /media/$USER, /run/media/$USER, /media, /mnt.

@@ -67,6 +67,7 @@ struct WinMainTestAccess {
     static auto& ThBarOutils() { return W().ThBarOutils; }
     static auto& ThrNo() { return W().ThrNo; }
     static auto& ThrPt1() { return W().ThrPt1; }
+    static auto& VolsSansDroits() { return W().VolsSansDroits; }
 };
 
 // Default settings of a run, with copies made in-process, trash off and an empty journal.
@@ -111,6 +112,7 @@ protected:
         w::FinPathCib() = 0;
         w::NbErrRemplAnc() = 0;
         w::NbTotFich() = 0;
+        w::VolsSansDroits().clear();
         app().ExtAliasLnk = QStringLiteral("\t");
         app().SfCopiDel = false;
         ClearJournal();

@@ -1,5 +1,6 @@
 #include "system/CopyHelper.h"
 
+#include "RefusePermissionsPath.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
 
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 
 namespace {
@@ -127,6 +130,68 @@ TEST_F(CopyHelperTest, StoppedCopyIsKilledAndLeavesNothing) {
     EXPECT_TRUE(Entries(dir / "dst").empty());
     ASSERT_TRUE(waitFor([&] { return completed == 1; }));
     EXPECT_NE(shell.ExitCode(), 0);
+}
+
+// A target that holds no owners or permissions makes cp end with 1 after copying everything:
+// the copy is complete, data and dates carried.
+TEST_F(CopyHelperTest, OwnersAndPermissionsTheTargetRefusesAreNoFailure) {
+    writeFile(Src(QStringLiteral("f")), "content");
+    writeFile(Src(QStringLiteral("D")) + "/in", "in");
+    chmod(Src(QStringLiteral("f")).c_str(), 0644);
+    chmod(Src(QStringLiteral("D")).c_str(), 0755);
+    qputenv("LD_PRELOAD", VELUTRA_REFUSE_PERMISSIONS);
+    qputenv("VELUTRA_REFUSE_UNDER", QByteArray::fromStdString(dir / "dst"));
+    for (const int err : {ENOSYS, EOPNOTSUPP, EPERM}) {
+        qputenv("VELUTRA_REFUSE_ERRNO", QByteArray::number(err));
+        for (const char* name : {"f", "D"}) {
+            SCOPED_TRACE(testing::Message() << err << " " << name);
+            CopyHelper helper(shell);
+            EXPECT_EQ(helper.Start(SrcQ(QString::fromLatin1(name)), DstFolder(), QString::fromLatin1(name), false),
+                      QStringLiteral("Realise"));
+            struct stat s, c;
+            ASSERT_EQ(lstat(Src(QString::fromLatin1(name)).c_str(), &s), 0);
+            ASSERT_EQ(lstat(Dst(QString::fromLatin1(name)).c_str(), &c), 0);
+            EXPECT_EQ(c.st_mtim.tv_sec, s.st_mtim.tv_sec);
+            EXPECT_NE(c.st_mode & 07777, s.st_mode & 07777) << "the refusal was not in force";
+            CopyHelper::RemoveTemporaryTree(ToNative(DstFolder() + QStringLiteral("/") + QString::fromLatin1(name)));
+        }
+        EXPECT_EQ(readFile(Src(QStringLiteral("f"))), "content");
+    }
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("VELUTRA_REFUSE_UNDER");
+    qunsetenv("VELUTRA_REFUSE_ERRNO");
+}
+
+// The same exit from a copy cut short, left undated or missing an item stays a failure.
+TEST_F(CopyHelperTest, ExitOneIsJudgedByTheDataAndDatesCarried) {
+    writeFile(Src(QStringLiteral("f")), "content");
+    writeFile(Src(QStringLiteral("D")) + "/in", "in");
+    struct Case {
+        const char* item;
+        const char* after;  // what the stand-in of cp does to its copy ($to) before it exits with 1
+        const char* code;
+    };
+    const Case cases[] = {
+        {"f", "", "Realise"},
+        {"D", "", "Realise"},
+        {"f", "truncate -s 1 \"$to\"; touch -r \"$from\" \"$to\"", "Err n° 1"},
+        {"f", "touch -d 2001-01-01 \"$to\"", "Err n° 1"},
+        {"D", "rm \"$to/in\"", "Err n° 1"},
+        {"D", "truncate -s 0 \"$to/in\"; touch -r \"$from/in\" \"$to/in\"", "Err n° 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + ": " + c.after);
+        const std::string fake = dir / "fakecp";
+        writeFile(fake, std::string("#!/bin/sh\nfor to; do :; done\neval from=\\${$(($# - 1))}\n"
+                                    "/bin/cp -a --no-preserve=mode,ownership -T -- \"$from\" \"$to\" || exit 2\n") +
+                            c.after + "\nexit 1\n");
+        chmod(fake.c_str(), 0755);
+        CopyHelper helper(shell, QString::fromStdString(fake));
+        EXPECT_EQ(helper.Start(SrcQ(QString::fromLatin1(c.item)), DstFolder(), QString::fromLatin1(c.item), false),
+                  QString::fromUtf8(c.code));
+        EXPECT_EQ(Entries(dir / "dst").size(), std::string(c.code) == "Realise" ? 1u : 0u) << "nothing else is left";
+        CopyHelper::RemoveTemporaryTree(ToNative(DstFolder() + QStringLiteral("/") + QString::fromLatin1(c.item)));
+    }
 }
 
 TEST(CopyHelperArguments, EndWithSeparatorSourceAndTarget) {

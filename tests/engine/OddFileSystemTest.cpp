@@ -1,0 +1,238 @@
+#include "EngineTestSupport.h"
+
+#include "RefusePermissionsPath.h"
+#include "core/Shell.h"
+#include "system/MountTable.h"
+#include "texts/Localisation.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetDate(const std::string& path, std::int64_t seconds, long nanoseconds = 0) {
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = seconds;
+    t[0].tv_nsec = t[1].tv_nsec = nanoseconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct stat Stat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// Every permission or owner set under a folder fails with one error: in this process for the
+// program's own copies, in the copy program through the preloaded stand-in.
+class RefusedPermissions {
+public:
+    RefusedPermissions(int err, const std::string& under) {
+        FolderItem::RefuseCopyModesForTests(err);
+        qputenv("LD_PRELOAD", VELUTRA_REFUSE_PERMISSIONS);
+        qputenv("VELUTRA_REFUSE_ERRNO", QByteArray::number(err));
+        qputenv("VELUTRA_REFUSE_UNDER", QByteArray::fromStdString(under));
+    }
+    ~RefusedPermissions() {
+        FolderItem::RefuseCopyModesForTests(0);
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("VELUTRA_REFUSE_ERRNO");
+        qunsetenv("VELUTRA_REFUSE_UNDER");
+    }
+};
+
+class OddFileSystemTest : public EngineTest {
+protected:
+    // New items of both kinds and a replacement, each with a date of an odd second and a fraction.
+    void MakeTree(const std::string& s, const std::string& c) {
+        writeFile(s + "/new.txt", "new");
+        writeFile(s + "/old.txt", "newer");
+        writeFile(s + "/D/in.txt", "in");
+        writeFile(c + "/old.txt", "older");
+        ::chmod((s + "/new.txt").c_str(), 0644);
+        ::chmod((s + "/D").c_str(), 0755);
+        SetDate(c + "/old.txt", 1600000001);
+        SetDate(s + "/old.txt", 1700000001, 700000000);
+        SetDate(s + "/new.txt", 1700000003, 500000000);
+        SetDate(s + "/D/in.txt", 1700000005, 900000000);
+        SetDate(s + "/D", 1700000007, 300000000);
+    }
+    QString PermissionsLine(const std::string& folder) const {
+        return L(kNe, QString::fromUtf8("◊?"), QString::fromUtf8("ƒ"), QString(), kTo,
+                 P(folder) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes());
+    }
+    // Each copy holds its source's data and date to the second.
+    void ExpectCopied(const std::string& s, const std::string& c) {
+        EXPECT_EQ(readFile(c + "/new.txt"), "new");
+        EXPECT_EQ(readFile(c + "/old.txt"), "newer");
+        EXPECT_EQ(readFile(c + "/D/in.txt"), "in");
+        for (const char* name : {"/new.txt", "/old.txt", "/D/in.txt"})
+            EXPECT_LE(std::abs(Stat(s + name).st_mtim.tv_sec - Stat(c + name).st_mtim.tv_sec), 1) << name;
+    }
+};
+
+// A file system that cannot hold permissions refuses them with one of these errors; with every
+// copy method the copies are made, dated and placed, and the journal says it once.
+TEST_F(OddFileSystemTest, PermissionsTheTargetCannotHoldAreNoFailure) {
+    w::MemMargeTps() = 0;
+    for (const int err : {ENOSYS, EOPNOTSUPP, EPERM}) {
+        for (const int method : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "errno " << err << ", method " << method);
+            fs::remove_all(src);
+            fs::remove_all(cib);
+            MakeTree(src, cib);
+            w::ThUseCopy() = std::int16_t(method);
+            w::VolsSansDroits().clear();
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            {
+                const RefusedPermissions refused(err, cib);
+                ASSERT_EQ(RunOnWorkerStack(), QString());
+            }
+            const std::vector<QString> lines = Lines();
+            ASSERT_EQ(lines.size(), 4u);
+            // Said right after the first copy, once for the volume.
+            EXPECT_EQ(lines[1], PermissionsLine(cib));
+            for (std::size_t i : {0u, 2u, 3u}) EXPECT_TRUE(lines[i].contains(QString::fromUtf8("|•"))) << lines[i].toStdString();
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+            ExpectCopied(src, cib);
+            EXPECT_NE(Stat(cib + "/new.txt").st_mode & 07777, 0644u) << "the refusal was not in force";
+            EXPECT_FALSE(Fncts::ArretUrg.load());
+
+            // The next run finds nothing to do.
+            w::VolsSansDroits().clear();
+            ClearJournal();
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_TRUE(Lines().empty());
+        }
+    }
+}
+
+// Any other refusal of a permission fails the copy, which leaves nothing behind.
+TEST_F(OddFileSystemTest, AnyOtherRefusalOfPermissionsFailsTheCopy) {
+    writeFile(src + "/new.txt", "new");
+    for (const int method : {0, 2, 3}) {
+        SCOPED_TRACE(method);
+        w::ThUseCopy() = std::int16_t(method);
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        {
+            const RefusedPermissions refused(EIO, cib);
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+        }
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_TRUE(Lines()[0].contains(QString::fromUtf8("|#+|"))) << Lines()[0].toStdString();
+        EXPECT_EQ(w::NbErrRemplAnc(), 1u);
+        EXPECT_TRUE(testsupport::rawNames(cib).empty());
+    }
+}
+
+// Dates are equal within the step the pair's file systems keep them in: two seconds on FAT, one
+// everywhere else.
+TEST_F(OddFileSystemTest, DatesCompareWithinTheStepOfTheFileSystem) {
+    w::MemMargeTps() = 0;
+    struct Case {
+        const char* fsType;
+        std::int64_t sourceAhead;  // seconds the source's date is ahead of the target's
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"vfat", 1, false},        {"vfat", 2, true},        {"exfat", 1, false},
+        {"fuse.fusefat", 1, false}, {"ext4", 1, true},        {"fuseblk", 1, true},
+        {"vfat", -1, false},       {"vfat", -2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fsType << " " << c.sourceAhead);
+        writeFile(src + "/f.txt", "s");
+        writeFile(cib + "/f.txt", "c");
+        SetDate(src + "/f.txt", 1700000000 + c.sourceAhead);
+        SetDate(cib + "/f.txt", 1700000000);
+        const dev_t device = Stat(cib).st_dev;
+        MountTable::SetOverride(MountTable::Parse(QByteArray("1 0 ") + QByteArray::number(major(device)) + ':' +
+                                                  QByteArray::number(minor(device)) + " / / rw - " + c.fsType +
+                                                  " /dev/x rw\n"));
+        ClearJournal();
+        const QString result = Run();
+        MountTable::SetOverride(std::nullopt);
+        ASSERT_EQ(result, QString());
+        EXPECT_EQ(Lines().size(), c.replaced ? 1u : 0u);
+    }
+}
+
+// A FAT image mounted through FUSE, as a USB stick: the first run copies every item, the second
+// has nothing to do. Needs root, the FUSE device and the fusefat and dosfstools programs.
+class FatImageTest : public OddFileSystemTest {
+protected:
+    void SetUp() override {
+        OddFileSystemTest::SetUp();
+        if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/usr/bin/fusefat", X_OK) != 0 ||
+            ::access("/usr/sbin/mkfs.vfat", X_OK) != 0)
+            GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat (packages fusefat, dosfstools)";
+        const std::string image = tmp / "fat.img";
+        mount = tmp / "mnt";
+        fs::create_directories(mount);
+        writeFile(image, "");
+        ASSERT_EQ(::truncate(image.c_str(), 64 << 20), 0);
+        ASSERT_EQ(RunProgram("/usr/sbin/mkfs.vfat", {"-F", "32", QString::fromStdString(image)}), 0);
+        mounted = RunProgram("/usr/bin/fusefat", {"-o", "rw+", QString::fromStdString(image),
+                                                  QString::fromStdString(mount)}) == 0;
+        if (!mounted || Stat(mount).st_dev == Stat(tmp.path()).st_dev)
+            GTEST_SKIP() << "fusefat could not mount an image here";
+    }
+    void TearDown() override {
+        // Whatever happened, the image is let go before its folder is removed.
+        if (mounted) RunProgram("/usr/bin/fusermount", {"-u", QString::fromStdString(mount)});
+        OddFileSystemTest::TearDown();
+    }
+    static int RunProgram(const QString& program, const QStringList& args) {
+        Shell shell;
+        shell.SetExecuteMode(Shell::ExecuteModes::Synchronous);
+        shell.Execute(program, args);
+        return shell.ExitCode();
+    }
+    std::string mount;
+    bool mounted = false;
+};
+
+TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {
+    w::MemMargeTps() = 0;
+    for (int i = 0; i < 12; ++i) {
+        writeFile(src + "/f" + std::to_string(i) + ".txt", std::string(size_t(i) * 1000, 'x'));
+        SetDate(src + "/f" + std::to_string(i) + ".txt", 1700000001 + i, 123456789);
+    }
+    writeFile(src + "/D/in.txt", "in");
+    SetDate(src + "/D/in.txt", 1700000101, 999999999);
+    for (const int method : {0, 1, 2, 3}) {
+        SCOPED_TRACE(method);
+        cib = mount + "/C" + std::to_string(method);
+        fs::create_directories(cib);
+        w::ThUseCopy() = std::int16_t(method);
+        w::VolsSansDroits().clear();
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        const std::vector<QString> first = Lines();
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        ASSERT_EQ(first.size(), 14u);  // 13 copies and the permissions line
+        EXPECT_EQ(first[1], PermissionsLine(cib));
+        EXPECT_EQ(readFile(cib + "/f11.txt"), std::string(11000, 'x'));
+        EXPECT_EQ(readFile(cib + "/D/in.txt"), "in");
+
+        w::VolsSansDroits().clear();
+        ClearJournal();
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_TRUE(Lines().empty()) << Lines()[0].toStdString();
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    }
+}
+
+}  // namespace

@@ -615,9 +615,11 @@ DateTime FolderItem::ModificationDateTime() const {
 void FolderItem::SetModificationDateTime(const DateTime& date) {
     RequireValue();
     const qint64 ms = date.MSecsSinceEpoch();
+    struct stat st;
+    if (::lstat(path_.constData(), &st) != 0) throw Fail(errno, "set date", path_);
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
+    // The access date given as it is: a file system through FUSE 2 ignores a modification date set alone.
+    times[0] = st.st_atim;
     times[1].tv_sec = time_t(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
     times[1].tv_nsec = long((ms - qint64(times[1].tv_sec) * 1000) * 1000000);
     if (::utimensat(AT_FDCWD, path_.constData(), times, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "set date", path_);

@@ -134,6 +134,14 @@ void CorrectDate(double srcSeconds, FolderItem copy, std::int32_t decHor) {
         copy.SetModificationDateTime(DateTime::FromSecondsFrom1970(srcSeconds + decHor));
 }
 
+void Redate(const FolderItem& copy, const ItemState& source) {
+    struct stat st;
+    if (::lstat(copy.NativeBytes().constData(), &st) != 0) return;
+    // Both dates given: a file system through FUSE 2 ignores a modification date set alone.
+    const struct timespec times[2] = {st.st_atim, {time_t(source.mtimeSec), long(source.mtimeNsec)}};
+    ::utimensat(AT_FDCWD, copy.NativeBytes().constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 // Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion. The
 // copy thread writes exactly at target; the shell copies into the folder target.
 void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& target,
@@ -375,9 +383,11 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
-            // A copy made in this process already bears the source's date to the nanosecond, the
-            // one the check above found unchanged: only a time shift is left to apply.
-            if (!failure && !sourceIsFolder && !(inPlace && rc.decHor == 0))
+            // Dated again once placed: a file system may date a file anew as it takes its name
+            // (FAT through FUSE does), and a check of the date may be answered from a cache.
+            if (!failure && !sourceIsFolder && rc.decHor == 0)
+                Redate(rc.destFolder.Child(rc.name), rc.before.Top());
+            else if (!failure && !sourceIsFolder)
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
             if (!failure) {

@@ -12,12 +12,12 @@
 
 namespace {
 
-// The access date stays; the modification date moves by the offset.
+// The access date stays (given as it is: a file system through FUSE 2 ignores a modification
+// date set alone); the modification date moves by the offset.
 struct Shifted {
     struct timespec times[2];
     Shifted(const struct stat& st, std::int32_t offset) {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
+        times[0] = st.st_atim;
         times[1] = st.st_mtim;
         times[1].tv_sec += offset;
     }

@@ -26,6 +26,12 @@ void SetDate(const std::string& path, std::int64_t seconds, long nanoseconds = 0
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+std::string Joined(const std::vector<QString>& lines) {
+    std::string out;
+    for (const QString& l : lines) out += l.toStdString() + "\n";
+    return out;
+}
+
 struct stat Stat(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -168,8 +174,9 @@ TEST_F(OddFileSystemTest, DatesCompareWithinTheStepOfTheFileSystem) {
     }
 }
 
-// A FAT image mounted through FUSE, as a USB stick: the first run copies every item, the second
-// has nothing to do. Needs root, the FUSE device and the fusefat and dosfstools programs.
+// A FAT image mounted through FUSE, as a USB stick: the first run copies every file, the second
+// has nothing to do. Needs root, the FUSE device and the fusefat and dosfstools programs. (fusefat
+// empties a folder it renames, so folders are left to the refusals above.)
 class FatImageTest : public OddFileSystemTest {
 protected:
     void SetUp() override {
@@ -209,8 +216,6 @@ TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {
         writeFile(src + "/f" + std::to_string(i) + ".txt", std::string(size_t(i) * 1000, 'x'));
         SetDate(src + "/f" + std::to_string(i) + ".txt", 1700000001 + i, 123456789);
     }
-    writeFile(src + "/D/in.txt", "in");
-    SetDate(src + "/D/in.txt", 1700000101, 999999999);
     for (const int method : {0, 1, 2, 3}) {
         SCOPED_TRACE(method);
         cib = mount + "/C" + std::to_string(method);
@@ -222,15 +227,14 @@ TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {
         ASSERT_EQ(RunOnWorkerStack(), QString());
         const std::vector<QString> first = Lines();
         EXPECT_EQ(w::NbErrRemplAnc(), 0u);
-        ASSERT_EQ(first.size(), 14u);  // 13 copies and the permissions line
+        ASSERT_EQ(first.size(), 13u) << Joined(first);  // 12 copies and the permissions line
         EXPECT_EQ(first[1], PermissionsLine(cib));
         EXPECT_EQ(readFile(cib + "/f11.txt"), std::string(11000, 'x'));
-        EXPECT_EQ(readFile(cib + "/D/in.txt"), "in");
 
         w::VolsSansDroits().clear();
         ClearJournal();
         ASSERT_EQ(RunOnWorkerStack(), QString());
-        EXPECT_TRUE(Lines().empty()) << Lines()[0].toStdString();
+        EXPECT_TRUE(Lines().empty()) << Joined(Lines());
         EXPECT_EQ(w::NbErrRemplAnc(), 0u);
     }
 }

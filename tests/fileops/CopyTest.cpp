@@ -1,5 +1,6 @@
 #include "fileops/FileopsTestSupport.h"
 
+#include "RefusePermissionsPath.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
 #include "core/Thread.h"
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 using testsupport::onDisk;
 using testsupport::rawNames;
@@ -213,6 +215,45 @@ TEST_F(CopyTest, AStoppedCopyLeavesNothingAndTheOldItemIntact) {
     EXPECT_TRUE(a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
     ExpectDestination({"Big"});
     EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
+}
+
+// A destination that refuses permissions (or owners) with the errors of a file system that cannot
+// hold them: every method's copy is judged good, and the check tells on which device they were lost.
+TEST_F(CopyTest, PermissionsTheDestinationCannotHoldAreNoFailure) {
+    ::chmod((tmp / "src/doc.txt").c_str(), 0644);
+    ::chmod((tmp / "src/Dir").c_str(), 0755);
+    struct stat dst {};
+    ASSERT_EQ(::stat((tmp / "dst").c_str(), &dst), 0);
+    qputenv("LD_PRELOAD", VELUTRA_REFUSE_PERMISSIONS);
+    qputenv("VELUTRA_REFUSE_UNDER", QByteArray::fromStdString(tmp / "dst"));
+    for (const int err : {ENOSYS, EOPNOTSUPP, EPERM}) {
+        FolderItem::RefuseCopyModesForTests(err);
+        qputenv("VELUTRA_REFUSE_ERRNO", QByteArray::number(err));
+        for (int method = 0; method <= 4; ++method) {
+            for (const char* name : {"doc.txt", "Dir"}) {
+                SCOPED_TRACE(testing::Message() << err << " " << method << " " << name);
+                EXPECT_FALSE(CopyViaWorker(F(std::string("src/") + name), "", {}, method));
+                EXPECT_FALSE(Fncts::ArretUrg.load());
+                EXPECT_EQ(app().CopyDroitsPerdus, std::uint64_t(dst.st_dev));
+                ExpectDestination({name});
+                app().DeleteFileOrFolder(F(std::string("dst/") + name), {}, false);
+            }
+        }
+    }
+    FolderItem::RefuseCopyModesForTests(0);
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("VELUTRA_REFUSE_UNDER");
+    qunsetenv("VELUTRA_REFUSE_ERRNO");
+    EXPECT_TRUE(waitFor([&] { return boxes.size() == 6; }));  // method 4's own message
+
+    // Where permissions are kept, nothing is said.
+    EXPECT_FALSE(CopyViaWorker(F("src/doc.txt"), "", {}, 3));
+    EXPECT_EQ(app().CopyDroitsPerdus, 0u);
+    // Another refusal is a failure of the copy.
+    FolderItem::RefuseCopyModesForTests(EIO);
+    EXPECT_TRUE(CopyViaWorker(F("src/Dir"), "", {}, 3));
+    FolderItem::RefuseCopyModesForTests(0);
+    ExpectDestination({"doc.txt"});
 }
 
 TEST_F(CopyTest, ALateOrRepeatedCompletionIsDropped) {

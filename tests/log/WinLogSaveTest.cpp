@@ -201,7 +201,7 @@ TEST_F(LogSaveTest, TheProposedNameSavesWhereverTheDocumentsAre) {
         w->PushButtEnregF_Pressed();
         const QString expected = QDir(home + u'/' + QString::fromLatin1(c.expected)).filePath(Localisation::DefNomFichLog());
         EXPECT_TRUE(testsupport::onDisk(expected.toStdString())) << expected.toStdString();
-        EXPECT_EQ(QDir::cleanPath(app().FichLog.NativePath()), QDir::cleanPath(expected));
+        EXPECT_EQ(QDir::cleanPath(app().FichLog.NativePath()).toStdString(), QDir::cleanPath(expected).toStdString());
     }
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
@@ -245,7 +245,7 @@ TEST_F(LogSaveTest, EveryFailureNamesThePathAndTheReason) {
         const QString reason = QString::fromLocal8Bit(std::strerror(c.err));
         const QStringList p = Localisation::Txt_CheminRaison().split(Localisation::InsertionMark());
         ASSERT_EQ(p.size(), 3);
-        EXPECT_EQ(dialogTexts[0], c.message + u'|' + p[0] + c.chosen + p[1] + reason + p[2]);
+        EXPECT_EQ(dialogTexts[0].toStdString(), (c.message + u'|' + p[0] + c.chosen + p[1] + reason + p[2]).toStdString());
         EXPECT_EQ(beeps, c.beeps);
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());

@@ -4,6 +4,7 @@
 #include "BenchRunner.h"
 #include "FsUtil.h"
 #include "PeerRunners.h"
+#include "ResyncBench.h"
 #include "RsyncRunner.h"
 #include "VelutraRunner.h"
 
@@ -23,8 +24,9 @@ namespace {
 const char* const kUsage = R"(Usage: velutra-bench [options]
 Synchronises generated trees with rsync -a --delete and with Velutra in each mode, and prints the times.
 
-  --scenario NAME   many-small (or small), big-files (or large), or all (default all)
-  --files N         files per scenario (default 20000 for many-small, 2000 for big-files)
+  --scenario NAME   many-small (or small), big-files (or large), resync, or all (default many-small,big-files)
+  --files N         files per scenario (default 20000 for many-small, 2000 for big-files); for resync, the
+                    ticked lines of the log (default 3000)
   --modes LIST      Velutra's modes, comma-separated: two-way, complete, replace, or all (default all)
   --repeat N        runs per step (default 3); --reps is the same
   --work DIR        folder for the trees; must be absent or empty (default: a new folder under $TMPDIR or /tmp)
@@ -88,8 +90,8 @@ Options Parse(int argc, char** argv)
                 const std::string name = tag == "small" ? "many-small" : tag == "large" ? "big-files" : tag;
                 TreeShape probe;
                 if (name == "all")
-                    o.scenarios = {"many-small", "big-files", "many-200k", "one-folder"};
-                else if (TreeShape::ForScenario(name, 0, probe))
+                    o.scenarios = {"many-small", "big-files", "many-200k", "one-folder", "resync"};
+                else if (name == "resync" || TreeShape::ForScenario(name, 0, probe))
                     o.scenarios.push_back(name);
                 else
                     Usage("unknown scenario: " + tag);
@@ -193,9 +195,12 @@ int main(int argc, char** argv)
     // The child of one Velutra run (see VelutraRunner).
     if (argc >= 2 && std::string(argv[1]) == "--run-one")
         return RunOneSynchronisation(argc - 2, argv + 2);
+    if (argc >= 2 && std::string(argv[1]) == "--run-resync")
+        return RunOneResync(argc - 2, argv + 2);
 
     Options options = Parse(argc, argv);
-    if (!RsyncRunner::Available()) {
+    const bool resyncOnly = options.scenarios == std::vector<std::string>{"resync"};
+    if (!resyncOnly && !RsyncRunner::Available()) {
         fprintf(stderr, "velutra-bench: %s is missing; the benchmark compares against it.\n"
                         "Install it with:  sudo apt-get install rsync\n", RsyncRunner::kProgram);
         return 2;
@@ -228,6 +233,15 @@ int main(int argc, char** argv)
         std::string report = MachineLine(options.work), csv = BenchRunner::CsvHeader();
         const BenchRunner bench(runners, options.repeat);
         for (const std::string& name : options.scenarios) {
+            if (name == "resync") {
+                made.push_back(options.work + "/" + name);
+                bool stepOk = true;
+                report += "\n" + RunResyncStep(options.files ? options.files : 3000, options.repeat, made.back(), stepOk);
+                ok = ok && stepOk;
+                if (!options.keep)
+                    RemoveTree(made.back());
+                continue;
+            }
             TreeShape shape;
             TreeShape::ForScenario(name, options.files, shape);
             made.push_back(options.work + "/" + name);

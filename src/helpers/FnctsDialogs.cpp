@@ -112,7 +112,7 @@ void StartPlace(const FolderItem& start, QString& folder, QString* suggested) {
     }
     if (start) {
         const FolderItem parent = start.Parent();
-        if (parent) {
+        if (parent && IsDoss_f(parent)) {
             folder = parent.NativePath();
             if (suggested && suggested->isEmpty()) {
                 // The name without its extension and dot, in composed form.
@@ -123,8 +123,10 @@ void StartPlace(const FolderItem& start, QString& folder, QString* suggested) {
             return;
         }
     }
+    // Only a folder that exists: a name proposed in a missing one cannot be saved. The
+    // application's own folder is no place for the user's files here.
     FolderItem docs = KnownFolder::Documents();
-    if (!docs) docs = RetDossCetApp();
+    if (!docs || !IsDoss_f(docs)) docs = KnownFolder::Home();
     if (docs) folder = docs.NativePath();
 }
 

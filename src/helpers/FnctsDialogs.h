@@ -30,7 +30,8 @@ int MyDialogBox(const QString& message, const QString& explanation, const QStrin
                 DesktopWindow* parent = nullptr, bool sheet = true);
 
 // A save-file dialog starting at `start` (a folder: inside it; a file: in its folder, and its name
-// without extension is suggested when `suggestedName` is empty; Nil: the Documents folder).
+// without extension is suggested when `suggestedName` is empty; Nil or a folder that is gone: the
+// documents folder, else the home).
 // Returns the chosen item, Nil when cancelled.
 FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QString& filter,
                         const QString& suggestedName, DesktopWindow* parent = nullptr, bool sheet = true);

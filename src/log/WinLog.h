@@ -111,6 +111,8 @@ public:
     void MngPrgBarScroll(std::int32_t lastRow);
     // Tests: the tick source of MngPrgBarScroll (empty = System::Ticks).
     static void SetTicksForTests(std::function<std::int64_t()> ticks);
+    // Tests: the clock (nanoseconds) that a tick's budget for rows is measured on (empty = steady clock).
+    static void SetClockForTests(std::function<std::int64_t()> nanoseconds);
 
     // ---- pure helpers (tested directly) ----
     // The colour of a column-2 symbol text with that symbol table and appearance.

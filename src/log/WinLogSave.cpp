@@ -15,6 +15,9 @@
 #include "texts/FileTypes.h"
 #include "texts/Localisation.h"
 
+#include <cerrno>
+#include <cstring>
+
 QString WinLog::LogFileText(const QString& legend, const QString& version, const QString& header,
                             const DesktopListBox& list) {
     const QChar lf(u'\n');
@@ -43,14 +46,18 @@ void WinLog::PushButtEnregF_Pressed() {
                                                 type ? type->ToText() : QString(), name, nullptr, true);
     if (item.IsNil()) return;
 
-    auto refuse = [] {
-        Fncts::BeepNbT(1);
-        Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), QString(), Localisation::Btn_Ok(), QString(), QString(),
-                           Fncts::IconCaution, nullptr, true);
+    // Every failure says where and why, in the system's words: the user can act on neither
+    // without them.
+    auto pathAndReason = [&item](int err, const QString& fallback) {
+        const QStringList p = Localisation::Txt_CheminRaison().split(Localisation::InsertionMark());
+        const QString reason = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : fallback;
+        return p.value(0) + item.NativePath() + p.value(1) + reason + p.mid(2).join(QString());
     };
     // A folder (or a link to one) is never replaced: the old item stays untouched.
     if (item.Exists() && (item.IsFolder() || (item.IsAlias() && FolderItem(item.NativePath(), FolderItem::PathModes::Native, true).IsFolder()))) {
-        refuse();
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), pathAndReason(EISDIR, QString()), Localisation::Btn_Ok(),
+                           QString(), QString(), Fncts::IconCaution, nullptr, true);
         return;
     }
 
@@ -70,9 +77,10 @@ void WinLog::PushButtEnregF_Pressed() {
         out.SetEncoding(encoding);
         out.Write(text);
         out.Close();
-    } catch (const RuntimeException&) {
+    } catch (const RuntimeException& e) {
         Fncts::BeepNbT(3);
-        MessageBox(QStringLiteral("Error ! Please contact the authors.\nSave Log, problem while writing file!"));
+        Fncts::MyDialogBox(Localisation::Txt_EnregJournal_Imposs(), pathAndReason(e.ErrorNumber(), e.Message()),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
         return;
     }
     if (linesWithLoss > 0)

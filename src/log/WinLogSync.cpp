@@ -1,5 +1,5 @@
-// The log re-synchronisation: the ticked rows of a simulation's log are redone, one row per
-// tick of TimerLogSync, through the copy and deletion of a run. A row is redone only while its
+// The log re-synchronisation: the ticked rows of a simulation's log are redone, in ticks of
+// TimerLogSync of a few milliseconds each, through the copy and deletion of a run. A row is redone only while its
 // items are still those the simulation compared.
 #include "log/WinLog.h"
 
@@ -24,6 +24,7 @@
 #include "texts/Localisation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -33,6 +34,13 @@ const QString kNoBox = QStringLiteral(" ");
 const QString kNeRienFaire = QStringLiteral("NeRienFaire");
 const QString kAttente = QStringLiteral("AttenteRep");
 constexpr int kRowsPassedPerTick = 5000;
+// Period of a tick that waits (a dialog, a recount, the stop's first tick) and of the closing
+// ticks; a tick that goes on with the rows is armed at 0 ms: as soon as the event loop has
+// served what waits.
+constexpr int kPeriodWait = 100;
+constexpr int kPeriodGoOn = 0;
+// What one tick may spend on rows: short enough that the window answers at once.
+constexpr std::int64_t kTickBudgetNs = 5'000'000;
 
 std::function<std::int64_t()>& TicksSource() {
     static std::function<std::int64_t()> source;
@@ -40,6 +48,17 @@ std::function<std::int64_t()>& TicksSource() {
 }
 
 std::int64_t Now() { return TicksSource() ? TicksSource()() : System::Ticks(); }
+
+std::function<std::int64_t()>& ClockSource() {
+    static std::function<std::int64_t()> source;
+    return source;
+}
+
+std::int64_t NowNs() {
+    if (ClockSource()) return ClockSource()();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Both live for the whole process, so a new re-synchronisation starts with them in the past.
 std::int64_t TpTicksPrgBar = 0;
@@ -133,6 +152,7 @@ bool ItemsUnchanged(const Line& l) {
 }  // namespace
 
 void WinLog::SetTicksForTests(std::function<std::int64_t()> ticks) { TicksSource() = std::move(ticks); }
+void WinLog::SetClockForTests(std::function<std::int64_t()> nanoseconds) { ClockSource() = std::move(nanoseconds); }
 
 bool WinLog::RowTicked(int row) const {
     return row >= 0 && row < ListBoxLog->RowCount() && ListBoxLog->CellTextAt(row, 0) != kNoBox &&
@@ -221,12 +241,13 @@ void WinLog::MngPrgBarScroll(std::int32_t lastRow) {
     if (ScanFrom > i && ScanFrom <= last + 1) i = ScanFrom;
     for (; i <= last; ++i) {
         if (!RowTicked(i)) continue;
-        const int j = JournalIndexOfRow(i);
+        // The list is in journal order while rows are redone: row i is entry i, whatever its
+        // number cell says (a damaged one is the row's own check's business).
         QString code;
-        if (j >= 0) {
+        {
             const App& a = app();
             std::lock_guard lock(a.JournalMutex);
-            code = a.JournCol1.value(j);
+            code = a.JournCol1.value(i);
         }
         if (IsCopy(code) || IsReplace(code)) {
             if (m && !m->ThPrgBarCopVis) showBar(true);
@@ -252,7 +273,7 @@ void WinLog::MngPrgBarScroll(std::int32_t lastRow) {
 void WinLog::TimerLogSync_Action() {
     if (InLogSyncTick) {
         // A tick that waits inside a message or a sound lets timers run: this one comes back later.
-        TimerLogSync->SetPeriod(100);
+        TimerLogSync->SetPeriod(kPeriodWait);
         TimerLogSync->SetRunMode(Timer::RunModes::Single);
         return;
     }
@@ -274,24 +295,36 @@ void WinLog::LogSyncTick(std::int32_t& j, std::int32_t& jRow) {
     App& a = app();
     if (ThrLign == -1) LogSyncInit();
 
-    const bool wait = (Fncts::ArretUrg && TimerLogSync->Period() == 10) ||
-                      TimerCellCheck->RunMode() != Timer::RunModes::Off || Fncts::DrapDiagBox;
-    if (wait) {
-        TimerLogSync->SetPeriod(100);
+    auto mustWait = [this] {
+        return (Fncts::ArretUrg && TimerLogSync->Period() != kPeriodWait) ||
+               TimerCellCheck->RunMode() != Timer::RunModes::Off || Fncts::DrapDiagBox;
+    };
+    if (mustWait()) {
+        TimerLogSync->SetPeriod(kPeriodWait);
         TimerLogSync->SetRunMode(Timer::RunModes::Single);
     } else if (WaitingForCopy()) {
         // The copy's hand-over arms the timer; it waits for the timer to be off.
-    } else if (!a.RepFitemCp.isEmpty()) {
-        if (ThrLign < Nb_Ligns)
-            LogSyncCopyEnd(j, jRow);
-        else
-            a.RepFitemCp.clear();
-        LogSyncTail();
-    } else if (Fncts::ArretUrg) {
-        ThrLign = std::max(ThrLign, Nb_Ligns);
-        LogSyncTail();
     } else {
-        if (ThrLign < Nb_Ligns) LogSyncRow(j, jRow);
+        // Rows follow one another in this tick until its budget is spent, a copy runs on its
+        // own, or something asks for a stop or a wait: the window stays responsive between
+        // ticks, and the next tick comes at once (see the tail).
+        const std::int64_t start = NowNs();
+        for (;;) {
+            if (!a.RepFitemCp.isEmpty()) {
+                if (ThrLign < Nb_Ligns)
+                    LogSyncCopyEnd(j, jRow);
+                else
+                    a.RepFitemCp.clear();
+            } else if (Fncts::ArretUrg) {
+                ThrLign = std::max(ThrLign, Nb_Ligns);
+                break;
+            } else if (ThrLign < Nb_Ligns) {
+                LogSyncRow(j, jRow);
+            }
+            if (ThrLign >= Nb_Ligns || WaitingForCopy() || Fncts::ArretUrg || mustWait() ||
+                NowNs() - start >= kTickBudgetNs)
+                break;
+        }
         LogSyncTail();
     }
     CanvFocus->SetFocus();
@@ -480,7 +513,10 @@ void WinLog::LogSyncTail() {
         if (WaitingForCopy()) {
             if (TimerLogSync->RunMode() != Timer::RunModes::Off)
                 MessageBox(kErrHead + QStringLiteral("LogSynchro, TimerLogSync should be Off"));
+            else
+                TimerLogSync->SetPeriod(kPeriodGoOn);  // the copy's end is taken as soon as it is handed over
         } else if (TimerLogSync->RunMode() == Timer::RunModes::Off) {
+            TimerLogSync->SetPeriod(kPeriodGoOn);
             TimerLogSync->SetRunMode(Timer::RunModes::Single);
         }
     } else if (ThrLign == Nb_Ligns) {
@@ -517,7 +553,7 @@ void WinLog::LogSyncEnd1() {
     }
     ListBoxLog->SetEnabled(false);
     ++ThrLign;
-    TimerLogSync->SetPeriod(100);
+    TimerLogSync->SetPeriod(kPeriodWait);
     TimerLogSync->SetRunMode(Timer::RunModes::Single);
 }
 

@@ -95,6 +95,8 @@
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche ⌥ pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
     X(Txt_DroitsNonGardes, "‡Les autorisations des éléments ne peuvent pas être conservées sur ce volume.") \
+    X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
+    X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \
     X(Txt_ErrSurDoss, "‡Erreur avec le dossier : “¿%”") \
     X(Txt_DossXXX, "‡Dossier “¿%”") \

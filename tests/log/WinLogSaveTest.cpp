@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QString dataFile(const char* name) {
@@ -34,8 +37,9 @@ protected:
         w->TextAreaLog->SetText(QStringLiteral("Terminé : 0 #< / 2 / 5"));
         target = dir.qpath() + QStringLiteral("/Journal Sync.txt");
         SaveFileDialog::SetTestResponder([this](const SaveFileDialog&) { return answer; });
-        MessageDialog::SetTestResponder([this](const MessageDialog&) {
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
             ++dialogs;
+            dialogTexts << d.Message() + u'|' + d.Explanation();
             return 0;
         });
         answer = target;
@@ -74,6 +78,7 @@ protected:
     QString target;
     QString answer;
     int dialogs = 0;
+    QStringList dialogTexts;  // message|explanation
     QString savedLegend, savedVersion;
     FolderItem savedFichLog;
 };
@@ -163,4 +168,87 @@ TEST_F(LogSaveTest, AFolderIsNeverReplacedAndCancelChangesNothing) {
     w->PushButtEnregF_Pressed();
     EXPECT_EQ(app().FichLog.NativePath(), target);
     EXPECT_FALSE(testsupport::onDisk(target.toStdString()));
+}
+
+// With no saved log yet, the dialog proposes the name in the documents folder the desktop names,
+// else in ~/Documents, else in the home when there is no such folder; the proposal saves as it is.
+TEST_F(LogSaveTest, TheProposedNameSavesWhereverTheDocumentsAre) {
+    struct Case {
+        const char* label;
+        const char* userDirs;  // the desktop's folders file; nullptr = none
+        const char* make;      // the folder made under the home; nullptr = none
+        const char* expected;  // where the file goes, under the home
+    };
+    const Case cases[] = {
+        {"no documents folder", nullptr, nullptr, ""},
+        {"~/Documents", nullptr, "Documents", "Documents"},
+        {"the desktop's documents folder", "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n", "Papiers", "Papiers"},
+        {"the desktop's folder is missing", "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n", nullptr, ""},
+    };
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString home = dir.qpath() + QStringLiteral("/home%1").arg(n++);
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        if (c.userDirs) testsupport::writeFile((home + QStringLiteral("/.config/user-dirs.dirs")).toStdString(), c.userDirs);
+        if (c.make) QDir().mkpath(home + u'/' + QString::fromLatin1(c.make));
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        app().FichLog = FolderItem();
+        SaveFileDialog::SetTestResponder(
+            [](const SaveFileDialog& d) { return QDir(d.InitialFolder()).filePath(d.SuggestedFileName()); });
+        w->PushButtEnregF_Pressed();
+        const QString expected = QDir(home + u'/' + QString::fromLatin1(c.expected)).filePath(Localisation::DefNomFichLog());
+        EXPECT_TRUE(testsupport::onDisk(expected.toStdString())) << expected.toStdString();
+        EXPECT_EQ(QDir::cleanPath(app().FichLog.NativePath()).toStdString(), QDir::cleanPath(expected).toStdString());
+    }
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_TRUE(dialogTexts.isEmpty()) << dialogTexts.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    // A last log whose folder is gone proposes the documents folder again, not the missing one.
+    const QString gone = dir.qpath() + QStringLiteral("/gone");
+    app().FichLog = FolderItem(gone + QStringLiteral("/old.txt"));
+    QString proposed;
+    SaveFileDialog::SetTestResponder([&proposed](const SaveFileDialog& d) {
+        proposed = d.InitialFolder();
+        return QString();
+    });
+    w->PushButtEnregF_Pressed();
+    EXPECT_FALSE(proposed.isEmpty());
+    EXPECT_TRUE(QFileInfo(proposed).isDir()) << proposed.toStdString();
+}
+
+// Every failure to save says which path and why, in the system's words, and keeps what was there.
+TEST_F(LogSaveTest, EveryFailureNamesThePathAndTheReason) {
+    const QString folder = dir.qpath() + QStringLiteral("/keep");
+    QDir().mkpath(folder);
+    struct Case {
+        QString chosen;
+        QString message;
+        int err;
+        int beeps;
+    };
+    const Case cases[] = {
+        {dir.qpath() + QStringLiteral("/missing/Journal Sync.txt"), Localisation::Txt_EnregJournal_Imposs(), ENOENT, 3},
+        {folder, Localisation::Txt_Rempl_Imposs(), EISDIR, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        dialogTexts.clear();
+        beeps = 0;
+        answer = c.chosen;
+        w->PushButtEnregF_Pressed();
+        ASSERT_EQ(dialogTexts.size(), 1);
+        const QString reason = QString::fromLocal8Bit(std::strerror(c.err));
+        const QStringList p = Localisation::Txt_CheminRaison().split(Localisation::InsertionMark());
+        ASSERT_EQ(p.size(), 3);
+        EXPECT_EQ(dialogTexts[0].toStdString(), (c.message + u'|' + p[0] + c.chosen + p[1] + reason + p[2]).toStdString());
+        EXPECT_EQ(beeps, c.beeps);
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.qpath() + QStringLiteral("/missing")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }

@@ -10,7 +10,22 @@
 #include "framework/DesktopTextField.h"
 #include "core/System.h"
 #include "core/Timer.h"
+
+#include <QDir>
+#include "helpers/FnctsPaths.h"
 #include "texts/Localisation.h"
+
+// The main window's journal writer, as a run's engine calls it, and the roots it cuts paths by.
+struct WinMainTestAccess {
+    static QString& DossSrcPath() { return WinMain()->DossSrcPath; }
+    static QString& DossCibPath() { return WinMain()->DossCibPath; }
+    static std::int16_t& FinPathSrc() { return WinMain()->FinPathSrc; }
+    static std::int16_t& FinPathCib() { return WinMain()->FinPathCib; }
+    static void EcrireJournal(const QString& action, const QString& symbol, const QString& src, const QString& cib,
+                              const JournalItems& items) {
+        WinMain()->EcrireJournal(action, symbol, QStringLiteral("txt"), src, QStringLiteral("→"), cib, items);
+    }
+};
 
 namespace {
 
@@ -34,6 +49,7 @@ protected:
     }
     void TearDown() override {
         WinLog::SetTicksForTests({});
+        WinLog::SetClockForTests({});
         WinMain()->NbErrRemplAnc = savedErrors;
         app().JournalDd = savedHeader;
         app().JourDcoulPos = savedPos;
@@ -201,6 +217,8 @@ TEST_F(LogSyncTest, AnUnreadableRowNumberStopsWithoutMarkingAnyRow) {
     EXPECT_EQ(app().JournCol1.at(0), QStringLiteral("Copie_Src->Cib"));
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_EQ(w->NbCellsCheck, 2);
+    // The copy bar's look-ahead reads the action from the journal: no internal box.
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // The copy bar follows the next ticked row with a 6-tick hysteresis, and the list keeps row
@@ -252,13 +270,16 @@ TEST_F(LogSyncTest, CopyBarAndScrollFollowTheRowsOnTheirOwnClock) {
     EXPECT_FALSE(m->ThPrgBarCopVis);
 }
 
-// The machine tick by tick, each tick run by hand: INIT and the first row share a tick; a
-// tick waits while a dialog is open; one row per tick; a stop costs one wait, then the two
-// closing ticks; a stray tick afterwards only reports itself.
+// The machine tick by tick, each tick run by hand, with rows that each spend a tick's whole
+// budget: INIT and the first row share a tick; a tick waits while a dialog is open; one row per
+// tick, the next tick at once; a stop costs one wait, then the two closing ticks; a stray tick
+// afterwards only reports itself.
 TEST_F(LogSyncTest, TickByTick) {
     Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Effacer_Cib", "◊-", QStringLiteral("b")),
           pending("Rempl_Src->Cib", "◊≠", QStringLiteral("c")), pending("Copie_Src->Cib", "◊+", QStringLiteral("d"))});
     TickRows({0, 2, 3});
+    std::int64_t clock = 0;
+    WinLog::SetClockForTests([&clock] { return clock += 1'000'000'000; });
     w->L_TimerLogSync();
     struct After {
         int period;
@@ -281,10 +302,10 @@ TEST_F(LogSyncTest, TickByTick) {
     EXPECT_EQ(w->ThrLign, 0);
     EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), QStringLiteral("◊+"));
     Fncts::DrapDiagBox = false;
-    expect(tick(), 10, Timer::RunModes::Single);  // row 0, refused
+    expect(tick(), 0, Timer::RunModes::Single);  // row 0, refused
     EXPECT_EQ(w->ThrLign, 1);
     EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(0, 2));
-    expect(tick(), 10, Timer::RunModes::Single);  // row 1 has no tick
+    expect(tick(), 0, Timer::RunModes::Single);  // row 1 has no tick
     EXPECT_EQ(w->ThrLign, 2);
     EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊-"));
 
@@ -328,4 +349,196 @@ TEST_F(LogSyncTest, UntickedRowsArePassedOverTogether) {
     EXPECT_EQ(w->ListBoxLog->CellTextAt(11990, 2), Sym(0, 2));
     EXPECT_EQ(w->ListBoxLog->CellTextAt(11989, 2), QStringLiteral("◊-"));
     EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+}
+
+// Rows go as many to a tick as its budget holds, in their order, each checked; the tick that
+// spends the budget arms the next at once.
+TEST_F(LogSyncTest, ATickDoesTheRowsItsBudgetHolds) {
+    std::vector<JournalLine> lines;
+    for (int i = 0; i < 30; ++i) lines.push_back(pending("Effacer_Cib", "◊-", QString::number(i)));
+    Fill(lines);
+    for (int r = 0; r < 30; ++r) w->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+    w->CptNbCellsCheck(true);
+    // 2 ms pass with every row: three rows spend the 5 ms of a tick.
+    std::int64_t clock = 0;
+    WinLog::SetClockForTests([&clock] { return clock += 2'000'000; });
+    w->L_TimerLogSync();
+    for (int t = 1; t <= 10; ++t) {
+        SCOPED_TRACE(t);
+        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+        w->TimerLogSync_Action();
+        const int done = 3 * t;
+        EXPECT_EQ(w->ThrLign, t < 10 ? done : done + 1);  // the last tick goes on into the end
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(done - 1, 2), Sym(0, 2));
+        if (t < 10) {
+            EXPECT_EQ(w->ListBoxLog->CellTextAt(done, 2), QStringLiteral("◊-"));
+            EXPECT_EQ(w->TimerLogSync->Period(), 0);
+            EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Single);
+        }
+    }
+    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+    w->TimerLogSync_Action();
+    EXPECT_FALSE(app().LogSEnCours);
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 30u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Journal lines written as a simulation writes them, on items that exist in two folders.
+class LogSyncOnDiskTest : public LogSyncTest {
+protected:
+    using Access = WinMainTestAccess;
+    void SetUp() override {
+        LogSyncTest::SetUp();
+        class WinMain* m = WinMain();
+        saved = {Access::DossSrcPath(), Access::DossCibPath()};
+        savedEnds = {Access::FinPathSrc(), Access::FinPathCib()};
+        savedLiveLog = m->ThSegButtAffLog;
+        m->ThSegButtAffLog = false;
+        QDir().mkpath(Src());
+        QDir().mkpath(Cib());
+        // The roots without their final ":", as a run keeps them.
+        Access::DossSrcPath() = Fncts::AbsPath_f(FolderItem(Src()), true);
+        Access::DossSrcPath().chop(1);
+        Access::DossCibPath() = Fncts::AbsPath_f(FolderItem(Cib()), true);
+        Access::DossCibPath().chop(1);
+        Access::FinPathSrc() = std::int16_t(Access::DossSrcPath().size());
+        Access::FinPathCib() = std::int16_t(Access::DossCibPath().size());
+        Fill({});
+    }
+    void TearDown() override {
+        Access::DossSrcPath() = saved.first;
+        Access::DossCibPath() = saved.second;
+        Access::FinPathSrc() = savedEnds.first;
+        Access::FinPathCib() = savedEnds.second;
+        WinMain()->ThSegButtAffLog = savedLiveLog;
+        app().RepFitemCp.clear();
+        LogSyncTest::TearDown();
+    }
+    QString Src() const { return dir.qpath() + QStringLiteral("/src"); }
+    QString Cib() const { return dir.qpath() + QStringLiteral("/cib"); }
+    static std::string P(const QString& path) { return path.toStdString(); }
+
+    // One pending line of `code` on src/name and cib/name (a folder for the copy's destination),
+    // written by the copy method `useCopy`, deleted and replaced items removed for good.
+    void AddLine(const QString& code, const QString& symbols, const QString& name, std::int16_t useCopy) {
+        const bool del = code.startsWith(QLatin1String("Effacer_"));
+        const bool copy = code.startsWith(QLatin1String("Copie_"));
+        FolderItem src(Src() + u'/' + name), cib(Cib() + u'/' + name);
+        if (copy && code.endsWith(QLatin1String("->Cib"))) cib = FolderItem(Cib());
+        if (copy && code.endsWith(QLatin1String("->Src"))) src = FolderItem(Src());
+        if (del && code.endsWith(QLatin1String("Cib"))) src = FolderItem();
+        if (del && code.endsWith(QLatin1String("Src"))) cib = FolderItem();
+        JournalItems items;
+        items.EltSrc = src;
+        items.EltCib = cib;
+        items.UseCopy = useCopy;
+        auto text = [](const FolderItem& f) { return f.IsNil() ? QString() : Fncts::AbsPath_f(f, true); };
+        WinMainTestAccess::EcrireJournal(code, symbols, text(src), text(cib), items);
+    }
+    // The written journal in the list, every row ticked.
+    void Show() {
+        app().JournalFillReglages(QStringLiteral("False\tFalse"));
+        w->ListBoxLog->RemoveAllRows();
+        w->AfficherJournal(true);
+        for (int r = 0; r < w->ListBoxLog->RowCount(); ++r) w->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+        w->CptNbCellsCheck(true);
+    }
+
+    testsupport::TempDir dir;
+    std::pair<QString, QString> saved;
+    std::pair<std::int16_t, std::int16_t> savedEnds;
+    bool savedLiveLog = false;
+};
+
+// Every action reaches its deletion or its copy and the copy's end, with the copy made in this
+// process and with the copy thread, whose end comes back through the timer.
+TEST_F(LogSyncOnDiskTest, EachActionIsCarriedOutAndItsCopyJudged) {
+    struct Case {
+        const char* code;
+        const char* symbols;
+        std::int16_t useCopy;
+        const char* srcBefore;  // "" = absent
+        const char* cibBefore;
+        const char* srcAfter;
+        const char* cibAfter;
+    };
+    const Case cases[] = {
+        {"Effacer_Src", "◊-", 3, "gone", "", "", ""},
+        {"Effacer_Cib", "◊-", 3, "", "gone", "", ""},
+        {"Copie_Src->Cib", "◊+", 3, "new", "", "new", "new"},
+        {"Copie_Cib->Src", "◊+", 0, "", "new", "new", "new"},
+        {"Rempl_Src->Cib", "◊≠", 3, "newer", "old", "newer", "newer"},
+        {"Rempl_Cib->Src", "◊≠", 0, "old", "newer", "newer", "newer"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("f%1.txt").arg(i++);
+        if (*c.srcBefore) testsupport::writeFile(P(Src() + u'/' + name), c.srcBefore);
+        if (*c.cibBefore) testsupport::writeFile(P(Cib() + u'/' + name), c.cibBefore);
+        AddLine(QString::fromUtf8(c.code), QString::fromUtf8(c.symbols), name, c.useCopy);
+    }
+    Show();
+    ASSERT_EQ(w->NbCellsCheck, 6);
+    ASSERT_TRUE(RunToEnd());
+    i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        const std::string s = P(Src() + u'/' + name), t = P(Cib() + u'/' + name);
+        EXPECT_EQ(testsupport::onDisk(s) ? testsupport::readFile(s) : std::string(), c.srcAfter);
+        EXPECT_EQ(testsupport::onDisk(t) ? testsupport::readFile(t) : std::string(), c.cibAfter);
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(i, 2), WinMain()->TabSymb.value(1) + QString::fromUtf8(c.symbols).right(1));
+        EXPECT_EQ(app().JournCol1.at(i), QStringLiteral("NeRienFaire"));
+        ++i;
+    }
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
+    EXPECT_EQ(w->NbCellsCheck, 0);
+    // Nothing left behind but the items.
+    const std::set<std::string> names{"f2.txt", "f3.txt", "f4.txt", "f5.txt"};
+    EXPECT_EQ(testsupport::rawNames(P(Src())), names);
+    EXPECT_EQ(testsupport::rawNames(P(Cib())), names);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A line whose action no longer reads as one (a damaged journal) is reported by the copy bar's
+// look-ahead and by the dispatch, counted as failed, and touches nothing.
+TEST_F(LogSyncOnDiskTest, AnUnknownActionIsReportedAndFails) {
+    testsupport::writeFile(P(Src() + QStringLiteral("/a.txt")), "mine");
+    AddLine(QStringLiteral("Copie_Src->Cib"), QStringLiteral("◊+"), QStringLiteral("a.txt"), 3);
+    Show();
+    {
+        std::lock_guard lock(app().JournalMutex);
+        app().JournCol1.set(0, QStringLiteral("Bogus"));
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Error ! Please contact the authors.\nAffPrgBarCopi, Which case "
+                                                    "iLign ?\nApp.JournCol1(0) = 'Bogus'"),
+                                     QStringLiteral("Error ! Please contact the authors.\nLogSynchro, Which case "
+                                                    "jNbre ?\nApp.JournCol1(0) = 'Bogus'")}));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(2, 6));
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_FALSE(testsupport::onDisk(P(Cib() + QStringLiteral("/a.txt"))));
+}
+
+// A copy outcome waiting at the end of a row that made no copy is reported, never taken for a
+// success: the row fails, and the item it would have deleted stays.
+TEST_F(LogSyncOnDiskTest, ACopyOutcomeForARowThatCopiesNothingIsReportedAndFails) {
+    testsupport::writeFile(P(Cib() + QStringLiteral("/b.txt")), "mine");
+    AddLine(QStringLiteral("Effacer_Cib"), QStringLiteral("◊-"), QStringLiteral("b.txt"), 3);
+    Show();
+    w->L_TimerLogSync();
+    Fncts::DrapDiagBox = true;  // the first tick initialises, then waits
+    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+    w->TimerLogSync_Action();
+    Fncts::DrapDiagBox = false;
+    app().RepFitemCp = QStringLiteral("Realise");
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().LogSEnCours; }));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, you shoudn'y be "
+                                                    "here!\nApp.JournCol1(0) = 'Effacer_Cib'"),
+                                     QStringLiteral("Error ! Please contact the authors.\nLogSynchro, RepFitemCp should "
+                                                    "be '' and not 'Realise'\nApp.JournCol1(0) = 'Effacer_Cib'")}));
+    EXPECT_TRUE(w->ListBoxLog->CellTextAt(0, 2).startsWith(WinMain()->TabSymb.value(2)));
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_TRUE(app().RepFitemCp.isEmpty());
+    EXPECT_EQ(testsupport::readFile(P(Cib() + QStringLiteral("/b.txt"))), "mine");
 }

@@ -394,7 +394,7 @@ void WinMain::SynchroAa(const QString& path, bool show) {
     static std::int64_t TicksDerSyncAa = 0;
     bool counting = show;
     QString text;
-    if (ThSegButtAffLog) text = path;
+    if (ThSegButtAffLog) text = Fncts::ShownPath_f(path);
     else counting = false;
     const std::int64_t now = System::Ticks();
     const bool barOn = CopyBarOn(*this);

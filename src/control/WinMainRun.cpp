@@ -236,8 +236,10 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
     QString src = u' ' + sym(0) + u' ';
     QString cib = src;
     if (config >= 0) {
-        src += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") + w.CfDossSource.value(config);
-        cib += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") + w.CfDossCible.value(config);
+        src += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
+               Fncts::ShownPath_f(w.CfDossSource.value(config));
+        cib += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
+               Fncts::ShownPath_f(w.CfDossCible.value(config));
     } else {
         src += sym(0);
         cib += sym(0);
@@ -246,7 +248,7 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
     if (result == QLatin1String("O") && !w.SyncTooDeepSrc.IsNil() && !w.SyncTooDeepCib.IsNil()) {
         const auto where = [](const FolderItem& f) {
             try {
-                return Fncts::AbsPath_f(f, true);
+                return Fncts::ShownPath_f(Fncts::AbsPath_f(f, true));
             } catch (const RuntimeException&) {
                 return f.NativePath();
             }

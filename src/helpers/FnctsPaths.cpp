@@ -16,6 +16,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QUrl>
 
 #include <dirent.h>
@@ -64,6 +65,29 @@ const Volume* HoldingVolume(const std::vector<Volume>& volumes, const QString& c
         if (!best || v.path.size() >= best->path.size()) best = &v;
     }
     return best;
+}
+
+// The volumes a path text's first name may stand for, in volume order: those of exactly that
+// shown name, else of the same normalised name, else of the same name ignoring case.
+std::vector<Volume> NamedVolumes(const std::vector<Volume>& volumes, const QString& volumeName) {
+    std::vector<Volume> named;
+    for (int tier = 0; tier < 3 && named.empty(); ++tier) {
+        for (const Volume& v : volumes) {
+            const QString shown = Naff(v.name, true, false);
+            const bool same = tier == 0   ? shown == volumeName
+                              : tier == 1 ? NameRules::NameKey(shown) == NameRules::NameKey(volumeName)
+                                          : NameRules::NameKeyCaseless(shown) == NameRules::NameKeyCaseless(volumeName);
+            if (same) named.push_back(v);
+        }
+    }
+    return named;
+}
+
+// The home folder as paths below it are spelt: they are canonical.
+QString HomeFolder() {
+    const QString home = QDir::homePath();
+    const QString canonical = QDir(home).canonicalPath();
+    return canonical.isEmpty() ? home : canonical;
 }
 
 enum class Match { Found, Missing, Ambiguous };
@@ -242,20 +266,11 @@ FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast) {
     QStringList names;
     for (qsizetype i = 1; i < pieces.size(); ++i) names << Naff(pieces.at(i), false, false);
 
-    // Candidates: visible, readable volumes of that name (exact, else same normalised
-    // name, else same name ignoring case), in volume order, from the live mount table.
-    const std::vector<Volume> volumes = Volumes::List();
+    // Candidates: the visible, readable volumes of that name in the live mount table.
     std::vector<FolderItem> roots;
-    for (int tier = 0; tier < 3 && roots.empty(); ++tier) {
-        for (const Volume& v : volumes) {
-            const QString shown = Naff(v.name, true, false);
-            const bool same = tier == 0   ? shown == volumeName
-                              : tier == 1 ? NameRules::NameKey(shown) == NameRules::NameKey(volumeName)
-                                          : NameRules::NameKeyCaseless(shown) == NameRules::NameKeyCaseless(volumeName);
-            if (!same) continue;
-            const FolderItem root(v.path);
-            if (root.Visible() && root.IsReadable() && root.IsFolder()) roots.push_back(root);
-        }
+    for (const Volume& v : NamedVolumes(Volumes::List(), volumeName)) {
+        const FolderItem root(v.path);
+        if (root.Visible() && root.IsReadable() && root.IsFolder()) roots.push_back(root);
     }
 
     FolderItem fallback;
@@ -283,6 +298,42 @@ FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast) {
         }
     }
     return fallback;
+}
+
+QString ShownPath_f(const QString& pathText, bool homeAsTilde) {
+    if (pathText.isEmpty()) return pathText;
+    QStringList names = pathText.split(u':');
+    if (names.size() > 1 && names.last().isEmpty()) names.removeLast();  // a folder's final ":"
+    const QString volumeName = names.takeFirst();
+    // The text holds "/" where the name on disk holds ":", as no Linux name can hold "/".
+    for (QString& name : names) name = Naff(name, false, false);
+    if (volumeName.isEmpty()) return names.isEmpty() ? QStringLiteral(".") : names.join(u'/');  // below a root
+
+    const std::vector<Volume> volumes = NamedVolumes(CurrentVolumes(), volumeName);
+    if (volumes.empty()) return pathText;  // not a path text, or its volume is gone: nothing to translate
+    const auto under = [&names](const QString& mountPoint) {
+        QString path = mountPoint;
+        for (const QString& name : names) {
+            if (!path.endsWith(u'/')) path += u'/';
+            path += name;
+        }
+        return path;
+    };
+    // Among volumes of one name, the one that holds the item.
+    QString path = under(volumes.front().path);
+    for (const Volume& v : volumes) {
+        struct stat st;
+        if (::lstat(ToNative(under(v.path)).constData(), &st) == 0) {
+            path = under(v.path);
+            break;
+        }
+    }
+    if (!homeAsTilde) return path;
+    const QString home = HomeFolder();
+    if (home == QLatin1String("/")) return path;
+    if (path == home) return QStringLiteral("~");
+    if (path.startsWith(home) && path.at(home.size()) == u'/') return u'~' + path.mid(home.size());
+    return path;
 }
 
 FolderItem Volume_f(const FolderItem& item) {

@@ -27,6 +27,12 @@ QString AbsPath_f(const FolderItem& item, bool folderColon);
 // key, so a name stored in another Unicode form still finds its item. Links in the
 // middle of the path are never followed; the last one is resolved only when asked.
 FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast);
+// What a person reads for a path text: the Linux path of the item it names ("/home/ana/a.txt", a
+// folder without a final "/"), or for a text below a pair's root (":sub:a.txt") the path relative
+// to that root ("sub/a.txt"; "." for the root itself). With homeAsTilde the home folder and what
+// lies below it read "~" and "~/Photos", as file managers shorten them. Any other text (a
+// placeholder, a text whose volume is no longer mounted) is given back as it is.
+QString ShownPath_f(const QString& pathText, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.
 FolderItem Volume_f(const FolderItem& item);
 // A fresh item for the same place, the link at that place resolved when asked; Nil for

@@ -130,13 +130,13 @@ private:
     // Column 1 of the row of entry j: j + 1 in plain digits, then one space.
     static QString RowNumberText(std::int32_t j);
     // The text of a column of the row of entry j, read from the journal: rows of the journal keep no texts
-    // of their own. "" outside the journal.
+    // of their own; paths read as Linux paths. "" outside the journal.
     static QString JournalCellText(std::int32_t j, int column);
     // Appends the row of entry j, whose texts the journal gives.
     void AddJournalRow(std::int32_t j, bool noBox);
     // The journal index that a row's column 1 names; -1 when the row or its number is unusable.
     int JournalIndexOfRow(int row) const;
-    // The whole path of a Source or Cible cell; "" when the row or journal index is out of range.
+    // The whole Linux path of a Source or Cible cell; "" when the row is out of range.
     QString WholePathAt(int row, int column, int j) const;
     QString AbsPathSiExist(const FolderItem& item) const;
     void SetLogSyncEnabledFromCount();

@@ -171,12 +171,12 @@ int WinLog::JournalIndexOfRow(int row) const {
 
 QString WinLog::WholePathAt(int row, int column, int j) const {
     if (row < 0 || row >= ListBoxLog->RowCount()) return QString();
-    const QString cell = ListBoxLog->CellTextAt(row, column);
-    if (j < 0) return cell;
+    if (j < 0) return ListBoxLog->CellTextAt(row, column);
     const App& a = app();
     std::lock_guard lock(a.JournalMutex);
     const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
-    return (j < roots.size() ? roots[j] : QString()) + cell;
+    const JournalPathColumn& parts = column == 4 ? a.JournCol5 : a.JournCol7;
+    return Fncts::ShownPath_f(roots.value(j) + parts.value(j));
 }
 
 bool WinLog::ListBoxLog_MouseDown(int, int) {
@@ -239,12 +239,14 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
     }
     try {
         FolderItem item;
-        if (sameText(logPath, shown) && sameText(shown, AbsPathSiExist(logged))) item = Fncts::GetItemMoT_f(logged, false);
+        if (sameText(Fncts::ShownPath_f(logPath), shown) && sameText(logPath, AbsPathSiExist(logged)))
+            item = Fncts::GetItemMoT_f(logged, false);
         if (Keyboard::AsyncControlKey() || ListBoxLog->IsContextualClick()) {
             if (Fncts::PasNil_Existe_Alias(item, false)) {
                 Fncts::PlayT(Bip(), false);
                 // A shell path is single-quoted, so pasting it into a terminal runs nothing.
-                Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath() : Fncts::AbsPath_f(item, true));
+                Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath()
+                                                           : Fncts::ShownPath_f(Fncts::AbsPath_f(item, true)));
             }
         } else if (Keyboard::AsyncAltKey()) {
             if (Fncts::PasNil_Existe_Alias(item, false)) Fncts::RevealEltFinder(item);
@@ -291,9 +293,9 @@ QString WinLog::JournalCellText(std::int32_t j, int column) {
     case 0: return sameText(a.JournCol1[j], kNeRienFaire) ? kNoBox : QString();
     case 2: return a.JournCol3.value(j);
     case 3: return a.JournCol4.value(j);
-    case 4: return a.JournCol5.value(j);
+    case 4: return Fncts::ShownPath_f(a.JournCol5.value(j));
     case 5: return a.JournCol6.value(j);
-    case 6: return a.JournCol7.value(j);
+    case 6: return Fncts::ShownPath_f(a.JournCol7.value(j));
     default: return QString();
     }
 }

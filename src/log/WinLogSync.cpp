@@ -408,8 +408,8 @@ bool WinLog::LogSyncCheck(std::int32_t j) {
         return false;
     const QString srcCell = ListBoxLog->CellTextAt(ThrLign, 4);
     const QString cibCell = ListBoxLog->CellTextAt(ThrLign, 6);
-    const QString loggedSrc = same(srcCell, l.src) ? l.srcRoot + srcCell : QStringLiteral(":");
-    const QString loggedCib = same(cibCell, l.cib) ? l.cibRoot + cibCell : QStringLiteral(":");
+    const QString loggedSrc = same(srcCell, JournalCellText(j, 4)) ? l.srcRoot + l.src : QStringLiteral(":");
+    const QString loggedCib = same(cibCell, JournalCellText(j, 6)) ? l.cibRoot + l.cib : QStringLiteral(":");
     const QString nowSrc = AbsPathSiExist(l.eltSrc);
     const QString nowCib = AbsPathSiExist(l.eltCib);
     if (!same(nowSrc, loggedSrc) || !same(nowCib, loggedCib)) return false;

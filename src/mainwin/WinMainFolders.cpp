@@ -55,6 +55,9 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss());
         if (item.IsNil()) return;
     }
+    // A link stands for what it leads to, as in a file manager (~/Photos is often a link to
+    // another disk): the folder's real path is what is checked, stored and shown.
+    if (item.IsAlias()) item = FolderItem::FromNativeBytes(item.NativeBytes(), true);
     if (!item.Exists() || !item.IsFolder()) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(Localisation::Txt_SelectQueDoss(), QString(), Localisation::Btn_Ok(), QString(), QString(),

@@ -1,9 +1,10 @@
-// The two path labels: a folder's path text is wrapped to the label's width, shown smaller when
-// it would need more than two lines, and read back exactly as it was written.
+// The two path labels: a folder's path text is shown as its Linux path, wrapped to the label's
+// width, smaller when it would need more than two lines, and read back exactly as it was written.
 #include "config/WinMain.h"
 
 #include "framework/DesktopLabel.h"
 #include "framework/Graphics.h"
+#include "helpers/FnctsPaths.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -75,15 +76,17 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
                                                          it->width == width && label->FontSize() == it->size && label->FontName() == it->font &&
                                                          label->Text() == it->shown)
         return;
+    // The label keeps the stored text for its readers and shows the Linux path.
+    const QString linuxPath = Fncts::ShownPath_f(pathText, true);
     double size = DefStTextSize;
     QFontMetricsF metrics(Graphics::FontFor(label->FontName(), size));
-    if (metrics.horizontalAdvance(pathText) > 2 * width) {
+    if (metrics.horizontalAdvance(linuxPath) > 2 * width) {
         size = DefStTextSize - 3;
         metrics = QFontMetricsF(Graphics::FontFor(label->FontName(), size));
     }
     label->SetFontSize(size);
     // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
-    const QString shown = Wrap(pathText, metrics, width);
+    const QString shown = Wrap(linuxPath, metrics, width);
     label->SetText(shown);
     WrittenTexts().insert(label, {shown, pathText, width, size, label->FontName()});
 }

@@ -124,6 +124,58 @@ TEST_F(PathTexts, RoundTripOnInjectedVolumes) {
     EXPECT_THROW(AbsPath_f(FolderItem(), true), NilObjectException);
 }
 
+// What a person reads: the Linux path of the item a path text names (on whichever volume of that
+// name holds it), a path below a pair's root relative to it, and the home folder shortened on asking.
+TEST_F(PathTexts, ShownAsLinuxPaths) {
+    const QString nfd = QStringLiteral("Cafe\u0301");
+    writeFile(P("a/Backup/Photos/a:b"), "x");
+    writeFile(P("b/Backup/Only/nouveau 1.txt"), "x");
+    Mkdirs(ToNative(Q("a/Backup/") + nfd).toStdString());
+
+    // Every item's text reads back as the item's own path, its on-disk name unchanged.
+    for (const QString& native : {Q("a/Backup/Photos/a:b"), Q("a/Backup/Photos"), Q("a/Backup"),
+                                  Q("b/Backup/Only/nouveau 1.txt"), Q("b/Backup/Only"), Q("c/Other"),
+                                  Q("a/Backup/") + nfd, Q("m/Gone"), QStringLiteral("/")}) {
+        EXPECT_EQ(ShownPath_f(AbsPath_f(Item(native), true)), native) << native.toStdString();
+    }
+
+    struct Case {
+        QString text, shown;
+    };
+    const Case cases[] = {
+        {"Backup:Nowhere:new.txt", Q("a/Backup/Nowhere/new.txt")},  // held by neither: the first of the name
+        {"backup:Photos", Q("a/Backup/Photos")},
+        {"Computer:", "/"},
+        // Below a pair's root.
+        {":nouveau 1.txt", "nouveau 1.txt"},
+        {":sub:nouveau 1.txt", "sub/nouveau 1.txt"},
+        {":sub:", "sub"},
+        {":a/b", "a:b"},
+        {":", "."},
+        // No path text of a mounted volume: left as it is.
+        {"\u2021\u2026", "\u2021\u2026"},
+        {"Gone:x:", "Gone:x:"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShownPath_f(c.text), c.shown) << c.text.toStdString();
+
+    // The home folder as a file manager shortens it, and only when asked.
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", ToNative(Q("a/Backup/Photos")));
+    const Case homes[] = {
+        {"Backup:Photos:", "~"},
+        {"Backup:Photos:a/b", "~/a:b"},
+        {"Backup:Photos2:", Q("a/Backup/Photos2")},
+        {"Backup:", Q("a/Backup")},
+        {":sub:", "sub"},
+    };
+    for (const Case& c : homes) EXPECT_EQ(ShownPath_f(c.text, true), c.shown) << c.text.toStdString();
+    EXPECT_EQ(ShownPath_f("Backup:Photos:", false), Q("a/Backup/Photos"));
+    if (hadHome) qputenv("HOME", home);
+    else qunsetenv("HOME");
+}
+
 TEST_F(PathTexts, TwoUnicodeFormsOfOneNameAreNeverMerged) {
     // Siblings whose names normalise alike: each exact text finds its own; a third
     // form matches both, so it finds neither rather than a wrong one.

@@ -4,6 +4,7 @@
 #include "config/WinMain.h"
 #include "framework/DesktopListBox.h"
 #include "framework/MessageBox.h"
+#include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
 #include "log/WinLog.h"
@@ -47,7 +48,12 @@ protected:
                 QStringLiteral("≠"), QStringLiteral("≈")};
     }
 
-    // Replaces the journal; roots are "/r/src" and "/r/cib" for lines with paths.
+    // The root texts of the lines with paths, as a run stores them: they name /r/src and /r/cib.
+    static QString Root(const char* folder) {
+        return Fncts::AbsPath_f(FolderItem(QStringLiteral("/")), true) + QStringLiteral("r:") + QLatin1String(folder);
+    }
+
+    // Replaces the journal.
     static void SetJournal(const std::vector<JournalLine>& lines) {
         App& a = app();
         std::lock_guard lock(a.JournalMutex);
@@ -65,8 +71,8 @@ protected:
             a.JournCol5.append(l.src);
             a.JournCol6.append(l.dir);
             a.JournCol7.append(l.cib);
-            a.JournCol5b.append(l.src.isEmpty() ? QString() : QStringLiteral("/r/src"));
-            a.JournCol7b.append(l.cib.isEmpty() ? QString() : QStringLiteral("/r/cib"));
+            a.JournCol5b.append(l.src.isEmpty() ? QString() : Root("src"));
+            a.JournCol7b.append(l.cib.isEmpty() ? QString() : Root("cib"));
             a.LogEltSrc.emplace_back();
             a.LogEltCib.emplace_back();
         }

@@ -131,11 +131,11 @@ TEST_F(LogWindowTest, PressesAndMovesOutsideTheRowsDoNothing) {
     // A row whose number names no journal entry shows its own text and acts on nothing.
     w->ListBoxLog->SetCellTextAt(0, 1, QStringLiteral("77 "));
     w->ListBoxLog_CellPressed(0, 4, 0, 0);
-    EXPECT_EQ(w->EditFieldPath->Text(), QStringLiteral(":a"));
+    EXPECT_EQ(w->EditFieldPath->Text(), QStringLiteral("a"));
     // A real row shows root and cell.
     w->ListBoxLog->SetCellTextAt(0, 1, QStringLiteral("1 "));
     w->ListBoxLog_CellPressed(0, 6, 0, 0);
-    EXPECT_EQ(w->EditFieldPath->Text(), QStringLiteral("/r/cib:a"));
+    EXPECT_EQ(w->EditFieldPath->Text(), QStringLiteral("/r/cib/a"));
     // During a run a press is refused before it reaches the cell.
     app().SyncEnCours = true;
     EXPECT_TRUE(w->ListBoxLog_MouseDown(0, 0));
@@ -276,8 +276,8 @@ TEST_F(LogWindowTest, LiveRowsComeFromTheJournalAndTheFinishingPassRestoresEntry
     w->FaireLigneJournal(1);
     w->FaireLigneJournal(7);  // no such entry: nothing
     ASSERT_EQ(w->ListBoxLog->RowCount(), 2);
-    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 4), QStringLiteral(":z\tname"));
-    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 6), QStringLiteral(":z\tname"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 4), QStringLiteral("z\tname"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 6), QStringLiteral("z\tname"));
     EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 0), QStringLiteral(" "));
 
     w->ListBoxLog->SetSortingColumn(4);

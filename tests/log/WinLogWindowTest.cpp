@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -147,17 +148,18 @@ protected:
         {
             App& a = app();
             std::lock_guard lock(a.JournalMutex);
+            // Split as a run splits them: the pair's root without its final ":", then the rest.
+            const QString root = Fncts::AbsPath_f(FolderItem(dir.qpath()), true).chopped(1);
             auto add = [&](const FolderItem& src, const FolderItem& cib) {
-                // Root and relative part split anywhere: the whole text is what counts.
                 const QString s = Fncts::AbsPath_f(src, true), c = Fncts::AbsPath_f(cib, true);
                 a.JournCol1.append(QStringLiteral("Copie_Src->Cib"));
                 a.JournCol3.append(QStringLiteral("◊+"));
                 a.JournCol4.append(QStringLiteral("txt"));
-                a.JournCol5b.append(s.left(5));
-                a.JournCol5.append(s.mid(5));
+                a.JournCol5b.append(root);
+                a.JournCol5.append(s.mid(root.size()));
                 a.JournCol6.append(QStringLiteral("→"));
-                a.JournCol7b.append(c.left(5));
-                a.JournCol7.append(c.mid(5));
+                a.JournCol7b.append(root);
+                a.JournCol7.append(c.mid(root.size()));
                 a.LogEltSrc.push_back(src);
                 a.LogEltCib.push_back(cib);
             };
@@ -193,10 +195,16 @@ public slots:
 
 }  // namespace
 
+// Paths read as Linux paths: relative to the pair's folders in the cells and the saved log, whole
+// in the path field and on the clipboard.
 TEST_F(LogClickTest, ControlOptionAndContextualClicksOnPathCells) {
-    const QString filePath = Fncts::AbsPath_f(file, true);
-    const QString folderPath = Fncts::AbsPath_f(folder, true);
-    ASSERT_TRUE(folderPath.endsWith(u':'));
+    const QString filePath = QFileInfo(file.NativePath()).canonicalFilePath();
+    const QString folderPath = QFileInfo(folder.NativePath()).canonicalFilePath();
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 4), QStringLiteral("f.txt"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 6), QStringLiteral("gone.txt"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 4), QStringLiteral("d"));
+    EXPECT_TRUE(WinLog::LogFileText(QString(), QString(), QString(), *w->ListBoxLog)
+                    .endsWith(QStringLiteral("1 \t◊+\ttxt\tf.txt\t→\tgone.txt\n2 \t◊+\ttxt\td\t→\tf.txt\n")));
 
     click(0, 4, Qt::NoModifier);  // a plain press only shows the path
     EXPECT_EQ(w->EditFieldPath->Text(), filePath);
@@ -387,7 +395,7 @@ TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedS
 // and the cell's help tag holds the whole path. The filled window is written as
 // log-rows-light.png and log-rows-dark.png for a look by eye.
 TEST_F(LogWindowTest, PathCellsKeepTheirEndsAndShowTheWholePathInTheirHelpTag) {
-    const QString deep = QStringLiteral(":Photos/2024/Holidays in the mountains/Day three/Camera roll/");
+    const QString deep = QStringLiteral(":Photos:2024:Holidays in the mountains:Day three:Camera roll:");
     std::vector<JournalLine> lines;
     for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"})
         lines.push_back({QStringLiteral("Copie_Src->Cib"), QStringLiteral("◊+"), QStringLiteral("jpg"),
@@ -410,7 +418,7 @@ TEST_F(LogWindowTest, PathCellsKeepTheirEndsAndShowTheWholePathInTheirHelpTag) {
     const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(2, 4));
     QHelpEvent help(QEvent::ToolTip, cell.center(), w->ListBoxLog->viewport()->mapToGlobal(cell.center()));
     QCoreApplication::sendEvent(w->ListBoxLog->viewport(), &help);
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("/r/src") + lines[2].src);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("/r/src/Photos/2024/Holidays in the mountains/Day three/Camera roll/IMG_0003.jpg"));
 
     const QPalette light = QApplication::palette();
     QPalette dark = light;

@@ -1,8 +1,31 @@
 #include "MainWinTestSupport.h"
 
+#include <QApplication>
+#include <QPalette>
+
 #include <unistd.h>
 
 using FolderChoice = MainWinFixture;
+
+namespace {
+
+// The home folder for the time of a test.
+class HomeFor {
+public:
+    explicit HomeFor(const QString& home) : had_(qEnvironmentVariableIsSet("HOME")), saved_(qgetenv("HOME")) {
+        qputenv("HOME", home.toLocal8Bit());
+    }
+    ~HomeFor() {
+        if (had_) qputenv("HOME", saved_);
+        else qunsetenv("HOME");
+    }
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
+
+}  // namespace
 
 TEST_F(FolderChoice, ButtonChoosesAndSwaps) {
     const QString a = Folder("a"), b = Folder("b");
@@ -126,4 +149,112 @@ TEST_F(FolderChoice, SwapBeepsOnlyWhenASideIsLost) {
     EXPECT_EQ(w->StTextLire(w->StTextDossSource->Text()), Localisation::Txt_Attente());
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dialogs.isEmpty());
+}
+
+// A link chosen for a side stands for the folder it leads to, by the dialog as by a drop: the
+// folder's real path is stored, shown and checked for nesting. A link to anything else is refused.
+TEST_F(FolderChoice, ALinkToAFolderStandsForThatFolder) {
+    const QString real = Folder("disk/Photos"), sub = Folder("disk/Photos/sub"), file = File("f.txt");
+    const QString canonical = QDir(real).canonicalPath();
+    const auto link = [this](const QString& name, const QString& to) {
+        const QString p = tmp.qpath() + u'/' + name;
+        EXPECT_EQ(::symlink(to.toLocal8Bit().constData(), p.toLocal8Bit().constData()), 0);
+        return p;
+    };
+    const QString toFolder = link(QStringLiteral("Photos"), real);
+    const QString chained = link(QStringLiteral("Chained"), toFolder);
+    const QString toFile = link(QStringLiteral("File"), file);
+    const QString dangling = link(QStringLiteral("Dangling"), tmp.qpath() + QStringLiteral("/nothing"));
+    const HomeFor home(Folder("home"));
+
+    struct Case {
+        const char* what;
+        QString path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"link to a folder", toFolder, true},
+        {"link to a link to a folder", chained, true},
+        {"link to a file", toFile, false},
+        {"dangling link", dangling, false},
+    };
+    for (const bool byDrop : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (byDrop ? " dropped" : " chosen"));
+            w->DossierSource = FolderItem();
+            dialogs.clear();
+            beeps = 0;
+            if (byDrop) {
+                DragItem drop({c.path});
+                w->GroupBoxSource_DropObject(drop, 0);
+            } else {
+                folderAnswer = c.path;
+                w->PushButtSource_Pressed();
+            }
+            if (c.accepted) {
+                EXPECT_EQ(w->DossierSource.NativePath(), canonical);
+                EXPECT_EQ(w->StTextDossSource->Text().remove(u'\n'), canonical);
+                EXPECT_EQ(beeps, 0);
+                EXPECT_TRUE(dialogs.isEmpty());
+            } else {
+                EXPECT_TRUE(w->DossierSource.IsNil());
+                EXPECT_EQ(beeps, 1);
+                EXPECT_EQ(dialogs, QStringList{byDrop ? Localisation::Txt_DropQueDoss() : Localisation::Txt_SelectQueDoss()});
+            }
+        }
+    }
+
+    // A link into the Source is no Target.
+    w->ActButtSource(FolderItem(toFolder));
+    ASSERT_EQ(w->DossierSource.NativePath(), canonical);
+    dialogs.clear();
+    w->ActButtCible(FolderItem(link(QStringLiteral("Inside"), sub)));
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_EQ(dialogs, QStringList{Localisation::Txt_PasUnDsAutre()});
+
+    // A configuration that names a link restores the folder it leads to.
+    w->DossierSource = FolderItem();
+    w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(chained), true);
+    w->ChangeConfig(1);
+    EXPECT_EQ(w->DossierSource.NativePath(), canonical);
+}
+
+// The folder boxes show Linux paths, the home folder shortened as file managers do; what the
+// settings keep is the stored path text.
+TEST_F(FolderChoice, BoxesShowLinuxPaths) {
+    const QString home = Folder("home"), photos = Folder("home/Photos vacances"), beside = Folder("homely");
+    const HomeFor homeFor(home);
+    struct Case {
+        QString folder, shown;
+    };
+    const Case cases[] = {
+        {photos, QStringLiteral("~/Photos vacances")},
+        {home, QStringLiteral("~")},
+        {beside, QDir(beside).canonicalPath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        w->DossierSource = FolderItem();
+        w->DossierCible = FolderItem();
+        w->ActButtCible(FolderItem(c.folder));
+        EXPECT_EQ(w->StTextDossCible->Text().remove(u'\n'), c.shown);
+        EXPECT_EQ(w->StTextLire(w->StTextDossCible->Text()), Fncts::AbsPath_f(FolderItem(c.folder), true));
+    }
+
+    // mainwin-paths-light.png and mainwin-paths-dark.png, for a look by eye.
+    w->ActButtSource(FolderItem(photos));
+    w->ActButtCible(FolderItem(beside));
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
+                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
+                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
+        dark.setColor(role, colour);
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QString name = QStringLiteral("mainwin-paths-%1.png").arg(QLatin1String(scheme));
+        EXPECT_TRUE(w->Content()->grab().toImage().save(QDir::current().filePath(name)));
+    }
+    QApplication::setPalette(light);
 }

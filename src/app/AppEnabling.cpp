@@ -129,6 +129,7 @@ void App::CaptSyncSimu(bool simu, bool verifyOnly, bool checkEnabling) {
     const bool syncEnab = links.DrapSyncEnab();
     const bool s = Fncts::DrapMenu && syncEnab && !LogSEnCours;
     const QString m = simu ? Localisation::Btn_Simu() : Localisation::Btn_Sync();
+    const QString itemText = Fncts::MenuLabEt(m, true, 0);  // an "&" of the text is no mnemonic mark
     QString c;
     if (SyncEnCours) {
         c = Localisation::Btn_Arreter();
@@ -147,12 +148,12 @@ void App::CaptSyncSimu(bool simu, bool verifyOnly, bool checkEnabling) {
         }
     }
     if (verifyOnly) {
-        if ((button && button->Caption() != c) || item->Text() != m) {
+        if ((button && button->Caption() != c) || item->Text() != itemText) {
             MessageBox(QStringLiteral("Error !\nPlease contact the authors. CaptSyncSimu\n\nPushButtSync.Caption should be '") +
                        c + QStringLiteral("'\nFichierSynchro.Value should be '") + m + QStringLiteral("'"));
         }
         return;
     }
     if (button) button->SetCaption(c);
-    item->SetText(m);
+    item->SetText(itemText);
 }

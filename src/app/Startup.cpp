@@ -158,7 +158,7 @@ void _NewAppInstance(int& argc, char** argv) {
     a.BugVersion = 6;
     a.NonReleaseVersion = 0;
     a.StageCode = 3;
-    a.Copyright = QStringLiteral("© 2025 The Velutra authors");
+    a.Copyright = QStringLiteral("© 2025 Velutra");  // a name only: the rest of the line is translated
     a.Version = QStringLiteral("2.5.6");
     a.Description = QStringLiteral("Velutra");
     QCoreApplication::setApplicationName(QStringLiteral("Velutra"));

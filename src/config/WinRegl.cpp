@@ -56,8 +56,8 @@ void WinRegl::_CreateControls0() {
 
     RadGrpUseCopy = NewControl<DesktopRadioGroup>(GroupBox1, "RadGrpUseCopy", 34, 182, 340, 67);
     // Creation captions; the opening puts the localised ones in place.
-    RadGrpUseCopy->SetInitialValue(QStringLiteral("‡Utiliser Korvel pour copier\n‡Utiliser cde shell pour copier\n"
-                                                  "‡Utiliser AppleScript-Finder pour copier"));
+    RadGrpUseCopy->SetInitialValue(QStringLiteral("‡Utiliser la copie de Velutra\n‡Utiliser cp -a pour copier\n"
+                                                  "‡Utiliser la copie avec limite de temps"));
     RadGrpUseCopy->SetSelectedIndex(0);
     RadGrpUseCopy->SelectionChanged = [this] { RadGrpUseCopy_SelectionChanged(); };
 

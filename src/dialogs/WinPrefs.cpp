@@ -70,6 +70,10 @@ int clampIndex(int i, qsizetype size) { return size <= 0 ? 0 : std::clamp(i, 0, 
 
 QString entryAt(const QStringList& table, int i) { return i >= 0 && i < table.size() ? table[i] : QString(); }
 
+// A font's row: the proportional class mark tells nothing about a font, so it is not shown; the
+// marks of the even-width classes are.
+QString fontRow(const QString& entry) { return entry.startsWith(QChar(0x236F)) ? entry.mid(1) : entry; }
+
 }  // namespace
 
 WinPrefs::WinPrefs() {
@@ -393,7 +397,7 @@ void WinPrefs::CreerPopupFonts(bool rescan) {
     const qsizetype last = Fncts::TabFontNoms.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
         const QString& entry = Fncts::TabFontNoms[i];
-        PopupLstBxFontNom->AddRow(entry);
+        PopupLstBxFontNom->AddRow(fontRow(entry));
         if (entry.mid(1).compare(remembered, Qt::CaseInsensitive) == 0) a.IndLstBxFont[0] = std::int16_t(i);
     }
     a.IndLstBxFont[0] = std::int16_t(std::max<qsizetype>(0, std::min<qsizetype>(a.IndLstBxFont[0], last)));
@@ -412,7 +416,8 @@ void WinPrefs::CreerPopupFonts(bool rescan) {
 }
 
 void WinPrefs::PreviewPopups() {
-    UpdtFontListBox(PopupLstBxFontNom->SelectedRowText().mid(1), ValTexte(PopupLstBxFontTaille->SelectedRowText()),
+    UpdtFontListBox(entryAt(Fncts::TabFontNoms, PopupLstBxFontNom->SelectedRowIndex() - 1).mid(1),
+                    ValTexte(PopupLstBxFontTaille->SelectedRowText()),
                     ValTexte(PopupLstBxFontHaut->SelectedRowText()));
 }
 

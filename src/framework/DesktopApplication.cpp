@@ -25,6 +25,23 @@ QPointer<DesktopMenuBar>& appMenuBar() {
     static QPointer<DesktopMenuBar> bar;
     return bar;
 }
+// The file dialog's type column asks for its texts under a context that some of the toolkit's
+// translation files (the French one) do not hold yet; they hold the same texts under the file
+// dialog's context.
+class FileTypeTexts : public QTranslator {
+public:
+    FileTypeTexts(const QTranslator* toolkit, QObject* parent) : QTranslator(parent), toolkit_(toolkit) {}
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 ||
+            !toolkit_->translate(context, sourceText, disambiguation, n).isEmpty())
+            return QString();
+        return toolkit_->translate("QFileDialog", sourceText, disambiguation, n);
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator* toolkit_;
+};
 }  // namespace
 
 Event<void()> DesktopApplication::MenuBarSelected;
@@ -35,10 +52,12 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(ar
 
 bool DesktopApplication::InstallToolkitTranslation(const QString& language) {
     static QTranslator* installed = nullptr;
-    if (installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
-        installed = nullptr;
+    static QTranslator* fileTypes = nullptr;
+    for (QTranslator** t : {&fileTypes, &installed}) {
+        if (!*t) continue;
+        QCoreApplication::removeTranslator(*t);
+        delete *t;
+        *t = nullptr;
     }
     if (language.isEmpty()) return false;
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -48,6 +67,8 @@ bool DesktopApplication::InstallToolkitTranslation(const QString& language) {
     }
     QCoreApplication::installTranslator(translator);
     installed = translator;
+    fileTypes = new FileTypeTexts(translator, QCoreApplication::instance());
+    QCoreApplication::installTranslator(fileTypes);
     return true;
 }
 

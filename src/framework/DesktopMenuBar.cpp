@@ -78,7 +78,7 @@ QMenuBar* DesktopMenuBar::CreateQtMenuBar(QWidget* parent) {
     qbar->setNativeMenuBar(false);
     for (int i = 0; i < Count(); ++i) {
         DesktopMenuItem* menuItem = MenuAt(i);
-        QMenu* m = qbar->addMenu(menuItem->Text());
+        QMenu* m = qbar->addMenu(menuItem->ShownText());
         menuItem->FillQtMenu(m);
         QObject::connect(m, &QMenu::aboutToShow, m, [] { PrepareForUse(); });
     }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -44,6 +45,40 @@ QString toQtSequence(const QString& text) {
     }
     return out.join(QLatin1Char('+'));
 }
+
+// The framework's fixed captions, in the words the toolkit's translations give them (the toolkit
+// keeps its standard Quit caption under the context of its Mac menus).
+QString translatedCaption(const QString& text) {
+    if (text == QLatin1String("&Quit")) return QCoreApplication::translate("QCocoaMenuItem", "Quit");
+    if (text == QLatin1String("&Undo")) return QCoreApplication::translate("QLineEdit", "&Undo");
+    return text;
+}
+
+// The letter a caption marks with "&", lower case; null when it marks none.
+QChar markedLetter(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] != u'&') return caption[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// The caption with "&" before the first letter not yet taken, word starts first. Only ASCII letters
+// and digits: Alt with them can be typed on every keyboard layout.
+QString withMnemonic(const QString& caption, QSet<QChar>& taken) {
+    if (!markedLetter(caption).isNull()) return caption;
+    for (const bool wordStarts : {true, false}) {
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar c = caption[i];
+            if (c.unicode() >= 128 || !c.isLetterOrNumber() || taken.contains(c.toLower())) continue;
+            if (wordStarts && i > 0 && caption[i - 1].isLetterOrNumber()) continue;
+            taken.insert(c.toLower());
+            return caption.left(i) + QLatin1Char('&') + caption.mid(i);
+        }
+    }
+    return caption;
+}
 }  // namespace
 
 DesktopMenuItem::DesktopMenuItem(const QString& text, QObject* parent) : QObject(parent), action_(new QAction(this)) {
@@ -61,9 +96,26 @@ DesktopMenuItem::~DesktopMenuItem() {
 void DesktopMenuItem::SetText(const QString& t) {
     text_ = t;
     action_->setSeparator(IsSeparator());
-    action_->setText(IsSeparator() ? QString() : t);
+    ShowCaption(translatedCaption(t));
+    if (parent_) parent_->AssignMnemonics();
+}
+
+void DesktopMenuItem::ShowCaption(const QString& shown) {
+    shown_ = IsSeparator() ? QString() : shown;
+    action_->setText(shown_);
     for (auto& m : qtMenus_)
-        if (m) m->setTitle(t);
+        if (m) m->setTitle(shown_);
+}
+
+// Marked letters keep their place; the other entries take the letters left, in menu order.
+void DesktopMenuItem::AssignMnemonics() {
+    QSet<QChar> taken;
+    for (const DesktopMenuItem* c : children_) {
+        const QChar marked = markedLetter(translatedCaption(c->text_));
+        if (!marked.isNull()) taken.insert(marked);
+    }
+    for (DesktopMenuItem* c : children_)
+        if (!c->IsSeparator()) c->ShowCaption(withMnemonic(translatedCaption(c->text_), taken));
 }
 
 QList<QKeySequence> DesktopMenuItem::KeySequences() const { return action_->shortcuts(); }
@@ -109,6 +161,7 @@ void DesktopMenuItem::AddMenu(DesktopMenuItem* item) {
     item->setParent(this);
     item->parent_ = this;
     children_.push_back(item);
+    AssignMnemonics();
 }
 
 DesktopMenuItem* DesktopMenuItem::MenuAt(int i) const {
@@ -129,7 +182,7 @@ void DesktopMenuItem::FillQtMenu(QMenu* menu) {
     menu->menuAction()->setVisible(visible_);
     for (DesktopMenuItem* c : children_) {
         if (c->Count() > 0) {
-            QMenu* sub = menu->addMenu(c->Text());
+            QMenu* sub = menu->addMenu(c->ShownText());
             c->FillQtMenu(sub);
         } else {
             menu->addAction(c->action_);

@@ -20,6 +20,11 @@ class QMenu;
 // "Cmd+?" is bound to Ctrl+? and to F1 as well, since "?" needs Shift on most layouts.
 // Shortcuts are application-wide: they work from every window that shows the bar.
 //
+// In a caption "&" marks the next letter as the mnemonic and "&&" stands for a literal "&". An
+// entry whose caption marks none is shown with the first letter its siblings leave free (Alt with
+// that letter opens a menu of the bar, the letter alone chooses an item of an open menu). The
+// framework's fixed captions "&Quit" and "&Undo" are shown in the toolkit's translation.
+//
 // A choice (click or shortcut) runs, in this order of preference: the item's own Action
 // handler; the application's handler registered for the item's Name; the framework's own
 // behaviour (DefaultAction: edit items act on the focused text control, the quit item quits).
@@ -31,6 +36,8 @@ public:
     QString Name() const { return objectName(); }
     void SetName(const QString& n) { setObjectName(n); }
     QString Text() const { return text_; }
+    // The caption as the menus show it, in the toolkit's notation, mnemonic included.
+    QString ShownText() const { return shown_; }
     void SetText(const QString& t);
     bool IsSeparator() const { return text_ == QLatin1String("-"); }
     QString Shortcut() const { return shortcut_; }
@@ -69,8 +76,12 @@ protected:
     virtual bool DefaultAction();
 
 private:
+    void ShowCaption(const QString& shown);
+    void AssignMnemonics();
+
     QAction* action_;
     QString text_;
+    QString shown_;
     QString shortcut_;
     bool autoEnabled_ = true;
     bool visible_ = true;

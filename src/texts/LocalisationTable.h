@@ -28,9 +28,9 @@
     X(Btn_Historic, "‡Historique") \
     X(Btn_Annuler, "‡Annuler") \
     X(Btn_FAQ, "‡FAQ") \
-    X(Btn_BatchSync, "‡Batch Sync") \
+    X(Btn_BatchSync, "‡Synchro par lots") \
     X(Btn_Simu, "‡Simuler") \
-    X(Btn_LogSync, "‡Sync journal") \
+    X(Btn_LogSync, "‡Synchro du journal") \
     X(Btn_Ajouter, "‡Ajouter") \
     X(Btn_J_Lu, "‡L") \
     X(Btn_J_Ma, "‡M") \
@@ -92,7 +92,7 @@
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \
     X(Txt_SelectQueDoss, "‡Vous pouvez seulement sélectionner un dossier.") \
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
-    X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche ⌥ pour éviter l'alerte.") \
+    X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
     X(Txt_DroitsNonGardes, "‡Les autorisations des éléments ne peuvent pas être conservées sur ce volume.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
@@ -127,7 +127,7 @@
     X(StaticTextCasDiskAmov, "‡Pour les disques amovibles, utiliser :") \
     X(PopupMenuDelTrash, "‡Déplacer les éléments dans ce dossier\nDéplacer les éléments dans la corbeille\nEffacer directement les éléments") \
     X(StTextFontListBox, "‡Zone liste :") \
-    X(StaticTextTimeOutCopy, "‡Copie erreur de TimeOut en secondes :") \
+    X(StaticTextTimeOutCopy, "‡Limite de temps d'une copie en secondes :") \
     X(StText_VolSfx, "‡Effets sonores :") \
     X(ChBoxAutoUpdt, "‡Vérifier automatiquement les mises à jour") \
     X(ChBoxCoulListLog, "‡Colorier les symboles dans le journal") \
@@ -139,31 +139,31 @@
     X(ChBoxSfCopiDel, "‡Son quand fichier copié ou effacé") \
     X(ChBoxExtAliasLnk, "‡Gérer extension “.lnk” comme un Alias") \
     X(ChBoxHighCpu, "‡Mode haute énergie") \
-    X(RdButtUseKorvel, "‡Utiliser Korvel pour copier") \
-    X(RdButtUseShell, "‡Utiliser commande shell pour copier") \
-    X(RdButtUseFinder, "‡Utiliser AppleScript-Finder pour copier") \
+    X(RdButtUseKorvel, "‡Utiliser la copie de Velutra") \
+    X(RdButtUseShell, "‡Utiliser cp -a pour copier") \
+    X(RdButtUseFinder, "‡Utiliser la copie avec limite de temps") \
     X(StaticTextMargeTps, "‡Deux dates sont considérées comme identiques si leur différence est inférieure à … secondes :") \
     X(StaticTextDecHor, "‡Décalage horaire fichiers Cibles :") \
     X(StaticTextDossPackExt, "‡Traiter ces dossiers comme des fichiers :") \
     X(ChBoxDossExt, "‡Avec extension") \
     X(ChBoxDossPack, "‡Paquet") \
     X(ChBoxRenomCass, "‡Renommer si casse différente") \
-    X(ChBoxDittoNoRsrc, "‡Sans Rsrc") \
+    X(ChBoxDittoNoRsrc, "‡Sans xattr") \
     X(ChBoxBatchTtes, "‡Lancer toutes les") \
     X(StaticTextMn, "‡mn") \
     X(StaticTextSec, "‡sec") \
     X(ListLog_TitreCol, "‡✓\tNo\t•\tExt\tSource\t⟨―⟩\tCible\t7") \
-    X(EditFieldPath_Note, "‡⌃ clic un chemin de la liste pour le copier dans le presse-papiers (+ ⌥ clic pour ShellPath), ⌥ clic pour afficher l'élément dans le Finder") \
+    X(EditFieldPath_Note, "‡Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell), Alt clic pour afficher l'élément dans le gestionnaire de fichiers") \
     X(DefNomFichLog, "‡Journal Sync.txt") \
     X(StText_AttFinCopy, "‡Arrêt en cours ….\nLa synchronisation s'arrêtera dès que la copie courante sera terminée.") \
     X(Infos_Texte, \
       "‡Ce programme synchronise deux dossiers. Les fichiers les plus anciens seront remplacés par les plus récents, dans certains cas, des fichiers seront effacés.\n" \
       " \n" \
-      "Utilisez les help tags pour vous familiariser avec les options.\n" \
+      "Utilisez les bulles d'aide pour vous familiariser avec les options.\n" \
       " \n" \
       "Soyez sûrs de ce que vous faites quand vous lancez une synchronisation. Dans le doute, faites une Simulation, aucun fichier ne sera ni remplacé ni effacé, seules les icônes seront placées si l'option a été choisie. Les alias seront traités eux-mêmes, si un alias pointe vers un dossier, son contenu ne sera pas synchronisé. Les éléments invisibles et/ou précédés d'un “.” (point) ne seront pas traités.\n" \
       " \n" \
-      "Maintenir pressée la touche ⌥ tout en déplaçant les fenêtres additionnelles afin de rétablir leur position par défaut.\n" \
+      "Maintenir pressée la touche Alt tout en déplaçant les fenêtres additionnelles afin de rétablir leur position par défaut.\n" \
       " \n" \
       " \n" \
       "Cordialement,\n" \
@@ -186,7 +186,7 @@
       "Localisation Polonaise : à venir") \
     X(Infos_StTextCopRight, "‡. Tous droits réservés.") \
     /* Help tags */ \
-    X(GrBox_HT, "‡Glisser déposer un dossier ici (⇧ clic sur le bouton pour révéler ce dossier dans le Finder, ⇧ et ⌘ clic pour révéler le dossier utilisé pour la corbeille)") \
+    X(GrBox_HT, "‡Glisser déposer un dossier ici (Maj clic sur le bouton pour révéler ce dossier dans le gestionnaire de fichiers, Maj et Ctrl clic pour révéler le dossier utilisé pour la corbeille)") \
     X(Synchro_HT, "‡Démarre ou Arrête la Synchronisation (touche Esc)") \
     X(SyncMode_HT, "‡ • Les dossiers Source et Cible se complètent réciproquement, si un fichier est présent dans les deux dossiers, le plus récent remplacera le plus ancien\n • Le dossier Source complète le dossier Cible, les fichiers du dossier Source non présents dans le dossier Cible seront copiés, les anciens fichiers du dossier Cible seront remplacés par ceux du dossier Source\n • Le dossier Source remplace le dossier Cible, les fichiers du dossier Source non présents dans le dossier Cible seront copiés, les anciens fichiers du dossier Cible seront remplacés par ceux du dossier Source, les fichiers du dossier Cible non présents dans le dossier Source seront effacés") \
     X(Simul_HT, "‡Aucun élément ne sera copié ou effacé, toutefois les icônes seront placées si l'option a été choisie") \
@@ -196,30 +196,30 @@
     X(GererDate_HT, "‡Si des fichiers ont des dates de modification différentes, le plus récent remplacera le plus ancien. Si cette option n'est pas cochée, seuls les fichiers non présents dans l'autre dossier seront copiés") \
     X(TrashIfBegin_HT, "‡Les éléments préfixés avec ce texte seront effacés, leurs homologues du deuxième dossier également (même s'ils ne sont pas préfixés avec ce texte),\rlâchez des éléments ici ou sur l'icône de l'application pour les préfixer automatiquement") \
     X(ChBoxEffDirectElts_HT, "‡Supplante les réglages des préférences") \
-    X(IgnorElt_HT, "‡Lâcher des éléments ici pour les ajouter automatiquement (séparés par “:”), ⌥ pour ajouter l'extension") \
+    X(IgnorElt_HT, "‡Lâcher des éléments ici pour les ajouter automatiquement (séparés par “:”), Alt pour ajouter l'extension") \
     X(PremNiv_HT, "‡Ignorer ces éléments dans le premier dossier uniquement, les éléments portant ces noms contenus dans les sous dossiers seront traités. Ceci n'a aucun effet sur les extensions, les extensions seront ignorées dans tous les sous dossiers") \
     X(PasIgnor_HT, "‡Tous les éléments invisibles sont ignorés (commençant par un point “.” ou non), mais tous les éléments spéciaux entrés ci-dessous seront gérés (séparez les par par “:”)") \
     X(MngInv_HT, "‡Gérer les éléments invisibles, excepté ") \
     X(InvDoss_HT, "‡Inverse les dossiers Source et Cible") \
     X(AddConfig_HT, "‡Sauvegarder les réglages actuels") \
-    X(DelConfig_HT, "‡Effacer ces réglages du PopupMenu") \
+    X(DelConfig_HT, "‡Effacer ces réglages du menu déroulant") \
     X(PtitRond_HT, "‡Indique si les noms des dossiers Source et Cible sont identiques") \
     X(Btn_AffLog_HT, "‡Afficher/Masquer journal") \
     X(Btn_AffRegl_HT, "‡Réglages supplémentaires. Attention, soyez sûr de ce que vous faîtes !") \
     X(ChBoxDossExt_HT, "‡Attention aux dossiers dont le nom contient un point “.”") \
     X(ChBoxRenomCass_HT, "‡Ce sera effectué même si en mode simulation") \
-    X(ChBoxDittoNoRsrc_HT, "‡Copie sans les ressources (spécifiques à Mac OS), cocher cette case peut être utile en cas de problème avec des volumes réseau (NAS ou ordinateur Windows)") \
+    X(ChBoxDittoNoRsrc_HT, "‡Copie sans les attributs étendus (xattr) ; seulement pour “Utiliser cp -a pour copier”. Cocher cette case peut être utile en cas de problème avec des volumes réseau (NAS ou ordinateur Windows)") \
     X(SyncBatch_HT, "‡Synchronise toutes les réglages cochés") \
     X(ChBoxBatchT_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront au lancement de Velutra puis toutes les … minutes") \
     X(ChBoxBatchP_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront les jours et heures définis") \
-    X(Btn_Check_HT, "‡Cocher toutes les lignes sélectionnées (⌥ clic pour tout décocher), s'applique à toute la liste si aucune ligne n'est sélectionnée (presser ⇧)") \
-    X(TextAreaLog_HT, "‡(⌘ et ⌥ clic pour remettre les largeurs de colonnes par défaut)") \
+    X(Btn_Check_HT, "‡Cocher toutes les lignes sélectionnées (Alt clic pour tout décocher), s'applique à toute la liste si aucune ligne n'est sélectionnée (presser Maj)") \
+    X(TextAreaLog_HT, "‡(Ctrl et Alt clic pour remettre les largeurs de colonnes par défaut)") \
     X(Txt_VoirFAQ_HT, "‡Voir FAQ") \
     X(ChBoxOuvLogLch_HT, "‡Si elle était ouverte en quittant") \
-    X(ChBoxSfCopiDel_HT, "‡Si “Utiliser AppleScript-Finder pour copier” est sélectionné, le Finder émettra un son que cette case soit cochée ou non") \
-    X(ChBoxHighCpu_HT, "‡Désactiver AppNap pour cette application (le mode cpu faible ne sera pas activé lorsque l'application est cachée)") \
+    X(ChBoxSfCopiDel_HT, "‡Avec toutes les méthodes de copie") \
+    X(ChBoxHighCpu_HT, "‡Empêcher la mise en veille de l'ordinateur pendant une synchronisation (sauf en mode économie d'énergie)") \
     X(ChBoxExtAliasLnk_HT, "‡Les dates de modification ne seront pas prises en compte (même si “Gérer dates” est coché)") \
-    X(Infos_StTextVersion, "‡\n(⌥ clic pour copier dans le presse-papiers)") \
+    X(Infos_StTextVersion, "‡\n(Ctrl ou Alt clic pour copier dans le presse-papiers)") \
     /* Lines of the log-symbol legend, in legend order */ \
     X(SymbOpOui_HT, "‡: Opération réalisée") \
     X(SymbOpNon_HT, "‡: Opération non réalisée") \

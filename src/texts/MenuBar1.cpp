@@ -50,6 +50,9 @@ void buildMenu(DesktopMenuBar* bar, const char* menuName, const QString& caption
 
 const QString separator = QStringLiteral("-");
 
+// A caption from the texts: an "&" in it is shown as itself, never taken for a mnemonic mark.
+QString literal(const QString& text) { return QString(text).replace(u'&', QLatin1String("&&")); }
+
 }  // namespace
 
 MenuBar1::MenuBar1() {
@@ -60,53 +63,53 @@ MenuBar1::MenuBar1() {
 }
 
 void MenuBar1::Untitled0() {
-    buildMenu(this, "FichMenu", Localisation::Menu_Fichier(),
+    buildMenu(this, "FichMenu", literal(Localisation::Menu_Fichier()),
               {
-                  {"FichierChDossS", Kind::Plain, false, Localisation::Menu_FichierChDossS(), "Cmd+1"},
-                  {"FichierChDossC", Kind::Plain, false, Localisation::Menu_FichierChDossC(), "Cmd+2"},
+                  {"FichierChDossS", Kind::Plain, false, literal(Localisation::Menu_FichierChDossS()), "Cmd+1"},
+                  {"FichierChDossC", Kind::Plain, false, literal(Localisation::Menu_FichierChDossC()), "Cmd+2"},
                   {"UntitledSeparator1", Kind::Plain, true, separator, nullptr},
-                  {"FichierSynchro", Kind::Plain, false, Localisation::Btn_Sync(), "Cmd+R"},
-                  {"FichierBatchSync", Kind::Plain, false, Localisation::Btn_BatchSync(), "Cmd+Shift+R"},
-                  {"FichierStop", Kind::Plain, false, Localisation::Btn_Arreter(), "Cmd+."},
+                  {"FichierSynchro", Kind::Plain, false, literal(Localisation::Btn_Sync()), "Cmd+R"},
+                  {"FichierBatchSync", Kind::Plain, false, literal(Localisation::Btn_BatchSync()), "Cmd+Shift+R"},
+                  {"FichierStop", Kind::Plain, false, literal(Localisation::Btn_Arreter()), "Cmd+."},
                   {"UntitledSeparator3", Kind::Plain, true, separator, nullptr},
                   {"FichierQuitter", Kind::Quit, true, QStringLiteral("&Quit"), "Cmd+Q"},
               });
 }
 
 void MenuBar1::Untitled1() {
-    buildMenu(this, "EditMenu", Localisation::Menu_Edit(),
+    buildMenu(this, "EditMenu", literal(Localisation::Menu_Edit()),
               {
                   {"EditUndo", Kind::Plain, true, QStringLiteral("&Undo"), "Cmd+Z"},
                   {"UntitledSeparator4", Kind::Plain, true, separator, nullptr},
-                  {"EditCut", Kind::Plain, true, Localisation::Menu_EditCut(), "Cmd+X"},
-                  {"EditCopy", Kind::Plain, true, Localisation::Menu_EditCopy(), "Cmd+C"},
-                  {"EditPaste", Kind::Plain, true, Localisation::Menu_EditPaste(), "Cmd+V"},
-                  {"EditClear", Kind::Plain, true, Localisation::Menu_EditClear(), ""},
-                  {"EditSelectAll", Kind::Plain, true, Localisation::Menu_EditSelectAll(), "Cmd+A"},
+                  {"EditCut", Kind::Plain, true, literal(Localisation::Menu_EditCut()), "Cmd+X"},
+                  {"EditCopy", Kind::Plain, true, literal(Localisation::Menu_EditCopy()), "Cmd+C"},
+                  {"EditPaste", Kind::Plain, true, literal(Localisation::Menu_EditPaste()), "Cmd+V"},
+                  {"EditClear", Kind::Plain, true, literal(Localisation::Menu_EditClear()), ""},
+                  {"EditSelectAll", Kind::Plain, true, literal(Localisation::Menu_EditSelectAll()), "Cmd+A"},
                   {"UntitledSeparator0", Kind::Plain, true, separator, nullptr},
-                  {"ApplePrefs", Kind::Preferences, false, Localisation::Menu_Preferences(), "Cmd+,"},
+                  {"ApplePrefs", Kind::Preferences, false, literal(Localisation::Menu_Preferences()), "Cmd+,"},
               });
 }
 
 void MenuBar1::Untitled2() {
-    buildMenu(this, "WinMenu", Localisation::Menu_Window(),
+    buildMenu(this, "WinMenu", literal(Localisation::Menu_Window()),
               {
-                  {"WinTteFenPplan", Kind::Plain, false, Localisation::Menu_WinTteFenPplan(), ""},
-                  {"WinFermer", Kind::Plain, false, Localisation::Menu_Close(), "Cmd+W"},
+                  {"WinTteFenPplan", Kind::Plain, false, literal(Localisation::Menu_WinTteFenPplan()), ""},
+                  {"WinFermer", Kind::Plain, false, literal(Localisation::Menu_Close()), "Cmd+W"},
                   {"UntitledSeparator6", Kind::Plain, true, separator, nullptr},
                   {"WinProgMenu", Kind::Plain, false, QStringLiteral("Velutra"), ""},
-                  {"WinLogMenu", Kind::Plain, false, Localisation::WinLog_Title(), ""},
+                  {"WinLogMenu", Kind::Plain, false, literal(Localisation::WinLog_Title()), ""},
               });
 }
 
 void MenuBar1::Untitled3() {
-    buildMenu(this, "AideMenu", Localisation::Menu_Aide(),
+    buildMenu(this, "AideMenu", literal(Localisation::Menu_Aide()),
               {
-                  {"AideAide", Kind::Plain, false, Localisation::Menu_AideAide(), "Cmd+?"},
+                  {"AideAide", Kind::Plain, false, literal(Localisation::Menu_AideAide()), "Cmd+?"},
                   {"UntitledSeparator5", Kind::Plain, true, separator, nullptr},
-                  {"AppleApropos", Kind::ApplicationMenu, false, Localisation::Menu_AppleApropos(), ""},
+                  {"AppleApropos", Kind::ApplicationMenu, false, literal(Localisation::Menu_AppleApropos()), ""},
                   {"UntitledSeparator", Kind::ApplicationMenu, true, separator, nullptr},
-                  {"AppleVMaJ", Kind::ApplicationMenu, false, Localisation::Menu_AppleVMaJ(), ""},
+                  {"AppleVMaJ", Kind::ApplicationMenu, false, literal(Localisation::Menu_AppleVMaJ()), ""},
               });
 }
 

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
@@ -288,14 +289,40 @@ TEST_F(WindowLook, WindowsSpeakTheLocalesLanguageWithoutTheDefaultMark) {
         EXPECT_TRUE(waitWindow->StTextAttFinCopy->Text().startsWith(QString::fromUtf8(c.stopping)));
         EXPECT_EQ(prefs->PushButtAnnuler->Caption(), QString::fromUtf8(c.cancel));
         EXPECT_EQ(batch->PushButtBatchSync->Caption(), Localisation::Btn_BatchSync());
-        for (DesktopWindow* window : std::initializer_list<DesktopWindow*>{log.get(), waitWindow.get(), batch.get(), prefs, about}) {
+        auto settings = std::make_unique<class WinRegl>();
+        settings->Event_Opening();
+        const std::vector<NamedWindow> made{{"settings", settings.get()}, {"log", log.get()}, {"wait", waitWindow.get()},
+                                            {"batch", batch.get()},       {"prefs", prefs},       {"about", about}};
+        // Words the French interface once showed in English.
+        const QRegularExpression english(QStringLiteral("\\b(Batch|Sync log|TimeOut|help tags?|authors|Quit|Undo)\\b"));
+        const bool french = QLatin1String(c.locale) == QLatin1String("fr_FR");
+        for (const NamedWindow& nw : made) {
+            DesktopWindow* window = nw.window;
             EXPECT_FALSE(window->Title().contains(QStringLiteral("‡"))) << window->Title().toStdString();
             for (QWidget* w : window->Content()->findChildren<QWidget*>()) {
                 QString shown = TextOf(w);
                 if (const auto* field = qobject_cast<const QLineEdit*>(w)) shown += field->text() + field->toolTip();
                 if (const auto* area = qobject_cast<const QTextEdit*>(w)) shown += area->toPlainText();
-                EXPECT_FALSE((shown + w->toolTip()).contains(QStringLiteral("‡"))) << w->objectName().toStdString();
+                shown += w->toolTip();
+                EXPECT_FALSE(shown.contains(QStringLiteral("‡"))) << w->objectName().toStdString();
+                if (french) EXPECT_FALSE(english.match(shown).hasMatch()) << nw.name << " " << shown.toStdString();
             }
+        }
+        // <window>-<language>-<palette>.png for a look by eye at the texts of each language.
+        if (QLatin1String(c.locale) != QLatin1String("de_DE")) {
+            const QPalette light = QApplication::palette();
+            for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", DarkPalette()}}) {
+                QApplication::setPalette(palette);
+                for (const NamedWindow& nw : made) {
+                    nw.window->show();
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(nw.window->grab().toImage().save(QDir::current().filePath(
+                        QStringLiteral("%1-%2-%3.png").arg(QLatin1String(nw.name), QLatin1String(c.locale).left(2),
+                                                           QLatin1String(scheme)))));
+                    nw.window->hide();
+                }
+            }
+            QApplication::setPalette(light);
         }
         CloseFreshWindows();
     }

@@ -110,7 +110,7 @@ TEST_F(Menus, EveryWindowShowsTheSameEntries) {
         const QList<QAction*> items = menus[0]->menu()->actions();
         ASSERT_EQ(items.size(), 3);
         EXPECT_EQ(items[0], sync->QtAction());
-        EXPECT_EQ(items[0]->text(), QStringLiteral("Simulate"));
+        EXPECT_EQ(items[0]->text(), QStringLiteral("&Simulate"));  // the first letter its neighbours leave free
         EXPECT_TRUE(items[1]->isSeparator());
     }
 }

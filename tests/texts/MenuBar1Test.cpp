@@ -7,7 +7,24 @@
 #include "texts/Localisation.h"
 #include "texts/MenuBar1.h"
 
+#include "common/TestSupport.h"
+#include "core/LocalizedStrings.h"
+#include "framework/DesktopWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QWindow>
+#include <memory>
+
+// Qt's own entry for synthetic shortcuts (what QTest uses): a key press on a window goes
+// through ShortcutOverride and the shortcut map exactly as a real one.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -128,4 +145,130 @@ TEST(MenuBar1, AHandlerBoundByNameIsReachedThroughTheItem) {
     EXPECT_FALSE(help->Invoke());  // nothing bound: the framework has nothing to do with it
     EXPECT_EQ(syncs, 1);
     DesktopApplication::AddMenuHandler(QStringLiteral("FichierSynchro"), nullptr);
+}
+
+namespace {
+
+// The letter a shown caption marks ("&&" is a literal "&"), lower case; null when none.
+QChar mnemonic(const QString& shown) {
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        if (shown[i] != u'&') continue;
+        if (shown[i + 1] != u'&') return shown[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// What a person reads of a shown caption.
+QString plain(const QString& shown) {
+    QString out;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == u'&' && i + 1 < shown.size()) ++i;
+        out.append(shown[i]);
+    }
+    return out;
+}
+
+// A bar built in a language: the user's locale as given, the shipped texts or those of folder.
+class LanguageBar : public ::testing::Test {
+protected:
+    void TearDown() override {
+        bar.reset();
+        LocalizedStrings::SetUserLocaleOverride(QString());
+        LocalizedStrings::SetResourcesFolderOverride(QString());
+        LocalizedStrings::SetDefaultsOnly(true);
+        DesktopApplication::InstallToolkitTranslation(QString());
+    }
+    class MenuBar1* Build(const char* locale, const QString& folder = QString()) {
+        bar.reset();
+        LocalizedStrings::SetResourcesFolderOverride(
+            folder.isEmpty() ? QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../resources")
+                             : folder);
+        LocalizedStrings::SetDefaultsOnly(false);
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(locale));
+        DesktopApplication::InstallToolkitTranslation(LocalizedStrings::UserLanguage());
+        bar = std::make_unique<class MenuBar1>();
+        return bar.get();
+    }
+    std::unique_ptr<class MenuBar1> bar;
+};
+
+}  // namespace
+
+// In both languages every menu and every item can be reached with a letter of its own, and the
+// framework's Quit and Undo speak the interface's language.
+TEST_F(LanguageBar, EveryMenuAndItemHasAMnemonicOfItsOwnInBothLanguages) {
+    struct Case {
+        const char* locale;
+        const char* quit;
+        const char* undo;
+    };
+    for (const Case& c : {Case{"fr_FR", "Quitter", "Annuler"}, Case{"en_GB", "Quit", "Undo"}}) {
+        SCOPED_TRACE(c.locale);
+        class MenuBar1* b = Build(c.locale);
+        QSet<QChar> titles;
+        for (int m = 0; m < b->Count(); ++m) {
+            DesktopMenuItem* menu = b->MenuAt(m);
+            const QChar t = mnemonic(menu->ShownText());
+            EXPECT_TRUE(t.unicode() > 0 && t.unicode() < 128) << menu->ShownText().toStdString();
+            EXPECT_FALSE(titles.contains(t)) << menu->ShownText().toStdString();
+            titles.insert(t);
+            QSet<QChar> letters;
+            for (int i = 0; i < menu->Count(); ++i) {
+                DesktopMenuItem* item = menu->MenuAt(i);
+                if (item->IsSeparator()) continue;
+                const QChar l = mnemonic(item->ShownText());
+                EXPECT_TRUE(l.unicode() > 0 && l.unicode() < 128) << item->ShownText().toStdString();
+                EXPECT_FALSE(letters.contains(l)) << item->ShownText().toStdString();
+                letters.insert(l);
+                EXPECT_FALSE(plain(item->ShownText()).contains(QStringLiteral("‡"))) << item->Name().toStdString();
+            }
+        }
+        EXPECT_EQ(plain(b->Child(QStringLiteral("FichierQuitter"))->ShownText()), QString::fromUtf8(c.quit));
+        EXPECT_EQ(plain(b->Child(QStringLiteral("EditUndo"))->ShownText()), QString::fromUtf8(c.undo));
+        EXPECT_EQ(b->Child(QStringLiteral("FichierQuitter"))->Text(), QStringLiteral("&Quit"));
+        // A caption changed while the program runs gets a letter its neighbours leave free.
+        DesktopMenuItem* sync = b->Child(QStringLiteral("FichierSynchro"));
+        sync->SetText(Localisation::Btn_Simu());
+        EXPECT_FALSE(mnemonic(sync->ShownText()).isNull());
+        EXPECT_NE(mnemonic(sync->ShownText()), mnemonic(b->Child(QStringLiteral("FichierStop"))->ShownText()));
+    }
+}
+
+// An "&" of a translated text is shown as itself.
+TEST_F(LanguageBar, AnAmpersandOfATextStaysLiteral) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "translations/en.txt",
+                           "Localisation.Menu_Fichier\tFiles & more\nLocalisation.Menu_EditCut\tCut&Keep\n");
+    class MenuBar1* b = Build("en_GB", dir.qpath());
+    EXPECT_EQ(plain(b->Child(QStringLiteral("FichMenu"))->ShownText()), QStringLiteral("Files & more"));
+    EXPECT_EQ(plain(b->Child(QStringLiteral("EditCut"))->ShownText()), QStringLiteral("Cut&Keep"));
+    EXPECT_EQ(mnemonic(b->Child(QStringLiteral("FichMenu"))->ShownText()), u'f');
+}
+
+// Alt with a menu's letter opens that menu.
+TEST_F(LanguageBar, AltWithTheMenusLetterOpensIt) {
+    for (const char* locale : {"fr_FR", "en_GB"}) {
+        SCOPED_TRACE(locale);
+        class MenuBar1* b = Build(locale);
+        QPointer<DesktopWindow> w = new DesktopWindow;
+        w->SetMenuBar(b);
+        w->SetWidth(400);
+        w->SetHeight(100);
+        w->Show();
+        ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::activeWindow() == w.data(); }));
+        const QList<QAction*> menus = w->QtMenuBar()->actions();
+        ASSERT_EQ(menus.size(), 4);
+        for (QAction* m : menus) {
+            const QChar letter = mnemonic(m->text());
+            ASSERT_FALSE(letter.isNull()) << m->text().toStdString();
+            qt_sendShortcutOverrideEvent(w->windowHandle(), 0, Qt::Key_A + (letter.unicode() - u'a'), Qt::AltModifier,
+                                         QString(letter), false, 1);
+            EXPECT_TRUE(testsupport::waitFor([&] { return m->menu()->isVisible(); })) << m->text().toStdString();
+            m->menu()->hide();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !m->menu()->isVisible(); }));
+        }
+        w->CloseWithoutAsking();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

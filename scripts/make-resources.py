@@ -607,7 +607,9 @@ def write_french():
     return path
 
 
-ICONS = [("velutra", 256), ("velutra-128", 128), ("velutra-48", 48)]
+# The desktop's icon theme sizes; velutra.png is the 256 px one.
+ICONS = [("velutra", 256), ("velutra-128", 128), ("velutra-64", 64), ("velutra-48", 48), ("velutra-32", 32),
+         ("velutra-24", 24), ("velutra-22", 22), ("velutra-16", 16)]
 
 
 def main(argv):

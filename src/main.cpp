@@ -1,3 +1,10 @@
 #include "app/Startup.h"
 
-int main(int argc, char** argv) { Startup::Exit(Startup::_Main(argc, argv)); }
+#include <QtGlobal>
+
+int main(int argc, char** argv) {
+    Startup::Options options;
+    options.requireResources = true;
+    options.quitWhenStarted = qEnvironmentVariableIsSet("VELUTRA_QUIT_WHEN_STARTED");
+    Startup::Exit(Startup::_Main(argc, argv, options));
+}

@@ -8,6 +8,7 @@
 #include "framework/MessageBox.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
+#include "core/LocalizedStrings.h"
 #include "core/MainHeap.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
@@ -15,6 +16,7 @@
 #include "texts/FileTypes.h"
 #include "texts/MenuBar1.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QStringList>
 #include <QThreadPool>
@@ -200,6 +202,14 @@ void Exit(int code) {
     ::_exit(code);
 }
 
+QString MissingResources() {
+    // Every text comes from the translations: without them each would show its default's mark.
+    if (QFileInfo(LocalizedStrings::ResourcesFolder() + QStringLiteral("/translations/en.txt")).isFile()) return {};
+    return QStringLiteral("Velutra cannot find its resources (translations, pictures and sounds). It looked in:\n") +
+           LocalizedStrings::ResourcesFolderCandidates().join(u'\n') +
+           QStringLiteral("\nBuild the target \"velutra\" again, or install it again.");
+}
+
 int _Main(int argc, char** argv, const Options& options) {
     MainHeap::SetAside();
     KeepToolkitFillsOnOneThread();
@@ -208,6 +218,26 @@ int _Main(int argc, char** argv, const Options& options) {
     try {
         _EarlyStartup(argc, argv);
         fontConfiguration.ApplicationMade();
+        if (options.requireResources) {
+            if (const QString missing = MissingResources(); !missing.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(missing));
+                MessageBox(missing);
+                return 1;
+            }
+        }
+        std::function<void()> onEventLoop = options.onEventLoop;
+        if (options.quitWhenStarted) {
+            AppWindows().ShowModalWinInfos = [] {};
+            onEventLoop = [] {
+                auto* started = new QTimer(&app());
+                QObject::connect(started, &QTimer::timeout, started, [started] {
+                    if (!app().DemarrageFini) return;
+                    started->stop();
+                    DesktopApplication::Quit();
+                });
+                started->start(0);
+            };
+        }
 
         // The arguments Qt left are the items opened with the application.
         QList<QByteArray> items;
@@ -230,7 +260,7 @@ int _Main(int argc, char** argv, const Options& options) {
         _LateStartup();
         for (const QByteArray& item : items) app().Event_DocumentOpened(FolderItem::FromNativeBytes(item));
 
-        if (options.onEventLoop) QTimer::singleShot(0, &app(), options.onEventLoop);
+        if (onEventLoop) QTimer::singleShot(0, &app(), onEventLoop);
         const int code = App::exec();
         forwarder.reset();
         // The quit's save reached the disk while the windows closed; its failure is still told.

@@ -11,7 +11,16 @@ struct Options {
     QString socketName;
     // Called once the event loop runs (tests drive the started application from there).
     std::function<void()> onEventLoop;
+    // The program refuses to start without its resources (tests and tools point to theirs).
+    bool requireResources = false;
+    // Quits through the closing sequence as soon as start-up has finished, the first launch's
+    // About window left out (for checks of an installed copy).
+    bool quitWhenStarted = false;
 };
+
+// Why the program cannot start with the resources it finds, naming where it looked; empty when
+// they are there.
+QString MissingResources();
 
 // Runs the whole start-up and the event loop; returns the process's exit code. A launch that
 // finds the application already running hands its file arguments over and returns 0 at once.

@@ -403,10 +403,10 @@ private:
     int PasDates = 1;
 
     // ---- opening, closing and placement state (defined in src/mainwin) ----
-    // The display check and the data folder choice of the opening, for a first display of that
-    // size; on a refusal the window is closed, which quits without writing anything. True: the
-    // opening goes on.
-    bool OuvrirSurEcran(int displayWidth, int displayHeight);
+    // The data folder choice of the opening; on a refusal the window is closed, which quits
+    // without writing anything. True: the opening goes on. No screen is too small: the windows
+    // are placed with their title bars on it.
+    bool OuvrirAvecDossierPref();
     // The work of an accepted close: saves the interface state and the preferences (unless
     // start-up never finished or the launch only brought items dropped on the icon), then arms
     // the quit.

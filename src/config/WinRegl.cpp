@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
@@ -12,6 +13,7 @@
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
+#include "framework/DesktopUIControl.h"
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
@@ -309,7 +311,34 @@ bool WinRegl::VrifReglDef(bool all) {
 // recorded distance, and always on the first screen.
 void WinRegl::RePosFenetr(bool followMain, bool optionKey) {
     const class WinMain* m = WinMain();
-    Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, m->Left(), m->Top() + m->Height() + 32);
+    QPoint place;
+    if (optionKey && !followMain) place = PlaceParDefaut();
+    Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, place.x(), place.y());
+}
+
+// Its own place: below the main window, else beside it, else over the fewest of its controls,
+// clear of the main window's title bar and of the batch window's when that one shows (framed like
+// the main window).
+QPoint WinRegl::PlaceParDefaut() const {
+    const class WinMain* m = WinMain();
+    const QMargins mainCadre = Fncts::Cadre(m), cadre = Fncts::Cadre(this);
+    const QRect main = QRect(m->Left(), m->Top(), m->Width(), m->Height()).marginsAdded(mainCadre);
+    DesktopSegmentedButton* toggle = m->SegButtAffBatch;
+    const bool batchShows = toggle && toggle->SegmentCount() > 0 && toggle->SegmentAt(0).Selected();
+    const QRect batch = batchShows ? BatchReglages().Place.marginsAdded(mainCadre) : QRect();
+    std::vector<QRect> controls;
+    for (const DesktopUIControl* c : m->Controls()) {
+        // A group box's members are controls of their own.
+        if (c->Visible() && !dynamic_cast<const DesktopGroupBox*>(c))
+            controls.emplace_back(m->Left() + c->Left(), m->Top() + c->Top(), c->Width(), c->Height());
+    }
+    const auto titleBar = [](const QRect& frame, const QMargins& c) {
+        return QRect(frame.left(), frame.top(), frame.width(), c.top());
+    };
+    const QPoint frame = Fncts::PlaceAuxiliaire(
+        main, controls, QSize(Width(), Height()).grownBy(cadre), cadre.top(),
+        {titleBar(main, mainCadre), titleBar(batch, mainCadre)}, {batch}, Fncts::EcranDispo());
+    return frame + QPoint(cadre.left(), cadre.top());
 }
 
 class WinRegl* WinRegl() {

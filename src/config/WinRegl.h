@@ -83,6 +83,9 @@ public:
 private:
     friend struct WinReglTestAccess;
 
+    // Where the window goes when no place of its own is known (content top left).
+    QPoint PlaceParDefaut() const;
+
     // Placement relative to the main window, recorded by RePosFenetr.
     Fncts::DecalageSuiveur Decalage;
     // The saved help tags (Fncts::CmAffMasqHelpTag's table).

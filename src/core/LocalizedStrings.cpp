@@ -56,14 +56,17 @@ QString executableDir() {
     return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
 }
 
-QString resourcesFolderLocked(const Store& s) {
-    if (!s.overrideFolder.isEmpty()) return s.overrideFolder;
+QStringList resourcesCandidatesLocked(const Store& s) {
+    if (!s.overrideFolder.isEmpty()) return {s.overrideFolder};
     const QString dir = executableDir();
-    const QString beside = dir + QStringLiteral("/share/velutra");
-    if (QFileInfo(beside).isDir()) return beside;
-    const QString installed = QDir::cleanPath(dir + QStringLiteral("/../share/velutra"));
-    if (QFileInfo(installed).isDir()) return installed;
-    return beside;
+    return {dir + QStringLiteral("/share/velutra"), QDir::cleanPath(dir + QStringLiteral("/../share/velutra"))};
+}
+
+QString resourcesFolderLocked(const Store& s) {
+    const QStringList candidates = resourcesCandidatesLocked(s);
+    for (const QString& folder : candidates)
+        if (QFileInfo(folder).isDir()) return folder;
+    return candidates.first();
 }
 
 QString translationFile(const QString& folder, const QString& language) {
@@ -196,6 +199,12 @@ QString LocalizedStrings::ResourcesFolder() {
     Store& s = store();
     QMutexLocker lock(&s.mutex);
     return resourcesFolderLocked(s);
+}
+
+QStringList LocalizedStrings::ResourcesFolderCandidates() {
+    Store& s = store();
+    QMutexLocker lock(&s.mutex);
+    return resourcesCandidatesLocked(s);
 }
 
 void LocalizedStrings::SetResourcesFolderOverride(const QString& folder) {

@@ -24,6 +24,8 @@ public:
     // The folder of the installed resources: the test override when set, else
     // <executable dir>/share/velutra when it exists, else <executable dir>/../share/velutra.
     static QString ResourcesFolder();
+    // The folders ResourcesFolder() chooses from, in that order.
+    static QStringList ResourcesFolderCandidates();
 
     // For tests: use this resources folder (empty = back to the executable's) and forget
     // every translation read so far and the resolved user language.

@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPointer>
+#include <algorithm>
+#include <climits>
+#include <tuple>
 
 namespace Fncts {
 
@@ -146,8 +149,13 @@ bool KbAsyncShCutKey() { return Keyboard::AsyncOSKey(); }
 
 void WAcrashWinClose(DesktopWindow* /*window*/) {}
 
-void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,
-                  int defaultLeft, int defaultTop) {
+namespace {
+
+// A usual title bar's height, for a window the window system has not framed yet.
+constexpr int kBarreTitre = 37;
+
+void RePosSuiveur(QRect& follower, QMargins cadre, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
+                  bool optionKey, int defaultLeft, int defaultTop) {
     bool record = false;
     int L = follower.left();
     int T = follower.top();
@@ -163,21 +171,11 @@ void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& m
             T = defaultTop;
         }
     }
-    QRect screen(0, 0, 1920, 1080);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (!screens.isEmpty()) screen = screens.first()->geometry();
-    if (L < 0) {
-        L = 0;
-        record = true;
-    } else if (screen.width() < follower.width() + L) {
-        L = screen.width() - follower.width();
-        record = true;
-    }
-    if (T < 68) {
-        T = 60;
-        record = true;
-    } else if (screen.height() < follower.height() + T) {
-        T = screen.height() - follower.height();
+    const QRect frame = QRect(L, T, follower.width(), follower.height()).marginsAdded(cadre);
+    const QPoint onScreen = SurEcran(frame, EcranDispo());
+    if (onScreen != frame.topLeft()) {
+        L += onScreen.x() - frame.left();
+        T += onScreen.y() - frame.top();
         record = true;
     }
     if (record) {
@@ -189,11 +187,75 @@ void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& m
     follower.moveTopLeft(QPoint(L, T));
 }
 
+}  // namespace
+
+QMargins Cadre(const DesktopWindow* window) {
+    const QRect inner = window->geometry(), outer = window->frameGeometry();
+    const int menu = window->Top() - inner.top();
+    return QMargins(inner.left() - outer.left(), std::max(inner.top() - outer.top(), kBarreTitre) + menu,
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+QRect EcranDispo() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? QRect(0, 0, 1920, 1080) : screens.first()->availableGeometry();
+}
+
+QPoint SurEcran(const QRect& frame, const QRect& screen) {
+    QRect f = frame;
+    if (f.right() > screen.right()) f.moveRight(screen.right());
+    if (f.bottom() > screen.bottom()) f.moveBottom(screen.bottom());
+    if (f.left() < screen.left()) f.moveLeft(screen.left());
+    if (f.top() < screen.top()) f.moveTop(screen.top());
+    return f.topLeft();
+}
+
+QPoint PlaceAuxiliaire(const QRect& main, const std::vector<QRect>& controls, QSize size, int titleBar,
+                       const std::vector<QRect>& titleBars, const std::vector<QRect>& frames, const QRect& screen) {
+    constexpr int kEcart = 8;
+    const int w = size.width(), h = size.height();
+    // Below, beside on the right, on the left; then any corner of the main window or the screen.
+    std::vector<QPoint> tries{{main.left(), main.bottom() + 1 + kEcart},
+                              {main.right() + 1 + kEcart, main.top()},
+                              {main.left() - kEcart - w, main.top()},
+                              {main.right() + 1 + kEcart, main.bottom() + 1 - h},
+                              {main.left() - kEcart - w, main.bottom() + 1 - h}};
+    for (const int x : {screen.right() + 1 - w, screen.left(), main.right() + 1 - w, main.left()})
+        for (const int y : {screen.top(), screen.bottom() + 1 - h, main.top(), main.bottom() + 1 - h})
+            tries.emplace_back(x, y);
+    const auto area = [](const QRect& a, const QRect& b) {
+        const QRect i = a.intersected(b);
+        return i.isEmpty() ? 0LL : static_cast<long long>(i.width()) * i.height();
+    };
+    std::tuple<bool, long long, long long> best{true, LLONG_MAX, LLONG_MAX};
+    QPoint chosen = tries.front();
+    for (const QPoint& t : tries) {
+        const QRect f(SurEcran(QRect(t, size), screen), size);
+        const QRect bar(f.topLeft(), QSize(w, titleBar));
+        bool clash = false;
+        for (const QRect& r : titleBars) clash = clash || f.intersects(r);
+        for (const QRect& r : frames) clash = clash || bar.intersects(r);
+        long long covered = 0;
+        for (const QRect& c : controls) covered += area(f, c);
+        const std::tuple<bool, long long, long long> score{clash, covered, area(f, main)};
+        if (score < best) {
+            best = score;
+            chosen = f.topLeft();
+        }
+    }
+    return chosen;
+}
+
+void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,
+                  int defaultLeft, int defaultTop) {
+    RePosSuiveur(follower, Cadre(main), main, memo, followMain, optionKey, defaultLeft, defaultTop);
+}
+
 void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
                   bool optionKey, int defaultLeft, int defaultTop) {
     const QRect before(follower->Left(), follower->Top(), follower->Width(), follower->Height());
     QRect place = before;
-    RePosSuiveur(place, main, memo, followMain, optionKey, defaultLeft, defaultTop);
+    RePosSuiveur(place, Cadre(follower), main, memo, followMain, optionKey, defaultLeft, defaultTop);
     if (place.topLeft() == before.topLeft()) return;
     follower->SetLeft(place.left());
     follower->SetTop(place.top());

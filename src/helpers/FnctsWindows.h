@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -51,13 +52,29 @@ struct DecalageSuiveur {
     std::int16_t MemWMh = 0;
 };
 
+// The space a window's frame takes around its content: the title bar and borders the window
+// system draws (a usual title bar while it has drawn none, before the first showing or offscreen)
+// and the window's own menu bar.
+QMargins Cadre(const DesktopWindow* window);
+// The part of the first screen windows may take (the desktop's panels left out).
+QRect EcranDispo();
+// The top left corner that puts `frame` on `screen`, title bar first: where it is when it fits,
+// else pulled in from the right and bottom edges, never past the left and top edges.
+QPoint SurEcran(const QRect& frame, const QRect& screen);
+// Where the frame of an additional window of `size` goes beside the main window's frame `main`:
+// below it where the screen has room, else beside it, else where it covers the least of
+// `controls` (the main window's). It covers none of `titleBars`, nor puts its own title bar
+// (`titleBar` high) over one of `frames`, wherever there is such a place.
+QPoint PlaceAuxiliaire(const QRect& main, const std::vector<QRect>& controls, QSize size, int titleBar,
+                       const std::vector<QRect>& titleBars, const std::vector<QRect>& frames, const QRect& screen);
+
 // Places a window that follows the main window. followMain: it moves with the main window, on
 // the side of it where it lies. Otherwise it stays where it is, or with optionKey goes to
-// (defaultLeft, defaultTop). In every case it is kept on the first screen (a top above 68 goes
-// to 60), and its place is recorded whenever it was not just following.
+// (defaultLeft, defaultTop). In every case its title bar and as much of it as can be are kept on
+// the first screen, and its place is recorded whenever it was not just following.
 void RePosSuiveur(DesktopWindow* follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
                   bool optionKey, int defaultLeft, int defaultTop);
-// The same for a window not made yet, whose place is kept as a rectangle.
+// The same for a window not made yet, whose place is kept as a rectangle (framed like the main window).
 void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,
                   int defaultLeft, int defaultTop);
 

@@ -22,17 +22,11 @@
 #include "texts/Localisation.h"
 
 #include <QColor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <cmath>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace mainwin {
-
-bool EcranTropPetit(int displayWidth, int displayHeight, int windowMinWidth, int windowMinHeight) {
-    return displayWidth - 60 < windowMinWidth || displayHeight - 60 < windowMinHeight;
-}
 
 bool EstLancementAdmin(uid_t effectiveUid, const FolderItem& userDataFolder, const QByteArray& rootHome) {
     if (effectiveUid != 0 || rootHome.isEmpty()) return false;
@@ -72,12 +66,6 @@ const QString kEol = QStringLiteral("\n");
 QByteArray RootHome() {
     if (const passwd* pw = ::getpwuid(0); pw && pw->pw_dir) return QByteArray(pw->pw_dir);
     return QByteArray("/root");
-}
-
-QSize FirstDisplaySize() {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty()) return {0, 0};
-    return screens.first()->geometry().size();
 }
 
 // A one-segment toggle shows its caption whole: the control takes the segment's width and the
@@ -146,8 +134,7 @@ void WinMain::Event_Opening() {
     Fin_TjIgnorNom = std::int16_t(TjIgnorEltInvNom.size() - 1);
     Fin_TjIgnorExt = std::int16_t(TjIgnorEltInvExt.size() - 1);
 
-    const QSize display = FirstDisplaySize();
-    if (!OuvrirSurEcran(display.width(), display.height())) return;
+    if (!OuvrirAvecDossierPref()) return;
 
     ThrPd1 = a.PrefsCharger();
     ThSegButtAffLog = Selected0(SegButtAffLog);
@@ -155,14 +142,9 @@ void WinMain::Event_Opening() {
     TimerFinWMOpen->SetRunMode(Timer::RunModes::Single);
 }
 
-bool WinMain::OuvrirSurEcran(int displayWidth, int displayHeight) {
-    QString reason;
-    // The window cannot be resized: its size is its minimum size.
-    if (mainwin::EcranTropPetit(displayWidth, displayHeight, Width(), Height()))
-        reason = QStringLiteral("The screen size is too small.");
-    else if (!DefDossPref(true))
-        reason = QStringLiteral("Impossible to create the Preferences folder.");
-    if (reason.isEmpty()) return true;
+bool WinMain::OuvrirAvecDossierPref() {
+    if (DefDossPref(true)) return true;
+    const QString reason = QStringLiteral("Impossible to create the Preferences folder.");
 
     Fncts::BeepNbT(1);
     Fncts::MyDialogBox(QStringLiteral("Error ! Please contact the authors.") + kEol + QStringLiteral(" ") + kEol + reason,

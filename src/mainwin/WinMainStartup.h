@@ -16,10 +16,6 @@ namespace mainwin {
 // The names every folder pair leaves out when invisible items take part, ":"-separated.
 inline constexpr const char16_t* NomsInvisiblesIntegres = u".DS_Store:Icon\r";
 
-// True when a first display of that size cannot hold the window (its minimum size) with a
-// 60-pixel margin on either axis.
-bool EcranTropPetit(int displayWidth, int displayHeight, int windowMinWidth, int windowMinHeight);
-
 // Administrator mode: the program runs with the superuser's rights (effective uid 0) on the
 // superuser's own account, that is, its per-user data folder exists and lies in the
 // superuser's home folder `rootHome`.

@@ -569,10 +569,13 @@ bool App::PrefsCharger() {
         L = 20;
         W = std::int16_t(w.Width());
         H = std::int16_t(std::min(w.Height(), screen.height() - 40));
-        T = std::int16_t(std::min(68, screen.height() - H));
+        T = 68;
     }
-    w.SetLeft(L);
-    w.SetTop(T);
+    // Its title bar first, then as much of it as the screen holds.
+    const QMargins cadre = Fncts::Cadre(&w);
+    const QPoint frame = Fncts::SurEcran(QRect(L, T, w.Width(), w.Height()).marginsAdded(cadre), Fncts::EcranDispo());
+    w.SetLeft(frame.x() + cadre.left());
+    w.SetTop(frame.y() + cadre.top());
     if (!ChgWinMainWH || screen.height() - 40 < w.Height()) {
         W = std::int16_t(std::max(w.minimumWidth(), std::min(w.maximumWidth(), int(W))));
         H = std::int16_t(std::max(w.minimumHeight(), std::min(w.maximumHeight(), int(H))));
@@ -580,9 +583,10 @@ bool App::PrefsCharger() {
         w.SetWidth(W);
         w.SetHeight(H);
     }
-    WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
+    // The batch window first: the settings window's own place keeps clear of it.
     SetBatchReglages(r.batchLu);
     RePosWinBatch(false, !r.winBatchPlaceLue);
+    WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
 
     bool result = false;
     if (r.committed == 0) {

@@ -6,6 +6,7 @@
 #include "app/Windows.h"
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
+#include "core/LocalizedStrings.h"
 #include "framework/DesktopMenuBar.h"
 #include "helpers/FnctsState.h"
 #include "texts/MenuBar1.h"
@@ -72,4 +73,19 @@ TEST(StartupTest, SecondLaunchRaisesTheMainWindow) {
         EXPECT_TRUE(testsupport::waitFor([&] { return main->isVisible() && !main->isMinimized(); }));
         EXPECT_EQ(DesktopApplication::WindowAt(0), main);
     }
+}
+
+// A program that finds no resources says so, naming where it looked, instead of showing the
+// defaults' marked texts; with its resources it says nothing.
+TEST(StartupTest, MissingResourcesAreNamed) {
+    testsupport::TempDir empty;
+    const QString folder = empty.qpath() + QStringLiteral("/share/velutra");
+    for (const auto& [resources, missing] : {std::pair{folder, true}, std::pair{testsupport::sourceResources(), false}}) {
+        SCOPED_TRACE(resources.toStdString());
+        LocalizedStrings::SetResourcesFolderOverride(resources);
+        const QString said = Startup::MissingResources();
+        EXPECT_EQ(said.isEmpty(), !missing);
+        if (missing) EXPECT_TRUE(said.contains(folder)) << said.toStdString();
+    }
+    LocalizedStrings::SetResourcesFolderOverride(QString());
 }

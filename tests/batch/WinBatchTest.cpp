@@ -597,7 +597,7 @@ TEST_F(BatchFixture, Screenshots) {
 }
 
 // The window stands beside the main window on the first screen: the default place, following
-// the main window's moves, a place dropped by the user (pulled below the top band).
+// the main window's moves, a place dropped by the user (its title bar pulled onto the screen).
 TEST_F(BatchFixture, PlacementBesideTheMainWindow) {
     const int ml = w->Left(), mt = w->Top();
     Fncts::AinitProg = false;
@@ -605,7 +605,7 @@ TEST_F(BatchFixture, PlacementBesideTheMainWindow) {
     w->SetTop(100);
     const int screenWidth = QGuiApplication::screens().first()->geometry().width();
     b->RePosFenetr(false, true);
-    EXPECT_EQ(b->Left(), std::min(20 + w->Width() + 10, screenWidth - b->Width()));
+    EXPECT_EQ(b->Left(), std::min(20 + w->Width() + 10, screenWidth - Fncts::Cadre(b).right() - b->Width()));
     EXPECT_EQ(b->Top(), 100 + 636 - b->Height());
     const int bl = b->Left();
     w->SetLeft(10);
@@ -613,9 +613,9 @@ TEST_F(BatchFixture, PlacementBesideTheMainWindow) {
     b->RePosFenetr(true, false);
     EXPECT_EQ(b->Left(), bl - 10);
     EXPECT_EQ(b->Top(), 105 + 636 - b->Height());
-    b->SetTop(50);
+    b->SetTop(10);
     b->RePosFenetr(false, false);
-    EXPECT_EQ(b->Top(), 60);
+    EXPECT_EQ(b->Top() - Fncts::Cadre(b).top(), Fncts::EcranDispo().top());
     b->SetLeft(-30);
     b->RePosFenetr(false, false);
     EXPECT_GE(b->Left(), 0);

@@ -156,18 +156,20 @@ TEST_F(ConfigFixture, KeysAndCloseRequest) {
     EXPECT_EQ(WinRegl(), r);
 }
 
-// Placement: a top edge above 68 is pulled down to 60, a left edge below 0 to 0, and the
-// position is recorded; following the main window keeps the recorded offset.
+// Placement: a window whose title bar would leave the top of the screen comes down until it
+// shows, one past the left edge comes back to it, and the position is recorded; following the
+// main window keeps the recorded offset.
 TEST_F(ConfigFixture, PlacementBesideTheMainWindow) {
     Fncts::AinitProg = false;
+    const QRect screen = Fncts::EcranDispo();
     r->SetLeft(100);
-    r->SetTop(67);
+    r->SetTop(screen.top() + 10);
     r->RePosFenetr(false, false);
-    EXPECT_EQ(r->Top(), 60);
+    EXPECT_EQ(r->Top() - Fncts::Cadre(r).top(), screen.top());
     r->SetLeft(-5);
     r->SetTop(100);
     r->RePosFenetr(false, false);
-    EXPECT_EQ(r->Left(), 0);
+    EXPECT_EQ(r->Left() - Fncts::Cadre(r).left(), screen.left());
     EXPECT_EQ(r->Top(), 100);
     r->SetTop(200);
     r->RePosFenetr(false, false);  // a move inside the screen stays where it is

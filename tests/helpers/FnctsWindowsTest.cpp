@@ -187,3 +187,57 @@ TEST_F(FnctsWindows, FocusCorrection) {
 }
 
 }  // namespace
+
+// A frame that does not fit keeps its title bar on the screen: pulled in from the right and
+// bottom, never past the left and top.
+TEST(FnctsWindowsPlace, FrameOnTheScreenTitleBarFirst) {
+    const QRect screen(0, 0, 1024, 600);
+    struct Case {
+        QRect frame;
+        QPoint at;
+    };
+    for (const Case& c : {Case{{100, 50, 400, 300}, {100, 50}},     // fits: stays
+                          Case{{900, 400, 400, 300}, {624, 300}},   // past the right and bottom
+                          Case{{-30, -10, 400, 300}, {0, 0}},       // past the left and top
+                          Case{{20, 7, 522, 704}, {20, 0}},         // taller than the screen: from its top
+                          Case{{20, 300, 1200, 200}, {0, 300}}}) {  // wider: from its left
+        SCOPED_TRACE(testing::Message() << c.frame.x() << "," << c.frame.y());
+        EXPECT_EQ(Fncts::SurEcran(c.frame, screen), c.at);
+    }
+}
+
+// The settings window's place beside a main window framed 522 by 704 at (18, 9), with its
+// title bar 60 high: below where the screen has room, else beside, never over another window's
+// title bar, else where it covers the least of the main window's controls.
+TEST(FnctsWindowsPlace, AdditionalWindowBesideTheMainWindow) {
+    const QRect main(18, 9, 522, 704);
+    const QSize size(430, 358);
+    const std::vector<QRect> controls{{30, 100, 500, 300}, {30, 620, 200, 30}, {300, 650, 200, 40}};
+    const QRect mainBar(18, 9, 522, 60);
+    struct Case {
+        const char* what;
+        QRect screen;
+        std::vector<QRect> others;  // other additional windows
+        QPoint at;
+    };
+    const QRect batchBeside(548, 9, 266, 704);
+    for (const Case& c : {
+             Case{"1600x1200: below", {0, 0, 1600, 1200}, {}, {18, 721}},
+             Case{"1366x768: beside on the right", {0, 0, 1366, 768}, {}, {548, 9}},
+             Case{"1366x768 with the batch window beside: clear of its title bar", {0, 0, 1366, 768}, {batchBeside},
+                  {936, 0}},
+             Case{"800x800: over the main window's fewest controls", {0, 0, 800, 800}, {}, {370, 442}},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::vector<QRect> bars{mainBar}, frames;
+        for (const QRect& o : c.others) {
+            bars.emplace_back(o.left(), o.top(), o.width(), 60);
+            frames.push_back(o);
+        }
+        const QPoint at = Fncts::PlaceAuxiliaire(main, controls, size, 60, bars, frames, c.screen);
+        EXPECT_EQ(at, c.at);
+        const QRect placed(at, size);
+        EXPECT_TRUE(c.screen.contains(placed));
+        for (const QRect& bar : bars) EXPECT_FALSE(placed.intersects(bar));
+    }
+}

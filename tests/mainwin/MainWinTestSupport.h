@@ -36,7 +36,6 @@ struct WinMainTestAccess {
     static void TabIgnorElts(class WinMain& w, const QString& list, bool ignore) { w.TabIgnorElts(list, ignore); }
     static void StTextEcrire(class WinMain& w, DesktopLabel* label, const QString& path) { w.StTextEcrire(label, path); }
     // Opening, closing and placement.
-    static bool OuvrirSurEcran(class WinMain& w, int width, int height) { return w.OuvrirSurEcran(width, height); }
     static void ProposerViderTrash(class WinMain& w) { w.ProposerViderTrash(); }
     static int& NbPrefsSauvees(class WinMain& w) { return w.NbPrefsSauvees; }
     static std::int16_t& AncScrBarWMVal(class WinMain& w) { return w.AncScrBarWMVal; }

@@ -65,57 +65,6 @@ TEST(MainWinOpening, StartUpFromAnEmptyDataFolder) {
     EXPECT_EQ(app().JournalD_HT, Localisation::SymbolLegend(w->TabSymb));
 }
 
-TEST(MainWinOpening, DisplaySize) {
-    struct Case {
-        int w, h;
-        bool tooSmall;
-    };
-    for (const Case c : {Case{580, 703, false}, Case{579, 703, true}, Case{580, 702, true}, Case{1920, 1080, false},
-                         Case{0, 0, true}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(mainwin::EcranTropPetit(c.w, c.h, 520, 643), c.tooSmall);
-    }
-}
-
-// A display too small: one beep, the stop dialog, no data folder, and the close is accepted
-// without writing anything (start-up never finished).
-TEST(MainWinOpening, DisplayTooSmallIsRefused) {
-    class WinMain* w = WinMain();
-    App& a = app();
-    const FolderItem oldPref = Fncts::DossierPref;
-    const bool drapMenu = Fncts::DrapMenu, ainit = Fncts::AinitProg;
-    const int saved = WinMainTestAccess::NbPrefsSauvees(*w);
-    int beeps = 0;
-    QStringList dialogs;
-    Fncts::SetAlertForTests([&] { ++beeps; });
-    MessageDialog::SetTestResponder([&](const MessageDialog& d) {
-        dialogs << d.Message();
-        return 0;
-    });
-    Fncts::AinitProg = false;  // as during the opening
-    Fncts::DrapMenu = false;
-
-    EXPECT_FALSE(WinMainTestAccess::OuvrirSurEcran(*w, 579, 703));
-    const bool armed = w->TimerQuit->RunMode() == Timer::RunModes::Single;
-    w->TimerQuit->SetRunMode(Timer::RunModes::Off);
-
-    EXPECT_EQ(beeps, 1);
-    ASSERT_EQ(dialogs.size(), 1);
-    EXPECT_EQ(dialogs[0], QStringLiteral("Error ! Please contact the authors.\n \nThe screen size is too small."));
-    EXPECT_TRUE(Fncts::DossierPref.IsNil());
-    EXPECT_TRUE(a.DrapOkQuit);
-    EXPECT_TRUE(armed);
-    EXPECT_EQ(WinMainTestAccess::NbPrefsSauvees(*w), saved);
-    EXPECT_TRUE(w->Visible());  // the close refuses itself; the quit timer ends the program
-
-    a.DrapOkQuit = false;
-    Fncts::DossierPref = oldPref;
-    Fncts::DrapMenu = drapMenu;
-    Fncts::AinitProg = ainit;
-    Fncts::SetAlertForTests({});
-    MessageDialog::SetTestResponder({});
-}
-
 TEST(MainWinOpening, AdministratorMode) {
     testsupport::TempDir home;
     const std::string data = home / "root/.local/share";

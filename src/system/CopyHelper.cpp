@@ -74,17 +74,19 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, i
     bool same = sd >= 0 && cd >= 0;
     std::vector<QByteArray> names;
     if (same) {
-        DIR* dir = fdopendir(dup(sd));
+        const int listFd = dup(sd);
+        DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+        if (!dir && listFd >= 0) close(listFd);
         same = dir != nullptr;
-        while (dir && (errno = 0, true)) {
-            const dirent* e = readdir(dir);
-            if (!e) {
-                same = errno == 0;
-                break;
+        if (dir) {
+            errno = 0;
+            while (const dirent* e = readdir(dir)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+                errno = 0;
             }
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+            same = errno == 0;
+            closedir(dir);
         }
-        if (dir) closedir(dir);
     }
     for (const QByteArray& name : names) {
         if (!same) break;

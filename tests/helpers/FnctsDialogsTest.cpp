@@ -305,8 +305,11 @@ TEST_F(FnctsDialogs, FileDialogsStartBesideTheStartItem) {
     Fncts::MyDialogSave(FolderItem(dir.qpath()), "", "", "Given.txt");
     EXPECT_EQ(initial, dir.qpath());
     EXPECT_EQ(suggested, QStringLiteral("Given.txt"));
+    // Without a start: the documents folder when it exists, else the home.
+    const FolderItem docs = KnownFolder::Documents();
+    const QString place = docs.IsFolder() ? docs.NativePath() : KnownFolder::Home().NativePath();
     Fncts::MyDialogSave(FolderItem(), "", "", "");
-    EXPECT_EQ(initial, KnownFolder::Documents().NativePath());
+    EXPECT_EQ(initial, place);
 
     SelectFolderDialog::SetTestResponder([&](const SelectFolderDialog& d) {
         initial = d.InitialFolder();
@@ -315,7 +318,7 @@ TEST_F(FnctsDialogs, FileDialogsStartBesideTheStartItem) {
     EXPECT_TRUE(Fncts::MyDialogFolder(file, "‡Choisir un dossier :").IsNil());
     EXPECT_EQ(initial, dir.qpath());
     Fncts::MyDialogFolder(FolderItem(), "");
-    EXPECT_EQ(initial, KnownFolder::Documents().NativePath());
+    EXPECT_EQ(initial, place);
 }
 
 }  // namespace

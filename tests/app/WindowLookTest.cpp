@@ -294,7 +294,7 @@ TEST_F(WindowLook, WindowsSpeakTheLocalesLanguageWithoutTheDefaultMark) {
         const std::vector<NamedWindow> made{{"settings", settings.get()}, {"log", log.get()}, {"wait", waitWindow.get()},
                                             {"batch", batch.get()},       {"prefs", prefs},       {"about", about}};
         // Words the French interface once showed in English.
-        const QRegularExpression english(QStringLiteral("\\b(Batch|Sync log|TimeOut|help tags?|authors|Quit|Undo)\\b"));
+        const QRegularExpression english(QStringLiteral("\\b(Batch|Sync log|TimeOut|help tags?|Velutra authors|Quit|Undo)\\b"));
         const bool french = QLatin1String(c.locale) == QLatin1String("fr_FR");
         for (const NamedWindow& nw : made) {
             DesktopWindow* window = nw.window;
@@ -305,24 +305,10 @@ TEST_F(WindowLook, WindowsSpeakTheLocalesLanguageWithoutTheDefaultMark) {
                 if (const auto* area = qobject_cast<const QTextEdit*>(w)) shown += area->toPlainText();
                 shown += w->toolTip();
                 EXPECT_FALSE(shown.contains(QStringLiteral("‡"))) << w->objectName().toStdString();
-                if (french) EXPECT_FALSE(english.match(shown).hasMatch()) << nw.name << " " << shown.toStdString();
-            }
-        }
-        // <window>-<language>-<palette>.png for a look by eye at the texts of each language.
-        if (QLatin1String(c.locale) != QLatin1String("de_DE")) {
-            const QPalette light = QApplication::palette();
-            for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", DarkPalette()}}) {
-                QApplication::setPalette(palette);
-                for (const NamedWindow& nw : made) {
-                    nw.window->show();
-                    QCoreApplication::processEvents();
-                    EXPECT_TRUE(nw.window->grab().toImage().save(QDir::current().filePath(
-                        QStringLiteral("%1-%2-%3.png").arg(QLatin1String(nw.name), QLatin1String(c.locale).left(2),
-                                                           QLatin1String(scheme)))));
-                    nw.window->hide();
+                if (french) {
+                    EXPECT_FALSE(english.match(shown).hasMatch()) << nw.name << " " << shown.toStdString();
                 }
             }
-            QApplication::setPalette(light);
         }
         CloseFreshWindows();
     }

@@ -221,7 +221,8 @@ int _Main(int argc, char** argv, const Options& options) {
         if (options.requireResources) {
             if (const QString missing = MissingResources(); !missing.isEmpty()) {
                 std::fprintf(stderr, "%s\n", qPrintable(missing));
-                MessageBox(missing);
+                // A check of an installed copy has nobody to answer a message.
+                if (!options.quitWhenStarted) MessageBox(missing);
                 return 1;
             }
         }

@@ -14,6 +14,7 @@
 #include "helpers/FnctsState.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QPointer>
 #include <algorithm>
@@ -191,7 +192,9 @@ void RePosSuiveur(QRect& follower, QMargins cadre, const DesktopWindow* main, De
 
 QMargins Cadre(const DesktopWindow* window) {
     const QRect inner = window->geometry(), outer = window->frameGeometry();
-    const int menu = window->Top() - inner.top();
+    // The menu bar's room, even while the window's layout has not placed it yet.
+    const QMenuBar* bar = window->QtMenuBar();
+    const int menu = std::max(window->Top() - inner.top(), bar ? bar->sizeHint().height() : 0);
     return QMargins(inner.left() - outer.left(), std::max(inner.top() - outer.top(), kBarreTitre) + menu,
                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }

@@ -85,7 +85,9 @@ TEST(StartupTest, MissingResourcesAreNamed) {
         LocalizedStrings::SetResourcesFolderOverride(resources);
         const QString said = Startup::MissingResources();
         EXPECT_EQ(said.isEmpty(), !missing);
-        if (missing) EXPECT_TRUE(said.contains(folder)) << said.toStdString();
+        if (missing) {
+            EXPECT_TRUE(said.contains(folder)) << said.toStdString();
+        }
     }
     LocalizedStrings::SetResourcesFolderOverride(QString());
 }

@@ -32,8 +32,14 @@ int main(int argc, char** argv) {
     // A test that starts this program again may hand it a preferences file to launch with.
     if (const char* prefs = std::getenv("VELUTRA_TEST_PREFS"))
         testsupport::writeFile(data / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt", testsupport::readFile(prefs));
-    // Tests compare texts with their defaults whatever the machine's locale.
-    LocalizedStrings::SetDefaultsOnly(true);
+    // Tests compare texts with their defaults whatever the machine's locale; pictures for people
+    // are made in a language given to them.
+    if (const char* language = std::getenv("VELUTRA_TEST_LANGUAGE")) {
+        LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(language));
+    } else {
+        LocalizedStrings::SetDefaultsOnly(true);
+    }
     // A first launch shows the About window modally; nobody would close it here.
     AppWindows().ShowModalWinInfos = [] {};
     int result = 1;

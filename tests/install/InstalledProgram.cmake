@@ -50,4 +50,14 @@ endif()
 if(NOT EXISTS "${WORK}/data/fr.Parvane.Velutra Datas/Velutra Prefs.txt")
   message(FATAL_ERROR "the installed program wrote no preferences: ${out}")
 endif()
+
+# Without its resources it refuses to start and names where it looked.
+file(RENAME "${prefix}/share/velutra" "${prefix}/share/velutra-away")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen HOME=${WORK}/home XDG_DATA_HOME=${WORK}/data
+          XDG_DATA_DIRS=${WORK}/shared TMPDIR=${WORK}/tmp VELUTRA_QUIT_WHEN_STARTED=1 "${prefix}/bin/velutra"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 300)
+if(rc EQUAL 0 OR NOT out MATCHES "cannot find its resources" OR NOT out MATCHES "${prefix}/share/velutra")
+  message(FATAL_ERROR "started without its resources (${rc}): ${out}")
+endif()
 file(REMOVE_RECURSE "${WORK}")

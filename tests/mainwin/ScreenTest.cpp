@@ -67,8 +67,11 @@ TEST(MainWinScreen, WindowsStandOnTheScreenBesideEachOther) {
         EXPECT_GE(f->frame.left(), screen.left());
         EXPECT_LE(f->frame.right(), screen.right());
         // As much of it as the screen holds: a frame taller than the screen starts at its top.
-        if (f->frame.height() > screen.height()) EXPECT_EQ(f->frame.top(), screen.top());
-        else EXPECT_LE(f->frame.bottom(), screen.bottom());
+        if (f->frame.height() > screen.height()) {
+            EXPECT_EQ(f->frame.top(), screen.top());
+        } else {
+            EXPECT_LE(f->frame.bottom(), screen.bottom());
+        }
     }
 
     EXPECT_FALSE(g_settings.frame.intersects(g_main.titleBar));
@@ -76,7 +79,9 @@ TEST(MainWinScreen, WindowsStandOnTheScreenBesideEachOther) {
     const bool roomBelow = g_main.frame.bottom() + kGap + g_settings.frame.height() <= screen.bottom();
     const bool roomBeside = g_main.frame.right() + kGap + g_settings.frame.width() <= screen.right() ||
                             g_main.frame.left() - kGap - g_settings.frame.width() >= screen.left();
-    if (roomBelow) EXPECT_GT(g_settings.frame.top(), g_main.frame.bottom());
+    if (roomBelow) {
+        EXPECT_GT(g_settings.frame.top(), g_main.frame.bottom());
+    }
     if (roomBelow || roomBeside) {
         for (const DesktopUIControl* c : w->Controls()) {
             if (!c->Visible()) continue;

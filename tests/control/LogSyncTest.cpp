@@ -136,12 +136,12 @@ TEST_F(LogSyncFixture, TickedLinesAreCarriedOutAndNothingElse) {
         std::set<std::string> src, cib;
     };
     const Case cases[] = {
-        {0, 0, {"new.txt", "upd.txt", "extra.txt", "d:"},
+        {0, 0, {"new.txt", "upd.txt", "extra.txt", "/d"},
          {"new.txt", "keep.txt", "upd.txt", "extra.txt", "d", "gone.txt"},
          {"new.txt", "upd.txt", "extra.txt", "d", "gone.txt"}},
         {1, 1, {"new.txt", "upd.txt"}, {"new.txt", "keep.txt", "upd.txt", "d"},
          {"new.txt", "upd.txt", "extra.txt", "gone.txt"}},
-        {2, 3, {"new.txt", "upd.txt", "extra.txt", "d:"}, {"new.txt", "keep.txt", "upd.txt", "d"},
+        {2, 3, {"new.txt", "upd.txt", "extra.txt", "/d"}, {"new.txt", "keep.txt", "upd.txt", "d"},
          {"new.txt", "upd.txt", "d", "gone.txt"}},
     };
     for (const Case& c : cases) {
@@ -226,10 +226,10 @@ TEST_F(LogSyncFixture, ALineWhoseItemChangedIsRefused) {
         {"edited target", 1, QStringLiteral("upd.txt"),
          [](const std::string&, const std::string& c) { writeFile(c + "/upd.txt", "the user's edit"); },
          [](const std::string&, const std::string& c) { EXPECT_EQ(readFile(c + "/upd.txt"), "the user's edit"); }},
-        {"folder grew", 2, QStringLiteral("old:"),
+        {"folder grew", 2, QStringLiteral("/old"),
          [](const std::string&, const std::string& c) { writeFile(c + "/old/deep/new.txt", "kept"); },
          [](const std::string&, const std::string& c) { EXPECT_EQ(readFile(c + "/old/deep/new.txt"), "kept"); }},
-        {"file in a deep folder edited", 2, QStringLiteral("old:"),
+        {"file in a deep folder edited", 2, QStringLiteral("/old"),
          [](const std::string&, const std::string& c) {
              writeFile(c + "/old/sub/f.txt", "edited");
              SetAge(c + "/old/sub/f.txt", -100);
@@ -287,7 +287,7 @@ TEST_F(LogSyncFixture, APackageEditedInsideAfterTheSimulationIsNotReplaced) {
         SetAge(cib + "/Notes.rtfd", 3600);
         Simulate(2);
         const std::uint32_t errors = w->NbErrRemplAnc;
-        const std::vector<int> rows = Tick({QStringLiteral("Notes.rtfd:")});
+        const std::vector<int> rows = Tick({QStringLiteral("/Notes.rtfd")});
         ASSERT_EQ(rows.size(), 1u);
         if (edited) {
             // Written in place: the package's own date does not move.
@@ -378,7 +378,7 @@ TEST_F(LogSyncFixture, PrefixDeletionLinesDeleteBothItems) {
     writeFile(cib + "/keep.txt", "keep");
     writeFile(cib + "/c.txt", "plain");
     Simulate(1);
-    const std::vector<int> rows = Tick({prefix + QStringLiteral("c.txt"), QStringLiteral(":c.txt")});
+    const std::vector<int> rows = Tick({prefix + QStringLiteral("c.txt"), QStringLiteral("/c.txt")});
     ASSERT_TRUE(CarryOut());
     EXPECT_EQ(rawNames(src), std::set<std::string>{"keep.txt"});
     EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
@@ -414,7 +414,7 @@ TEST_F(LogSyncFixture, AFolderCopiedWholeLosesOnlyWhatTheSimulationIgnored) {
         Simulate(1);
         setList(QStringLiteral("other.txt"));
         if (madeMeanwhile) writeFile(cib + "/d/junk.txt", "the user's");
-        const std::vector<int> rows = Tick({QStringLiteral("d:")});
+        const std::vector<int> rows = Tick({QStringLiteral("/d")});
         ASSERT_EQ(rows.size(), 1u);
         ASSERT_TRUE(CarryOut());
         EXPECT_EQ(rawNames(src + "/d"), (std::set<std::string>{"inner.txt", "junk.txt", "sub"}));

@@ -2,7 +2,10 @@
 
 #include "control/RunControl.h"
 #include "framework/DesktopTextField.h"
+#include "helpers/FnctsPaths.h"
 #include "log/WinLog.h"
+
+#include <QFileInfo>
 
 #include <atomic>
 #include <thread>
@@ -72,5 +75,23 @@ TEST_F(RunFixture, TheProgressTextKeepsOnlyTheLatest) {
     std::thread again([&] { w->PostThr(14, 0, QStringLiteral("four")); });
     again.join();
     ASSERT_TRUE(testsupport::waitFor([&] { return log->EditFieldPath->Text() == QStringLiteral("four"); }));
+    log->CloseWithoutAsking();
+}
+
+// The progress of a run, the item last worked on, reads in the path field as a Linux path.
+TEST_F(RunFixture, TheProgressPathReadsAsALinuxPath) {
+    class WinLog* log = FreshLog();
+    ASSERT_TRUE(w->ThSegButtAffLog);
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "nouveau 1.txt", "x");
+    const QString file = QFileInfo(dir.qpath() + QStringLiteral("/nouveau 1.txt")).canonicalFilePath();
+    const QString text = Fncts::AbsPath_f(FolderItem(file), true);
+    // Every text shown is kept: the pointer over the fresh window may show the note afterwards.
+    QStringList shown;
+    log->EditFieldPath->TextChanged = [&] { shown.append(log->EditFieldPath->Text()); };
+    std::thread worker([&] { WinMainTestAccess::SynchroAa(text, false); });
+    worker.join();
+    EXPECT_TRUE(loopUntil([&] { return shown.contains(file); })) << shown.join(u'|').toStdString();
+    log->EditFieldPath->TextChanged = nullptr;
     log->CloseWithoutAsking();
 }

@@ -2,6 +2,8 @@
 
 #include "framework/DesktopPopupMenu.h"
 
+#include <QDir>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -128,10 +130,12 @@ TEST_F(RunFixture, EveryWalkSharesTheDepthLimit) {
     EXPECT_EQ(app().JournCol3.at(last), w->TabSymb.value(0) + w->TabSymb.value(4));
     std::string bottom = "/d";
     for (int i = 1; i < FolderItem::MaximumDepth; ++i) bottom += "/d";
-    const QString deepest = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src + bottom)), true);
-    EXPECT_TRUE(app().JournCol5.at(last).endsWith(deepest)) << app().JournCol5.at(last).right(80).toStdString();
-    EXPECT_TRUE(app().JournCol7.at(last).endsWith(
-        Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib + bottom)), true)));
+    // The line names them as Linux paths.
+    const auto deepest = [&bottom](const std::string& side) {
+        return QDir(QString::fromStdString(side)).canonicalPath() + QString::fromStdString(bottom);
+    };
+    EXPECT_TRUE(app().JournCol5.at(last).endsWith(deepest(src))) << app().JournCol5.at(last).right(80).toStdString();
+    EXPECT_TRUE(app().JournCol7.at(last).endsWith(deepest(cib)));
 }
 
 // Folders and packages copied whole carry the offset on every item they hold, whatever the

@@ -4,6 +4,7 @@
 #include "core/System.h"
 #include "log/WinLog.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include <fcntl.h>
@@ -420,9 +421,11 @@ TEST_F(EngineTest, ProgressTextFollowsEachEntryOfEachPass) {
             if (shown[i].contains(part)) return i;
         return qsizetype(-1);
     };
-    const QString srcFolder = P(src), cibFolder = P(cib);
-    const qsizetype listingS = firstIndex(srcFolder + QStringLiteral(":"));
-    const qsizetype listingC = firstIndex(cibFolder + QStringLiteral(":"));
+    // Shown as Linux paths: the listing's count follows its folder's path.
+    const QString srcFolder = QDir(QString::fromStdString(src)).canonicalPath();
+    const QString cibFolder = QDir(QString::fromStdString(cib)).canonicalPath();
+    const qsizetype listingS = firstIndex(srcFolder + u'/');
+    const qsizetype listingC = firstIndex(cibFolder + u'/');
     ASSERT_GE(listingS, 0) << shown.join(u'|').toStdString();
     EXPECT_GT(listingC, listingS) << shown.join(u'|').toStdString();
     // Each source entry is shown after the listings; the target pass shows its own entries only.

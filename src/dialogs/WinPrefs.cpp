@@ -70,6 +70,8 @@ int clampIndex(int i, qsizetype size) { return size <= 0 ? 0 : std::clamp(i, 0, 
 
 QString entryAt(const QStringList& table, int i) { return i >= 0 && i < table.size() ? table[i] : QString(); }
 
+bool UpdateOffered() { return !App::VersionFileAddress().isEmpty(); }
+
 }  // namespace
 
 WinPrefs::WinPrefs() {
@@ -233,7 +235,9 @@ void WinPrefs::Event_Opening() {
 
     Fncts::OuvrirModal(DrapMovableModal, DrapMenuTemp);
 
-    CheckBoxAutoUpdt->SetValue(a.AutoCheckUpdt);
+    // A build without an update address offers no automatic check; the stored choice is kept.
+    CheckBoxAutoUpdt->SetValue(UpdateOffered() && a.AutoCheckUpdt);
+    CheckBoxAutoUpdt->SetEnabled(UpdateOffered());
     CheckBoxAffHlpTg->SetValue(Fncts::AffHelpTag);
     CheckBoxOuvLogLch->SetValue(a.OuvLogLch);
     CheckBoxOuvLogApS->SetValue(a.OuvLogApS);
@@ -258,6 +262,7 @@ void WinPrefs::Event_Opening() {
     CheckBoxHighCpu->SetValue(a.AppNapHighCpu);
     CreerPopupFonts(false);
     AffMasqHelpTag(QString(), QString());
+    AffMasqHelpTag(QStringLiteral("CheckBoxAutoUpdt"), UpdateOffered() ? QString() : Localisation::VMaJ_Indispo_HT());
     InitWinPref = true;
 }
 
@@ -324,7 +329,7 @@ void WinPrefs::AffMasqHelpTag(const QString& ctrlName, const QString& newTag) {
 
 void WinPrefs::PushButtOk_Pressed() {
     App& a = app();
-    a.AutoCheckUpdt = CheckBoxAutoUpdt->Value();
+    if (UpdateOffered()) a.AutoCheckUpdt = CheckBoxAutoUpdt->Value();
     if (CheckBoxAffHlpTg->Value() != Fncts::AffHelpTag) {
         Fncts::AffHelpTag = CheckBoxAffHlpTg->Value();
         WinMain()->AffMasqHelpTag(QString(), QString());

@@ -774,9 +774,13 @@ WinBatchReglages WinBatch::Reglages() const {
     r.BatchTtes = CheckBoxBatchTtes->Value();
     r.BatchPrg = CheckBoxBatchPrg->Value();
     for (int k = 0; k < 7 && k < SegButt_Jsem->SegmentCount(); ++k) r.Jsem[std::size_t(k)] = SegButt_Jsem->SegmentAt(k).Selected();
-    // A time still being typed ("" or "007") is kept as its formatting will show it, the form
-    // the preferences reader accepts.
-    for (int k = 0; k < 3; ++k) r.HrMnSc[k] = InitWinBatch ? Deux(HrMnScRet[k]) : TextFieldHrMnSc[k]->Text();
+    // A time still being typed that the preferences reader would refuse ("" or "007") is kept as
+    // its formatting will show it; one or two digits stay as they are.
+    for (int k = 0; k < 3; ++k) {
+        const QString t = TextFieldHrMnSc[k]->Text();
+        const bool read = !t.isEmpty() && t.size() <= 2 && Val(t) == HrMnScRet[k];
+        r.HrMnSc[k] = !InitWinBatch || read ? t : Deux(HrMnScRet[k]);
+    }
     return r;
 }
 

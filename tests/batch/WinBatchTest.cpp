@@ -736,7 +736,7 @@ TEST_F(BatchFixture, TimeBeingTypedIsSavedAsItWillShow) {
         const char* minute;
         const char* saved;
         int h, m;
-    } cases[] = {{"", "007", "00\t07\t00", 0, 7}, {"7", "5", "07\t05\t00", 7, 5}, {"23", "", "23\t00\t00", 23, 0}};
+    } cases[] = {{"", "007", "00\t07\t00", 0, 7}, {"7", "5", "7\t5\t00", 7, 5}, {"23", "", "23\t00\t00", 23, 0}};
     a.DateDuJour = DateTime::FromMSecsSinceEpoch(now);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);

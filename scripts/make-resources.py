@@ -508,50 +508,6 @@ def pic_icon(size):
     return c
 
 
-# Stroke letters for the logo's word mark, in a 10-unit cap height box.
-def letters(x, y, h, w, word):
-    s = h / 10.0
-    shapes = []
-    pen = x
-    for ch in word:
-        P = lambda u, v: (pen + u * s, y + v * s)
-        seg = lambda a, b: shapes.append(segment(*P(*a), *P(*b), w))
-        if ch == "K":
-            seg((0, 0), (0, 10)); seg((6, 0), (0.6, 5.4)); seg((2.3, 3.8), (6.4, 10)); adv = 8.8
-        elif ch == "O":
-            cx, cy = P(5.0, 5.0)
-            shapes.append(arc(cx, cy, 5 * s, 0, 359.99, w)); adv = 12.6
-        elif ch == "R":
-            seg((0, 0), (0, 10)); seg((0, 0), (3.4, 0)); seg((0, 5.4), (3.4, 5.4))
-            cx, cy = P(3.4, 2.7)
-            shapes.append(arc(cx, cy, 2.7 * s, -90, 90, w)); seg((3.0, 5.4), (6.0, 10)); adv = 8.6
-        elif ch == "V":
-            seg((0, 0), (3.2, 10)); seg((3.2, 10), (6.4, 0)); adv = 8.8
-        elif ch == "E":
-            seg((0, 0), (0, 10)); seg((0, 0), (5, 0)); seg((0, 5), (4.2, 5)); seg((0, 10), (5, 10))
-            adv = 7.4
-        elif ch == "L":
-            seg((0, 0), (0, 10)); seg((0, 10), (5, 10)); adv = 6.0
-        pen += adv * s
-    return shapes
-
-
-def pic_logo(dark, scale):
-    # The development tool's mark: a rounded square holding a geometric "K"
-    # made of a bar and two offset chevron blades, then the word mark.
-    c = Canvas(int(148 * scale), int(22 * scale), scale)
-    ink = hexc("#ECEFF3") if dark else hexc("#1E2A38")
-    accent = hexc("#F2A33A") if dark else hexc("#D9702B")
-    c.fill(rrect(1, 1, 21, 21, 5), ink)
-    paper = hexc("#1E2A38") if dark else hexc("#FFFFFF")
-    c.fill(segment(7.2, 5.5, 7.2, 16.5, 2.8), paper)
-    c.fill(polygon([(15.8, 4.6), (18.2, 4.6), (12.3, 11.0), (9.9, 11.0)]), paper)
-    c.fill(polygon([(12.3, 11.0), (9.9, 11.0), (15.8, 17.4), (18.2, 17.4)]), accent)
-    for sh in letters(30, 5.5, 11, 1.6, "KORVEL"):
-        c.fill(sh, ink)
-    return c
-
-
 PICTURES = [
     ("PtitPointGris", lambda: pic_dot(hexc("#9A9DA3"))),
     ("PtitPointVert", lambda: pic_dot(hexc("#34B25A"))),
@@ -561,10 +517,6 @@ PICTURES = [
     ("Mode2img", lambda: pic_mode(2)),
     ("IconApp_128", lambda: pic_icon(128)),
     ("IconApp_128@2x", lambda: pic_icon(256)),
-    ("Korvel_Logo_Lm", lambda: pic_logo(False, 1)),
-    ("Korvel_Logo_Lm@2x", lambda: pic_logo(False, 2)),
-    ("Korvel_Logo_Dm", lambda: pic_logo(True, 1)),
-    ("Korvel_Logo_Dm@2x", lambda: pic_logo(True, 2)),
 ]
 
 # ---------------------------------------------------------------------------

@@ -181,10 +181,15 @@ public:
     // The menu item of that name in the application's menu bar.
     static DesktopMenuItem* MenuItem(const QString& name);
 
-    // Web site addresses (https only).
+    // Addresses set at build time: the web site and the version file (https), the authors'
+    // e-mail address. An empty one leaves out what would use it (the FAQ lives on the site).
     static QString SiteAddress();
     static QString FaqAddress();
+    static QString ContactAddress();
     static QString VersionFileAddress();
+    // Tests: addresses in place of the build's; ResetAddressesForTests gives the build's back.
+    static void SetAddressesForTests(const QString& site, const QString& contact, const QString& versionFile);
+    static void ResetAddressesForTests();
     // The fixed build date shown in the help message.
     static QString BuildDate();
 

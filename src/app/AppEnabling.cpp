@@ -51,7 +51,11 @@ void App::Event_MenuBarSelected() {
     if (winItems) CheckWinMenu();
     MenuItem(QStringLiteral("AideAide"))->SetEnabled(menu);
     MenuItem(QStringLiteral("AppleApropos"))->SetEnabled(menu);
-    MenuItem(QStringLiteral("AppleVMaJ"))->SetEnabled(menu);
+    // A build without an update address has no update check: the item says so.
+    const bool updates = !VersionFileAddress().isEmpty();
+    DesktopMenuItem* check = MenuItem(QStringLiteral("AppleVMaJ"));
+    check->SetEnabled(menu && updates);
+    check->SetTooltip(updates ? QString() : Localisation::VMaJ_Indispo_HT());
 }
 
 void App::CheckWinMenu() {

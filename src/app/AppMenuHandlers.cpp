@@ -28,12 +28,32 @@ void openHttps(const QString& address) {
     if (url.isValid() && url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
 }
 
+// The build settings VELUTRA_SITE_URL, VELUTRA_CONTACT_EMAIL and VELUTRA_UPDATE_URL, checked at
+// configuration; tests put others in their place.
+struct Addresses {
+    QString site = QStringLiteral(VELUTRA_SITE_URL);
+    QString contact = QStringLiteral(VELUTRA_CONTACT_EMAIL);
+    QString versionFile = QStringLiteral(VELUTRA_UPDATE_URL);
+};
+
+Addresses& addresses() {
+    static Addresses a;
+    return a;
+}
+
 }  // namespace
 
-QString App::SiteAddress() { return QStringLiteral("https://velutra.example.org"); }
-QString App::FaqAddress() { return SiteAddress() + QStringLiteral("/Korvel/PgAide/Velutra_FAQ.html"); }
-// The address is a build setting (VELUTRA_UPDATE_URL), checked at configuration to be https.
-QString App::VersionFileAddress() { return QStringLiteral(VELUTRA_UPDATE_URL); }
+QString App::SiteAddress() { return addresses().site; }
+QString App::FaqAddress() {
+    return SiteAddress().isEmpty() ? QString() : SiteAddress() + QStringLiteral("/Korvel/PgAide/Velutra_FAQ.html");
+}
+QString App::ContactAddress() { return addresses().contact; }
+QString App::VersionFileAddress() { return addresses().versionFile; }
+
+void App::SetAddressesForTests(const QString& site, const QString& contact, const QString& versionFile) {
+    addresses() = {site, contact, versionFile};
+}
+void App::ResetAddressesForTests() { addresses() = Addresses(); }
 QString App::BuildDate() { return QStringLiteral("2025-09-21\u00A019:10\u00A0CET"); }
 
 bool App::_FichierChDossS_Action() {
@@ -131,8 +151,10 @@ bool App::_AideAide_Action() {
     if (!itemEnabled("AideAide")) return true;
     const QString message = Localisation::AideNonDispoMessage(
         QStringLiteral("Velutra"), [](const QString& sep) { return Fncts::TypeCompil(sep); }, BuildDate());
+    // No FAQ button where the build names no web site.
     const int button = Fncts::MyDialogBox(message, QString(), Localisation::Btn_LireAbout(), Localisation::Btn_Fermer(),
-                                          Localisation::Btn_FAQ(), Fncts::IconNote, nullptr, true);
+                                          FaqAddress().isEmpty() ? QString() : Localisation::Btn_FAQ(),
+                                          Fncts::IconNote, nullptr, true);
     if (button == 1) {
         AppWindows().ShowModalWinInfos();
     } else if (button == 3) {

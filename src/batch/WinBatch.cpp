@@ -176,6 +176,10 @@ void WinBatch::_CreateControls0() {
     EdFieldTimer->SetTextColor(Qt::black);
     EdFieldTimer->SetText(QStringLiteral("88888"));
     EdFieldTimer->TextChanged = [this] { EdFieldTimer_TextChanged(); };
+    EdFieldTimer->KeyDown = [this](const QString& k) { return EdFieldTimer_KeyDown(k); };
+    EdFieldTimer->FocusLost = [this] { EdFieldTimer_FocusLost(); };
+    TimerTempo = timer(this, "TimerTempo", 800);
+    TimerTempo->Action = [this] { TimerTempo_Action(); };
 
     CheckBoxBatchPrg = place<DesktopCheckBox>(this, "CheckBoxBatchPrg", 10, 568, 20, 20, true, false, false, true);
     CheckBoxBatchPrg->SetTooltip(Localisation::ChBoxBatchP_HT());
@@ -195,7 +199,8 @@ void WinBatch::_CreateControls0() {
         t->SetIndex(f.index);
         t->SetValidationMask(QStringLiteral("999"));
         t->SetTextAlignment(DesktopTextField::AlignRight);
-        t->SetFontSize(10);
+        // Two digits legible in the designed 21 by 18 (see StyleHoraire for the frame).
+        t->SetFontSize(13);
         t->SetBackgroundColor(Qt::white);
         t->SetTextColor(Qt::black);
         t->SetText(Deux(kHrMnScDesign[f.index]));
@@ -243,6 +248,7 @@ void WinBatch::_CreateControls0() {
                                Localisation::Btn_J_Di()})
         SegButt_Jsem->AddSegment(day, 22);
     SegButt_Jsem->ResizeSegmentsToFit();
+    StyleHoraire();
     SegButt_Jsem->Pressed = [this](int s) { SegButt_Jsem_Pressed(s); };
 
     // Keyboard focus order: the canvas first, then the fields.
@@ -258,6 +264,30 @@ void WinBatch::_CreateControls0() {
     KeyDown = [this](const QString& key) { return Event_KeyDown(key); };
     Moved = [this] { Event_Moved(); };
     Activated = [this] { Event_Activated(); };
+}
+
+// The toolkit's style marks a chosen day by a slightly darker grey, and shows a field's focus by
+// a faint ring: a chosen day takes the selection colours and the field with the focus a thick
+// frame in them, from the window's palette, set again when the palette changes.
+void WinBatch::StyleHoraire() {
+    const QPalette& p = palette();
+    const auto c = [&p](QPalette::ColorRole r) { return p.color(r).name(); };
+    SegButt_Jsem->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; padding: 0px; } "
+                       "QToolButton:checked { background: %4; color: %5; border-color: %4; font-weight: bold; } "
+                       "QToolButton:disabled { color: %3; }")
+            .arg(c(QPalette::Button), c(QPalette::ButtonText), c(QPalette::Mid), c(QPalette::Highlight),
+                 c(QPalette::HighlightedText)));
+    for (DesktopTextField* t : TextFieldHrMnSc)
+        t->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid gray; "
+                                        "padding: 0px; selection-background-color: %1; selection-color: %2; } "
+                                        "QLineEdit:focus { border: 2px solid %1; } QLineEdit:disabled { color: gray; }")
+                             .arg(c(QPalette::Highlight), c(QPalette::HighlightedText)));
+}
+
+void WinBatch::changeEvent(QEvent* e) {
+    DesktopWindow::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && SegButt_Jsem) StyleHoraire();
 }
 
 DesktopLabel* WinBatch::LabBlockUI(std::int64_t index) const {
@@ -449,7 +479,7 @@ void WinBatch::UpdtBatchEnabTim(bool recount, bool recompute, bool rearm) {
             CheckBoxBatchPrg->SetValue(false);
             rearm = true;
         }
-        if (double(Val(EdFieldTimer->Text())) != double(a.BatchTempo))
+        if (!EditTempo && double(Val(EdFieldTimer->Text())) != double(a.BatchTempo))
             MessageBox(kErrHead + QStringLiteral("UpdtBatchEnabTim, EditFieldTimer should be equel to BatchTempo !"));
         DateBatchSync = DateTime::FromMSecsSinceEpoch(due.dueMs);
         if (TimerBatch->RunMode() == Timer::RunModes::Single) TimerBatch->Reset();
@@ -523,25 +553,50 @@ void WinBatch::FinRun(bool stopped) {
 
 // ---- interval and time fields ----
 
+// Each keystroke only waits: "3" on the way to "30", or an emptied field, would bring the next
+// batch nearer. The interval is taken once the user has finished typing it.
 void WinBatch::EdFieldTimer_TextChanged() {
     if (!InitWinBatch) return;
+    EditTempo = EdFieldTimer->Text() != QString::number(app().BatchTempo);
+    if (EditTempo) {
+        TimerTempo->SetRunMode(Timer::RunModes::Single);
+        TimerTempo->Reset();
+    } else {
+        TimerTempo->SetRunMode(Timer::RunModes::Off);
+    }
+}
+
+bool WinBatch::EdFieldTimer_KeyDown(const QString& key) {
+    const char16_t c = key.isEmpty() ? 0 : key.at(0).unicode();
+    if (c != 13 && c != 3) return false;
+    PrendreTempo(true);
+    return true;
+}
+
+void WinBatch::EdFieldTimer_FocusLost() { PrendreTempo(true); }
+
+void WinBatch::TimerTempo_Action() { PrendreTempo(false); }
+
+// Leading zeros are cut and a value above the limit is clamped, with a beep; a finished field
+// below 1 gives back the interval before the edit, never a shorter one.
+void WinBatch::PrendreTempo(bool complete) {
+    if (!InitWinBatch || !EditTempo) return;
+    TimerTempo->SetRunMode(Timer::RunModes::Off);
     App& a = app();
-    QString t = EdFieldTimer->Text();
-    while (t.size() >= 2 && t.startsWith(QLatin1Char('0'))) t.remove(0, 1);
-    const std::int64_t n = Val(t);
+    std::int64_t n = Val(EdFieldTimer->Text());
     if (n < BatchSchedule::kTempoMin) {
+        if (!complete) return;
         Fncts::BeepNbT(1);
-        a.BatchTempo = BatchSchedule::kTempoMin;
-        EdFieldTimer->SetText(QString::number(a.BatchTempo));
+        n = a.BatchTempo;
     } else if (n > BatchSchedule::kTempoMax) {
         Fncts::BeepNbT(1);
-        a.BatchTempo = BatchSchedule::kTempoMax;
-        EdFieldTimer->SetText(QString::number(a.BatchTempo));
-    } else {
-        if (EdFieldTimer->Text() != t) EdFieldTimer->SetText(t);
-        a.BatchTempo = std::uint16_t(n);
+        n = BatchSchedule::kTempoMax;
     }
-    UpdtBatchEnabTim(false, true, false);
+    const bool changed = n != a.BatchTempo;
+    a.BatchTempo = std::uint16_t(n);
+    EdFieldTimer->SetText(QString::number(n));
+    EditTempo = false;
+    if (changed) UpdtBatchEnabTim(false, true, false);
 }
 
 void WinBatch::TextFieldHrMnSc_FocusReceived(int index) {
@@ -580,8 +635,9 @@ void WinBatch::FormatHrMnSc() {
     if (f->Text() != s) f->SetText(s);
     // Writing the two-digit form is no keystroke to wait for.
     TimerHrMnSc->SetRunMode(Timer::RunModes::Off);
+    // A selection shows here even without the focus: only the field being typed in gets one.
     f->SetSelectionStart(0);
-    f->SetSelectionLength(2);
+    if (f->hasFocus()) f->SetSelectionLength(2);
     UpdtBatchEnabTim(false, true, false);
 }
 
@@ -718,7 +774,13 @@ WinBatchReglages WinBatch::Reglages() const {
     r.BatchTtes = CheckBoxBatchTtes->Value();
     r.BatchPrg = CheckBoxBatchPrg->Value();
     for (int k = 0; k < 7 && k < SegButt_Jsem->SegmentCount(); ++k) r.Jsem[std::size_t(k)] = SegButt_Jsem->SegmentAt(k).Selected();
-    for (int k = 0; k < 3; ++k) r.HrMnSc[k] = TextFieldHrMnSc[k]->Text();
+    // A time still being typed that the preferences reader would refuse ("" or "007") is kept as
+    // its formatting will show it; one or two digits stay as they are.
+    for (int k = 0; k < 3; ++k) {
+        const QString t = TextFieldHrMnSc[k]->Text();
+        const bool read = !t.isEmpty() && t.size() <= 2 && Val(t) == HrMnScRet[k];
+        r.HrMnSc[k] = !InitWinBatch || read ? t : Deux(HrMnScRet[k]);
+    }
     return r;
 }
 

@@ -56,6 +56,8 @@ public:
     DesktopCheckBox* CheckBoxBatchTtes = nullptr;
     Timer* TimerBatch = nullptr;
     DesktopTextField* EdFieldTimer = nullptr;
+    // The pause in typing after which an interval being typed is taken.
+    Timer* TimerTempo = nullptr;
     DesktopCheckBox* CheckBoxBatchPrg = nullptr;
     DesktopUpDownArrows* UpDwnArrHrMnSc = nullptr;
     // The time-field control set: 0 hour, 1 minute, 2 second (hidden).
@@ -80,6 +82,9 @@ public:
     void CheckBoxBatchTtes_ValueChanged();
     void TimerBatch_Action();
     void EdFieldTimer_TextChanged();
+    bool EdFieldTimer_KeyDown(const QString& key);
+    void EdFieldTimer_FocusLost();
+    void TimerTempo_Action();
     void CheckBoxBatchPrg_ValueChanged();
     void UpDwnArrHrMnSc_UpPressed();
     void UpDwnArrHrMnSc_DownPressed();
@@ -117,8 +122,8 @@ public:
     // when one of them is damaged.
     static bool LireHrMnSc(const QString texts[3], std::int16_t ret[3]);
 
-    // Called by the run control when a run ends, before the stop flag is cleared: a stop that
-    // ended a run is remembered for the next tick, however late it comes.
+    // Called when a run or a log re-synchronisation ends, before the stop flag is cleared: a
+    // stop that ended it is remembered for the next tick, however late it comes.
     void FinRun(bool stopped);
 
     // ---- fields ----
@@ -134,9 +139,16 @@ public:
     // The clock and time zone of the schedule; tests replace them (empty restores the system's).
     static void SetClockForTests(std::function<qint64()> nowMs, const QTimeZone& zone = QTimeZone());
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     friend struct WinBatchTestAccess;
+    void StyleHoraire();
     void UpDwnHrMnSc(std::int16_t v);
+    // Takes the interval being typed; `complete` when the user has finished it (Return, focus
+    // leaving the field), else after a pause, which waits on for a field still empty or 0.
+    void PrendreTempo(bool complete);
     void FormatHrMnSc();
     static qint64 NowMs();
     static QTimeZone Zone();
@@ -144,6 +156,8 @@ private:
 
     // A stop ended a run since the last tick.
     bool ArretMemo = false;
+    // The interval field holds an edit not taken yet: the schedule keeps the interval before it.
+    bool EditTempo = false;
     // Placement relative to the main window, recorded by RePosFenetr.
     Fncts::DecalageSuiveur Decalage;
     // The saved help tags (Fncts::CmAffMasqHelpTag's table).

@@ -84,7 +84,8 @@ void WinInfos::_CreateControls0() {
     BoutonOk = NewControl<DesktopButton>(this, "BoutonOk", 336, 440, 74, 20);
     BoutonOk->SetCaption(Localisation::Btn_Ok());
     BoutonOk->SetDefault(true);
-    BoutonOk->SetCancel(false);
+    // Escape closes the window too, as a Linux desktop's information windows do.
+    BoutonOk->SetCancel(true);
     BoutonOk->Pressed = [this] { BoutonOk_Pressed(); };
 
     StaticTextNomProg = label(this, "StaticTextNomProg", 111, 139, 208, 36, 16, 2, Encres::Texte());
@@ -106,10 +107,11 @@ void WinInfos::_CreateControls0() {
         l->MouseDown = [](int, int) { return true; };
         return l;
     };
-    Web2 = lien("Web2", 20, 375, 190, 0, App::SiteAddress(), true, false);
-    Web1 = lien("Web1", 20, 390, 190, 0, App::SiteAddress() + QStringLiteral("/authors/"), false, false);
-    Email2 = lien("Email2", 250, 375, 160, 3, QStringLiteral("velutra@example.org"), true, true);
-    Email1 = lien("Email1", 250, 390, 160, 3, QStringLiteral("authors@velutra.example.org"), false, true);
+    // A link only where the build gives its address.
+    Web2 = lien("Web2", 20, 375, 190, 0, App::SiteAddress(), !App::SiteAddress().isEmpty(), false);
+    Web1 = lien("Web1", 20, 390, 190, 0, App::SiteAddress(), false, false);
+    Email2 = lien("Email2", 250, 375, 160, 3, App::ContactAddress(), !App::ContactAddress().isEmpty(), true);
+    Email1 = lien("Email1", 250, 390, 160, 3, App::ContactAddress(), false, true);
 
     CanvDevLogo = NewControl<DesktopCanvas>(this, "CanvDevLogo", 20, 439, 148, 22);
     CanvDevLogo->SetTransparent(true);
@@ -205,9 +207,19 @@ void WinInfos::Lien_MouseUp(QWidget* control, int x, int y, const QString& targe
     ouvrir(target);
 }
 
+// A plain mark of our own naming the toolkit of this build, as the build line does; it links to
+// the toolkit's site.
 void WinInfos::CanvDevLogo_Paint(Graphics& g) {
-    const auto logo = Color::IsDarkMode() ? Korvel_Logo_Dm() : Korvel_Logo_Lm();
-    if (logo) g.DrawPicture(*logo, 0, 0);
+    g.SetDrawingColor(Encres::Lien());
+    g.SetBold(true);
+    g.SetFontSize(16);
+    const QString name = QStringLiteral("Qt");
+    const double baseline = (g.Height() + g.TextAscent()) / 2 - 1;
+    g.DrawText(name, 0, baseline);
+    const double x = g.TextWidth(name) + 5;
+    g.SetBold(false);
+    g.SetFontSize(11);
+    g.DrawText(QStringLiteral(QT_VERSION_STR), x, baseline);
 }
 
 void WinInfos::CanvIcon_Paint(Graphics& g) {

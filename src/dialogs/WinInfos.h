@@ -65,7 +65,7 @@ public:
     // The e-mail link to `address`, its subject naming this build; address and subject are
     // each percent-encoded.
     static QString LienEmail(const QString& address);
-    // The development tool's web site, opened by the logo.
+    // The toolkit's web site, opened by the logo.
     static QString SiteOutilDev();
 
 private:

@@ -74,6 +74,8 @@ QString entryAt(const QStringList& table, int i) { return i >= 0 && i < table.si
 // marks of the even-width classes are.
 QString fontRow(const QString& entry) { return entry.startsWith(QChar(0x236F)) ? entry.mid(1) : entry; }
 
+bool UpdateOffered() { return !App::VersionFileAddress().isEmpty(); }
+
 }  // namespace
 
 WinPrefs::WinPrefs() {
@@ -237,7 +239,9 @@ void WinPrefs::Event_Opening() {
 
     Fncts::OuvrirModal(DrapMovableModal, DrapMenuTemp);
 
-    CheckBoxAutoUpdt->SetValue(a.AutoCheckUpdt);
+    // A build without an update address offers no automatic check; the stored choice is kept.
+    CheckBoxAutoUpdt->SetValue(UpdateOffered() && a.AutoCheckUpdt);
+    CheckBoxAutoUpdt->SetEnabled(UpdateOffered());
     CheckBoxAffHlpTg->SetValue(Fncts::AffHelpTag);
     CheckBoxOuvLogLch->SetValue(a.OuvLogLch);
     CheckBoxOuvLogApS->SetValue(a.OuvLogApS);
@@ -262,6 +266,7 @@ void WinPrefs::Event_Opening() {
     CheckBoxHighCpu->SetValue(a.AppNapHighCpu);
     CreerPopupFonts(false);
     AffMasqHelpTag(QString(), QString());
+    AffMasqHelpTag(QStringLiteral("CheckBoxAutoUpdt"), UpdateOffered() ? QString() : Localisation::VMaJ_Indispo_HT());
     InitWinPref = true;
 }
 
@@ -328,7 +333,7 @@ void WinPrefs::AffMasqHelpTag(const QString& ctrlName, const QString& newTag) {
 
 void WinPrefs::PushButtOk_Pressed() {
     App& a = app();
-    a.AutoCheckUpdt = CheckBoxAutoUpdt->Value();
+    if (UpdateOffered()) a.AutoCheckUpdt = CheckBoxAutoUpdt->Value();
     if (CheckBoxAffHlpTg->Value() != Fncts::AffHelpTag) {
         Fncts::AffHelpTag = CheckBoxAffHlpTg->Value();
         WinMain()->AffMasqHelpTag(QString(), QString());

@@ -143,6 +143,14 @@ void DesktopMenuItem::SetEnabled(bool v) {
         if (m) m->setEnabled(v);
 }
 
+// An action's tooltip falls back to its text; a menu shows only the one set here.
+QString DesktopMenuItem::Tooltip() const { return tooltip_; }
+
+void DesktopMenuItem::SetTooltip(const QString& t) {
+    tooltip_ = t;
+    action_->setToolTip(t);
+}
+
 void DesktopMenuItem::SetVisible(bool v) {
     visible_ = v;
     action_->setVisible(v);
@@ -178,6 +186,7 @@ DesktopMenuItem* DesktopMenuItem::Child(const QString& name) const {
 
 void DesktopMenuItem::FillQtMenu(QMenu* menu) {
     qtMenus_.emplace_back(menu);
+    menu->setToolTipsVisible(true);
     menu->setEnabled(Enabled());
     menu->menuAction()->setVisible(visible_);
     for (DesktopMenuItem* c : children_) {

@@ -50,6 +50,9 @@ public:
     void SetVisible(bool v);
     bool HasCheckMark() const;
     void SetHasCheckMark(bool v);
+    // Shown over the item in its menu, a disabled item's included; empty shows none.
+    QString Tooltip() const;
+    void SetTooltip(const QString& t);
 
     // Appends a child entry; this item takes ownership.
     void AddMenu(DesktopMenuItem* item);
@@ -83,6 +86,7 @@ private:
     QString text_;
     QString shown_;
     QString shortcut_;
+    QString tooltip_;
     bool autoEnabled_ = true;
     bool visible_ = true;
     DesktopMenuItem* parent_ = nullptr;

@@ -168,7 +168,9 @@ void DesktopWindow::SetResizeable(bool v) {
     if (v) {
         content_->setMinimumSize(0, 0);
         content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        // The window takes both the content's limits (and the menu bar's height), so the window
+        // manager can neither stretch nor maximise it past them.
+        layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
         SetContentSize(s);
     } else {
         layout()->setSizeConstraint(QLayout::SetFixedSize);

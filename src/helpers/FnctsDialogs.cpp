@@ -64,7 +64,10 @@ public:
                 // The flags below must still be restored.
             }
         }
-        DrapMenu = savedMenu_;
+        // Menus found back on were put back by whatever held them off when the dialog opened (a
+        // modal window the session's end closed under it): that state holds, not the one seen
+        // at the opening.
+        if (!DrapMenu) DrapMenu = savedMenu_;
         if (--OpenDialogs() <= 0) {
             OpenDialogs() = 0;
             DrapDiagBox = false;

@@ -14,7 +14,8 @@ class DesktopLabel;
 // clicks while a dialog is shown as a sheet. Main thread only.
 //
 // While a dialog function runs, Fncts::DrapDiagBox is True and Fncts::DrapMenu is held False;
-// both are put back on every way out, an exception included. Dialogs may nest: DrapDiagBox
+// both are put back on every way out, an exception included (DrapMenu unless it was turned back
+// on meanwhile). Dialogs may nest: DrapDiagBox
 // stays True until the outermost one has closed.
 namespace Fncts {
 

@@ -4,6 +4,7 @@
 #include "log/WinLog.h"
 
 #include "app/App.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "fileops/CopyState.h"
 #include "framework/DesktopButton.h"
@@ -582,6 +583,7 @@ void WinLog::LogSyncEnd2() {
     ListBoxLog->Sort();
     if (m && m->PushButtSync) m->PushButtSync->SetEnabled(true);
     a.EnableMenuBoutons(true, true);
+    if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     if (Fncts::ArretUrg) Fncts::ArretUrg = false;
 }
 

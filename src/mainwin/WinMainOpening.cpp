@@ -42,7 +42,8 @@ std::int64_t NumeroJour(const DateTime& date) {
 }
 
 bool VerifMaJDuJour(bool autoCheck, const DateTime& launch, const DateTime& previousLaunch) {
-    if (!autoCheck || launch.IsNil() || previousLaunch.IsNil()) return false;
+    // A build without an update address has nothing to check.
+    if (!autoCheck || App::VersionFileAddress().isEmpty() || launch.IsNil() || previousLaunch.IsNil()) return false;
     return NumeroJour(launch) - NumeroJour(previousLaunch) > 0;
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 enum SoundId { kBeep3, kBip, kBop, kCoupDeFreins, kRadioBeep, kFileCopied, kZoum, kWhit, kSoundCount };
-enum PictureId { kGris, kVert, kJaune, kMode0, kMode1, kMode2, kIcon, kLogoLm, kLogoDm, kPictureCount };
+enum PictureId { kGris, kVert, kJaune, kMode0, kMode1, kMode2, kIcon, kPictureCount };
 
 struct SoundSlot {
     bool loaded = false;
@@ -82,8 +82,6 @@ std::shared_ptr<const Picture> Mode0img() { return cachedPicture(kMode0, "Mode0i
 std::shared_ptr<const Picture> Mode1img() { return cachedPicture(kMode1, "Mode1img"); }
 std::shared_ptr<const Picture> Mode2img() { return cachedPicture(kMode2, "Mode2img"); }
 std::shared_ptr<const Picture> IconApp_128() { return cachedPicture(kIcon, "IconApp_128@2x"); }
-std::shared_ptr<const Picture> Korvel_Logo_Lm() { return cachedPicture(kLogoLm, "Korvel_Logo_Lm@2x"); }
-std::shared_ptr<const Picture> Korvel_Logo_Dm() { return cachedPicture(kLogoDm, "Korvel_Logo_Dm@2x"); }
 
 QString CopyItemNo(const QVariantList& args) {
     checkArguments(args, "CopyItemNo");

@@ -36,8 +36,6 @@ std::shared_ptr<const Picture> Mode0img();
 std::shared_ptr<const Picture> Mode1img();
 std::shared_ptr<const Picture> Mode2img();
 std::shared_ptr<const Picture> IconApp_128();
-std::shared_ptr<const Picture> Korvel_Logo_Lm();
-std::shared_ptr<const Picture> Korvel_Logo_Dm();
 // Reads the main window's status pictures into the cache, one after the other while `goOn` says so.
 void ReadStatusPictures(const std::function<bool()>& goOn);
 

@@ -59,6 +59,7 @@
     X(Menu_AideAide, "‡Aide Velutra") \
     X(Menu_AppleApropos, "‡À propos de Velutra") \
     X(Menu_AppleVMaJ, "‡Vérifier les mises à jour…") \
+    X(VMaJ_Indispo_HT, "‡Cette version a été construite sans adresse de mise à jour : elle ne peut pas vérifier les mises à jour.") \
     /* Window titles */ \
     X(WinLog_Title, "‡Journal") \
     X(WinConfig_Title, "‡Nom de ces réglages") \

@@ -44,10 +44,13 @@ const State kStates[] = {
 
 class EnablingTest : public ::testing::Test {
 protected:
+    // A build with an update check (without one, its item stays disabled: MenuHandlersTest).
     void SetUp() override {
         SetMessageBoxTestResponder([this](const QString& t) { messages_.append(t); });
+        App::SetAddressesForTests(QString(), QString(), QStringLiteral("https://example.org/v/Velutra_V.txt"));
     }
     void TearDown() override {
+        App::ResetAddressesForTests();
         SetMessageBoxTestResponder(nullptr);
         WinMain()->DrapSyncEnab = savedSyncEnab_;
         WinBatch()->DrapBatchEnab = savedBatchEnab_;

@@ -65,6 +65,7 @@ protected:
         MessageDialog::SetTestResponder(nullptr);
         Fncts::SetAlertForTests(nullptr);
         timer_.SetRunMode(Timer::RunModes::Off);
+        App::ResetAddressesForTests();
         delete main_.data();
         delete log_.data();
     }
@@ -97,6 +98,8 @@ TEST_F(MenuHandlersTest, EveryHandledItemIsBoundByNameInOrder) {
 }
 
 TEST_F(MenuHandlersTest, EachItemReachesItsCommandWhileTheInterfaceIsFree) {
+    const QString address = QStringLiteral("https://example.org/v/Velutra_V.txt");
+    App::SetAddressesForTests(QString(), QString(), address);
     Fncts::DrapMenu = true;
     Fncts::AinitProg = false;  // no Window-menu marks: they would bring the stand-in forward
     segment("SegButtAffBatch", true);
@@ -110,11 +113,9 @@ TEST_F(MenuHandlersTest, EachItemReachesItsCommandWhileTheInterfaceIsFree) {
         {"FichierBatchSync", {"ActButtBatchSync"}},
         {"ApplePrefs", {"WinPrefs"}},
         {"AppleApropos", {"WinInfos"}},
-        {"AppleVMaJ", {"Send GET " + App::VersionFileAddress() + " 10"}},
+        {"AppleVMaJ", {"Send GET " + address + " 10"}},
     };
     for (const Case& c : cases) EXPECT_EQ(choose(c.item), c.expected) << c.item;
-    EXPECT_TRUE(App::VersionFileAddress().startsWith("https://"));
-    EXPECT_TRUE(App::VersionFileAddress().endsWith("/Korvel/NtVers/Velutra_V.txt"));
 
     // The batch command with its window hidden only reports the inconsistency.
     segment("SegButtAffBatch", false);
@@ -171,6 +172,24 @@ TEST_F(MenuHandlersTest, DisabledItemDoesNothingAndCountsAsHandled) {
     }
 }
 
+// A build without an update address has no update check: the item stays disabled, its help tag
+// saying why, and choosing it sends nothing. With an address it works and carries no tag.
+TEST_F(MenuHandlersTest, UpdateCheckOnlyWithAnAddress) {
+    Fncts::DrapMenu = true;
+    Fncts::AinitProg = false;
+    DesktopMenuItem* item = App::MenuItem("AppleVMaJ");
+    for (const QString& address : {QString(), QStringLiteral("https://example.org/v/Velutra_V.txt")}) {
+        SCOPED_TRACE(address.toStdString());
+        App::SetAddressesForTests(QString(), QString(), address);
+        const QStringList calls = choose("AppleVMaJ");
+        EXPECT_EQ(item->Enabled(), !address.isEmpty());
+        EXPECT_EQ(item->Tooltip(), address.isEmpty() ? Localisation::VMaJ_Indispo_HT() : QString());
+        EXPECT_EQ(calls, address.isEmpty() ? QStringList() : QStringList{"Send GET " + address + " 10"});
+        // The other items of the menu are not concerned.
+        EXPECT_TRUE(App::MenuItem("AppleApropos")->Enabled());
+    }
+}
+
 TEST_F(MenuHandlersTest, HelpDialogOffersAboutCloseAndFaq) {
     Fncts::DrapMenu = true;
     Fncts::AinitProg = false;
@@ -178,14 +197,23 @@ TEST_F(MenuHandlersTest, HelpDialogOffersAboutCloseAndFaq) {
     QStringList captions;
     MessageDialog::SetTestResponder([&](const MessageDialog& d) {
         message = d.Message();
-        captions = {d.ActionButton().Caption(), d.CancelButton().Caption(), d.AlternateActionButton().Caption()};
+        captions = {d.ActionButton().Caption(), d.CancelButton().Caption(),
+                    d.AlternateActionButton().Visible() ? d.AlternateActionButton().Caption() : QString()};
         return 0;  // "Lire À propos"
     });
-    EXPECT_EQ(choose("AideAide"), QStringList{"WinInfos"});
-    EXPECT_EQ(captions, (QStringList{Localisation::Btn_LireAbout(), Localisation::Btn_Fermer(), Localisation::Btn_FAQ()}));
-    EXPECT_TRUE(message.contains("“" + Localisation::Menu_AppleApropos() + "”"));
-    EXPECT_TRUE(message.endsWith(App::BuildDate() + "."));
-    EXPECT_TRUE(App::FaqAddress().startsWith("https://"));
+    // The FAQ lives on the web site: without one the dialog offers no FAQ button.
+    for (const QString& site : {QStringLiteral("https://example.org"), QString()}) {
+        SCOPED_TRACE(site.toStdString());
+        App::SetAddressesForTests(site, QString(), QString());
+        captions.clear();
+        EXPECT_EQ(choose("AideAide"), QStringList{"WinInfos"});
+        EXPECT_EQ(captions, (QStringList{Localisation::Btn_LireAbout(), Localisation::Btn_Fermer(),
+                                         site.isEmpty() ? QString() : Localisation::Btn_FAQ()}));
+        EXPECT_TRUE(message.contains("“" + Localisation::Menu_AppleApropos() + "”"));
+        EXPECT_TRUE(message.endsWith(App::BuildDate() + "."));
+        EXPECT_EQ(App::FaqAddress().startsWith(site + "/"), !site.isEmpty());
+        EXPECT_EQ(App::FaqAddress().isEmpty(), site.isEmpty());
+    }
 }
 
 TEST_F(MenuHandlersTest, ItemsOpenedWithTheApplication) {

@@ -139,11 +139,18 @@ TEST(BatchSchedule, ClockChanges) {
     const BatchSchedule::Due d = BatchSchedule::NextDue(spring, s, kParis);
     EXPECT_GT(d.dueMs, spring);
     EXPECT_LE(d.dueMs, At(28, 4, 0, 0, 0, 3, 2027));
-    // 2027-10-31: 02:30 comes twice; the first one is taken.
-    const qint64 autumn = At(31, 1, 0, 0, 0, 10, 2027);
-    const BatchSchedule::Due e = BatchSchedule::NextDue(autumn, s, kParis);
-    EXPECT_GE(e.delaySeconds, 0);
-    EXPECT_LE(e.delaySeconds, 3 * 3600);
+    // 2027-10-31: 03:00 summer time goes back to 02:00 winter time, so 02:30 comes twice, at
+    // 00:30 and 01:30 UTC. The second one is taken, from before the first and from between the
+    // two, and the batch that ran then is next due the following night: one batch that night.
+    const auto utc = [](int day, int hour, int minute, int ms = 0) {
+        return QDateTime(QDate(2027, 10, day), QTime(hour, minute, 0, ms), QTimeZone::utc()).toMSecsSinceEpoch();
+    };
+    const qint64 second = utc(31, 1, 30);
+    const BatchSchedule::Due e = BatchSchedule::NextDue(At(31, 1, 0, 0, 0, 10, 2027), s, kParis);
+    EXPECT_EQ(e.dueMs, second);
+    EXPECT_EQ(e.delaySeconds, 9000);
+    EXPECT_EQ(Next(utc(31, 0, 30, 500), s), second + 500);
+    EXPECT_EQ(Local(Next(second + 20, s)), Local(At(1, 2, 30, 0, 20, 11, 2027)));
 }
 
 TEST(BatchSchedule, TickDecisions) {

@@ -6,6 +6,7 @@
 #include "framework/DesktopUIControl.h"
 #include "core/FolderItem.h"
 #include "core/KnownFolder.h"
+#include "log/WinLog.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,9 +14,12 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -111,6 +115,27 @@ TEST_F(BatchFixture, FrameControlsAndResizing) {
     b->SetHeight(636);
     EXPECT_EQ(b->ListBoxBatch->Height(), 520);
     EXPECT_EQ(b->Top(), top);
+}
+
+// The window manager gets the designed limits, the menu bar's height added: 264 wide, 300 to
+// 636 high; no maximise button, and no stretching past them.
+TEST_F(BatchFixture, SizeLimitsGoToTheWindowManager) {
+    b->Show();
+    ASSERT_NE(b->windowHandle(), nullptr);
+    const int bar = b->QtMenuBar()->height();
+    const QSize least(264, 300 + bar), most(264, 636 + bar);
+    EXPECT_EQ(b->windowHandle()->minimumSize(), least);
+    EXPECT_EQ(b->windowHandle()->maximumSize(), most);
+    EXPECT_FALSE(b->windowFlags() & Qt::WindowMaximizeButtonHint);
+    b->resize(900, 1200);
+    EXPECT_EQ(b->size(), most);
+    EXPECT_EQ(b->Width(), 264);
+    EXPECT_EQ(b->Height(), 636);
+    b->resize(100, 100);
+    EXPECT_EQ(b->size(), least);
+    EXPECT_EQ(b->ListBoxBatch->Height(), 184);
+    b->SetHeight(636);
+    b->Hide();
 }
 
 // Marks: the list mirrors the store, a box change is stored at once and enables the schedule
@@ -282,6 +307,66 @@ TEST_F(BatchFixture, StopDuringAShortIntervalIsKept) {
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
+// A stop the user makes in a log re-synchronisation holds a short seconds interval as a stopped
+// run does, though the re-synchronisation's end clears the stop before the next tick.
+TEST_F(BatchFixture, StopOfALogResyncIsKept) {
+    App& a = app();
+    Tick(0, true);
+    a.BatchTmn = false;
+    a.BatchTempo = 5;
+    b->EdFieldTimer->SetText(QStringLiteral("5"));
+    b->CheckBoxBatchTtes->SetValue(true);
+    ASSERT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
+    // A journal of one deletion, its item gone, ticked for the re-synchronisation.
+    {
+        std::lock_guard lock(a.JournalMutex);
+        for (JournalCodeColumn* c : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) c->clear();
+        a.JournCol1.append(QStringLiteral("Effacer_Cib"));
+        a.JournCol3.append(QStringLiteral("◊-"));
+        a.JournCol4.append(QStringLiteral("txt"));
+        a.JournCol6.append(QStringLiteral("→"));
+        for (auto* c : {&a.JournCol5, &a.JournCol7}) {
+            c->clear();
+            c->append(QStringLiteral(":a"));
+        }
+        for (auto* c : {&a.JournCol5b, &a.JournCol7b}) {
+            c->clear();
+            c->append(QStringLiteral("/nowhere"));
+        }
+        for (auto* c : {&a.LogEltSrc, &a.LogEltCib}) {
+            c->clear();
+            c->emplace_back();
+        }
+        a.LogDossTrash.assign(1, FolderItem());
+        a.LogUseCopy.assign(1, 3);
+        a.LogDittoNoRsrc.assign(1, false);
+        a.LogDecHor.assign(1, 0);
+        a.LogCopiDoss.assign(1, false);
+        a.LogReglages.clear();
+        a.LogReglages.append(QStringLiteral("False\tFalse"));
+        a.LogVerif.clear();
+    }
+    const std::uint32_t errors = w->NbErrRemplAnc;
+    const QPointer<class WinLog> log = new class WinLog;
+    log->AfficherJournal(true);
+    log->ListBoxLog->SetCellCheckBoxValueAt(0, 0, true);
+    log->CptNbCellsCheck(true);
+    log->PushButtLogSync_Pressed();
+    ASSERT_TRUE(a.LogSEnCours);
+    log->PushButtLogSync_Pressed();  // the button reads "Stop" meanwhile
+    EXPECT_TRUE(Fncts::ArretUrg);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !a.LogSEnCours; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(Fncts::ArretUrg);
+    now += 60000;
+    b->TimerBatch_Action();
+    EXPECT_FALSE(b->CheckBoxBatchTtes->Value());
+    EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Off);
+    EXPECT_FALSE(a.SyncEnCours);
+    delete log.data();
+    w->NbErrRemplAnc = errors;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
 // Start-up: FenetrInitA fills the window from the settings (a damaged time gives 12:00 with
 // three beeps); FenetrInitB arms the first batch at once when the interval is ticked.
 TEST_F(BatchFixture, StartUpAndLaunchBatch) {
@@ -332,25 +417,89 @@ TEST_F(BatchFixture, StartUpAndLaunchBatch) {
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
-// The interval and time fields keep valid values, with one beep for each correction.
-TEST_F(BatchFixture, IntervalAndTimeFields) {
+// While an interval is typed the schedule keeps the one before: an emptied field or a first
+// digit never brings the next batch nearer. The value is taken at Return, when the field loses
+// the focus or after a pause in typing; leading zeros are cut, a value too large is clamped and
+// a finished field below 1 gives the interval before back, each correction with one beep.
+TEST_F(BatchFixture, IntervalIsTakenOnceTyped) {
     App& a = app();
+    Tick(0, true);
+    a.BatchTempo = 30;
+    a.BatchTmn = true;
+    b->EdFieldTimer->SetText(QStringLiteral("30"));
+    b->CheckBoxBatchTtes->SetValue(true);
+    enum class End { Return, FocusLost, Pause };
     struct Case {
-        const char* typed;
+        const char* label;
+        std::vector<const char*> typed;
+        End end;
         const char* shown;
         int tempo;
         int beeps;
-    } cases[] = {{"", "1", 1, 1},           {"0", "1", 1, 1},           {"007", "7", 7, 0},
-                 {"34560", "34560", 34560, 0}, {"34561", "34560", 34560, 1}, {"999999", "34560", 34560, 1}};
+    } cases[] = {
+        {"emptied", {""}, End::Return, "30", 30, 1},
+        {"emptied, then 0", {"", "0"}, End::FocusLost, "30", 30, 1},
+        {"45 over an emptied field", {"", "4", "45"}, End::Pause, "45", 45, 0},
+        {"leading zeros", {"0", "00", "007"}, End::Return, "7", 7, 0},
+        {"the largest", {"3", "34", "345", "3456", "34560"}, End::FocusLost, "34560", 34560, 0},
+        {"one more", {"34561"}, End::Pause, "34560", 34560, 1},
+        {"six nines", {"999999"}, End::Return, "34560", 34560, 1},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        a.BatchTempo = 30;
         b->EdFieldTimer->SetText(QStringLiteral("30"));
+        b->UpdtBatchEnabTim(false, true, false);
+        const qint64 due = b->DateBatchSync.MSecsSinceEpoch();
+        ASSERT_EQ(due, now + 30 * 60000);
         beeps = 0;
-        b->EdFieldTimer->SetText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(b->EdFieldTimer->Text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(a.BatchTempo, c.tempo) << c.typed;
-        EXPECT_EQ(beeps, c.beeps) << c.typed;
+        for (const char* t : c.typed) {
+            b->EdFieldTimer->SetText(QString::fromLatin1(t));
+            EXPECT_EQ(a.BatchTempo, 30) << t;
+            EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), due) << t;
+            EXPECT_EQ(b->TimerTempo->RunMode(), Timer::RunModes::Single) << t;
+        }
+        // The schedule's own recomputations meanwhile keep the interval of before.
+        b->SegButt_Jsem_Pressed(0);
+        EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), due);
+        EXPECT_EQ(beeps, 0);
+        switch (c.end) {
+        case End::Return: {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(b->EdFieldTimer, &key);
+            break;
+        }
+        case End::FocusLost: b->EdFieldTimer->FocusLost(); break;
+        case End::Pause: b->TimerTempo->Action(); break;
+        }
+        EXPECT_EQ(b->EdFieldTimer->Text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(a.BatchTempo, c.tempo);
+        EXPECT_EQ(beeps, c.beeps);
+        EXPECT_EQ(b->DateBatchSync.MSecsSinceEpoch(), now + qint64(c.tempo) * 60000);
+        EXPECT_EQ(b->TimerTempo->RunMode(), Timer::RunModes::Off);
+        EXPECT_EQ(b->TimerBatch->RunMode(), Timer::RunModes::Single);
     }
+
+    // A pause with the field still empty waits for more; a tick meanwhile keeps the old interval.
+    a.BatchTempo = 30;
     b->EdFieldTimer->SetText(QStringLiteral("30"));
+    beeps = 0;
+    b->EdFieldTimer->SetText(QString());
+    b->TimerTempo->Action();
+    EXPECT_EQ(b->EdFieldTimer->Text(), QString());
+    EXPECT_EQ(beeps, 0);
+    now = At(16, 22, 35);
+    b->TimerBatch_Action();
+    EXPECT_EQ(a.BatchTempo, 30);
+    b->EdFieldTimer->FocusLost();
+    EXPECT_EQ(b->EdFieldTimer->Text(), QStringLiteral("30"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The time fields keep valid values, with one beep for each correction.
+TEST_F(BatchFixture, TimeFields) {
+    App& a = app();
 
     // Hour typed 2 then 24: refused, the last valid hour in two digits; the format comes after
     // the pause or on leaving the field.
@@ -498,8 +647,21 @@ TEST_F(BatchFixture, CloseAndKeys) {
     w->TimerQuit->SetRunMode(Timer::RunModes::Off);
 
     EXPECT_FALSE(b->Event_KeyDown(QString(QChar(9))));
-    EXPECT_TRUE(b->Event_KeyDown(QString(QChar(27))));
     EXPECT_TRUE(b->Event_KeyDown(QStringLiteral("a")));
+
+    // Escape stops a run going, and with none going changes nothing.
+    w->SegButtAffBatch->SegmentAt(0).SetSelected(true);
+    w->SegButtAffBatch_Pressed(0);
+    ASSERT_TRUE(b->DrapBatchEnab);
+    b->ActButtBatchSync();
+    ASSERT_TRUE(a.SyncEnCours);
+    EXPECT_TRUE(b->Event_KeyDown(QString(QChar(27))));
+    EXPECT_TRUE(Fncts::ArretUrg);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_TRUE(b->Event_KeyDown(QString(QChar(27))));
+    EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_FALSE(a.SyncEnCours);
 }
 
 // Quit and relaunch: the marks, the interval, its unit and the time come back, and a window
@@ -561,7 +723,61 @@ TEST_F(BatchFixture, PreferencesRoundTrip) {
     Fncts::AinitProg = true;
 }
 
-// Writes winbatch-light.png and winbatch-dark.png for a look by eye.
+// Quitting right after typing in the hour or minute field, before the two-digit form shows,
+// saves the time as that form will show it: the next launch reads it back without calling the
+// file damaged.
+TEST_F(BatchFixture, TimeBeingTypedIsSavedAsItWillShow) {
+    App& a = app();
+    const FolderItem folder = Fncts::DossierPref;
+    ASSERT_FALSE(folder.IsNil());
+    const std::string file = folder.NativePath().toStdString() + "/Velutra Prefs.txt";
+    const struct {
+        const char* hour;
+        const char* minute;
+        const char* saved;
+        int h, m;
+    } cases[] = {{"", "007", "00\t07\t00", 0, 7}, {"7", "5", "7\t5\t00", 7, 5}, {"23", "", "23\t00\t00", 23, 0}};
+    a.DateDuJour = DateTime::FromMSecsSinceEpoch(now);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        b->TextFieldHrMnSc[0]->SetText(QString::fromLatin1(c.hour));
+        b->TextFieldHrMnSc[1]->SetText(QString::fromLatin1(c.minute));
+        ASSERT_EQ(b->TimerHrMnSc->RunMode(), Timer::RunModes::Single);  // the two-digit form is still to come
+        Fncts::AinitProg = false;
+        a.PrefsSauver(false);
+        Fncts::AinitProg = true;
+        EXPECT_NE(testsupport::readFile(file).find(std::string("Batch Hr Mn :@: ") + c.saved + "\n"), std::string::npos);
+        const std::set<std::string> names = testsupport::rawNames(folder.NativePath().toStdString());
+
+        // The next launch: the reader meets an empty store.
+        b->TimerHrMnSc->SetRunMode(Timer::RunModes::Off);
+        ResetStore(0);
+        while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
+        w->TabSymb.clear();
+        b->InitWinBatch = false;
+        for (int k = 0; k < 2; ++k) b->TextFieldHrMnSc[k]->SetText(QStringLiteral("12"));
+        SetMessageBoxTestResponder([this](const QString& t) {
+            if (!t.contains(QStringLiteral("CtrlFenetrOuv"))) boxes << t;  // the windows of this run are open
+        });
+        beeps = 0;
+        EXPECT_FALSE(a.PrefsCharger());
+        Fncts::DrapMenu = false;
+        b->FenetrInitA();
+        Fncts::DrapMenu = true;
+        b->FenetrInitB();
+        EXPECT_EQ(beeps, 0);
+        EXPECT_EQ(testsupport::rawNames(folder.NativePath().toStdString()), names);  // no backup
+        EXPECT_EQ(b->HrMnScRet[0], c.h);
+        EXPECT_EQ(b->HrMnScRet[1], c.m);
+        ResetStore(5);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// Writes winbatch-light.png and winbatch-dark.png for a look by eye, and the schedule row three
+// times enlarged (winbatch-schedule-*.png) with the hour field holding the focus. In both
+// palettes a chosen day stands out from the others and its caption from its background, and
+// the field with the focus is framed unlike the other.
 TEST_F(BatchFixture, Screenshots) {
     Tick(1, true);
     Tick(3, true);
@@ -571,7 +787,23 @@ TEST_F(BatchFixture, Screenshots) {
     b->CheckBoxBatchPrg->SetValue(true);
     EXPECT_TRUE(b->CheckBoxBatchPrg->Value());
     b->Show();
+    b->activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return b->isActiveWindow(); }, std::chrono::seconds(5)));
+    b->TextFieldHrMnSc[0]->SetFocus();
+    ASSERT_TRUE(b->TextFieldHrMnSc[0]->hasFocus());
     const QPalette saved = QApplication::palette();
+    const auto distance = [](const QColor& x, const QColor& y) {
+        return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) + std::abs(x.blue() - y.blue());
+    };
+    // The largest lightness difference from a segment's corner inside the segment.
+    const auto inkOn = [](const QImage& img, const QRect& r) {
+        const int ground = img.pixelColor(r.left() + 2, r.top() + 2).lightness();
+        int most = 0;
+        for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+            for (int x = r.left() + 2; x < r.right() - 1; ++x)
+                most = std::max(most, std::abs(img.pixelColor(x, y).lightness() - ground));
+        return most;
+    };
     for (bool dark : {false, true}) {
         if (dark) {
             QPalette p = saved;
@@ -585,14 +817,37 @@ TEST_F(BatchFixture, Screenshots) {
             QApplication::setPalette(p);
             b->setPalette(p);  // as a dark desktop gives it to the windows it starts
         }
+        SCOPED_TRACE(dark ? "dark" : "light");
         EXPECT_EQ(Color::IsDarkMode(), dark);
         const QImage shot = b->grab().toImage();
         EXPECT_EQ(shot.width(), 264);
         EXPECT_TRUE(shot.save(QDir::current().filePath(dark ? QStringLiteral("winbatch-dark.png")
                                                               : QStringLiteral("winbatch-light.png"))));
+        const QImage row = b->Content()->grab(QRect(0, 536, 264, 60)).toImage();
+        EXPECT_TRUE(row.scaled(row.size() * 3).save(QDir::current().filePath(
+            dark ? QStringLiteral("winbatch-schedule-dark.png") : QStringLiteral("winbatch-schedule-light.png"))));
+
+        const QImage days = b->SegButt_Jsem->grab().toImage();
+        const auto segment = [&](int k) {
+            const QWidget* button = b->SegButt_Jsem->childAt(b->SegButt_Jsem->width() * (2 * k + 1) / 14, 12);
+            return button ? button->geometry() : QRect();
+        };
+        const QRect chosen = segment(0), other = segment(1);
+        ASSERT_FALSE(chosen.isEmpty() || other.isEmpty());
+        EXPECT_GT(distance(days.pixelColor(chosen.left() + 2, chosen.top() + 2),
+                           days.pixelColor(other.left() + 2, other.top() + 2)),
+                  120);
+        EXPECT_GT(inkOn(days, chosen), 100);
+        EXPECT_GT(inkOn(days, other), 100);
+
+        const QImage focused = b->TextFieldHrMnSc[0]->grab().toImage();
+        const QImage unfocused = b->TextFieldHrMnSc[1]->grab().toImage();
+        EXPECT_GT(distance(focused.pixelColor(0, focused.height() / 2), unfocused.pixelColor(0, unfocused.height() / 2)),
+                  120);
     }
     QApplication::setPalette(saved);
     b->setPalette(saved);
+    b->CanvFocus->SetFocus();
     b->Hide();
 }
 
@@ -703,6 +958,8 @@ TEST_F(BatchFixture, ClickThenTypeReplacesTheTime) {
         EXPECT_EQ(b->HrMnScRet[c.field], c.value) << c.field << ' ' << c.typed;
         b->CanvFocus->SetFocus();
         EXPECT_EQ(f->Text(), QString::fromLatin1(c.shown)) << c.field << ' ' << c.typed;
+        // Only the field with the focus shows its digits selected.
+        EXPECT_FALSE(b->TextFieldHrMnSc[0]->hasSelectedText() || b->TextFieldHrMnSc[1]->hasSelectedText());
     }
 }
 

@@ -68,20 +68,25 @@ TEST_F(AboutWindowTest, TextsAndModalLife) {
     EXPECT_TRUE(w->TexteInfo->ReadOnly());
     EXPECT_FALSE(w->Web1->Visible());
     EXPECT_FALSE(w->Email1->Visible());
-    EXPECT_TRUE(w->Web2->Visible());
     EXPECT_FALSE(w->CanvIcon->AllowFocus());
     EXPECT_FALSE(Fncts::DrapMenu);
 
     EXPECT_FALSE(w->Close());
     EXPECT_TRUE(w->CancelClosing(true));
     EXPECT_EQ(beeps, 2);
-    Key(w, Qt::Key_Escape);  // not a way out
     EXPECT_FALSE(w->HasClosed());
     EXPECT_EQ(WinInfos(), w);
     Key(w, Qt::Key_Return);
     EXPECT_TRUE(w->HasClosed());
     EXPECT_TRUE(Fncts::DrapMenu);
     EXPECT_EQ(beeps, 2);
+    // Escape closes it as well.
+    Fncts::DrapMenu = true;
+    Open();
+    Key(w, Qt::Key_Escape);
+    EXPECT_TRUE(w->HasClosed());
+    EXPECT_TRUE(Fncts::DrapMenu);
+    EXPECT_EQ(beeps, 0);
 
     // Help tags off: no tooltip on the version line.
     Fncts::AffHelpTag = false;
@@ -119,8 +124,26 @@ TEST_F(AboutWindowTest, VersionLineCopy) {
     }
 }
 
+// The web-site and e-mail links show only where the build gives their addresses.
+TEST_F(AboutWindowTest, LinksOnlyWithTheirAddresses) {
+    const QString site = QStringLiteral("https://example.org"), mail = QStringLiteral("team@example.org");
+    for (const auto& [s, m] : {std::pair{QString(), QString()}, std::pair{site, QString()}, std::pair{QString(), mail},
+                               std::pair{site, mail}}) {
+        App::SetAddressesForTests(s, m, QString());
+        Open();
+        EXPECT_EQ(w->Web2->Visible(), !s.isEmpty()) << s.toStdString();
+        EXPECT_EQ(w->Email2->Visible(), !m.isEmpty()) << m.toStdString();
+        EXPECT_EQ(w->Web2->Text(), s);
+        EXPECT_EQ(w->Email2->Text(), m);
+        EXPECT_FALSE(w->Web1->Visible() || w->Email1->Visible());
+        w->BoutonOk_Pressed();
+    }
+    App::ResetAddressesForTests();
+}
+
 // A release inside a link (its edges included) opens it; outside, nothing opens.
 TEST_F(AboutWindowTest, Links) {
+    App::SetAddressesForTests(QStringLiteral("https://example.org"), QStringLiteral("team@example.org"), QString());
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
@@ -140,10 +163,11 @@ TEST_F(AboutWindowTest, Links) {
     const QString subject = QStringLiteral("About%20Velutra%20v.2.5.6%20built%20for%20Linux%20") +
                             QSysInfo::buildCpuArchitecture() + QStringLiteral("%2064-bit%20with%20Qt%20") +
                             QStringLiteral(QT_VERSION_STR) + QStringLiteral("%20on%202025-09-21%C2%A019%3A10%C2%A0CET");
-    const QStringList expected = {App::SiteAddress(),
-                                  QStringLiteral("mailto:velutra%40example.org?Subject=") + subject,
+    const QStringList expected = {QStringLiteral("https://example.org"),
+                                  QStringLiteral("mailto:team%40example.org?Subject=") + subject,
                                   QStringLiteral("https://www.qt.io/")};
     EXPECT_EQ(catcher.opened, expected);
+    App::ResetAddressesForTests();
     EXPECT_EQ(web->cursor().shape(), Qt::ArrowCursor);  // set back by the release
 }
 
@@ -183,6 +207,7 @@ TEST_F(AboutWindowTest, FirstLaunchOpensItOnce) {
 // about-light.png and about-dark.png in the working directory, for a look by eye.
 TEST_F(AboutWindowTest, Screenshots) {
     const SourceResources resources;
+    App::SetAddressesForTests(QStringLiteral("https://example.org"), QStringLiteral("team@example.org"), QString());
     LightAndDarkShots(
         "about", QSize(430, 480),
         [this](DesktopLabel*& label) {
@@ -191,6 +216,7 @@ TEST_F(AboutWindowTest, Screenshots) {
             return w;
         },
         [this] { w->BoutonOk_Pressed(); });
+    App::ResetAddressesForTests();
 }
 
 }  // namespace

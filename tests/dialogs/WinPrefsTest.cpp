@@ -28,6 +28,11 @@ class PrefsWindowTest : public DialogsFixture {
 protected:
     class WinPrefs* p = nullptr;
 
+    // The window as a build with an update check shows it.
+    void SetUp() override {
+        DialogsFixture::SetUp();
+        App::SetAddressesForTests(QString(), QString(), QStringLiteral("https://example.org/v/Velutra_V.txt"));
+    }
     void Open() {
         p = WinPrefs();
         p->Show();
@@ -35,6 +40,7 @@ protected:
     }
     void TearDown() override {
         if (p && !p->HasClosed()) p->PushButtAnnuler_Pressed();
+        App::ResetAddressesForTests();
         DialogsFixture::TearDown();
     }
     // The ten check boxes, in the order of the targets they commit to.
@@ -313,6 +319,50 @@ TEST_F(PrefsWindowTest, HistoryFolderNameGuard) {
     p->PushButtOk_Pressed();
     p = nullptr;
     EXPECT_EQ(app().NomDossHistTrash, QStringLiteral(" a "));
+}
+
+// The session ends while the refusal of a name is on screen, and the logout is then cancelled:
+// once the message is closed the interface is free again, its menus on.
+TEST_F(PrefsWindowTest, SessionEndUnderTheNameRefusalFreesTheInterface) {
+    FinSession::SetSauverForTests([] {});
+    Fncts::DrapMenu = true;
+    app().NomDossHistTrash = QStringLiteral("Hist");
+    Open();
+    MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+        dialogs << d.Message();
+        FinSession::Declencher();  // the session ends under the message
+        return 0;                  // the logout cancelled, the user closes the message
+    });
+    p->TextFieldNomHistTrash->SetText(QStringLiteral("a/b"));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(p->HasClosed());
+    p = nullptr;
+    EXPECT_TRUE(Fncts::DrapMenu);
+    EXPECT_FALSE(Fncts::DrapDiagBox);
+    EXPECT_EQ(app().NomDossHistTrash, QStringLiteral("Hist"));
+    app().Event_MenuBarSelected();
+    for (const char* item : {"ApplePrefs", "AppleApropos", "AideAide", "FichierChDossS", "FichierChDossC"})
+        EXPECT_TRUE(App::MenuItem(QString::fromLatin1(item))->Enabled()) << item;
+}
+
+// A build without an update address offers no automatic check: the box is off, disabled and
+// says why, and OK keeps the stored choice, which a build with the address shows again.
+TEST_F(PrefsWindowTest, AutomaticCheckOnlyWithAnUpdateAddress) {
+    Fncts::AffHelpTag = true;
+    app().AutoCheckUpdt = true;
+    const QString address = App::VersionFileAddress();
+    App::SetAddressesForTests(QString(), QString(), QString());
+    Open();
+    EXPECT_FALSE(p->CheckBoxAutoUpdt->Value());
+    EXPECT_FALSE(p->CheckBoxAutoUpdt->Enabled());
+    EXPECT_EQ(p->CheckBoxAutoUpdt->Tooltip(), Localisation::VMaJ_Indispo_HT());
+    p->PushButtOk_Pressed();
+    EXPECT_TRUE(app().AutoCheckUpdt);
+    App::SetAddressesForTests(QString(), QString(), address);
+    Open();
+    EXPECT_TRUE(p->CheckBoxAutoUpdt->Value());
+    EXPECT_TRUE(p->CheckBoxAutoUpdt->Enabled());
+    EXPECT_TRUE(p->CheckBoxAutoUpdt->Tooltip().isEmpty());
 }
 
 TEST_F(PrefsWindowTest, CopyTimeOutGuard) {

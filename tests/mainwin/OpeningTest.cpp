@@ -92,12 +92,17 @@ TEST(MainWinOpening, DailyUpdateCheck) {
         {"a week ago", true, 7 * 86400, true},   {"switched off", false, 7 * 86400, false},
         {"in the future", true, -86400, false},  {"this very moment", true, 0, false},
     };
+    App::SetAddressesForTests(QString(), QString(), QStringLiteral("https://example.org/v/Velutra_V.txt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(mainwin::VerifMaJDuJour(c.on, day, DateTime::FromSecondsFrom1970(day.SecondsFrom1970() - c.previous)),
                   c.check);
     }
     EXPECT_FALSE(mainwin::VerifMaJDuJour(true, day, DateTime()));
+    // A build without an update address checks nothing, whatever the preference.
+    App::SetAddressesForTests(QString(), QString(), QString());
+    EXPECT_FALSE(mainwin::VerifMaJDuJour(true, day, DateTime::FromSecondsFrom1970(day.SecondsFrom1970() - 7 * 86400)));
+    App::ResetAddressesForTests();
     EXPECT_EQ(mainwin::NumeroJour(DateTime::FromSecondsFrom1970(-1)), -1);
 }
 

@@ -56,8 +56,7 @@ TEST_F(Resources, EverySoundAndPictureLoadsFromTheResourcesFolderOnce) {
     const PictureCase pictures[] = {
         {"PtitPointGris", PtitPointGris, 12, 12}, {"PtitPointVert", PtitPointVert, 12, 12},
         {"PtitPointJaune", PtitPointJaune, 12, 12}, {"Mode0img", Mode0img, 90, 210}, {"Mode1img", Mode1img, 90, 210},
-        {"Mode2img", Mode2img, 90, 210}, {"IconApp_128", IconApp_128, 128, 128},
-        {"Korvel_Logo_Lm", Korvel_Logo_Lm, 148, 22}, {"Korvel_Logo_Dm", Korvel_Logo_Dm, 148, 22}};
+        {"Mode2img", Mode2img, 90, 210}, {"IconApp_128", IconApp_128, 128, 128}};
     for (const auto& c : pictures) {
         auto p = c.accessor();
         ASSERT_TRUE(p) << c.name;

@@ -83,17 +83,16 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// 30 buttons, 17 menus, 4 titles, 37 messages, 54 labels, 34 help tags, 8 legend lines.
+// 30 buttons, 17 menus, 4 titles, 35 messages, 54 labels, 34 help tags, 8 legend lines.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 184u);
+    EXPECT_EQ(all.size(), 183u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
         {"Txt_NomExiste", 1},      {"Txt_ReglageExiste", 1},     {"Txt_SuppReglage", 1},
         {"Txt_CarAccept", 1},      {"Txt_DefDossTrash_impo", 1}, {"Txt_PasDossTrash", 1},
         {"Txt_ErrSurDoss", 1},     {"Txt_DossXXX", 1},           {"Txt_EncodPertes", 1},
-        {"Txt_CheminRaison", 2},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
                                   "Infos_StTextVersion", "StText_AttFinCopy"};
@@ -113,8 +112,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 184);
-    EXPECT_EQ(keys.size(), 184);
+    EXPECT_EQ(names.size(), 183);
+    EXPECT_EQ(keys.size(), 183);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -142,7 +141,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 184);
+    EXPECT_EQ(english.size(), 183);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {

@@ -46,6 +46,18 @@ public:
     static void ShowJournalLines(class WinMain& w);
     // Newest journal index handed over by the worker, -1 for none.
     static std::atomic<std::int32_t>& NewestJournal();
+    // The run's counters as the worker last handed them over (latest wins): the main thread never
+    // reads the worker's own counters while it runs.
+    struct LiveCounts {
+        std::atomic<std::uint32_t> problems{0};
+        std::atomic<std::uint32_t> items{0};
+    };
+    static LiveCounts& Live();
+    // Main thread: while a run goes, its log shows the new rows and counts on a clock of its own,
+    // a few times a second, whatever pace the worker writes at.
+    static void StartLiveLog(class WinMain& w);
+    static void LiveLogTick(class WinMain& w);
+    static constexpr int kLiveLogMs = 250;
 
     // Worker: the steps of a run.
     static void Body(class WinMain& w);

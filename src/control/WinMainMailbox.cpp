@@ -25,6 +25,7 @@
 #include "texts/Localisation.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -37,12 +38,7 @@ const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n")
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// Queued wake of the main thread; wakes for journal entries are coalesced.
-std::atomic<bool>& JournalWakeQueued() {
-    static std::atomic<bool> queued{false};
-    return queued;
-}
-
+// Queued wake of the main thread.
 void QueueWake(class WinMain* w) {
     PostToMainThread([w] { RunControl::OnWake(*w); }, w);
 }
@@ -190,15 +186,16 @@ void WinMain::PostThr(std::int16_t no, std::int16_t pn1, const QString& pt1, boo
 }
 
 void WinMain::PostJournalLine(std::int32_t j) {
+    RunControl::LiveCounts& live = RunControl::Live();
+    live.problems.store(NbErrRemplAnc, std::memory_order_relaxed);
+    live.items.store(NbTotFich, std::memory_order_relaxed);
+    // Released after the counts: a reader that sees the line sees counts at least as new.
     std::atomic<std::int32_t>& newest = RunControl::NewestJournal();
-    std::int32_t seen = newest.load();
-    while (seen < j && !newest.compare_exchange_weak(seen, j)) {
+    std::int32_t seen = newest.load(std::memory_order_relaxed);
+    while (seen < j && !newest.compare_exchange_weak(seen, j, std::memory_order_release, std::memory_order_relaxed)) {
     }
-    if (IsMainThread()) {
-        RunControl::ShowJournalLines(*this);
-        return;
-    }
-    if (!JournalWakeQueued().exchange(true)) QueueWake(this);
+    // The worker goes on at once: the live log's clock shows the line.
+    if (IsMainThread()) RunControl::ShowJournalLines(*this);
 }
 
 // ---- service ----
@@ -209,9 +206,51 @@ void RunControl::OnWake(class WinMain& w) {
     if (w.TimerThr && w.TimerThr->RunMode() == Timer::RunModes::Off) w.TimerThr_Action();
 }
 
+RunControl::LiveCounts& RunControl::Live() {
+    static LiveCounts counts;
+    return counts;
+}
+
+namespace {
+QPointer<Timer>& LiveLogClock() {
+    static QPointer<Timer> clock;
+    return clock;
+}
+}  // namespace
+
+void RunControl::StartLiveLog(class WinMain& w) {
+    QPointer<Timer>& clock = LiveLogClock();
+    if (!clock) {
+        clock = new Timer(&w);
+        clock->SetPeriod(kLiveLogMs);
+        clock->Action = [&w] { LiveLogTick(w); };
+    }
+    clock->SetRunMode(Timer::RunModes::Multiple);
+}
+
+void RunControl::LiveLogTick(class WinMain& w) {
+    try {
+        if (!app().SyncEnCours) {
+            if (Timer* clock = LiveLogClock()) clock->SetRunMode(Timer::RunModes::Off);
+            return;
+        }
+        ShowJournalLines(w);
+        if (!w.ThSegButtAffLog) return;
+        if (class WinLog* log = ExistingLog()) {
+            const std::int32_t newest = NewestJournal().load(std::memory_order_acquire);
+            const LiveCounts& live = Live();
+            log->EcrEdFieldLog(live.problems.load(std::memory_order_relaxed), std::uint64_t(newest + 1),
+                               live.items.load(std::memory_order_relaxed));
+        }
+    } catch (const std::exception& e) {
+        ReportUnhandledException("live log", &e);
+    } catch (...) {
+        ReportUnhandledException("live log", nullptr);
+    }
+}
+
 void RunControl::ShowJournalLines(class WinMain& w) {
-    JournalWakeQueued() = false;  // before reading: a later hand-over queues a new wake
-    const std::int32_t newest = NewestJournal().load();
+    const std::int32_t newest = NewestJournal().load(std::memory_order_acquire);
     if (newest < 0 || !w.ThSegButtAffLog) return;
     class WinLog* log = ExistingLog();
     if (!log || !log->ListBoxLog) return;
@@ -397,6 +436,7 @@ void WinMain::SynchroAa(const QString& path, bool show) {
     if (ThSegButtAffLog) text = Fncts::ShownPath_f(path);
     else counting = false;
     const std::int64_t now = System::Ticks();
+    if (ThSegButtAffLog) RunControl::Live().items.store(NbTotFich, std::memory_order_relaxed);
     const bool barOn = CopyBarOn(*this);
     if (counting && !barOn) {
         if (now > TicksDerSyncAa) PostThr(14, 0, text);

@@ -103,6 +103,8 @@ void WinMain::L_ThreadSync() {
     RemplReglage(0);
     InitJournalSync();
     RunControl::NewestJournal() = -1;
+    RunControl::Live().problems = 0;
+    RunControl::Live().items = 0;
     RunControl::EndPending() = false;
     RunControl::EndHeader().ready = false;
     RunControl::PairOpen() = false;
@@ -132,6 +134,7 @@ void WinMain::L_ThreadSync() {
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);
     ThreadSync->Start();
+    RunControl::StartLiveLog(*this);
     // The log window the run's end will show is built while the worker walks.
     if (a.OuvLogApS && !RunControl::ExistingLog()) QTimer::singleShot(0, this, [] { PrepareWinLog(); });
 }

@@ -165,7 +165,7 @@ WinLog::WinLog() {
     };
     ListBoxLog->MouseMove = [this](int x, int y) { ListBoxLog_MouseMove(x, y); };
     ListBoxLog->CellTooltip = [this](int r, int c) {
-        return c == 4 || c == 6 ? WholePathAt(r, c, JournalIndexOfRow(r)) : QString();
+        return c == 4 || c == 6 ? WholePathAt(r, c, JournalIndexOfRow(r)) : RowWords(r);
     };
     ListBoxLog->CellPressed = [this](int r, int c, int x, int y) { return ListBoxLog_CellPressed(r, c, x, y); };
     ListBoxLog->PaintCellText = [this](QPainter& g, const QRect&, int r, int c, int, int) {
@@ -175,6 +175,7 @@ WinLog::WinLog() {
         return ListBoxLog_PaintCellBackground(g, cell, r, c);
     };
     ListBoxLog->MouseDown = [this](int x, int y) { return ListBoxLog_MouseDown(x, y); };
+    ListBoxLog->SelectionChanged = [this] { ListBoxLog_SelectionChanged(); };
     PopupTailleTextEdFldP->SelectionChanged = [this] { PopupTailleTextEdFldP_SelectionChanged(); };
     EditFieldPath->KeyDown = [this](const QString& k) { return EditFieldPath_KeyDown(k); };
     PushButtLogSync->Pressed = [this] { PushButtLogSync_Pressed(); };
@@ -251,7 +252,7 @@ void WinLog::Event_Opening() {
     a.TampOpenLog = false;
 
     EcrEdFieldLog();
-    TextAreaLog->SetTooltip(a.JournalD_HT + QStringLiteral("\n\n") + Localisation::TextAreaLog_HT());
+    TextAreaLog->SetTooltip(HeaderTooltip());
     AffMasqHelpTag(QString(), QString());
 
     NbCellsCheck = 0;
@@ -384,14 +385,19 @@ QString WinLog::GroupedNumber(std::uint64_t n) {
 void WinLog::EcrEdFieldLog() {
     App& a = app();
     class WinMain* m = WinMain();
-    const QString e = GroupedNumber(m ? m->NbErrRemplAnc : 0);
     qsizetype lines = 0;
     {
         std::lock_guard lock(a.JournalMutex);
         lines = a.JournCol1.size();
     }
-    const QString header = a.JournalDd + e + a.JournalDm + GroupedNumber(std::uint64_t(lines)) +
-                           QStringLiteral(" / ") + GroupedNumber(m ? m->NbTotFich : 0) + a.JournalDf;
+    EcrEdFieldLog(m ? m->NbErrRemplAnc : 0, std::uint64_t(lines), m ? m->NbTotFich : 0);
+}
+
+void WinLog::EcrEdFieldLog(std::uint32_t problems, std::uint64_t lines, std::uint32_t items) {
+    App& a = app();
+    const QString e = GroupedNumber(problems);
+    const QString header = a.JournalDd + e + a.JournalDm + GroupedNumber(lines) + QStringLiteral(" / ") +
+                           GroupedNumber(items) + a.JournalDf;
     TextAreaLog->SetText(header);
     const bool darkAtStart = Color::IsDarkMode();
     const QColor defaultColour = darkAtStart ? QColor(0xDB, 0xDC, 0xDB) : QColor(0, 0, 0);

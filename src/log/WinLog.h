@@ -63,6 +63,7 @@ public:
     bool ListBoxLog_PaintCellText(QPainter& g, int row, int column);
     bool ListBoxLog_PaintCellBackground(QPainter& g, const QRect& cell, int row, int column);
     bool ListBoxLog_MouseDown(int x, int y);
+    void ListBoxLog_SelectionChanged();
     void PopupTailleTextEdFldP_SelectionChanged();
     bool EditFieldPath_KeyDown(const QString& key);
     void PushButtLogSync_Pressed();
@@ -97,6 +98,9 @@ public:
     void FaireLigneJournal(std::int32_t j);
     void AffMasqHelpTag(const QString& key, const QString& tag);
     void EcrEdFieldLog();
+    // The header with these counts: problems, log lines, items met (while a run goes, those it
+    // handed over last).
+    void EcrEdFieldLog(std::uint32_t problems, std::uint64_t lines, std::uint32_t items);
     void CptNbCellsCheck(bool count);
 
     // ---- log re-synchronisation ----
@@ -121,6 +125,16 @@ public:
     static QColor StripeColour(int row, bool dark);
     // Digits grouped by three with one space, "0" for zero.
     static QString GroupedNumber(std::uint64_t n);
+    // What happened to a journal line and what to do about it, in words, from the line's own
+    // codes and the symbol table; "" when its codes say nothing known. A pair that was not run
+    // names the first of its folders that is not there now.
+    static QString LineWords(const QString& code, const QString& symbols, const QString& extension,
+                             const QString& source, const QString& direction, const QString& target,
+                             const QStringList& symbolTable, const QString& language = QString());
+    // The words of a row's journal line; "" outside the journal.
+    QString RowWords(int row) const;
+    // The header's help tag: its counts, then the symbols' legend, in words.
+    static QString HeaderTooltip();
     // The saved log's whole text: legend, title, header, an empty line, then the rows
     // (each the texts of columns 1 to 6 joined by TABs), every line ending in LF.
     static QString LogFileText(const QString& legend, const QString& version, const QString& header,

@@ -195,9 +195,18 @@ void WinLog::ListBoxLog_MouseMove(int x, int y) {
         EditFieldPath->SetText(ListBoxLog->CellTextAt(row, 3));
     } else if (column == 4 || column == 6) {
         EditFieldPath->SetText(WholePathAt(row, column, JournalIndexOfRow(row)));
+    } else if (const QString words = ListBoxLog->RowSelectedAt(row) ? RowWords(row) : QString(); !words.isEmpty()) {
+        EditFieldPath->SetText(words);  // a selected row keeps saying what happened to it
     } else {
         EditFieldPath->SetText(Localisation::EditFieldPath_Note());
     }
+}
+
+void WinLog::ListBoxLog_SelectionChanged() {
+    const App& a = app();
+    if (a.SyncEnCours || a.LogSEnCours) return;
+    const int row = ListBoxLog->SelectedRowIndex();
+    if (const QString words = row < 0 ? QString() : RowWords(row); !words.isEmpty()) EditFieldPath->SetText(words);
 }
 
 bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {

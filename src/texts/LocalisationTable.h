@@ -87,6 +87,29 @@
     X(Txt_Ver_MaJ_impo, "‡Impossible de vérifier les mises à jour pour le moment, veuillez vérifier votre connexion internet ou réessayer plus tard.") \
     X(Txt_Ver_Nouv, "‡Une nouvelle mise à jour est disponible.") \
     X(Txt_Attention, "‡*** Attention ! ***") \
+    X(Txt_LogCopierCib, "‡copier vers la Cible") \
+    X(Txt_LogCopierSrc, "‡copier vers la Source") \
+    X(Txt_LogRemplCib, "‡remplacer dans la Cible") \
+    X(Txt_LogRemplSrc, "‡remplacer dans la Source") \
+    X(Txt_LogEffCib, "‡effacer de la Cible") \
+    X(Txt_LogEffSrc, "‡effacer de la Source") \
+    X(Txt_LogRenom, "‡renommer dans la Cible selon la casse de la Source") \
+    X(Txt_LogFait, "‡Fait : ¿%.") \
+    X(Txt_LogAFaire, "‡Simulation, pas encore fait : ¿%. Cochez la ligne puis cliquez « Sync journal ».") \
+    X(Txt_LogEchec, "‡Échec : ¿%. Vérifiez le disque, son espace libre et les autorisations, puis synchronisez à nouveau.") \
+    X(Txt_LogModifie, "‡Non fait : ¿%. L'élément a changé depuis la simulation : simulez à nouveau, puis synchronisez.") \
+    X(Txt_LogPlusRecent, "‡Non remplacé : la Cible est plus récente que la Source. Cochez « Remplacer plus récent » pour la remplacer quand même.") \
+    X(Txt_LogConflit, "‡Rien d'effacé : un nom avec le préfixe d'effacement et le même nom sans lui existent tous les deux. N'en gardez qu'un.") \
+    X(Txt_LogCacheCib, "‡Laissé tel quel : la Cible contient un élément de ce nom qui n'a pas été comparé (invisible ou ignoré). Renommez ou retirez l'un des deux.") \
+    X(Txt_LogCacheSrc, "‡Laissé tel quel : la Source contient un élément de ce nom qui n'a pas été comparé (invisible ou ignoré). Renommez ou retirez l'un des deux.") \
+    X(Txt_LogDateIllisible, "‡Non comparé : une date de modification n'a pas pu être lue (¿%). Synchronisez à nouveau.") \
+    X(Txt_LogLienFichier, "‡Non comparé : l'un des deux est un lien, l'autre non. Retirez l'un des deux.") \
+    X(Txt_LogDossIllisible, "‡Non synchronisé : ce dossier n'a pas pu être lu. Vérifiez ses autorisations, puis synchronisez à nouveau.") \
+    X(Txt_LogSrcAbsente, "‡Dossier Source introuvable : ¿%. Branchez son disque ou choisissez à nouveau le dossier.") \
+    X(Txt_LogCibAbsente, "‡Dossier Cible introuvable : ¿%. Branchez son disque ou choisissez à nouveau le dossier.") \
+    X(Txt_LogPaireInvalide, "‡Non synchronisé : ces deux dossiers ne peuvent pas être synchronisés ensemble (absents, le même dossier, l'un dans l'autre ou une corbeille). Choisissez à nouveau les dossiers.") \
+    X(Txt_LogInattendu, "‡Interrompu : une erreur inattendue a arrêté le travail ici. Synchronisez à nouveau.") \
+    X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
     X(Txt_CarAccept, "‡Vous ne pouvez entrer que ¿% caractères maximums et seulement les caractères suivants : ") \
     X(Txt_DefDossTrash_impo, "‡Impossible de définir le dossier corbeille de ¿%.") \
     X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
@@ -215,6 +238,7 @@
     X(ChBoxBatchP_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront les jours et heures définis") \
     X(Btn_Check_HT, "‡Cocher toutes les lignes sélectionnées (Alt clic pour tout décocher), s'applique à toute la liste si aucune ligne n'est sélectionnée (presser Maj)") \
     X(TextAreaLog_HT, "‡(Ctrl et Alt clic pour remettre les largeurs de colonnes par défaut)") \
+    X(TextAreaLog_Comptes_HT, "‡Problèmes rencontrés (¿% erreurs, ¿% Cibles plus récentes que leur Source) / lignes du journal / éléments examinés") \
     X(Txt_VoirFAQ_HT, "‡Voir FAQ") \
     X(ChBoxOuvLogLch_HT, "‡Si elle était ouverte en quittant") \
     X(ChBoxSfCopiDel_HT, "‡Avec toutes les méthodes de copie") \

@@ -83,16 +83,19 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// 30 buttons, 17 menus, 4 titles, 35 messages, 54 labels, 34 help tags, 8 legend lines.
+// Buttons, menus, titles, messages, labels, help tags and legend lines: 210 texts.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 183u);
+    EXPECT_EQ(all.size(), 210u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
         {"Txt_NomExiste", 1},      {"Txt_ReglageExiste", 1},     {"Txt_SuppReglage", 1},
         {"Txt_CarAccept", 1},      {"Txt_DefDossTrash_impo", 1}, {"Txt_PasDossTrash", 1},
         {"Txt_ErrSurDoss", 1},     {"Txt_DossXXX", 1},           {"Txt_EncodPertes", 1},
+        {"Txt_LogFait", 1},        {"Txt_LogAFaire", 1},         {"Txt_LogEchec", 1},
+        {"Txt_LogModifie", 1},     {"Txt_LogDateIllisible", 1},  {"Txt_LogSrcAbsente", 1},
+        {"Txt_LogCibAbsente", 1},  {"TextAreaLog_Comptes_HT", 2}, {"Txt_CheminRaison", 2},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
                                   "Infos_StTextVersion", "StText_AttFinCopy"};
@@ -112,8 +115,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 183);
-    EXPECT_EQ(keys.size(), 183);
+    EXPECT_EQ(names.size(), 210);
+    EXPECT_EQ(keys.size(), 210);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -141,7 +144,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 183);
+    EXPECT_EQ(english.size(), 210);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {

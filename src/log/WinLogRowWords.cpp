@@ -1,0 +1,144 @@
+// What a log row tells, in words: read from the journal line's own codes (action, symbols,
+// extension mark, direction and paths), never stored.
+#include "log/WinLog.h"
+
+#include "app/App.h"
+#include "config/WinMain.h"
+#include "core/Exceptions.h"
+#include "framework/DesktopListBox.h"
+#include "helpers/FnctsPaths.h"
+#include "texts/Localisation.h"
+
+#include <mutex>
+
+namespace {
+
+QString Fill(const QString& text, const QString& value) { return QString(text).replace(Localisation::InsertionMark(), value); }
+
+// The first and second symbol of a status cell ("◊#" gives "◊" and "#"), whole code points.
+QString CodePoint(const QString& text, int n) {
+    const QList<uint> points = text.toUcs4();
+    return n < points.size() ? QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + n, 1) : QString();
+}
+
+// The folder text a failed pair's path cell names after its configuration (" ◊ name ◊  text");
+// "" for a single run's cell, which names none.
+QString PairFolderText(const QString& cell, const QString& mark) {
+    const QString lead = u' ' + mark + u' ';
+    const qsizetype at = cell.indexOf(u' ' + mark + QStringLiteral("  "), lead.size());
+    return at < 0 ? QString() : cell.mid(at + mark.size() + 3);
+}
+
+// The words of a pair that was not run: the first of its folders that is not there.
+QString PairWords(const QString& src, const QString& cib, const QString& mark, const QString& language) {
+    const auto missing = [](const QString& text, QString& shown) {
+        if (text.isEmpty()) return false;
+        FolderItem f;
+        try {
+            f = Fncts::GetFitemAbsPath(text, false);
+        } catch (const RuntimeException&) {
+        }
+        // A folder on a disk that is not mounted keeps its stored text: there is no path for it here.
+        shown = f.IsNil() ? text : f.NativePath();
+        return f.IsNil() || !f.Exists() || !f.IsFolder();
+    };
+    QString shown;
+    if (missing(PairFolderText(src, mark), shown)) return Fill(Localisation::Txt_LogSrcAbsente(language), shown);
+    if (missing(PairFolderText(cib, mark), shown)) return Fill(Localisation::Txt_LogCibAbsente(language), shown);
+    return Localisation::Txt_LogPaireInvalide(language);
+}
+
+// The words of an item the walk found unlisted, or a pair it could not compare: the code after
+// the error mark in the direction cell ("4◼◻︎︎", "5⧗⧖︎︎", "6»◼").
+QString AnomalyWords(const QString& code, const QString& language) {
+    const QChar digit = code.isEmpty() ? QChar() : code.front();
+    if (digit >= u'1' && digit <= u'4') return Localisation::Txt_LogCacheCib(language);
+    if (digit >= u'7' && digit <= u'9') return Localisation::Txt_LogCacheSrc(language);
+    if (digit == u'6') return Localisation::Txt_LogLienFichier(language);
+    if (digit != u'5') return QString();
+    // One mark a side, source first: ⧖ its date could not be read, ⧗ it was read.
+    QStringList sides;
+    int side = 0;
+    for (const QChar c : code.mid(1)) {
+        if (c != QChar(0x29D6) && c != QChar(0x29D7)) continue;
+        if (c == QChar(0x29D6))
+            sides << (side == 0 ? Localisation::GrBoxSource(language) : Localisation::GrBoxCible(language));
+        ++side;
+    }
+    return Fill(Localisation::Txt_LogDateIllisible(language), sides.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+QString WinLog::LineWords(const QString& code, const QString& symbols, const QString& ext, const QString& src,
+                          const QString& arrow, const QString& cib, const QStringList& tab, const QString& language) {
+    const auto sym = [&tab](int i) { return i < tab.size() ? tab[i] : QString(); };
+    const auto is = [](const QString& text, const QString& symbol) { return !symbol.isEmpty() && text == symbol; };
+    const QString status = CodePoint(symbols, 0);
+    const QString op = CodePoint(symbols, 1);
+    // A whole pair or a whole folder: the folder mark and both directions.
+    const bool folderLine = is(ext, sym(15)) && is(arrow, sym(10));
+    const bool pairLine = folderLine && src.startsWith(u' ' + sym(0) + u' ');
+
+    if (is(op, sym(4))) return Localisation::Txt_LogTropProfond(language);
+    if (is(op, sym(3))) return Localisation::Txt_LogInattendu(language);
+
+    // What the line does, by its direction: the operation symbol may have been replaced by the
+    // error mark since (a row the re-synchronisation refused).
+    QString action;
+    if (is(arrow, sym(11)))
+        action = is(op, sym(8)) || is(op, sym(5)) ? Localisation::Txt_LogRemplCib(language)
+                 : is(op, sym(9))                 ? Localisation::Txt_LogRenom(language)
+                                                  : Localisation::Txt_LogCopierCib(language);
+    else if (is(arrow, sym(12)))
+        action = is(op, sym(8)) ? Localisation::Txt_LogRemplSrc(language) : Localisation::Txt_LogCopierSrc(language);
+    else if (is(arrow, sym(13)))
+        action = Localisation::Txt_LogEffCib(language);
+    else if (is(arrow, sym(14)))
+        action = Localisation::Txt_LogEffSrc(language);
+
+    if (is(op, sym(2))) {
+        if (pairLine) return PairWords(src, cib, sym(0), language);
+        if (folderLine) return Localisation::Txt_LogDossIllisible(language);
+        if (is(arrow, sym(2))) return Localisation::Txt_LogConflit(language);
+        if (!sym(2).isEmpty() && arrow.startsWith(sym(2))) return AnomalyWords(arrow.mid(sym(2).size()), language);
+        return action.isEmpty() ? QString() : Fill(Localisation::Txt_LogModifie(language), action);
+    }
+    if (action.isEmpty()) return QString();
+    const bool nothingToDo = code.compare(QLatin1String("NeRienFaire"), Qt::CaseInsensitive) == 0;
+    if (is(status, sym(1))) return Fill(Localisation::Txt_LogFait(language), action);
+    if (is(status, sym(2))) return Fill(Localisation::Txt_LogEchec(language), action);
+    if (is(status, sym(0))) {
+        if (!nothingToDo) return Fill(Localisation::Txt_LogAFaire(language), action);
+        if (is(op, sym(5))) return Localisation::Txt_LogPlusRecent(language);
+    }
+    return QString();
+}
+
+QString WinLog::RowWords(int row) const {
+    const int j = JournalIndexOfRow(row);
+    if (j < 0) return QString();
+    QString code, symbols, ext, src, arrow, cib;
+    {
+        const App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        if (j >= a.JournCol1.size()) return QString();
+        code = a.JournCol1.value(j);
+        symbols = a.JournCol3.value(j);
+        ext = a.JournCol4.value(j);
+        src = a.JournCol5.value(j);
+        arrow = a.JournCol6.value(j);
+        cib = a.JournCol7.value(j);
+    }
+    const class WinMain* m = WinMain();
+    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList());
+}
+
+QString WinLog::HeaderTooltip() {
+    const class WinMain* m = WinMain();
+    const QStringList tab = m ? m->TabSymb : QStringList();
+    const QStringList counts = Localisation::TextAreaLog_Comptes_HT().split(Localisation::InsertionMark());
+    QString words = counts.value(0);
+    for (int i = 1; i < counts.size(); ++i) words += tab.value(i == 1 ? 2 : 5) + counts[i];
+    return words + QStringLiteral("\n\n") + app().JournalD_HT + QStringLiteral("\n\n") + Localisation::TextAreaLog_HT();
+}

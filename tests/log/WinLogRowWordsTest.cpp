@@ -1,0 +1,228 @@
+#include "log/LogTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "core/LocalizedStrings.h"
+#include "framework/DesktopTextArea.h"
+#include "framework/DesktopTextField.h"
+#include "helpers/FnctsPaths.h"
+#include "texts/Localisation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QToolTip>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+QStringList AllSymbols() {
+    return {QStringLiteral("◊"), QStringLiteral("•"), QStringLiteral("#"),  QStringLiteral("?"),
+            QStringLiteral("¿"), QStringLiteral("∆"), QStringLiteral("+"),  QStringLiteral("-"),
+            QStringLiteral("≠"), QStringLiteral("≈"), QStringLiteral("＜ー＞"), QStringLiteral("ー＞"),
+            QStringLiteral("＜ー"), QStringLiteral("―⊠"), QStringLiteral("⊠―"), QStringLiteral("ƒ"),
+            QStringLiteral("»")};
+}
+
+// The English texts, read from the source tree's translation file.
+class EnglishTexts : public ::testing::Test {
+protected:
+    void SetUp() override { LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources()); }
+    void TearDown() override { LocalizedStrings::SetResourcesFolderOverride(QString()); }
+    static QString Words(const JournalLine& l) {
+        return WinLog::LineWords(l.code, l.symbols, l.ext, l.src, l.dir, l.cib, AllSymbols(), QStringLiteral("en"));
+    }
+};
+
+}  // namespace
+
+// Every kind of journal line the run and the log re-synchronisation write, with the default
+// symbols, and what the user reads for it.
+TEST_F(EnglishTexts, EachKindOfLineIsSaidInWords) {
+    const QString nothing = QStringLiteral("NeRienFaire");
+    struct Case {
+        JournalLine line;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Copie_Src->Cib"), QStringLiteral("◊+"), QStringLiteral(".txt"), QStringLiteral(":a.txt"),
+          QStringLiteral("ー＞"), QStringLiteral(":")},
+         "Simulation, not done yet: copy to the target. Tick the row, then press “Sync log”."},
+        {{nothing, QStringLiteral("•+"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("ー＞"),
+          QStringLiteral(":")},
+         "Done: copy to the target."},
+        {{nothing, QStringLiteral("•+"), QStringLiteral("ƒ"), QStringLiteral(":"), QStringLiteral("＜ー"),
+          QStringLiteral(":d")},
+         "Done: copy to the source."},
+        {{nothing, QStringLiteral("#≠"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("＜ー"),
+          QStringLiteral(":a.txt")},
+         "Failed: replace in the source. Check the disk, its free space and the permissions, then synchronise again."},
+        {{QStringLiteral("Rempl_Src->Cib"), QStringLiteral("◊≠"), QStringLiteral(".txt"), QStringLiteral(":a.txt"),
+          QStringLiteral("ー＞"), QStringLiteral(":a.txt")},
+         "Simulation, not done yet: replace in the target. Tick the row, then press “Sync log”."},
+        {{nothing, QStringLiteral("•-"), QStringLiteral(".txt"), QString(), QStringLiteral("―⊠"),
+          QStringLiteral(":old.txt")},
+         "Done: delete from the target."},
+        {{QStringLiteral("Effacer_Src"), QStringLiteral("◊-"), QStringLiteral(".txt"), QStringLiteral(":•∆ø◊a.txt"),
+          QStringLiteral("⊠―"), QString()},
+         "Simulation, not done yet: delete from the source. Tick the row, then press “Sync log”."},
+        {{nothing, QStringLiteral("•≈"), QStringLiteral(".txt"), QStringLiteral(":A.txt"), QStringLiteral("ー＞"),
+          QStringLiteral(":a.txt")},
+         "Done: rename in the target to the letter case of the source."},
+        {{nothing, QStringLiteral("◊∆"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("ー＞"),
+          QStringLiteral(":a.txt")},
+         "Not replaced: the target is newer than the source. Tick “Replace newer” to replace it all the same."},
+        {{nothing, QStringLiteral("•∆"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("ー＞"),
+          QStringLiteral(":a.txt")},
+         "Done: replace in the target."},
+        // Rows the re-synchronisation refused: the item had changed since the simulation.
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("ー＞"),
+          QStringLiteral(":")},
+         "Not done: copy to the target. The item changed since the simulation: simulate again, then synchronise."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QString(), QStringLiteral("―⊠"),
+          QStringLiteral(":old.txt")},
+         "Not done: delete from the target. The item changed since the simulation: simulate again, then synchronise."},
+        {{nothing, QStringLiteral("◊?"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("ー＞"),
+          QStringLiteral(":")},
+         "Interrupted: an unexpected error stopped the work here. Synchronise again."},
+        // What the walk could not decide.
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QStringLiteral(":•∆ø◊a.txt"), QStringLiteral("#"),
+          QString()},
+         "Nothing deleted: a name with the delete prefix and the same name without it both exist. Keep only one of "
+         "them."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QStringLiteral(":a.txt"),
+          QStringLiteral("#4\u25FC\u25FB\uFE0E\uFE0E"), QStringLiteral(":a.txt")},
+         "Left alone: the target holds an item of this name that was not compared (invisible or ignored). Rename or "
+         "remove one of the two."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QStringLiteral(":a.txt"),
+          QStringLiteral("#9\u25FB\u25FC\uFE0E\uFE0E"), QStringLiteral(":a.txt")},
+         "Left alone: the source holds an item of this name that was not compared (invisible or ignored). Rename or "
+         "remove one of the two."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QStringLiteral(":a.txt"),
+          QStringLiteral("#5\u29D7\u29D6\uFE0E\uFE0E"), QStringLiteral(":a.txt")},
+         "Not compared: a modification date could not be read (Target). Synchronise again."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(".txt"), QStringLiteral(":a.txt"),
+          QStringLiteral("#5\u29D6\uFE0E\uFE0E\u29D6\uFE0E\uFE0E"), QStringLiteral(":a.txt")},
+         "Not compared: a modification date could not be read (Source, Target). Synchronise again."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral(". .lnk"), QStringLiteral(":a"),
+          QStringLiteral("#6\u00BB\u25FC"), QStringLiteral(":a")},
+         "Not compared: one of the two is a link and the other is not. Remove one of them."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), QStringLiteral(":d"), QStringLiteral("＜ー＞"),
+          QStringLiteral(":d")},
+         "Not synchronised: this folder could not be read. Check its permissions, then synchronise again."},
+        {{nothing, QStringLiteral("◊?"), QStringLiteral("ƒ"), QStringLiteral(":d"), QStringLiteral("＜ー＞"),
+          QStringLiteral(":d")},
+         "Interrupted: an unexpected error stopped the work here. Synchronise again."},
+        // Whole pairs.
+        {{nothing, QStringLiteral("◊¿"), QStringLiteral("ƒ"), QStringLiteral(" ◊ ◊"), QStringLiteral("＜ー＞"),
+          QStringLiteral(" ◊ ◊")},
+         "Stopped: the folder tree is deeper than the limit. Synchronise a folder further down."},
+        {{nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), QStringLiteral(" ◊ ◊"), QStringLiteral("＜ー＞"),
+          QStringLiteral(" ◊ ◊")},
+         "Not synchronised: these two folders cannot be synchronised together (missing, the same folder, one inside "
+         "the other, or a trash). Choose the folders again."},
+        // Codes this program never writes say nothing.
+        {{nothing, QStringLiteral("xy"), QString(), QString(), QStringLiteral("ー＞"), QString()}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.symbols.toStdString() + " " + c.line.dir.toStdString());
+        EXPECT_EQ(Words(c.line), QString::fromUtf8(c.words));
+    }
+    // The French defaults say the same, in French.
+    EXPECT_EQ(WinLog::LineWords(cases[1].line.code, cases[1].line.symbols, cases[1].line.ext, cases[1].line.src,
+                                cases[1].line.dir, cases[1].line.cib, AllSymbols(), QStringLiteral("fr")),
+              QStringLiteral("Fait : copier vers la Cible."));
+}
+
+// A batch configuration whose folder has gone: the line names the first missing folder by its
+// path on this system.
+TEST_F(EnglishTexts, APairNotRunNamesItsMissingFolder) {
+    testsupport::TempDir tmp;
+    testsupport::writeFile(tmp / "here/.keep", "");
+    const QString here = Fncts::AbsPath_f(FolderItem(tmp.qpath() + QStringLiteral("/here")), true);
+    const QString gone = Fncts::AbsPath_f(FolderItem(tmp.qpath()), true) + QStringLiteral("gone:");
+    const auto cell = [](const QString& folder) { return QStringLiteral(" ◊ Photos ◊  ") + folder; };
+    const QString nothing = QStringLiteral("NeRienFaire");
+    EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(gone), QStringLiteral("＜ー＞"), cell(here)}),
+              QStringLiteral("Source folder not found: ") + tmp.qpath() +
+                  QStringLiteral("/gone. Connect its disk or choose the folder again."));
+    EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(here), QStringLiteral("＜ー＞"), cell(gone)}),
+              QStringLiteral("Target folder not found: ") + tmp.qpath() +
+                  QStringLiteral("/gone. Connect its disk or choose the folder again."));
+    EXPECT_TRUE(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(here), QStringLiteral("＜ー＞"), cell(here)})
+                    .startsWith(QStringLiteral("Not synchronised: these two folders")));
+}
+
+// The words reach the user: as the help tag of a row's cells other than its paths, in the path
+// field once the row is selected, and the header's counts are named in its help tag. The window
+// with a selected row is written as log-words-light.png and log-words-dark.png for a look by eye.
+TEST_F(LogWindowTest, ARowSaysInWordsWhatHappenedToIt) {
+    WinMain()->TabSymb = AllSymbols();
+    const JournalLine refused{QStringLiteral("NeRienFaire"), QStringLiteral("◊#"), QStringLiteral(".jpg"),
+                              QStringLiteral(":Photos:a.jpg"), QStringLiteral("ー＞"), QStringLiteral(":Photos:")};
+    const JournalLine copied{QStringLiteral("NeRienFaire"), QStringLiteral("•+"), QStringLiteral(".jpg"),
+                             QStringLiteral(":Photos:b.jpg"), QStringLiteral("ー＞"), QStringLiteral(":Photos:")};
+    SetJournal({copied, refused, copied});
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 3; }));
+    QCoreApplication::processEvents();
+    const QString words = WinLog::LineWords(refused.code, refused.symbols, refused.ext, refused.src, refused.dir,
+                                            refused.cib, AllSymbols());
+    ASSERT_FALSE(words.isEmpty());
+    EXPECT_NE(words, WinLog::LineWords(copied.code, copied.symbols, copied.ext, copied.src, copied.dir, copied.cib,
+                                       AllSymbols()));
+
+    const auto tooltipAt = [this](int row, int column) {
+        const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), w->ListBoxLog->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(w->ListBoxLog->viewport(), &help);
+        const QString text = QToolTip::text();
+        QToolTip::hideText();
+        return text;
+    };
+    for (int column : {1, 2, 3, 5}) EXPECT_EQ(tooltipAt(1, column), words) << column;
+    EXPECT_EQ(tooltipAt(1, 4), QStringLiteral("/r/src:Photos:a.jpg"));  // a path cell keeps its whole path
+
+    // The user selects the row: the path field says what happened to it, and keeps saying it
+    // while the pointer moves over the row's symbols.
+    EXPECT_EQ(w->EditFieldPath->Text(), Localisation::EditFieldPath_Note());
+    w->ListBoxLog->selectionModel()->select(w->ListBoxLog->model()->index(1, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(w->EditFieldPath->Text(), words);
+    // The pointer over a cell, in the list's coordinates.
+    const auto moveOver = [this](int row, int column) {
+        const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));
+        const QPoint at = w->ListBoxLog->viewport()->mapTo(w->ListBoxLog, cell.center());
+        w->ListBoxLog_MouseMove(at.x(), at.y());
+    };
+    moveOver(1, 2);
+    EXPECT_EQ(w->EditFieldPath->Text(), words);
+    moveOver(2, 2);
+    EXPECT_EQ(w->EditFieldPath->Text(), Localisation::EditFieldPath_Note());
+    moveOver(1, 5);
+    EXPECT_EQ(w->EditFieldPath->Text(), words);
+
+    // The header's counts and symbols, in words.
+    EXPECT_TRUE(w->TextAreaLog->Tooltip().startsWith(Localisation::TextAreaLog_Comptes_HT().section(u'¿', 0, 0)));
+    EXPECT_TRUE(w->TextAreaLog->Tooltip().contains(app().JournalD_HT));
+    EXPECT_FALSE(w->TextAreaLog->Tooltip().contains(Localisation::InsertionMark()));
+
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
+                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
+                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
+        dark.setColor(role, colour);
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath(QStringLiteral("log-words-%1.png").arg(QLatin1String(scheme)))));
+    }
+    QApplication::setPalette(light);
+}

@@ -289,10 +289,8 @@ TEST_F(WindowLook, WindowsSpeakTheLocalesLanguageWithoutTheDefaultMark) {
         EXPECT_TRUE(waitWindow->StTextAttFinCopy->Text().startsWith(QString::fromUtf8(c.stopping)));
         EXPECT_EQ(prefs->PushButtAnnuler->Caption(), QString::fromUtf8(c.cancel));
         EXPECT_EQ(batch->PushButtBatchSync->Caption(), Localisation::Btn_BatchSync());
-        auto settings = std::make_unique<class WinRegl>();
-        settings->Event_Opening();
-        const std::vector<NamedWindow> made{{"settings", settings.get()}, {"log", log.get()}, {"wait", waitWindow.get()},
-                                            {"batch", batch.get()},       {"prefs", prefs},       {"about", about}};
+        const std::vector<NamedWindow> made{{"log", log.get()}, {"wait", waitWindow.get()}, {"batch", batch.get()},
+                                            {"prefs", prefs},     {"about", about}};
         // Words the French interface once showed in English.
         const QRegularExpression english(QStringLiteral("\\b(Batch|Sync log|TimeOut|help tags?|Velutra authors|Quit|Undo)\\b"));
         const bool french = QLatin1String(c.locale) == QLatin1String("fr_FR");

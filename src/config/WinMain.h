@@ -299,6 +299,8 @@ public:
     QString StTextLire(const QString& shown);
     void L_ThreadSync();
     QString TextIgnorElts(bool ignoreLists);
+    // A list as TabIgnorElts keeps it, as TextIgnorElts would then give it back.
+    QString IgnorEltsKept(const QString& list, bool ignoreLists);
     void AffMasqHelpTag(const QString& key, const QString& tag);
     void RedimWin(bool fit, std::int16_t delta);
     void FitemEffIgnor(const FolderItem& folder);
@@ -333,6 +335,8 @@ private:
     void StTextEcrire(DesktopLabel* label, const QString& pathText);
     void VrifAlertReglDef(bool a, bool b);
     void TabIgnorElts(const QString& list, bool ignoreLists);
+    // The entries of a list as the window keeps them; returns how many empty entries were dropped.
+    int SplitIgnorElts(const QString& list, bool ignoreLists, QStringList& names, QStringList& exts);
     bool EstNomExt(const QString& entry);
     void AddTxtTrash(const FolderItem& item);
     bool DefDossPref(bool adminMode);

@@ -1,5 +1,7 @@
 #include "core/NativeName.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at p (0 when it is not one).
@@ -59,7 +61,12 @@ bool IsValidUtf8(const char* bytes, qsizetype length) {
 }
 
 QString FromNative(const char* bytes, qsizetype length) {
-    if (IsValidUtf8(bytes, length)) return QString::fromUtf8(bytes, length);
+    if (IsValidUtf8(bytes, length)) {
+        // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark: a name's own
+        // first character is kept.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(QByteArrayView(bytes, length));
+    }
     QString out;
     out.reserve(length);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);

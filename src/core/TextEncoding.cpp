@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -260,16 +261,19 @@ QString TextEncoding::Representable(const QString& text, int* linesWithLoss) con
 }
 
 QString TextEncoding::Decode(const QByteArray& bytes, bool* lossless) const {
+    // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark: a text's own first
+    // character is kept (a stream skips the mark of its file itself).
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     if (!IsUtf8()) {
         QByteArray out;
         bool clean = true;
         if (DecodeToUtf8(iconvName_, bytes, out, clean)) {
             if (lossless) *lossless = clean;
-            return QString::fromUtf8(out);
+            return utf8(out);
         }
     }
     if (lossless) *lossless = IsValidUtf8(bytes.constData(), bytes.size());
-    return QString::fromUtf8(bytes);
+    return utf8(bytes);
 }
 
 void TextEncoding::Register(const TextEncoding& encoding) {

@@ -138,7 +138,10 @@ void WinInfos::_CreateControls0() {
     Closing = [this] { closedDone_ = true; };
 }
 
-DesktopLabel* WinInfos::LabBlockUI(std::int64_t index) const { return Fncts::LabBlockUIAt(LabBlockUISet, index); }
+DesktopLabel* WinInfos::LabBlockUI(std::int64_t index) const {
+    // A member the set does not hold is Nil: the opening asks for member 1 before making it.
+    return index >= 0 && index < std::int64_t(LabBlockUISet.size()) ? LabBlockUISet[std::size_t(index)] : nullptr;
+}
 
 QString WinInfos::LigneCompil() {
     return QStringLiteral("Velutra v.") + app().Version + QStringLiteral(" built for ") +

@@ -201,7 +201,10 @@ void WinPrefs::_CreateControls0() {
     Closing = [this] { closedDone_ = true; };
 }
 
-DesktopLabel* WinPrefs::LabBlockUI(std::int64_t index) const { return Fncts::LabBlockUIAt(LabBlockUISet, index); }
+DesktopLabel* WinPrefs::LabBlockUI(std::int64_t index) const {
+    // A member the set does not hold is Nil: the opening asks for member 1 before making it.
+    return index >= 0 && index < std::int64_t(LabBlockUISet.size()) ? LabBlockUISet[std::size_t(index)] : nullptr;
+}
 
 int WinPrefs::PlaceLeft(int mainLeft, int mainWidth, int width, int screenWidth) {
     double x = mainLeft + (mainWidth - width) / 2.0;

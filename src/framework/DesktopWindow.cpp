@@ -7,26 +7,18 @@
 #include "framework/DesktopMenuBar.h"
 #include "framework/DesktopUIControl.h"
 #include "framework/OpeningControl.h"
-#include "core/ProcessorSpread.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPalette>
 #include <QVBoxLayout>
-
-#include <cstdint>
-#include <sys/mman.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -89,7 +81,6 @@ void DesktopWindow::Claim() {
 }
 
 DesktopWindow::~DesktopWindow() {
-    AwaitSurfaceHelper();
     static_cast<ContentArea*>(content_)->Detach();
     delete currentDrag_;
     if (modalLoop_) modalLoop_->quit();
@@ -127,7 +118,6 @@ void DesktopWindow::ApplyFlags() {
     if (hasMinimize_) f |= Qt::WindowMinimizeButtonHint;
     if (hasMaximize_ && resizeable_) f |= Qt::WindowMaximizeButtonHint;
     if (f == windowFlags()) return;
-    AwaitSurfaceHelper();  // new flags make a new native window and surface
     setWindowFlags(f);
     if (wasVisible) QWidget::setVisible(true);
 }
@@ -185,6 +175,10 @@ void DesktopWindow::SetMinimumSize(int w, int h) {
 void DesktopWindow::SetMaximumSize(int w, int h) {
     if (resizeable_) content_->setMaximumSize(w, h);
 }
+int DesktopWindow::MinimumWidth() const { return resizeable_ ? content_->minimumWidth() : contentSize_.width(); }
+int DesktopWindow::MaximumWidth() const { return resizeable_ ? content_->maximumWidth() : contentSize_.width(); }
+int DesktopWindow::MinimumHeight() const { return resizeable_ ? content_->minimumHeight() : contentSize_.height(); }
+int DesktopWindow::MaximumHeight() const { return resizeable_ ? content_->maximumHeight() : contentSize_.height(); }
 void DesktopWindow::SetHasCloseButton(bool v) {
     hasClose_ = v;
     ApplyFlags();
@@ -251,45 +245,6 @@ void DesktopWindow::Show() {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();
     DesktopApplication::BringToFront(this);
-}
-
-void DesktopWindow::AwaitSurfaceHelper() {
-    if (surfaceHelper_.joinable()) surfaceHelper_.join();
-}
-
-void DesktopWindow::PrepareSurface() {
-    if (isVisible()) return;
-    AwaitSurfaceHelper();
-    // The size the showing will give it.
-    if (layout()) layout()->activate();
-    if (!testAttribute(Qt::WA_WState_Created)) create();
-    QBackingStore* store = backingStore();
-    if (!store) return;
-    if (store->size() != size()) store->resize(size());
-    // Only a surface in the process's own memory (some platforms make theirs at the first paint).
-    const QPaintDevice* device = store->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return;
-    const auto* image = static_cast<const QImage*>(device);
-    if (image->sizeInBytes() <= 0) return;
-#ifdef MADV_POPULATE_WRITE
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(image->constBits());
-    const std::uintptr_t from = start & ~(page - 1);
-    const std::uintptr_t length = start + std::uintptr_t(image->sizeInBytes()) - from;
-    try {
-        // Populating leaves the contents alone, so the main thread may paint into it meanwhile.
-        surfaceHelper_ = ProcessorSpread::Spawn([from, length, page] {
-            if (::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE) != 0) return;
-            // Under a hypervisor that maps the process's memory on its first use, a page the system has
-            // just given still costs the first access a trip out of the machine: a read of each pays it
-            // here, and reads leave the contents alone too.
-            for (std::uintptr_t at = from; at < from + length; at += page)
-                static_cast<void>(*reinterpret_cast<const volatile unsigned char*>(at));
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: the first paint takes the pages itself.
-    }
-#endif
 }
 
 void DesktopWindow::Hide() { setVisible(false); }
@@ -466,12 +421,6 @@ void DesktopWindow::changeEvent(QEvent* e) {
         else if (!(windowState() & Qt::WindowMinimized) && (old & Qt::WindowMinimized)) Restored();
     }
     QWidget::changeEvent(e);
-}
-
-void DesktopWindow::resizeEvent(QResizeEvent* e) {
-    // A new size: the next paint replaces the surface.
-    if (!backingStore() || backingStore()->size() != e->size()) AwaitSurfaceHelper();
-    QWidget::resizeEvent(e);
 }
 
 void DesktopWindow::moveEvent(QMoveEvent* e) {

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class DesktopUIControl;
@@ -59,6 +58,12 @@ public:
     void SetResizeable(bool v);
     void SetMinimumSize(int w, int h);
     void SetMaximumSize(int w, int h);
+    // The limits of Width and Height, the menu bar apart as they are; a window that cannot be
+    // resized has its size as both.
+    int MinimumWidth() const;
+    int MaximumWidth() const;
+    int MinimumHeight() const;
+    int MaximumHeight() const;
     void SetHasCloseButton(bool v);
     void SetHasMinimizeButton(bool v);
     void SetHasMaximizeButton(bool v);
@@ -126,12 +131,6 @@ public:
     bool Claimed() const { return claimed_; }
     void Claim();
 
-    // Makes the window's drawing surface at its present size ahead of its first showing, and has
-    // another thread take the surface's memory from the system meanwhile: the first paint of a
-    // new window otherwise spends a millisecond faulting its pages in one by one. For a window
-    // about to show while the main thread still has other work; a later resize makes a new one.
-    void PrepareSurface();
-
     // Internal: dispatches drag events of the content area to the drop targets.
     bool HandleContentEvent(QEvent* e);
     void TrackChild(QWidget* w);
@@ -142,11 +141,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     bool RelayoutTo(QSize newSize);
-    void AwaitSurfaceHelper();
     // The control of that name (and index, when one is given) among the content's children.
     DesktopUIControl* ControlNamed(const QString& name, std::optional<int> index) const;
     void SetContentSize(QSize s);
@@ -164,8 +161,6 @@ private:
     bool opened_ = false;
     bool closed_ = false;
     bool claimed_ = true;
-    // Populates the surface made ahead; joined before anything may free that surface.
-    std::thread surfaceHelper_;
     bool resizeable_ = false;
     bool hasBackground_ = false;
     bool hasClose_ = true, hasMinimize_ = true, hasMaximize_ = false;

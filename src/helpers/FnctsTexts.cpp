@@ -108,7 +108,7 @@ QString NettoiBadEncod(const QByteArray& bytes, const TextEncoding& encoding) {
         BeepNbT(3);
         return QString();
     }
-    return utf8 ? QString::fromUtf8(kept) : encoding.Decode(kept);
+    return utf8 ? FromNative(kept) : encoding.Decode(kept);
 }
 
 QString NettoiBadEncod(const QString& text) {

@@ -452,7 +452,6 @@ void PrepareWinLog() {
     // The encodings its opening offers are sorted out now too (once a run of the program): the
     // opening then only fills its popup.
     app().CreerEncodPopup(nullptr);
-    instance->PrepareSurface();
 }
 
 void DropPreparedWinLog() {

@@ -235,9 +235,6 @@ void WinMain::TimerFinWMOpen_Action() {
     }
     // From here on an item opened with the application is an ordinary drop, not a launch.
     a.DemarrageFini = true;
-    // The window shows at the end of this: its surface is made ready beside the rest.
-    PrepareSurface();
-
     a.CaptSyncSimu(CfSimul.at(0), false, false);
 
     GroupBoxSource->AcceptFileDrop();

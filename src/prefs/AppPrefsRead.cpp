@@ -33,6 +33,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,26 +159,34 @@ struct Reading {
         set.reset();
     }
 
-    // A value the file should not hold: the default stands, with the three beeps.
-    void Rejected() {
-        damaged = true;
-        Fncts::BeepNbT(3);
-    }
+    // A value the file should not hold: the default stands. The file is signalled once, after
+    // the last line, however many values it lost.
+    void Rejected() { damaged = true; }
 
     // A whole number within lo..hi, tested before any narrowing; `fallback` otherwise.
-    std::int64_t Ranged(const QString& v, std::int64_t lo, std::int64_t hi, std::int64_t fallback, bool signal) {
+    std::int64_t Ranged(const QString& v, std::int64_t lo, std::int64_t hi, std::int64_t fallback) {
         const auto n = prefs::ReadNumber(v);
         if (n && *n >= lo && *n <= hi) return *n;
-        if (signal) Rejected();
-        else damaged = true;
+        Rejected();
         return fallback;
     }
 
-    // A folder path read from a line that needed repair, or holding a line end, is no path.
+    // A folder path read from a line that needed repair is no path.
     QString PathValue(const QString& v, bool repaired) {
-        if (!repaired && !v.contains(QLatin1Char('\r')) && !v.contains(QLatin1Char('\n'))) return v;
+        if (!repaired) return v;
         Rejected();
         return QString();
+    }
+
+    // Configuration 0 goes to the main window, which would rewrite a list it does not keep as it
+    // stands (an empty or repeated entry, a built-in name, an extension before a name): such a
+    // list is none the program wrote, and `fallback` stands.
+    QString ListValue(const QString& v, bool ignoreLists, const QString& fallback) {
+        if (committed > 0) return v;
+        const QString list = Fncts::NrmStgEnc(v);
+        if (w.IgnorEltsKept(list, ignoreLists) == list) return v;
+        Rejected();
+        return fallback;
     }
 
     void ApplicationKey(const QString& key, const QString& v, bool repaired, bool& known);
@@ -225,26 +234,26 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Colorier Liste Journal")) {
         a.CoulDsListLog = ReadBool(v);
     } else if (is("Ind Del Trash")) {
-        a.IndDelTrash = std::int16_t(Ranged(v, 0, 2, 1, true));
+        a.IndDelTrash = std::int16_t(Ranged(v, 0, 2, 1));
     } else if (is("VolAmovible Trash")) {
-        a.IndAmovTrash = std::int16_t(Ranged(v, 0, 3, 3, true));
+        a.IndAmovTrash = std::int16_t(Ranged(v, 0, 3, 3));
     } else if (is("Nom Doss HistTrash")) {
         a.NomDossHistTrash = Fncts::NrmStgEnc(v);
     } else if (is("TimeOut Copy")) {
-        a.TimeOutCopy = std::uint16_t(Ranged(v, 0, 65535, 240, true));
+        a.TimeOutCopy = std::uint16_t(Ranged(v, 1, 65535, 240));
     } else if (is("Effet son qd Copi-Del")) {
         a.SfCopiDel = ReadBool(v);
     } else if (is("Fenetre WinMain")) {
         const QStringList f = v.split(QLatin1Char(','));
         const std::int16_t def[4] = {-1, -1, 0, 0};
-        for (int k = 0; k < 4; ++k) winMainC[k] = std::int16_t(Ranged(Field(f, k), -32768, 32767, def[k], false));
+        for (int k = 0; k < 4; ++k) winMainC[k] = std::int16_t(Ranged(Field(f, k), -32768, 32767, def[k]));
     } else if (is("AutoSet WinMain Width/Height")) {
         a.ChgWinMainWH = ReadBool(v);
     } else if (is("Fenetre WinLog")) {
         const QStringList f = v.split(QLatin1Char(','));
         const std::int16_t def[4] = {-1, -1, 0, 0};
         for (int k = 0; k < 4; ++k)
-            a.WinLogC[std::size_t(k)] = std::int16_t(Ranged(Field(f, k), -32768, 32767, def[k], false));
+            a.WinLogC[std::size_t(k)] = std::int16_t(Ranged(Field(f, k), -32768, 32767, def[k]));
     } else if (is("Larg Colonnes Liste Log")) {
         a.WLogLargCol = v;
     } else if (is("Taille Texte ListeLog")) {
@@ -262,17 +271,17 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
         winReglPlaceLue = true;
         const QStringList f = v.split(QLatin1Char(','));
         class WinRegl* r = WinRegl();
-        r->SetLeft(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0, false)));
-        r->SetTop(int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0, false)));
+        r->SetLeft(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0)));
+        r->SetTop(int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0)));
     } else if (is("Aff F Batch")) {
         SetSegment0(w.SegButtAffBatch, ReadBool(v));
     } else if (is("Fenetre WinBatch")) {
         winBatchPlaceLue = true;
         const QStringList f = v.split(QLatin1Char(','));
         QRect& place = batchLu.Place;
-        place.moveTopLeft(QPoint(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0, false)),
-                                 int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0, false))));
-        const int h = int(Ranged(Field(f, 3), INT16_MIN, INT16_MAX, 0, false));
+        place.moveTopLeft(QPoint(int(Ranged(Field(f, 0), INT16_MIN, INT16_MAX, 0)),
+                                 int(Ranged(Field(f, 1), INT16_MIN, INT16_MAX, 0))));
+        const int h = int(Ranged(Field(f, 3), INT16_MIN, INT16_MAX, 0));
         // The batch window's designed height limits.
         constexpr int minH = 300, maxH = 636;
         place.setHeight(h < minH || h > maxH ? minH : h);
@@ -298,7 +307,7 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
     } else if (is("Batch Tempo")) {
         const auto n = prefs::ReadNumber(v);
         if (n && *n == 0) a.BatchTempo = 30;
-        else a.BatchTempo = std::uint16_t(Ranged(v, BatchSchedule::kTempoMin, BatchSchedule::kTempoMax, 30, true));
+        else a.BatchTempo = std::uint16_t(Ranged(v, BatchSchedule::kTempoMin, BatchSchedule::kTempoMax, 30));
     } else if (is("Batch Temp mn")) {
         a.BatchTmn = ReadBool(v);
     } else if (is("Batch Prg")) {
@@ -338,7 +347,7 @@ void Reading::BlockKey(int k, const QString& v, bool repaired) {
         case 0: nom = v; break;
         case 1: source = PathValue(v, repaired); if (source.isEmpty()) source = Localisation::Txt_Attente(); break;
         case 2: cible = PathValue(v, repaired); if (cible.isEmpty()) cible = Localisation::Txt_Attente(); break;
-        case 3: mode = std::int16_t(Ranged(v, 0, 2, 0, true)); break;
+        case 3: mode = std::int16_t(Ranged(v, 0, 2, 0)); break;
         case 4: gererDate = ReadBool(v); break;
         case 5: remplRecent = ReadBool(v); break;
         case 6: effDirect = ReadBool(v); break;
@@ -346,17 +355,17 @@ void Reading::BlockKey(int k, const QString& v, bool repaired) {
         case 8: textTrash = Fncts::NrmStgEnc(v); break;
         case 9: ignorElt = ReadBool(v); break;
         case 10: premNiv = ReadBool(v); break;
-        case 11: ignorList = v; break;
+        case 11: ignorList = ListValue(v, true, ignorList); break;
         case 12: pasIgnor = ReadBool(v); break;
         case 13: mngInv = ReadBool(v); break;
-        case 14: pasIgnorList = v; break;
+        case 14: pasIgnorList = ListValue(v, false, pasIgnorList); break;
         case 15: syncIcones = ReadBool(v); break;
-        case 16: barOutils = std::int16_t(Ranged(v, 0, 2, 0, true)); break;
+        case 16: barOutils = std::int16_t(Ranged(v, 0, 2, 0)); break;
         case 17: simul = ReadBool(v); break;
-        case 18: margeTps = std::uint16_t(Ranged(v, 0, 65535, 0, true)); break;
+        case 18: margeTps = std::uint16_t(Ranged(v, 0, 65535, 0)); break;
         case 19: {
             // Whole hours within a day either way: any other offset would turn "newer" around.
-            const std::int64_t n = Ranged(v, -82800, 82800, 0, true);
+            const std::int64_t n = Ranged(v, -82800, 82800, 0);
             if (n % 3600 != 0) Rejected();
             decHor = std::int32_t(n % 3600 == 0 ? n : 0);
             break;
@@ -364,7 +373,7 @@ void Reading::BlockKey(int k, const QString& v, bool repaired) {
         case 20: dossPack = ReadBool(v); break;
         case 21: dossExt = ReadBool(v); break;
         case 22: renomCass = ReadBool(v); break;
-        case 23: useCopy = std::int16_t(Ranged(v, 0, 2, 0, true)); break;
+        case 23: useCopy = std::int16_t(Ranged(v, 0, 2, 0)); break;
         case 24: ditto = ReadBool(v); break;
         case 25: batch = ReadBool(v); break;
         default: break;
@@ -525,8 +534,9 @@ bool App::PrefsCharger() {
     const QString sep = prefs::Separator();
     for (const Line& l : lines) {
         const qsizetype p = l.text.indexOf(sep);
-        // A line that is not a known key with its separator is no line the program wrote.
-        if (p < 0) {
+        // A line that is not a known key with its separator is no line the program wrote; nor
+        // is one holding a CR, which no value the program writes holds.
+        if (p < 0 || l.text.contains(QLatin1Char('\r'))) {
             r.damaged = true;
             continue;
         }
@@ -538,21 +548,26 @@ bool App::PrefsCharger() {
             repaired = true;
             r.damaged = true;
         }
-        bool known = false;
-        r.ApplicationKey(key, value, repaired, known);
-        if (known) continue;
-        for (int k = 0; k < 26 && !known; ++k) {
-            if (key.compare(QLatin1String(prefs::kBlockKeys[k]), Qt::CaseInsensitive) == 0) {
-                r.BlockKey(k, value, repaired);
-                known = true;
+        try {
+            bool known = false;
+            r.ApplicationKey(key, value, repaired, known);
+            if (known) continue;
+            for (int k = 0; k < 26 && !known; ++k) {
+                if (key.compare(QLatin1String(prefs::kBlockKeys[k]), Qt::CaseInsensitive) == 0) {
+                    r.BlockKey(k, value, repaired);
+                    known = true;
+                }
             }
-        }
-        if (known) continue;
-        if (key.compare(prefs::ClosingKey(), Qt::CaseInsensitive) == 0) {
-            if (value == prefs::ClosingValue()) r.Commit(false);
-            else r.Rejected();  // the block stays pending; its next name line drops it
-        } else if (key.compare(QLatin1String("Afficher HelpTag"), Qt::CaseInsensitive) != 0) {
-            r.damaged = true;
+            if (known) continue;
+            if (key.compare(prefs::ClosingKey(), Qt::CaseInsensitive) == 0) {
+                if (value == prefs::ClosingValue()) r.Commit(false);
+                else r.Rejected();  // the block stays pending; its next name line drops it
+            } else if (key.compare(QLatin1String("Afficher HelpTag"), Qt::CaseInsensitive) != 0) {
+                r.damaged = true;
+            }
+        } catch (const std::exception&) {
+            // A value that cannot be used is damage like any other; the reading goes on.
+            r.Rejected();
         }
     }
     // Block lines that no closing line ended: a block cut short.
@@ -577,9 +592,9 @@ bool App::PrefsCharger() {
     w.SetLeft(frame.x() + cadre.left());
     w.SetTop(frame.y() + cadre.top());
     if (!ChgWinMainWH || screen.height() - 40 < w.Height()) {
-        W = std::int16_t(std::max(w.minimumWidth(), std::min(w.maximumWidth(), int(W))));
-        H = std::int16_t(std::max(w.minimumHeight(), std::min(w.maximumHeight(), int(H))));
-        w.RedimWin(true, std::int16_t(std::clamp(w.maximumHeight() - int(H), 0, 32767)));
+        W = std::int16_t(std::max(w.MinimumWidth(), std::min(w.MaximumWidth(), int(W))));
+        H = std::int16_t(std::max(w.MinimumHeight(), std::min(w.MaximumHeight(), int(H))));
+        w.RedimWin(true, std::int16_t(std::clamp(w.MaximumHeight() - int(H), 0, 32767)));
         w.SetWidth(W);
         w.SetHeight(H);
     }
@@ -595,7 +610,7 @@ bool App::PrefsCharger() {
         result = !r.damaged;
     }
     if (CtrlTextNomTrash(NomDossHistTrash, 30)) NomDossHistTrash = Fncts::NrmStgEnc(QStringLiteral("VLT_Hist_Trash"));
-    if (w.CfNomConfig[0].compare(QLatin1String("LastConfig"), Qt::CaseInsensitive) != 0) Fncts::BeepNbT(3);
+    const bool otherName = w.CfNomConfig[0].compare(QLatin1String("LastConfig"), Qt::CaseInsensitive) != 0;
     w.CfNomConfig[0] = Localisation::Txt_LastConfig();
     if (w.TabSymb.isEmpty()) w.TabSymb = prefs::DefaultSymbols().split(QLatin1Char('\t'));
 
@@ -604,10 +619,12 @@ bool App::PrefsCharger() {
     IndLstBxFont[1] = std::int16_t(std::max<qsizetype>(0, Fncts::TabFontTailles.indexOf(Field(font, 1))));
     IndLstBxFont[2] = std::int16_t(std::max<qsizetype>(0, Fncts::TabFontHauts.indexOf(Field(font, 2))));
 
-    // The file as it stands is kept before the next save can replace it.
-    if (r.damaged && !bytes.isEmpty()) {
+    // One signal for the whole file, however many of its values were refused; the file as it
+    // stands is kept before the next save can replace it.
+    const bool keep = r.damaged && !bytes.isEmpty();
+    if (keep || otherName) Fncts::BeepNbT(3);
+    if (keep) {
         const QString backup = KeepBackup(folder, bytes);
-        Fncts::BeepNbT(3);
         MessageBox(backup.isEmpty()
                        ? QStringLiteral("The preferences file is damaged and could not be copied; some settings "
                                         "or configurations were not read.")

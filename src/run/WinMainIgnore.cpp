@@ -20,16 +20,17 @@ namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 
-// Walks the entries as split from the field: empty entries are dropped with a message, of
-// equal entries (case ignored) only the last stays; `keep` files or drops the others.
+// Drops the empty entries, returning how many, and of equal entries (case ignored) all but the
+// last; `keep` files or drops the others.
 template <class Keep>
-void Clean(QStringList& entries, const QString& emptyMessage, Keep keep) {
+int Clean(QStringList& entries, Keep keep) {
+    int empty = 0;
     qsizetype i = 0;
     while (i < entries.size()) {
         const QString h = entries.at(i);
         if (h.isEmpty()) {
             entries.removeAt(i);
-            MessageBox(kErrHead + emptyMessage);
+            ++empty;
             continue;
         }
         bool later = false;
@@ -41,6 +42,7 @@ void Clean(QStringList& entries, const QString& emptyMessage, Keep keep) {
         }
         ++i;
     }
+    return empty;
 }
 
 }  // namespace
@@ -49,34 +51,38 @@ bool WinMain::EstNomExt(const QString& entry) {
     return !entry.isEmpty() && entry.at(0) == u'.' && entry.indexOf(u'.', 1) < 0;
 }
 
-void WinMain::TabIgnorElts(const QString& list, bool ignoreLists) {
+int WinMain::SplitIgnorElts(const QString& list, bool ignoreLists, QStringList& names, QStringList& exts) {
     QString text = list;
     if (text.endsWith(u':')) text.chop(1);
-    const QStringList entries = text.isEmpty() ? QStringList() : text.split(u':');
-    if (ignoreLists) {
-        MemIgnorEltNom = entries;
-        MemIgnorEltExt.clear();
-        Clean(MemIgnorEltNom,
-              QStringLiteral("TabIgnorElts, EditFieldIgnorElt should not begin with ':' or have two ':' following "
-                             "like '::' !"),
-              [this](const QString& h) {
-                  // The built-in invisible names are handled by the preparation, never listed here.
-                  if (TjIgnorEltInvNom.contains(h, Qt::CaseInsensitive) ||
-                      TjIgnorEltInvExt.contains(h, Qt::CaseInsensitive))
-                      return false;
-                  if (EstNomExt(h)) {
-                      MemIgnorEltExt.append(h);
-                      return false;
-                  }
-                  return true;
-              });
-    } else {
-        MemPasIgnor = entries;
-        Clean(MemPasIgnor,
-              QStringLiteral("TabIgnorElts, EditFieldPasIgnor should not begin with ':' or have two ':' following "
-                             "like '::' !"),
-              [](const QString&) { return true; });
-    }
+    names = text.isEmpty() ? QStringList() : text.split(u':');
+    exts.clear();
+    if (!ignoreLists) return Clean(names, [](const QString&) { return true; });
+    return Clean(names, [&](const QString& h) {
+        // The built-in invisible names are handled by the preparation, never listed here.
+        if (TjIgnorEltInvNom.contains(h, Qt::CaseInsensitive) || TjIgnorEltInvExt.contains(h, Qt::CaseInsensitive))
+            return false;
+        if (EstNomExt(h)) {
+            exts.append(h);
+            return false;
+        }
+        return true;
+    });
+}
+
+void WinMain::TabIgnorElts(const QString& list, bool ignoreLists) {
+    QStringList noExts;
+    const int empty = ignoreLists ? SplitIgnorElts(list, true, MemIgnorEltNom, MemIgnorEltExt)
+                                  : SplitIgnorElts(list, false, MemPasIgnor, noExts);
+    const QString field = ignoreLists ? QStringLiteral("EditFieldIgnorElt") : QStringLiteral("EditFieldPasIgnor");
+    for (int k = 0; k < empty; ++k)
+        MessageBox(kErrHead + QStringLiteral("TabIgnorElts, ") + field +
+                   QStringLiteral(" should not begin with ':' or have two ':' following like '::' !"));
+}
+
+QString WinMain::IgnorEltsKept(const QString& list, bool ignoreLists) {
+    QStringList names, exts;
+    SplitIgnorElts(list, ignoreLists, names, exts);
+    return (names + exts).join(u':');
 }
 
 QString WinMain::TextIgnorElts(bool ignoreLists) {

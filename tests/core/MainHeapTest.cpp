@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string ReadAll(const char* path) {
+[[maybe_unused]] std::string ReadAll(const char* path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -22,7 +22,7 @@ std::string ReadAll(const char* path) {
 }
 
 // The system's count of large pages it could not find for a fault (it then uses small ones).
-long long LargePageFallbacks() {
+[[maybe_unused]] long long LargePageFallbacks() {
     std::ifstream vmstat("/proc/vmstat");
     std::string name;
     long long value = 0;
@@ -37,7 +37,7 @@ struct Mapping {
 };
 
 // The mapping holding address.
-Mapping MappingOf(const void* address) {
+[[maybe_unused]] Mapping MappingOf(const void* address) {
     std::ifstream smaps("/proc/self/smaps");
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     std::string line;

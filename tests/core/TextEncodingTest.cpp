@@ -92,6 +92,22 @@ TEST(TextEncoding, InvalidInputIsReplacedNeverFatal) {
     EXPECT_EQ(unknown.Encode(QString::fromUtf8("é")), QByteArray("\xC3\xA9"));
 }
 
+// U+FEFF at the start of a text is one of its characters: only a stream skips its file's mark.
+TEST(TextEncoding, LeadingZeroWidthNoBreakSpaceIsKept) {
+    struct Case {
+        TextEncoding encoding;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {Encodings::UTF8(), "\xEF\xBB\xBF" "abc"},
+        {TextEncoding(), "\xEF\xBB\xBF" "abc"},
+        {Encodings::UTF16(), QByteArray("\xFE\xFF\xFE\xFF\x00" "a\x00" "b\x00" "c", 10)},  // its own mark, then the character
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.encoding.Decode(c.bytes), QChar(0xFEFF) + QStringLiteral("abc")) << c.bytes.toHex().constData();
+    }
+}
+
 TEST(TextEncoding, StatefulEncodingsStayConsistentAroundReplacements) {
     // A "?" written for an unconvertible character must not land inside a shifted run.
     const TextEncoding jis(2080, QStringLiteral("ISO_2022_JP"), QStringLiteral("ISO-2022-JP"), "ISO-2022-JP");

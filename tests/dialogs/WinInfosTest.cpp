@@ -56,8 +56,12 @@ TEST_F(AboutWindowTest, TextsAndModalLife) {
     w = WinInfos();
     EXPECT_EQ(w->StaticTextVersion->Text(), QStringLiteral("v.0.0.0"));
     EXPECT_EQ(w->Controls().size(), 12u);
+    EXPECT_EQ(w->LabBlockUI(1), nullptr);  // members the set does not hold are Nil
     w->Show();
     beeps = 0;
+    ASSERT_NE(w->LabBlockUI(1), nullptr);
+    EXPECT_EQ(w->LabBlockUI(2), nullptr);
+    EXPECT_EQ(w->LabBlockUI(-1), nullptr);
     EXPECT_EQ(w->Width(), 430);
     EXPECT_EQ(w->Height(), 480);
     EXPECT_EQ(w->StaticTextVersion->Text(), QStringLiteral("v.2.5.6"));

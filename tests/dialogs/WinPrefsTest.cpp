@@ -66,6 +66,8 @@ TEST_F(PrefsWindowTest, ControlsAsDesigned) {
     EXPECT_FALSE(p->CheckBoxHighCpu->Enabled());
     EXPECT_FALSE(p->LabBlockUI(0)->Visible());
     EXPECT_EQ(p->LabBlockUISet.size(), 1u);
+    EXPECT_EQ(p->LabBlockUI(1), nullptr);  // members the set does not hold are Nil
+    EXPECT_EQ(p->LabBlockUI(-1), nullptr);
     EXPECT_EQ(p->PopupDelTrash->RowCount(), 3);
     EXPECT_EQ(p->PopupDelTrash->SelectedRowIndex(), 0);
     EXPECT_EQ(p->PopupDelTrash->RowTextAt(0), Localisation::DelTrashRows()[0]);
@@ -151,6 +153,7 @@ TEST_F(PrefsWindowTest, OpeningAndRefusedClose) {
     EXPECT_TRUE(p->CheckBoxHighCpu->Value());
     ASSERT_NE(p->LabBlockUI(1), nullptr);
     EXPECT_EQ(p->LabBlockUI(1)->Name(), QStringLiteral("LabBlockUI1"));
+    EXPECT_EQ(p->LabBlockUI(2), nullptr);
     EXPECT_TRUE(p->InitWinPref);
     EXPECT_FALSE(Fncts::DrapMenu);
 

@@ -10,25 +10,15 @@
 #include "framework/DesktopUpDownArrows.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
-#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 #include <QValidator>
-
-#include <algorithm>
-#include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -297,41 +287,6 @@ TEST_F(GuiEvents, AWindowBuiltAheadStaysUnlistedUntilClaimed) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(DesktopApplication::WindowCount(), listed);
     }
-}
-
-// A surface prepared ahead has its pages taken from the system before anything paints, and it
-// is the one the first showing paints into.
-TEST_F(GuiEvents, APreparedSurfaceIsInMemoryBeforeTheFirstPaint) {
-    // Larger than the surfaces freed before in this process, so it is fresh memory, and within
-    // the screen, so the showing keeps the size.
-    const QSize room = QGuiApplication::primaryScreen()->availableSize();
-    w->SetWidth(room.width() * 9 / 10);
-    w->SetHeight(room.height() * 9 / 10);
-    w->PrepareSurface();
-    QBackingStore* store = w->backingStore();
-    ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->size(), w->size());
-    ASSERT_EQ(store->paintDevice()->devType(), int(QInternal::Image));
-    const auto* image = static_cast<const QImage*>(store->paintDevice());
-    const uchar* bits = image->constBits();
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(bits) & ~(page - 1);
-    const std::size_t pages = (reinterpret_cast<std::uintptr_t>(bits) + std::uintptr_t(image->sizeInBytes()) - from + page - 1) / page;
-    std::vector<unsigned char> resident(pages);
-    const auto allResident = [&] {
-        if (::mincore(reinterpret_cast<void*>(from), pages * page, resident.data()) != 0) return false;
-        return std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
-    };
-    EXPECT_TRUE(testsupport::waitFor(allResident, std::chrono::seconds(3)));
-
-    int paints = 0;
-    w->dot->Paint = [&paints](Graphics& g) {
-        ++paints;
-        g.FillOval(0, 0, g.Width(), g.Height());
-    };
-    w->Show();
-    ASSERT_TRUE(testsupport::waitFor([&] { return paints > 0; }));
-    EXPECT_EQ(static_cast<const QImage*>(store->paintDevice())->constBits(), bits);
 }
 
 TEST_F(GuiEvents, GroupBoxMembersKeepWindowCoordinates) {

@@ -174,6 +174,21 @@ TEST_F(PathTexts, ShownAsLinuxPaths) {
     EXPECT_EQ(ShownPath_f("Backup:Photos:", false), Q("a/Backup/Photos"));
     if (hadHome) qputenv("HOME", home);
     else qunsetenv("HOME");
+
+// Every name comes back from its path text as itself, never as a sibling that differs only by
+// a leading U+FEFF or by bytes that are not UTF-8.
+TEST_F(PathTexts, EveryNameFindsItsOwnItem) {
+    const std::string names[] = {
+        "abc", "\xEF\xBB\xBF" "abc", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF" "caf\xE9", "caf\xE9",
+        "caf\xC3\xA9", "\xFF\xFE", std::string(255, 'n'), "\xEF\xBB\xBF" + std::string(252, 'n'), std::string(255, '\xE9'),
+    };
+    for (const std::string& name : names) writeFile(P("a/Backup/Photos/" + name), name);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(QByteArray::fromStdString(name).toHex().toStdString());
+        const FolderItem item = Item(P("a/Backup/Photos/" + name));
+        const QString text = AbsPath_f(item, true);
+        for (bool resolve : {true, false}) EXPECT_EQ(GetFitemAbsPath(text, resolve), item);
+    }
 }
 
 TEST_F(PathTexts, TwoUnicodeFormsOfOneNameAreNeverMerged) {

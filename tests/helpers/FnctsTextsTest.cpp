@@ -109,6 +109,7 @@ TEST(FnctsTexts, NettoiBadEncodDropsOnlyBrokenBytes) {
         {"\xC3", ""},                                                                // a character cut short
         {"x\xE2\x82", "x"},
         {"\xF0\x9F\x98\x80!", QStringLiteral("\U0001F600!")},
+        {"\xFF\xEF\xBB\xBF" "abc", QStringLiteral("\uFEFFabc")},  // a U+FEFF left first stays
     };
     for (const Case& c : cases) EXPECT_EQ(NettoiBadEncod(c.in, Encodings::UTF8()), c.out) << c.in.toHex().toStdString();
     EXPECT_EQ(NettoiBadEncod(QByteArray(), Encodings::UTF8()), "");

@@ -174,3 +174,35 @@ TEST_F(PrefsLaunchQuitTest, NamesThatAreNotUtf8SurviveLaunchQuitLaunch) {
         EXPECT_EQ(w->CfPasIgnorList[k], kept);
     }
 }
+
+// Names that begin with U+FEFF are names like any other: the log file and a configuration's
+// folder come back as those items, never as a sibling without that character, and are written
+// again as they were.
+TEST_F(PrefsLaunchQuitTest, NamesBeginningWithUFeffSurviveLaunchQuitLaunch) {
+    const QByteArray base = QByteArray::fromStdString(dir.path());
+    const QByteArray mark = "\xEF\xBB\xBF";
+    testsupport::writeFile((base + "/" + mark).toStdString(), "log");
+    ASSERT_EQ(::mkdir((base + "/" + mark + "src").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((base + "/src").constData(), 0755), 0);
+    Load(nullptr);
+    const QByteArray folder = ToNative(Fncts::AbsPath_f(FolderItem::FromNativeBytes(base), false));
+    const std::string log = ("Fichier Log :@: " + folder + ":" + mark + "\n").toStdString();
+    const std::string source = ("Dossier Source :@: " + folder + ":" + mark + "src:\n").toStdString();
+    const std::string file = log + "Nom Config :@: LastConfig\n" + source + "@##@ @##@ @##@ @##@ @##@ @##@ :@: @##@\n";
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        if (launch == 0) {
+            ASSERT_NO_THROW(Load(file));
+        } else {
+            ASSERT_NO_THROW(Load(nullptr));
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        EXPECT_EQ(app().FichLog.NativeBytes(), base + "/" + mark);
+        EXPECT_EQ(Fncts::GetFitemAbsPath(w->CfDossSource[0], true).NativeBytes(), base + "/" + mark + "src");
+        Quit();
+        const std::string written = testsupport::readFile(prefsPath());
+        EXPECT_NE(written.find("\n" + log), std::string::npos);
+        EXPECT_NE(written.find("\n" + source), std::string::npos);
+    }
+}

@@ -162,7 +162,8 @@ TEST_F(PrefsReadTest, NumbersAreRangeCheckedBeforeNarrowing) {
         {"Ind Del Trash :@: 65538", [] { return app().IndDelTrash; }, 1, 3},
         {"VolAmovible Trash :@: -1", [] { return app().IndAmovTrash; }, 3, 3},
         {"TimeOut Copy :@: 65776", [] { return app().TimeOutCopy; }, 240, 3},
-        {"TimeOut Copy :@: 0", [] { return app().TimeOutCopy; }, 0, 0},
+        {"TimeOut Copy :@: 0", [] { return app().TimeOutCopy; }, 240, 3},  // the window allows 1..65535
+        {"TimeOut Copy :@: 1", [] { return app().TimeOutCopy; }, 1, 0},
         {"Batch Tempo :@: 12.9", [] { return app().BatchTempo; }, 12, 0},
         {"Batch Tempo :@: abc", [] { return app().BatchTempo; }, 30, 0},
         {"Batch Tempo :@: 65536", [] { return app().BatchTempo; }, 30, 3},
@@ -179,8 +180,21 @@ TEST_F(PrefsReadTest, NumbersAreRangeCheckedBeforeNarrowing) {
         SCOPED_TRACE(c.line);
         Load("Nom Config :@: LastConfig\n" + std::string(c.line) + "\n" + kClose);
         EXPECT_EQ(c.get(), c.expected);
-        // A damaged file also beeps once more when its backup is made.
-        EXPECT_EQ(beeps, c.beeps ? c.beeps + 3 : 0);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+}
+
+// However many values a file loses, it is signalled once: one group of beeps, one message.
+TEST_F(PrefsReadTest, ADamagedFileIsSignalledOnce) {
+    std::string refused;
+    for (int k = 0; k < 25; ++k)
+        refused += "Ind Del Trash :@: 9\nVolAmovible Trash :@: 8\nTimeOut Copy :@: 0\nBatch Hr Mn :@: 99\t99\n";
+    for (const char* name : {"LastConfig", "Other"}) {
+        SCOPED_TRACE(name);
+        Load(refused + Block(name, "Mode Synchro :@: 7\nDec Horaire :@: 1800\n"));
+        EXPECT_EQ(beeps, 3);
+        EXPECT_EQ(boxes.size(), 1);
+        EXPECT_EQ(app().IndDelTrash, 1);
     }
 }
 

@@ -9,6 +9,15 @@ namespace {
 
 std::string Golden() { return testsupport::readFile(PrefsDataDir() + "/golden.txt"); }
 
+// `file` with the line of `key` in its n-th occurrence (from 0) replaced by `line`.
+std::string WithLine(std::string file, const std::string& key, const std::string& line, int n = 0) {
+    std::size_t at = file.find("\n" + key + " :@: ");
+    for (; n > 0 && at != std::string::npos; --n) at = file.find("\n" + key + " :@: ", at + 1);
+    if (at == std::string::npos) throw std::runtime_error("no line " + key);
+    const std::size_t end = file.find('\n', at + 1);
+    return file.replace(at + 1, end - at - 1, line);
+}
+
 int CountLines(const std::string& s, const std::string& key) {
     int n = 0;
     for (std::size_t p = 0; (p = s.find("\n" + key, p)) != std::string::npos; ++p) ++n;
@@ -147,4 +156,61 @@ TEST_F(PrefsWriteTest, LeftoversOfAKilledSaveGoAtTheNextSave) {
     EXPECT_TRUE(testsupport::onDisk(dir / live));
     EXPECT_EQ(testsupport::readFile(dir / users), "text");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// What is written reads back to the same windows, whether the main window keeps its designed
+// size or takes the stored one: a second save writes the same file.
+TEST_F(PrefsWriteTest, WindowPlacesSettleAfterOneSave) {
+    const std::string close = "Nom Config :@: LastConfig\n@##@ @##@ @##@ @##@ @##@ @##@ :@: @##@\n";
+    for (const char* autoSet : {"True", "False"}) {
+        const std::string line = std::string("AutoSet WinMain Width/Height :@: ") + autoSet;
+        for (const std::string& file : {WithLine(Golden(), "AutoSet WinMain Width/Height", line), line + "\n" + close}) {
+            SCOPED_TRACE(file.substr(0, 60));
+            Load(file);
+            ShowAndSave(false);
+            const std::string once = testsupport::readFile(prefsPath());
+            EXPECT_NE(once.find("\nFenetre WinMain :@: 20,68,520,643\n"), std::string::npos);
+            Load(once);
+            ShowAndSave(false);
+            EXPECT_EQ(testsupport::readFile(prefsPath()), once);
+        }
+    }
+}
+
+// A stored value comes back exactly, or the file is reported and kept: never changed in silence.
+TEST_F(PrefsWriteTest, StoredValuesComeBackExactlyOrTheFileIsKept) {
+    struct Case {
+        const char* key;
+        std::string line;
+        bool sound;  // a value the program writes: kept, no report
+    } cases[] = {
+        {"Not Ignored List", "Not Ignored List :@: \rt", false},
+        {"Ignored Elts List", "Ignored Elts List :@: a\rb:.tmp", false},
+        {"Nom Config", "Nom Config :@: Lo\rng", false},
+        {"Larg Colonnes Liste Log", "Larg Colonnes Liste Log :@: 20,30\r,250,20,250,60,90", false},
+        {"Tab Symbols (2)", "Tab Symbols (2) :@: \r\t•\t#\t?\t¿\t∆\t+\t-\t≠\t≈\t＜ー＞\tー＞\t＜ー\t―⊠\t⊠―\tƒ\t»", false},
+        {"Ignored Elts List", "Ignored Elts List :@: .:", false},
+        {"Ignored Elts List", "Ignored Elts List :@: .tmp:Cache", false},
+        {"Ignored Elts List", "Ignored Elts List :@: a::b", false},
+        {"Not Ignored List", "Not Ignored List :@: .htaccess:", false},
+        {"Not Ignored List", "Not Ignored List :@: x:X", false},
+        {"Ignored Elts List", "Ignored Elts List :@: Cache:a b:.tmp:.o", true},
+        {"Not Ignored List", "Not Ignored List :@: .htaccess:.profile:x", true},
+    };
+    for (const Case& c : cases) {
+        // In configuration 0, which the main window shows, and in a named one.
+        for (int block = 0; block < 2; ++block) {
+            const std::string key = c.key;
+            const bool blockKey = key == "Nom Config" || key == "Ignored Elts List" || key == "Not Ignored List";
+            if (blockKey ? key == "Nom Config" && block == 0 : block == 1) continue;
+            SCOPED_TRACE(c.line + " in block " + std::to_string(block));
+            for (const std::string& b : Backups()) std::remove((dir / b).c_str());
+            Load(WithLine(Golden(), key, c.line, block));
+            ShowAndSave(true);
+            const bool kept = testsupport::readFile(prefsPath()).find("\n" + c.line + "\n") != std::string::npos;
+            const bool reported = Backups().size() == 1 && boxes.size() == 1;
+            if (c.sound) EXPECT_TRUE(kept && !reported);
+            else EXPECT_TRUE(kept != reported) << "kept " << kept << ", reported " << reported;
+        }
+    }
 }

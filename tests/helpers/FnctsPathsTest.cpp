@@ -174,6 +174,7 @@ TEST_F(PathTexts, ShownAsLinuxPaths) {
     EXPECT_EQ(ShownPath_f("Backup:Photos:", false), Q("a/Backup/Photos"));
     if (hadHome) qputenv("HOME", home);
     else qunsetenv("HOME");
+}
 
 // Every name comes back from its path text as itself, never as a sibling that differs only by
 // a leading U+FEFF or by bytes that are not UTF-8.

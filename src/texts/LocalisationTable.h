@@ -95,7 +95,7 @@
     X(Txt_LogEffSrc, "‡effacer de la Source") \
     X(Txt_LogRenom, "‡renommer dans la Cible selon la casse de la Source") \
     X(Txt_LogFait, "‡Fait : ¿%.") \
-    X(Txt_LogAFaire, "‡Simulation, pas encore fait : ¿%. Cochez la ligne puis cliquez « Sync journal ».") \
+    X(Txt_LogAFaire, "‡Simulation, pas encore fait : ¿%. Cochez la ligne puis cliquez « Synchro du journal ».") \
     X(Txt_LogEchec, "‡Échec : ¿%. Vérifiez le disque, son espace libre et les autorisations, puis synchronisez à nouveau.") \
     X(Txt_LogModifie, "‡Non fait : ¿%. L'élément a changé depuis la simulation : simulez à nouveau, puis synchronisez.") \
     X(Txt_LogPlusRecent, "‡Non remplacé : la Cible est plus récente que la Source. Cochez « Remplacer plus récent » pour la remplacer quand même.") \

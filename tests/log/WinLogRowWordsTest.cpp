@@ -187,7 +187,7 @@ TEST_F(LogWindowTest, ARowSaysInWordsWhatHappenedToIt) {
         return text;
     };
     for (int column : {1, 2, 3, 5}) EXPECT_EQ(tooltipAt(1, column), words) << column;
-    EXPECT_EQ(tooltipAt(1, 4), QStringLiteral("/r/src:Photos:a.jpg"));  // a path cell keeps its whole path
+    EXPECT_EQ(tooltipAt(1, 4), QStringLiteral("/r/src/Photos/a.jpg"));  // a path cell keeps its whole path
 
     // The user selects the row: the path field says what happened to it, and keeps saying it
     // while the pointer moves over the row's symbols.

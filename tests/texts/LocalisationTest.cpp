@@ -6,9 +6,11 @@
 #include "core/LocalizedStrings.h"
 #include "texts/Localisation.h"
 
+#include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <map>
 
@@ -61,13 +63,13 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
         {"Txt_CarAccept", "\xe2\x80\xa1Vous ne pouvez entrer que \xc2\xbf% caract\xc3\xa8res maximums et seulement les caract\xc3\xa8res suivants : "},
         {"ListLog_TitreCol", "\xe2\x80\xa1\xe2\x9c\x93\tNo\t\xe2\x80\xa2\tExt\tSource\t\xe2\x9f\xa8\xe2\x80\x95\xe2\x9f\xa9\tCible\t7"},
         {"ChBoxBatchT_HT", "\xe2\x80\xa1" "Cette fen\xc3\xaatre tiroir doit \xc3\xaatre ouverte, les r\xc3\xa9glages coch\xc3\xa9s s\xe2\x80\x99" "ex\xc3\xa9" "cuteront au lancement de Velutra puis toutes les \xe2\x80\xa6 minutes"},
-        {"Btn_Check_HT", "\xe2\x80\xa1" "Cocher toutes les lignes s\xc3\xa9lectionn\xc3\xa9" "es (\xe2\x8c\xa5 clic pour tout d\xc3\xa9" "cocher), s'applique \xc3\xa0 toute la liste si aucune ligne n'est s\xc3\xa9lectionn\xc3\xa9" "e (presser \xe2\x87\xa7)"},
-        {"TextAreaLog_HT", "\xe2\x80\xa1(\xe2\x8c\x98 et \xe2\x8c\xa5 clic pour remettre les largeurs de colonnes par d\xc3\xa9" "faut)"},
-        {"EditFieldPath_Note", "\xe2\x80\xa1\xe2\x8c\x83 clic un chemin de la liste pour le copier dans le presse-papiers (+ \xe2\x8c\xa5 clic pour ShellPath), \xe2\x8c\xa5 clic pour afficher l'\xc3\xa9l\xc3\xa9ment dans le Finder"},
+        {"Btn_Check_HT", "\xe2\x80\xa1" "Cocher toutes les lignes s\xc3\xa9lectionn\xc3\xa9" "es (Alt clic pour tout d\xc3\xa9" "cocher), s'applique \xc3\xa0 toute la liste si aucune ligne n'est s\xc3\xa9lectionn\xc3\xa9" "e (presser Maj)"},
+        {"TextAreaLog_HT", "\xe2\x80\xa1(Ctrl et Alt clic pour remettre les largeurs de colonnes par d\xc3\xa9" "faut)"},
+        {"EditFieldPath_Note", "\xe2\x80\xa1" "Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell), Alt clic pour afficher l'\xc3\xa9l\xc3\xa9ment dans le gestionnaire de fichiers"},
         {"PopupBarreOutils_HT", "\xe2\x80\xa1" "Barre d'outils fen\xc3\xaatre:\rLaisser\rMasquer\rAfficher"},
         {"PopupMenuDelTrash", "\xe2\x80\xa1" "D\xc3\xa9placer les \xc3\xa9l\xc3\xa9ments dans ce dossier\nD\xc3\xa9placer les \xc3\xa9l\xc3\xa9ments dans la corbeille\nEffacer directement les \xc3\xa9l\xc3\xa9ments"},
         {"MngInv_HT", "\xe2\x80\xa1G\xc3\xa9rer les \xc3\xa9l\xc3\xa9ments invisibles, except\xc3\xa9 "},
-        {"Infos_StTextVersion", "\xe2\x80\xa1\n(\xe2\x8c\xa5 clic pour copier dans le presse-papiers)"},
+        {"Infos_StTextVersion", "\xe2\x80\xa1\n(Ctrl ou Alt clic pour copier dans le presse-papiers)"},
         {"Infos_StTextCopRight", "\xe2\x80\xa1. Tous droits r\xc3\xa9serv\xc3\xa9s."},
         {"Menu_Edit", "\xe2\x80\xa1\xc3\x89" "dition"},
         {"ChBoxPremNiv", "\xe2\x80\xa1/"},
@@ -317,4 +319,56 @@ TEST_F(LocalisationTest, UserLocalePicksFrenchOrElseEnglish) {
 
     LocalizedStrings::SetUserLocaleOverride(QString());
     LocalizedStrings::SetDefaultsOnly(true);
+}
+
+namespace {
+
+// Every text a person may read, in the table's defaults and in each shipped language.
+std::vector<std::pair<QString, QString>> everyShippedText() {
+    LocalizedStrings::SetResourcesFolderOverride(sourceResources());
+    std::vector<std::pair<QString, QString>> out;
+    for (const Localisation::Text& t : Localisation::AllTexts()) {
+        out.emplace_back(t.name + " (default)", t.frenchDefault);
+        for (const char* language : {"fr", "en"})
+            out.emplace_back(t.name + " (" + language + ")", t.accessor(QString::fromLatin1(language)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A Linux keyboard has Ctrl, Alt and Shift, and a Linux desktop a file manager: no text names the
+// keys or the tools of another system.
+TEST_F(LocalisationTest, NoTextNamesTheKeysOrToolsOfAnotherSystem) {
+    const QStringList symbols{utf8("\xe2\x8c\x98"), utf8("\xe2\x8c\xa5"), utf8("\xe2\x8c\x83"), utf8("\xe2\x87\xa7")};
+    const QRegularExpression words(QStringLiteral("\\b(Finder|AppleScript|App ?Nap|Korvel|Rsrc|Mac ?OS|macOS|Cmd|Command|Option)\\b"));
+    for (const auto& [where, text] : everyShippedText()) {
+        for (const QString& s : symbols) EXPECT_FALSE(text.contains(s)) << where.toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(words.match(text).hasMatch()) << where.toStdString() << ": " << text.toStdString();
+    }
+    // Each copy method is named by what it does here.
+    EXPECT_TRUE(Localisation::RdButtUseShell(QStringLiteral("en")).contains(QStringLiteral("cp -a")));
+    EXPECT_TRUE(Localisation::RdButtUseShell(QStringLiteral("fr")).contains(QStringLiteral("cp -a")));
+}
+
+// The French interface speaks French: none of the English words it used to show is left.
+TEST_F(LocalisationTest, FrenchTextsHoldNoEnglishWords) {
+    LocalizedStrings::SetResourcesFolderOverride(sourceResources());
+    const QRegularExpression english(
+        QStringLiteral("\\b(Batch|Sync journal|TimeOut|help tags?|PopupMenu|ShellPath|Quit|Undo|authors)\\b"));
+    for (const Localisation::Text& t : Localisation::AllTexts()) {
+        for (const QString& text : {t.frenchDefault, t.accessor(QStringLiteral("fr"))})
+            EXPECT_FALSE(english.match(text).hasMatch()) << t.name.toStdString() << ": " << text.toStdString();
+    }
+}
+
+// The file dialog names a folder's type in the interface's language too.
+TEST_F(LocalisationTest, FileDialogTypesFollowTheToolkitLanguage) {
+    const QFileInfo folder(dir.qpath());
+    ASSERT_TRUE(DesktopApplication::InstallToolkitTranslation(QStringLiteral("fr")));
+    EXPECT_EQ(QAbstractFileIconProvider().type(folder), QStringLiteral("Dossier"));
+    ASSERT_TRUE(DesktopApplication::InstallToolkitTranslation(QStringLiteral("de")));
+    EXPECT_EQ(QAbstractFileIconProvider().type(folder), QStringLiteral("Verzeichnis"));
+    EXPECT_FALSE(DesktopApplication::InstallToolkitTranslation(QString()));
+    EXPECT_EQ(QAbstractFileIconProvider().type(folder), QStringLiteral("Folder"));
 }

@@ -17,6 +17,9 @@
 #include <sstream>
 #include <stdexcept>
 
+// Under LeakSanitizer: fontconfig keeps its caches for the life of the process, which is no leak of ours.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace testsupport {
 
 QString sourceResources() {

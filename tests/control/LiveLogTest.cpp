@@ -1,4 +1,5 @@
 #include "control/RunTestSupport.h"
+#include "common/Screenshots.h"
 
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopListBox.h"
@@ -45,18 +46,7 @@ TEST_F(RunFixture, RowsAndCountsShowWhileTheRunGoes) {
     const bool running = app().SyncEnCours;
     const QRect newest = log->ListBoxLog->visualRect(log->ListBoxLog->model()->index(written - 1, 2));
     const bool newestInView = log->ListBoxLog->viewport()->rect().contains(newest.center());
-    const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
-                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
-                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
-        dark.setColor(role, colour);
-    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
-        QApplication::setPalette(palette);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(log->grab().toImage().save(QDir::current().filePath(QStringLiteral("log-live-%1.png").arg(QLatin1String(scheme)))));
-    }
-    QApplication::setPalette(light);
+    EXPECT_TRUE(testsupport::saveLightAndDark(log, QStringLiteral("log-live")));
     go.set_value();
     const bool ended = loopUntil([] { return !app().SyncEnCours; });
     SourceRecord::OnCopyWritten = {};

@@ -1,5 +1,6 @@
 #include "log/LogTestSupport.h"
 
+#include "common/Screenshots.h"
 #include "common/TestSupport.h"
 #include "core/LocalizedStrings.h"
 #include "framework/DesktopTextArea.h"
@@ -213,16 +214,5 @@ TEST_F(LogWindowTest, ARowSaysInWordsWhatHappenedToIt) {
     EXPECT_TRUE(w->TextAreaLog->Tooltip().contains(app().JournalD_HT));
     EXPECT_FALSE(w->TextAreaLog->Tooltip().contains(Localisation::InsertionMark()));
 
-    const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
-                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
-                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
-        dark.setColor(role, colour);
-    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
-        QApplication::setPalette(palette);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath(QStringLiteral("log-words-%1.png").arg(QLatin1String(scheme)))));
-    }
-    QApplication::setPalette(light);
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-words")));
 }

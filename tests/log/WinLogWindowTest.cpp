@@ -10,6 +10,7 @@
 #include "framework/DesktopTextField.h"
 #include "core/FolderItem.h"
 #include "core/Timer.h"
+#include "common/Screenshots.h"
 #include "common/TestSupport.h"
 #include "helpers/FnctsPaths.h"
 
@@ -420,16 +421,5 @@ TEST_F(LogWindowTest, PathCellsKeepTheirEndsAndShowTheWholePathInTheirHelpTag) {
     QCoreApplication::sendEvent(w->ListBoxLog->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("/r/src/Photos/2024/Holidays in the mountains/Day three/Camera roll/IMG_0003.jpg"));
 
-    const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
-                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
-                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
-        dark.setColor(role, colour);
-    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
-        QApplication::setPalette(palette);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath(QStringLiteral("log-rows-%1.png").arg(QLatin1String(scheme)))));
-    }
-    QApplication::setPalette(light);
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-rows")));
 }

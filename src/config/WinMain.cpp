@@ -12,6 +12,7 @@
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
 #include "core/MainThread.h"
+#include "core/Thread.h"
 #include "core/Timer.h"
 #include "core/URLConnection.h"
 #include "helpers/Fncts.h"
@@ -33,6 +34,11 @@ WinMain::WinMain() {
     Restored = [this] { Event_Restored(); };
     // Closing the main window ends the program.
     Closing = [] { PostToMainThread([] { DesktopApplication::Quit(); }); };
+}
+
+WinMain::~WinMain() {
+    delete ThreadSync;
+    delete ThreadCopy;
 }
 
 DesktopLabel* WinMain::LabBlockUI(std::int64_t index) const {

@@ -48,6 +48,8 @@ class URLConnection;
 class WinMain : public DesktopWindow, public MenuBar1Items {
 public:
     WinMain();
+    // Joins the workers: their bodies use this window.
+    ~WinMain() override;
 
     // ---- fields, in declared order ----------------------------------------------------------
     FolderItem DossierSource;

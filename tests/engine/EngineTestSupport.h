@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "common/TestSupport.h"
 #include "config/WinMain.h"
+#include "control/RunControl.h"
 #include "helpers/Fncts.h"
 
 #include <QString>
@@ -149,7 +150,7 @@ protected:
         };
         pthread_attr_t attr;
         pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, 2097152);
+        pthread_attr_setstacksize(&attr, RunControl::kWorkerStack);
         pthread_t thread;
         const auto start = [](void* p) -> void* {
             (*static_cast<std::function<void()>*>(p))();

@@ -140,7 +140,7 @@ void WinInfos::_CreateControls0() {
 
 DesktopLabel* WinInfos::LabBlockUI(std::int64_t index) const {
     // A member the set does not hold is Nil: the opening asks for member 1 before making it.
-    return index >= 0 && index < std::int64_t(LabBlockUISet.size()) ? LabBlockUISet[std::size_t(index)] : nullptr;
+    return Fncts::LabBlockUIOrNil(LabBlockUISet, index);
 }
 
 QString WinInfos::LigneCompil() {

@@ -288,6 +288,10 @@ DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t i
     return set[std::size_t(index)];
 }
 
+DesktopLabel* LabBlockUIOrNil(const std::vector<DesktopLabel*>& set, std::int64_t index) {
+    return index >= 0 && index < std::int64_t(set.size()) ? set[std::size_t(index)] : nullptr;
+}
+
 bool CmLabBlockUI(int mode, DesktopWindow* window, DesktopLabel* first, DesktopLabel* clone) {
     static QPointer<DesktopWindow> memFenetr;  // the window that holds the sheet
     static std::int64_t tpDerTicks = 0;         // ticks at the end of the last call

@@ -65,6 +65,8 @@ DesktopLabel* CreerLabBlockUI(DesktopWindow* window, std::vector<DesktopLabel*>&
 
 // Member `index` of a window's covering-label set; OutOfBoundsException when it has none.
 DesktopLabel* LabBlockUIAt(const std::vector<DesktopLabel*>& set, std::int64_t index);
+// The same, Nil when the set has no such member.
+DesktopLabel* LabBlockUIOrNil(const std::vector<DesktopLabel*>& set, std::int64_t index);
 
 // Tests: the clock (System::Ticks) and the beep of CmLabBlockUI; empty functions restore them.
 void SetLabBlockUITestHooks(std::function<std::int64_t()> ticks, std::function<void()> beep);

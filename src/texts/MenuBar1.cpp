@@ -4,6 +4,7 @@
 #include "framework/DesktopApplicationMenuItem.h"
 #include "framework/DesktopPreferencesMenuItem.h"
 #include "framework/DesktopQuitMenuItem.h"
+#include "helpers/FnctsTexts.h"
 #include "texts/Localisation.h"
 
 namespace {
@@ -51,7 +52,7 @@ void buildMenu(DesktopMenuBar* bar, const char* menuName, const QString& caption
 const QString separator = QStringLiteral("-");
 
 // A caption from the texts: an "&" in it is shown as itself, never taken for a mnemonic mark.
-QString literal(const QString& text) { return QString(text).replace(u'&', QLatin1String("&&")); }
+QString literal(const QString& text) { return Fncts::MenuLabEt(text, true, 0); }
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "MainWinTestSupport.h"
-
-#include <QApplication>
-#include <QPalette>
+#include "common/Screenshots.h"
 
 #include <unistd.h>
 
@@ -241,20 +239,7 @@ TEST_F(FolderChoice, BoxesShowLinuxPaths) {
         EXPECT_EQ(w->StTextLire(w->StTextDossCible->Text()), Fncts::AbsPath_f(FolderItem(c.folder), true));
     }
 
-    // mainwin-paths-light.png and mainwin-paths-dark.png, for a look by eye.
     w->ActButtSource(FolderItem(photos));
     w->ActButtCible(FolderItem(beside));
-    const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::WindowText, QColor(225, 225, 225)},
-                                {QPalette::Base, QColor(30, 30, 30)}, {QPalette::Text, QColor(225, 225, 225)},
-                                {QPalette::Button, QColor(60, 60, 60)}, {QPalette::ButtonText, QColor(225, 225, 225)}})
-        dark.setColor(role, colour);
-    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
-        QApplication::setPalette(palette);
-        QCoreApplication::processEvents();
-        const QString name = QStringLiteral("mainwin-paths-%1.png").arg(QLatin1String(scheme));
-        EXPECT_TRUE(w->Content()->grab().toImage().save(QDir::current().filePath(name)));
-    }
-    QApplication::setPalette(light);
+    EXPECT_TRUE(testsupport::saveLightAndDark(w->Content(), QStringLiteral("mainwin-paths")));
 }

@@ -6,6 +6,7 @@
 #include "framework/DesktopWindow.h"
 #include "core/FolderItem.h"
 #include "core/ItemState.h"
+#include "system/Volumes.h"
 
 #include <QString>
 #include <QStringList>
@@ -334,7 +335,7 @@ private:
     QString SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState = nullptr,
                        const ItemState* cibState = nullptr);
     void ZTestA();
-    void StTextEcrire(DesktopLabel* label, const QString& pathText);
+    void StTextEcrire(DesktopLabel* label, const QString& pathText, const FolderItem& item = FolderItem());
     void VrifAlertReglDef(bool a, bool b);
     void TabIgnorElts(const QString& list, bool ignoreLists);
     // The entries of a list as the window keeps them; returns how many empty entries were dropped.
@@ -407,6 +408,8 @@ private:
     FolderItem SyncTooDeepSrc, SyncTooDeepCib;
     // The step in seconds of the dates both folders of the pair keep (2 for FAT, else 1).
     int PasDates = 1;
+    // How each folder of the pair keeps dates: a date one side cannot hold is compared as it holds it.
+    DateKeeping DatesSrc, DatesCib;
 
     // ---- opening, closing and placement state (defined in src/mainwin) ----
     // The data folder choice of the opening; on a refusal the window is closed, which quits

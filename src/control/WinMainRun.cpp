@@ -250,11 +250,7 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
     // A tree too deep to walk: the line names the folders the walk could not enter.
     if (result == QLatin1String("O") && !w.SyncTooDeepSrc.IsNil() && !w.SyncTooDeepCib.IsNil()) {
         const auto where = [](const FolderItem& f) {
-            try {
-                return Fncts::ShownPath_f(Fncts::AbsPath_f(f, true));
-            } catch (const RuntimeException&) {
-                return f.NativePath();
-            }
+            return Fncts::ShownItemPath_f(f);
         };
         src += QStringLiteral("  ") + where(w.SyncTooDeepSrc);
         cib += QStringLiteral("  ") + where(w.SyncTooDeepCib);

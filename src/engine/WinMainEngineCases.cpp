@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <utility>
 
 #include <unistd.h>
@@ -13,6 +14,9 @@
 namespace {
 
 const QString kNeRien = QStringLiteral("NeRienFaire");
+
+// A date later than tomorrow came from no clock (a FAT year field that wrapped, most often).
+bool Unreal(std::int64_t date) { return date > std::int64_t(::time(nullptr)) + 86400; }
 
 // Out of line, so the frame of the level, which the walk's recursion repeats, stays small.
 [[gnu::noinline]] std::int64_t ReadState(const FolderItem& f, ItemState& state) {
@@ -169,10 +173,17 @@ bool SyncLevel::BothSides() {
     } else {
         // Dates a file system keeps in coarser steps than a second differ by less than a step.
         const std::int64_t M = std::max<std::int64_t>(w.MemMargeTps, w.PasDates - 1), D = w.MemDecHor;
+        // Each date as the other side holds it: a date one side cannot hold (before 1980 on FAT) is
+        // no change once copied.
+        const auto compare = [&] {
+            const std::int64_t s = w.DatesCib.Held(dS + D, dC);
+            const std::int64_t c = w.DatesSrc.Held(dC - D, dS) + D;
+            srcNewer = c + M < s;
+            cibNewer = s + M < c;
+        };
         dS = S[is].state.mtimeSec;
         dC = C[ic].state.mtimeSec;
-        srcNewer = dC + M < dS + D;
-        cibNewer = dS + D + M < dC;
+        compare();
         if (srcNewer || cibNewer) {
             // A pair the listing finds different is read again: earlier entries of the level may
             // have taken long enough for either item to change or go. The state read is the one
@@ -184,8 +195,10 @@ bool SyncLevel::BothSides() {
             };
             dS = readDate(FitemS, S[is].state);
             dC = readDate(FitemC, C[ic].state);
-            srcNewer = dC + M < dS + D;
-            cibNewer = dS + D + M < dC;
+            compare();
+            // A date no clock gave is never carried onto the other side, where it would look newer
+            // than any later change: the pair is reported instead, that date as unreadable.
+            if ((srcNewer && Unreal(dS)) || (cibNewer && mode == 0 && Unreal(dC))) flag = false;
         }
     }
 
@@ -246,7 +259,7 @@ bool SyncLevel::BothSides() {
         ++w.NbErrRemplAnc;
         Action = kNeRien;
         const auto mark = [](std::int64_t d) {
-            return d == kDateFail ? QStringLiteral("\u29D6\uFE0E\uFE0E") : QStringLiteral("\u29D7");
+            return d == kDateFail || Unreal(d) ? QStringLiteral("\u29D6\uFE0E\uFE0E") : QStringLiteral("\u29D7");
         };
         Line(Sym(0) + Sym(2), ext(), TextOfS(FitemS), Sym(2) + u'5' + mark(dS) + mark(dC),
              TextOfC(FitemC), Finding(FitemS, FitemC));

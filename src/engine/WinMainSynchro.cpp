@@ -26,9 +26,9 @@ namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 
-int DateStepOf(int fd) {
+DateKeeping DatesKeptOf(int fd) {
     struct stat st;
-    return fd >= 0 && ::fstat(fd, &st) == 0 ? Volumes::DateStep(st.st_dev) : 1;
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? Volumes::DatesKept(st.st_dev) : DateKeeping();
 }
 
 // An empty source facing a full target in mode "source replaces target" most often means a
@@ -184,7 +184,11 @@ QString SyncLevel::Run() {
     if (OnLevelStart) OnLevelStart(Src);
     OpenSides(entry);
     const bool topLevel = w.SyncDepth == 1;
-    if (topLevel) w.PasDates = std::max(DateStepOf(fdS), DateStepOf(fdC));
+    if (topLevel) {
+        w.DatesSrc = DatesKeptOf(fdS);
+        w.DatesCib = DatesKeptOf(fdC);
+        w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
+    }
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
 

@@ -23,6 +23,7 @@
 #include "helpers/Fncts.h"
 #include "system/CopyHelper.h"
 #include "system/PathIdentity.h"
+#include "system/Volumes.h"
 #include "texts/BundleResources.h"
 
 #include <QVariantList>
@@ -126,19 +127,27 @@ void InternalError(const QString& text) {
 
 // Date correction of a copied file: whole seconds; tolerance 1 s, or 600 s with a time shift.
 // The date is the one the source had when the copy started, the content's own date.
+// A date the copy's file system cannot hold (before 1980 on FAT) is written as the nearest one it
+// holds, never left for it to wrap into the next century.
 void CorrectDate(double srcSeconds, FolderItem copy, std::int32_t decHor) {
+    struct stat st;
+    if (::lstat(copy.NativeBytes().constData(), &st) != 0) return;
     const std::int64_t dS = std::int64_t(std::trunc(srcSeconds));
-    const std::int64_t dC = std::int64_t(std::trunc(copy.ModificationDateTime().SecondsFrom1970()));
+    const std::int64_t want = Volumes::WritableDate(st.st_dev, dS + decHor);
+    const std::int64_t dC = std::int64_t(st.st_mtim.tv_sec);
     const std::int64_t tolerance = decHor == 0 ? 1 : 600;
-    if (dC < dS + decHor - tolerance || dC > dS + decHor + tolerance)
-        copy.SetModificationDateTime(DateTime::FromSecondsFrom1970(srcSeconds + decHor));
+    if (dC < want - tolerance || dC > want + tolerance)
+        copy.SetModificationDateTime(DateTime::FromSecondsFrom1970(want == dS + decHor ? srcSeconds + decHor
+                                                                                       : double(want)));
 }
 
 void Redate(const FolderItem& copy, const ItemState& source) {
     struct stat st;
     if (::lstat(copy.NativeBytes().constData(), &st) != 0) return;
+    const std::int64_t held = Volumes::WritableDate(st.st_dev, source.mtimeSec);
+    const long nanoseconds = held == source.mtimeSec ? long(source.mtimeNsec) : 0;
     // Both dates given: a file system through FUSE 2 ignores a modification date set alone.
-    const struct timespec times[2] = {st.st_atim, {time_t(source.mtimeSec), long(source.mtimeNsec)}};
+    const struct timespec times[2] = {st.st_atim, {time_t(held), nanoseconds}};
     ::utimensat(AT_FDCWD, copy.NativeBytes().constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 

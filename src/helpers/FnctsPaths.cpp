@@ -300,40 +300,84 @@ FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast) {
     return fallback;
 }
 
-QString ShownPath_f(const QString& pathText, bool homeAsTilde) {
-    if (pathText.isEmpty()) return pathText;
+namespace {
+
+// A path text cut into its volume's name and the names below it, in their Linux form.
+struct PathTextNames {
+    QString volumeName;
+    QStringList names;
+};
+
+PathTextNames SplitPathText(const QString& pathText) {
     QStringList names = pathText.split(u':');
     if (names.size() > 1 && names.last().isEmpty()) names.removeLast();  // a folder's final ":"
-    const QString volumeName = names.takeFirst();
+    PathTextNames out;
+    out.volumeName = names.takeFirst();
     // The text holds "/" where the name on disk holds ":", as no Linux name can hold "/".
     for (QString& name : names) name = Naff(name, false, false);
-    if (volumeName.isEmpty()) return names.isEmpty() ? QStringLiteral(".") : names.join(u'/');  // below a root
+    out.names = names;
+    return out;
+}
 
-    const std::vector<Volume> volumes = NamedVolumes(CurrentVolumes(), volumeName);
-    if (volumes.empty()) return pathText;  // not a path text, or its volume is gone: nothing to translate
-    const auto under = [&names](const QString& mountPoint) {
-        QString path = mountPoint;
-        for (const QString& name : names) {
-            if (!path.endsWith(u'/')) path += u'/';
-            path += name;
-        }
-        return path;
-    };
-    // Among volumes of one name, the one that holds the item.
-    QString path = under(volumes.front().path);
-    for (const Volume& v : volumes) {
-        struct stat st;
-        if (::lstat(ToNative(under(v.path)).constData(), &st) == 0) {
-            path = under(v.path);
-            break;
-        }
+QString Under(const QString& mountPoint, const QStringList& names) {
+    QString path = mountPoint;
+    for (const QString& name : names) {
+        if (!path.endsWith(u'/')) path += u'/';
+        path += name;
     }
-    if (!homeAsTilde) return path;
+    return path;
+}
+
+QString WithTilde(const QString& path) {
     const QString home = HomeFolder();
     if (home == QLatin1String("/")) return path;
     if (path == home) return QStringLiteral("~");
     if (path.startsWith(home) && path.at(home.size()) == u'/') return u'~' + path.mid(home.size());
     return path;
+}
+
+}  // namespace
+
+QString ShownPath_f(const QString& pathText, bool homeAsTilde) {
+    if (pathText.isEmpty()) return pathText;
+    const PathTextNames text = SplitPathText(pathText);
+    const QStringList& names = text.names;
+    if (text.volumeName.isEmpty()) return names.isEmpty() ? QStringLiteral(".") : names.join(u'/');  // below a root
+
+    const std::vector<Volume> volumes = NamedVolumes(CurrentVolumes(), text.volumeName);
+    if (volumes.empty()) return pathText;  // not a path text, or its volume is gone: nothing to translate
+    // Among volumes of one name, the one that holds the item.
+    QString path = Under(volumes.front().path, names);
+    for (const Volume& v : volumes) {
+        struct stat st;
+        if (::lstat(ToNative(Under(v.path, names)).constData(), &st) == 0) {
+            path = Under(v.path, names);
+            break;
+        }
+    }
+    return homeAsTilde ? WithTilde(path) : path;
+}
+
+QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool homeAsTilde) {
+    if (near.IsNil() || pathText.isEmpty()) return ShownPath_f(pathText, homeAsTilde);
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return ShownPath_f(pathText, homeAsTilde);
+    QString canonical;
+    try {
+        canonical = CanonicalParentPath(near.NativePath());
+    } catch (const RuntimeException&) {
+        return ShownPath_f(pathText, homeAsTilde);
+    }
+    const std::vector<Volume> volumes = CurrentVolumes();
+    const Volume* volume = HoldingVolume(volumes, canonical);
+    if (!volume || NamedVolumes({*volume}, text.volumeName).empty()) return ShownPath_f(pathText, homeAsTilde);
+    const QString path = Under(volume->path, text.names);
+    return homeAsTilde ? WithTilde(path) : path;
+}
+
+QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {
+    if (item.IsNil()) return QString();
+    return homeAsTilde ? WithTilde(item.NativePath()) : item.NativePath();
 }
 
 FolderItem Volume_f(const FolderItem& item) {

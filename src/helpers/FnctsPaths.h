@@ -33,6 +33,11 @@ FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast);
 // lies below it read "~" and "~/Photos", as file managers shorten them. Any other text (a
 // placeholder, a text whose volume is no longer mounted) is given back as it is.
 QString ShownPath_f(const QString& pathText, bool homeAsTilde = false);
+// The same for a path text naming an item on the volume that holds `near` (the item itself or a
+// folder above it, on its volume): volumes may share a name, and the text alone names the first.
+QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool homeAsTilde = false);
+// What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
+QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.
 FolderItem Volume_f(const FolderItem& item);
 // A fresh item for the same place, the link at that place resolved when asked; Nil for

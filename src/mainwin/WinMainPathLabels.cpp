@@ -22,6 +22,7 @@ std::int16_t DefStTextSize = 0;
 struct Written {
     QString shown;
     QString path;
+    QString linuxPath;  // what the text was made from: volumes may share a name, so the path text may not tell
     double width = 0;  // the room and font the text was wrapped for
     double size = 0;
     QString font;
@@ -66,18 +67,19 @@ QString Wrap(const QString& path, const QFontMetricsF& metrics, double width) {
 
 }  // namespace
 
-void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
+void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const FolderItem& item) {
     if (!label || !StTextDossSource) return;
     if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
     const double width = StTextDossSource->Width() - 5;
+    // The label keeps the stored text for its readers and shows the Linux path of the folder itself.
+    const QString linuxPath = Fncts::ShownPathNear_f(pathText, item, true);
     // Writing the same path again (every change of a setting does) costs nothing: measuring
     // and wrapping it are most of the work, and the label already shows the result.
     if (const auto it = WrittenTexts().constFind(label); it != WrittenTexts().cend() && it->path == pathText &&
-                                                         it->width == width && label->FontSize() == it->size && label->FontName() == it->font &&
+                                                         it->linuxPath == linuxPath && it->width == width &&
+                                                         label->FontSize() == it->size && label->FontName() == it->font &&
                                                          label->Text() == it->shown)
         return;
-    // The label keeps the stored text for its readers and shows the Linux path.
-    const QString linuxPath = Fncts::ShownPath_f(pathText, true);
     double size = DefStTextSize;
     QFontMetricsF metrics(Graphics::FontFor(label->FontName(), size));
     if (metrics.horizontalAdvance(linuxPath) > 2 * width) {
@@ -88,7 +90,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText) {
     // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
     const QString shown = Wrap(linuxPath, metrics, width);
     label->SetText(shown);
-    WrittenTexts().insert(label, {shown, pathText, width, size, label->FontName()});
+    WrittenTexts().insert(label, {shown, pathText, linuxPath, width, size, label->FontName()});
 }
 
 QString WinMain::StTextLire(const QString& shown) {

@@ -97,7 +97,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
                  !Trash::Holds(DossierSource.NativePath(), app().NomDossHistTrash) && PathText(DossierSource, DossSrcPath);
     if (srcOk) {
         FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
-        if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath);
+        if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath, DossierSource);
     } else {
         DossierSource = FolderItem();
         DossSrcPath.clear();
@@ -111,7 +111,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     if (cibOk && srcOk && NestingOf(DossierSource, DossierCible) != Nesting::Apart) cibOk = false;
     if (cibOk) {
         FinPathCib = std::int16_t(DossCibPath.size() - 1);
-        if (showPaths) StTextEcrire(StTextDossCible, DossCibPath);
+        if (showPaths) StTextEcrire(StTextDossCible, DossCibPath, DossierCible);
     } else {
         DossierCible = FolderItem();
         DossCibPath.clear();

@@ -56,11 +56,12 @@ QByteArray LinkText(int dir, const char* name, off_t size) {
 
 // Whether copy (in copyDir) holds every item of source (in sourceDir) with its kind, size, link
 // text and date, the dates compared to the step the copy's file system keeps.
-bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, int step, int depth) {
+bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, const DateKeeping& dates, int depth) {
     struct stat s, c;
     if (fstatat(sourceDir, source, &s, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(copyDir, copy, &c, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if ((s.st_mode & S_IFMT) != (c.st_mode & S_IFMT) || std::abs(s.st_mtim.tv_sec - c.st_mtim.tv_sec) >= step)
+    if ((s.st_mode & S_IFMT) != (c.st_mode & S_IFMT) ||
+        std::abs(dates.Held(s.st_mtim.tv_sec, c.st_mtim.tv_sec) - c.st_mtim.tv_sec) >= dates.step)
         return false;
     if (S_ISREG(s.st_mode)) return s.st_size == c.st_size;
     if (S_ISLNK(s.st_mode)) {
@@ -90,7 +91,7 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, i
     }
     for (const QByteArray& name : names) {
         if (!same) break;
-        same = Carried(sd, name.constData(), cd, name.constData(), step, depth + 1);
+        same = Carried(sd, name.constData(), cd, name.constData(), dates, depth + 1);
     }
     if (sd >= 0) close(sd);
     if (cd >= 0) close(cd);
@@ -102,7 +103,7 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, i
 bool CopyHelper::CopyCarried(const QByteArray& source, const QByteArray& copy) {
     struct stat c;
     if (lstat(copy.constData(), &c) != 0) return false;
-    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DateStep(c.st_dev), 0);
+    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DatesKept(c.st_dev), 0);
 }
 
 // Removes name in the folder dirFd and everything under it, never following a link.

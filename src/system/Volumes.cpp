@@ -4,6 +4,7 @@
 
 #include "core/NativeName.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 
@@ -125,13 +126,60 @@ Volume MakeVolume(const MountEntry& e, const QHash<QString, QString>& labels, bo
 
 bool Volumes::IsNetworkType(const QString& fsType) { return NetworkTypes().contains(fsType); }
 
-int Volumes::DateStep(dev_t device) {
-    static const QStringList kFat{QStringLiteral("vfat"),       QStringLiteral("msdos"),
-                                  QStringLiteral("exfat"),      QStringLiteral("fuse.fusefat"),
+namespace {
+
+// FAT and exFAT count years from 1980 in seven bits, in local time.
+constexpr int kFatFirstYear = 1980, kFatYears = 128;
+
+std::int64_t LocalSeconds(int year, int month, int day, int h, int m, int s) {
+    return QDateTime(QDate(year, month, day), QTime(h, m, s), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+// Dates that every limited file system holds, in any time zone: most dates never need the table.
+constexpr std::int64_t kSurelyHeldFirst = 315532800 + 86400;   // 1980-01-02 UTC
+constexpr std::int64_t kSurelyHeldLast = 4354819200 - 86400;   // 2107-12-31 UTC
+
+}  // namespace
+
+std::int64_t DateKeeping::Held(std::int64_t date, std::int64_t shown) const {
+    if (!limited || (date >= first && date <= last)) return date;
+    const std::int64_t clamped = date < first ? first : last;
+    const QDateTime d = QDateTime::fromSecsSinceEpoch(date, Qt::LocalTime);
+    const std::int64_t wrapped = d.addYears(date < first ? kFatYears : -kFatYears).toSecsSinceEpoch();
+    if (wrapped < first || wrapped > last) return clamped;
+    const auto distance = [shown](std::int64_t x) { return x > shown ? x - shown : shown - x; };
+    return distance(wrapped) < distance(clamped) ? wrapped : clamped;
+}
+
+std::int64_t DateKeeping::Writable(std::int64_t date) const {
+    if (!limited) return date;
+    return date < first ? first : date > last ? last : date;
+}
+
+DateKeeping Volumes::DatesKept(const QString& fsType) {
+    static const QStringList kFat{QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("fuse.fusefat"),
                                   QStringLiteral("fuse.exfat"), QStringLiteral("fuse.exfat-fuse")};
+    DateKeeping k;
+    if (fsType == QLatin1String("exfat") || kFat.contains(fsType)) {
+        k.step = fsType == QLatin1String("exfat") ? 1 : 2;
+        k.limited = true;
+        k.first = LocalSeconds(kFatFirstYear, 1, 1, 0, 0, 0);
+        k.last = LocalSeconds(kFatFirstYear + kFatYears - 1, 12, 31, 23, 59, 58);
+    }
+    return k;
+}
+
+DateKeeping Volumes::DatesKept(dev_t device) {
     const MountTable table = MountTable::Current();
     const MountEntry* mount = table.ForDevice(device);
-    return mount && kFat.contains(mount->fsType) ? 2 : 1;
+    return mount ? DatesKept(mount->fsType) : DateKeeping();
+}
+
+int Volumes::DateStep(dev_t device) { return DatesKept(device).step; }
+
+std::int64_t Volumes::WritableDate(dev_t device, std::int64_t date) {
+    if (date >= kSurelyHeldFirst && date <= kSurelyHeldLast) return date;
+    return DatesKept(device).Writable(date);
 }
 
 QString Volumes::RootFallbackName() { return QStringLiteral("Computer"); }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <vector>
 
 // A mounted volume: a real file system or a network share. A default-made Volume is
@@ -23,6 +24,20 @@ struct Volume {
 
     bool IsNil() const { return path.isEmpty(); }
     bool ReadOnly() const { return options.contains(QStringLiteral("ro")); }
+};
+
+// How a file system keeps modification dates, in seconds since 1970.
+struct DateKeeping {
+    int step = 1;          // FAT keeps them in two-second steps
+    bool limited = false;  // only dates from first to last can be held (FAT and exFAT: 1980 to 2107)
+    std::int64_t first = 0, last = 0;
+
+    // The date this file system shows for `date` once written to it. One out of its range is held
+    // clamped by some drivers and shifted by 128 years by others (the year field wraps): of the two,
+    // the one nearer to `shown` (what the file system does show) is taken.
+    std::int64_t Held(std::int64_t date, std::int64_t shown) const;
+    // The date to write for `date`: the nearest one this file system holds as it is.
+    std::int64_t Writable(std::int64_t date) const;
 };
 
 // The volume list and look-ups over the mount table (MountTable::Current()).
@@ -50,8 +65,13 @@ public:
     // Whether a file-system type is a network share.
     static bool IsNetworkType(const QString& fsType);
     // The step in seconds of the modification dates the file system of a device keeps: 2 for
-    // the FAT family, which stores them in two-second steps, else 1.
+    // FAT, which stores them in two-second steps, else 1 (exFAT keeps hundredths).
     static int DateStep(dev_t device);
+    static DateKeeping DatesKept(dev_t device);
+    static DateKeeping DatesKept(const QString& fsType);
+    // The date to write on that device for `date` (DateKeeping::Writable); the mount table is
+    // only read for a date that some file system could not hold.
+    static std::int64_t WritableDate(dev_t device, std::int64_t date);
 
     // The folders that take the place of a common volumes folder:
     // /media/$USER, /run/media/$USER, /media, /mnt.

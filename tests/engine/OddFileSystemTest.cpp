@@ -152,7 +152,7 @@ TEST_F(OddFileSystemTest, DatesCompareWithinTheStepOfTheFileSystem) {
         bool replaced;
     };
     const Case cases[] = {
-        {"vfat", 1, false},        {"vfat", 2, true},        {"exfat", 1, false},
+        {"vfat", 1, false},        {"vfat", 2, true},        {"exfat", 1, true},
         {"fuse.fusefat", 1, false}, {"ext4", 1, true},        {"fuseblk", 1, true},
         {"vfat", -1, false},       {"vfat", -2, true},
     };
@@ -171,6 +171,54 @@ TEST_F(OddFileSystemTest, DatesCompareWithinTheStepOfTheFileSystem) {
         MountTable::SetOverride(std::nullopt);
         ASSERT_EQ(result, QString());
         EXPECT_EQ(Lines().size(), c.replaced ? 1u : 0u);
+    }
+}
+
+// FAT holds no date before 1980 nor after 2107: a source date it cannot hold is compared as FAT
+// holds it (clamped, or shifted by 128 years as fusefat does), so it is no change; a date later than
+// tomorrow is never carried onto the other side.
+TEST_F(OddFileSystemTest, DatesFatCannotHoldAreNoChange) {
+    w::MemMargeTps() = 0;
+    const std::int64_t may1975 = 169776000, may2103 = 4208976000, jan1980 = 315532800;
+    const std::int64_t now = std::int64_t(::time(nullptr));
+    struct Case {
+        std::int16_t mode;
+        std::int64_t source, target;
+        int lines;
+        const char* code;  // of the one line, when there is one
+    };
+    const Case cases[] = {
+        {1, may1975, may2103, 0, ""},  {0, may1975, may2103, 0, ""},   {1, may1975, jan1980, 0, ""},
+        {0, may1975, jan1980, 0, ""},  {0, now - 60, may2103, 1, "5"}, {1, now - 60, jan1980, 1, ">"},
+        {0, may2103, now - 60, 1, "5"},
+    };
+    qputenv("TZ", "UTC");
+    ::tzset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ": " << c.source << " against " << c.target);
+        writeFile(src + "/f.txt", "s");
+        writeFile(cib + "/f.txt", "c");
+        SetDate(src + "/f.txt", c.source);
+        SetDate(cib + "/f.txt", c.target);
+        w::ThRdGrpSyncMode() = c.mode;
+        const dev_t device = Stat(cib).st_dev;
+        MountTable::SetOverride(MountTable::Parse(QByteArray("1 0 ") + QByteArray::number(major(device)) + ':' +
+                                                  QByteArray::number(minor(device)) + " / / rw - vfat /dev/x rw\n"));
+        ClearJournal();
+        const QString result = Run();
+        MountTable::SetOverride(std::nullopt);
+        ASSERT_EQ(result, QString());
+        const std::vector<QString> lines = Lines();
+        ASSERT_EQ(int(lines.size()), c.lines) << Joined(lines);
+        if (c.lines == 1 && c.code == std::string("5")) {
+            // Reported, nothing carried: both files keep their content and date.
+            EXPECT_TRUE(lines[0].contains(QString::fromUtf8("|5"))) << Joined(lines);
+            EXPECT_EQ(readFile(src + "/f.txt"), "s");
+            EXPECT_EQ(readFile(cib + "/f.txt"), "c");
+            EXPECT_EQ(Stat(src + "/f.txt").st_mtim.tv_sec, c.source);
+        } else if (c.lines == 1) {
+            EXPECT_EQ(readFile(cib + "/f.txt"), "s");
+        }
     }
 }
 
@@ -236,6 +284,32 @@ TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {
         ASSERT_EQ(RunOnWorkerStack(), QString());
         EXPECT_TRUE(Lines().empty()) << Joined(Lines());
         EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    }
+}
+
+// A file dated before 1980 is copied onto FAT once: later runs, one-way and two-way, are quiet, and
+// the source keeps its date.
+TEST_F(FatImageTest, ADateBefore1980IsCopiedOnceAndNeverCopiedBack) {
+    w::MemMargeTps() = 0;
+    const std::int64_t may1975 = 169776000;
+    writeFile(src + "/old.txt", "archived");
+    SetDate(src + "/old.txt", may1975);
+    for (const std::int16_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        cib = mount + "/M" + std::to_string(mode);
+        fs::create_directories(cib);
+        w::ThRdGrpSyncMode() = mode;
+        ClearJournal();
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_EQ(readFile(cib + "/old.txt"), "archived");
+        for (int run = 0; run < 2; ++run) {
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_TRUE(Lines().empty()) << Joined(Lines());
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        }
+        EXPECT_EQ(Stat(src + "/old.txt").st_mtim.tv_sec, may1975);
     }
 }
 

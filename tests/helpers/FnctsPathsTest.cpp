@@ -176,6 +176,25 @@ TEST_F(PathTexts, ShownAsLinuxPaths) {
     else qunsetenv("HOME");
 }
 
+// Two volumes of one name holding the same path: the text alone names the first, so an item on the
+// second reads as its own path only when it, or a folder above it, is at hand.
+TEST_F(PathTexts, AnItemOnTheSecondOfTwoVolumesOfOneNameReadsAsItself) {
+    for (const char* v : {"a", "b"}) writeFile(P(std::string(v) + "/Backup/DCIM/a.jpg"), v);
+    const FolderItem second = Item(Q("b/Backup/DCIM/a.jpg"));
+    const QString text = AbsPath_f(second, true);
+    ASSERT_EQ(text, "Backup:DCIM:a.jpg");
+    EXPECT_EQ(ShownPath_f(text), Q("a/Backup/DCIM/a.jpg"));  // what the text alone can tell
+    for (const FolderItem& near : {second, Item(Q("b/Backup/DCIM")), Item(Q("b/Backup"))})
+        EXPECT_EQ(ShownPathNear_f(text, near), Q("b/Backup/DCIM/a.jpg")) << near.NativePath().toStdString();
+    EXPECT_EQ(ShownPathNear_f(text, Item(Q("a/Backup/DCIM"))), Q("a/Backup/DCIM/a.jpg"));
+    // An item on a volume of another name, or none, says nothing of the text's volume.
+    EXPECT_EQ(ShownPathNear_f(text, Item(Q("c/Other"))), Q("a/Backup/DCIM/a.jpg"));
+    EXPECT_EQ(ShownPathNear_f(text, FolderItem()), Q("a/Backup/DCIM/a.jpg"));
+    EXPECT_EQ(ShownPathNear_f(":DCIM:a.jpg", second), "DCIM/a.jpg");
+    EXPECT_EQ(ShownItemPath_f(second), Q("b/Backup/DCIM/a.jpg"));
+    EXPECT_EQ(ShownItemPath_f(FolderItem()), QString());
+}
+
 // Every name comes back from its path text as itself, never as a sibling that differs only by
 // a leading U+FEFF or by bytes that are not UTF-8.
 TEST_F(PathTexts, EveryNameFindsItsOwnItem) {

@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -210,3 +211,46 @@ TEST(MountTableLive, FollowsMountsMadeAfterTheFirstRead) {
     EXPECT_EQ(::umount(point.c_str()), 0);
     EXPECT_FALSE(listed());
 }
+
+namespace {
+
+std::int64_t Utc(int y, int mo, int d) { return QDateTime(QDate(y, mo, d), QTime(0, 0), Qt::UTC).toSecsSinceEpoch(); }
+
+// FAT and exFAT hold years 1980 to 2107; a date outside is held clamped by the kernel's drivers
+// and shifted by 128 years by fusefat: either form counts as the date it was written from.
+TEST(DateKeepingTest, EachFileSystemHoldsItsStepAndRange) {
+    qputenv("TZ", "UTC");
+    ::tzset();
+    struct Case {
+        const char* fsType;
+        int step;
+        bool limited;
+    };
+    for (const Case& c : {Case{"vfat", 2, true}, Case{"msdos", 2, true}, Case{"fuse.fusefat", 2, true},
+                          Case{"exfat", 1, true}, Case{"fuse.exfat", 2, true}, Case{"ext4", 1, false},
+                          Case{"fuseblk", 1, false}}) {
+        const DateKeeping k = Volumes::DatesKept(QString::fromLatin1(c.fsType));
+        EXPECT_EQ(k.step, c.step) << c.fsType;
+        EXPECT_EQ(k.limited, c.limited) << c.fsType;
+    }
+    const DateKeeping fat = Volumes::DatesKept(QStringLiteral("vfat"));
+    EXPECT_EQ(fat.first, Utc(1980, 1, 1));
+    EXPECT_EQ(fat.last, Utc(2108, 1, 1) - 2);
+
+    const std::int64_t may1975 = Utc(1975, 5, 20), may2103 = Utc(2103, 5, 20), jan2110 = Utc(2110, 1, 1);
+    struct Held {
+        std::int64_t date, shown, held;
+    };
+    for (const Held& h : {Held{may1975, may2103, may2103}, Held{may1975, fat.first, fat.first},
+                          Held{jan2110, Utc(1982, 1, 1), Utc(1982, 1, 1)}, Held{jan2110, fat.last, fat.last},
+                          Held{Utc(2000, 1, 1), may2103, Utc(2000, 1, 1)}, Held{Utc(1800, 1, 1), 0, fat.first}})
+        EXPECT_EQ(fat.Held(h.date, h.shown), h.held) << h.date << " shown " << h.shown;
+    EXPECT_EQ(fat.Writable(may1975), fat.first);
+    EXPECT_EQ(fat.Writable(jan2110), fat.last);
+    EXPECT_EQ(fat.Writable(Utc(2000, 1, 1)), Utc(2000, 1, 1));
+    const DateKeeping ext4 = Volumes::DatesKept(QStringLiteral("ext4"));
+    EXPECT_EQ(ext4.Held(may1975, may2103), may1975);
+    EXPECT_EQ(ext4.Writable(may1975), may1975);
+}
+
+}  // namespace

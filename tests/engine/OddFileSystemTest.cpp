@@ -179,7 +179,7 @@ TEST_F(OddFileSystemTest, DatesCompareWithinTheStepOfTheFileSystem) {
 // tomorrow is never carried onto the other side.
 TEST_F(OddFileSystemTest, DatesFatCannotHoldAreNoChange) {
     w::MemMargeTps() = 0;
-    const std::int64_t may1975 = 169776000, may2103 = 4208976000, jan1980 = 315532800;
+    const std::int64_t may1975 = 169776000, may2103 = 4209062400, jan1980 = 315532800;
     const std::int64_t now = std::int64_t(::time(nullptr));
     struct Case {
         std::int16_t mode;
@@ -211,8 +211,10 @@ TEST_F(OddFileSystemTest, DatesFatCannotHoldAreNoChange) {
         const std::vector<QString> lines = Lines();
         ASSERT_EQ(int(lines.size()), c.lines) << Joined(lines);
         if (c.lines == 1 && c.code == std::string("5")) {
-            // Reported, nothing carried: both files keep their content and date.
-            EXPECT_TRUE(lines[0].contains(QString::fromUtf8("|5"))) << Joined(lines);
+            // Reported, the date no clock gave as unreadable (⧖); nothing carried: both files keep
+            // their content and date.
+            const QString marks = c.source > c.target ? QString::fromUtf8("|#5⧖︎︎⧗|") : QString::fromUtf8("|#5⧗⧖︎︎|");
+            EXPECT_TRUE(lines[0].contains(marks)) << Joined(lines);
             EXPECT_EQ(readFile(src + "/f.txt"), "s");
             EXPECT_EQ(readFile(cib + "/f.txt"), "c");
             EXPECT_EQ(Stat(src + "/f.txt").st_mtim.tv_sec, c.source);

@@ -93,8 +93,9 @@ public:
     std::vector<bool> CfDittoNoRsrc;
     QStringList TabSymb;
     // The mark of the journal line that says a volume did not keep the copies' permissions: kept
-    // apart from TabSymb's marks, whose meanings are fixed (its "?" reads as an unexpected error).
-    static inline const QString SymbDroitsNonGardes = QStringLiteral("ℹ");
+    // apart from TabSymb's marks, whose meanings are fixed (its "?" reads as an unexpected error),
+    // and within ASCII, so a log saved in any encoding keeps it rather than a "?".
+    static inline const QString SymbDroitsNonGardes = QStringLiteral("*");
 
 private:
     std::int16_t FinPathSrc = 0;

@@ -3,6 +3,7 @@
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
 #include "core/LocalizedStrings.h"
+#include "core/TextEncoding.h"
 #include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
 #include "helpers/FnctsPaths.h"
@@ -237,8 +238,11 @@ TEST_F(LogWindowTest, ThePermissionsNoteSaysWhatItIs) {
     w->ListBoxLog->SetEnabled(true);
     ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 3; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊ℹ"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊*"));
     EXPECT_EQ(WinLog::SymbolColour(w->ListBoxLog->CellTextAt(1, 2), AllSymbols(), false), QColor(0xFF, 0x7F, 0));
+    // A log saved in any encoding keeps the mark: ASCII holds it.
+    const TextEncoding ascii(0x600, QStringLiteral("ASCII"), QStringLiteral("US-ASCII"), "ASCII");
+    EXPECT_EQ(ascii.Representable(WinMain::SymbDroitsNonGardes), WinMain::SymbDroitsNonGardes);
     w->ListBoxLog->selectionModel()->select(w->ListBoxLog->model()->index(1, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(w->EditFieldPath->Text(), Localisation::Txt_LogDroitsNonGardes());

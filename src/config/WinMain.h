@@ -93,6 +93,10 @@ public:
     std::uint32_t NbErrRemplAnc = 0;
     std::vector<bool> CfDittoNoRsrc;
     QStringList TabSymb;
+    // The mark of the journal line that says a volume did not keep the copies' permissions: kept
+    // apart from TabSymb's marks, whose meanings are fixed (its "?" reads as an unexpected error),
+    // and within ASCII, so a log saved in any encoding keeps it rather than a "?".
+    static inline const QString SymbDroitsNonGardes = QStringLiteral("*");
 
 private:
     std::int16_t FinPathSrc = 0;

@@ -1,5 +1,6 @@
 #include "core/FolderItem.h"
 
+#include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
@@ -18,6 +19,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,7 @@ struct CopyCancelled : IOException {
 
 std::function<void()> g_copyStep;
 std::atomic<int> g_modeRefusal{0};
+std::atomic<int> g_listRefusal{0};
 
 // A file system that holds no permissions (FAT and exFAT, a phone, some shares) refuses to set
 // them even on the copy it has just made, with one of these: the copy keeps its data and date
@@ -144,6 +147,32 @@ void SetCopyMode(int fd, mode_t mode, const char* name) {
     const int refusal = g_modeRefusal.load(std::memory_order_relaxed);
     const int err = refusal != 0 ? refusal : ::fchmod(fd, mode) == 0 ? 0 : errno;
     if (err != 0 && err != ENOSYS && err != EOPNOTSUPP && err != EPERM) throw Fail(err, "chmod", name);
+}
+
+// The source's access lists go with the copy, set while the copy is still closed to everyone
+// but its owner; gives the mode to set next, which leaves a list as it is (the mode's group bits
+// are the list's mask). Where the target keeps no lists, the group keeps only what the list's
+// own group entry allowed, never the mask: no one does on the copy what the list kept them from.
+mode_t CopyAccessLists(int in, int out, mode_t mode, bool folder, const char* name) {
+    bool lost = false;
+    for (const char* list : {AccessList::Access, AccessList::Default}) {
+        if (list == AccessList::Default && !folder) break;
+        int err = 0;
+        const QByteArray value = AccessList::Read(in, list, err);
+        if (err != 0) throw Fail(err, "read access list", name);
+        if (value.isEmpty()) continue;
+        const int refusal = g_listRefusal.load(std::memory_order_relaxed);
+        err = refusal != 0                                                              ? refusal
+              : ::fsetxattr(out, list, value.constData(), size_t(value.size()), 0) == 0 ? 0
+                                                                                        : errno;
+        if (err == 0) continue;
+        if (!AccessList::Refused(err)) throw Fail(err, "set access list", name);
+        lost = true;
+        if (list == AccessList::Access) mode = AccessList::Narrowed(mode, value);
+    }
+    struct stat st;
+    if (lost && ::fstat(out, &st) == 0) AccessList::NoteLost(st.st_dev);
+    return mode;
 }
 
 struct CopyJob {
@@ -296,7 +325,7 @@ void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int
     if (!out.ok()) throw Fail(errno, "create", dstName);
     job.made = true;
     CopyFileData(in.get(), out.get(), now.st_size, now.st_dev, job);
-    SetCopyMode(out.get(), now.st_mode & 07777, dstName);
+    SetCopyMode(out.get(), CopyAccessLists(in.get(), out.get(), now.st_mode & 07777, false, dstName), dstName);
     const struct timespec times[2] = {now.st_atim, now.st_mtim};
     if (::futimens(out.get(), times) != 0) throw Fail(errno, "utimens", dstName);
     if (::close(out.release()) != 0) throw Fail(errno, "close", dstName);
@@ -333,7 +362,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
             CopyEntry(src.get(), n.constData(), cst, dst.get(), n.constData(), job, depth + 1);
         }
     }
-    SetCopyMode(dst.get(), st.st_mode & 07777, dstName);
+    SetCopyMode(dst.get(), CopyAccessLists(src.get(), dst.get(), st.st_mode & 07777, true, dstName), dstName);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(dst.get(), times) != 0) throw Fail(errno, "utimens", dstName);
 }
@@ -675,6 +704,8 @@ void FolderItem::CopyTo(const FolderItem& folder) const { CopyTo(folder, {}); }
 void FolderItem::SetCopyStepForTests(std::function<void()> step) { g_copyStep = std::move(step); }
 
 void FolderItem::RefuseCopyModesForTests(int err) { g_modeRefusal = err; }
+
+void FolderItem::RefuseCopyAccessListsForTests(int err) { g_listRefusal = err; }
 
 void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const {
     RequireValue();

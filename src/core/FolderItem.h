@@ -76,7 +76,8 @@ public:
     void MoveTo(const FolderItem& folder) const;
     // A copy into folder under the item's name, keeping modes, dates and links, made under a
     // temporary name and renamed only when complete; a failed copy leaves nothing behind.
-    // Permissions the target's file system cannot hold are left as it makes them.
+    // Permissions the target's file system cannot hold are left as it makes them; access lists
+    // it cannot hold narrow the copy's group to what the list's own group entry allowed.
     // shouldStop is asked between pieces of work; when it answers true the copy ends with ECANCELED.
     void CopyTo(const FolderItem& folder) const;
     void CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const;
@@ -89,6 +90,8 @@ public:
     // Tests stand for a file system that refuses permissions: with err not 0, setting a copy's
     // permissions fails with err, as such a file system answers; 0 gives the system's answer back.
     static void RefuseCopyModesForTests(int err);
+    // The same for a file system that keeps modes but no access lists: setting a copy's list fails with err.
+    static void RefuseCopyAccessListsForTests(int err);
 
     // Opens the item in the desktop's default application (a folder in the file manager).
     // Defined by the windows framework (framework/FolderItemOpen.cpp): it asks the desktop session.

@@ -53,7 +53,8 @@ void Place(int fd, int target) {
 }
 
 // The forked child, up to the program: async-signal-safe calls only.
-[[noreturn]] void RunChild(const char* file, char* const* argv, int out, int errPipe, pid_t parent) {
+[[noreturn]] void RunChild(const char* file, char* const* argv, char* const* envp, int out, int errPipe,
+                           pid_t parent) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
@@ -68,7 +69,7 @@ void Place(int fd, int target) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(file, argv, environ);
+    execve(file, argv, envp);
     const int err = errno;
     if (write(errPipe, &err, sizeof err) < 0) {
     }
@@ -103,6 +104,11 @@ QByteArray Shell::ResultBytes() const {
 }
 
 QString Shell::Result() const { return FromNative(ResultBytes()); }
+
+void Shell::SetEnvironmentVariable(const QString& name, const QString& value) {
+    std::lock_guard lock(mutex_);
+    environment_.insert(ToNative(name), ToNative(value));
+}
 
 void Shell::Execute(const QString& program, const QStringList& arguments) {
     {
@@ -162,6 +168,17 @@ bool Shell::Spawn(const QString& program, const QStringList& arguments, int* out
     std::vector<char*> argv;
     for (QByteArray& a : argBytes) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The application's environment, with the values set for this shell in place of its own.
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const char* equals = std::strchr(*e, '=');
+        const QByteArray name = equals ? QByteArray(*e, equals - *e) : QByteArray(*e);
+        if (!environment_.contains(name)) envp.push_back(*e);
+    }
+    std::vector<QByteArray> own;
+    for (auto it = environment_.cbegin(); it != environment_.cend(); ++it) own.push_back(it.key() + '=' + it.value());
+    for (QByteArray& e : own) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     int pipeFds[2];
     int errFds[2];  // an exec failure comes back through it; a success closes it
@@ -182,7 +199,7 @@ bool Shell::Spawn(const QString& program, const QStringList& arguments, int* out
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     const pid_t pid = fork();
-    if (pid == 0) RunChild(file.constData(), argv.data(), pipeFds[1], errFds[1], parent);
+    if (pid == 0) RunChild(file.constData(), argv.data(), envp.data(), pipeFds[1], errFds[1], parent);
     const int forkErr = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     close(pipeFds[1]);

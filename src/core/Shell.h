@@ -3,6 +3,7 @@
 #include "core/Event.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,10 @@ public:
     // Milliseconds after which the process is terminated; 0 = no limit.
     int TimeOut() const { return timeOut_; }
     void SetTimeOut(int milliseconds) { timeOut_ = milliseconds < 0 ? 0 : milliseconds; }
+
+    // The programs started from now on see name set to value, whatever the application's own
+    // environment holds.
+    void SetEnvironmentVariable(const QString& name, const QString& value);
 
     // Starts program (looked up in PATH when it has no "/") with the arguments.
     // Synchronous: returns when the process has ended. Asynchronous: returns at once and
@@ -78,5 +83,6 @@ private:
     pid_t pid_ = -1;  // valid (not yet reaped) while running_
     int exitCode_ = 0;
     QByteArray output_;
+    QMap<QByteArray, QByteArray> environment_;  // set for the programs, over the application's own
     std::thread waiter_;
 };

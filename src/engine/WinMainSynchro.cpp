@@ -595,7 +595,7 @@ void SyncLevel::PermissionsLine() {
     const bool toSource = w.DossSansDroits == Src;
     w.DossSansDroits = FolderItem();
     const QString text = (toSource ? TextS : TextC) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes();
-    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(0) + Sym(3), Sym(15), toSource ? text : QString(),
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(0) + WinMain::SymbDroitsNonGardes, Sym(15), toSource ? text : QString(),
                     toSource ? Sym(12) : Sym(11), toSource ? QString() : text,
                     Finding(toSource ? Src : FolderItem(), toSource ? FolderItem() : Cib));
 }

@@ -13,6 +13,7 @@
 #include "fileops/ReadyCopy.h"
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
+#include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
 #include "framework/MessageBox.h"
@@ -400,9 +401,11 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
             if (!failure) {
-                // A file system that holds no permissions gives its own to whatever it stores.
+                // A file system that holds no permissions gives its own to whatever it stores; one
+                // that holds no access lists made the copy go without them.
                 const ItemState copy = ItemState::Of(rc.destFolder.Child(rc.name).NativeBytes());
-                if (copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode)
+                const bool listsLost = copy.present && AccessList::TakeLost(dev_t(copy.device));
+                if (listsLost || (copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode))
                     CopyDroitsPerdus = copy.device;
             }
         } else if (code == QStringLiteral("Err n° ")) {

@@ -138,7 +138,7 @@ QColor WinLog::SymbolColour(const QString& text, const QStringList& symbols, boo
     auto is = [&](const QString& piece, int i) { return !piece.isEmpty() && sameText(piece, symbolAt(symbols, i)); };
     if (is(first, 2) || is(second, 2) || is(second, 3) || is(second, 4))
         return dark ? QColor(0xE0, 0x00, 0x00) : QColor(0xFF, 0x00, 0x00);
-    if (is(second, 5)) return dark ? QColor(0xD0, 0x70, 0x00) : QColor(0xFF, 0x7F, 0x00);
+    if (is(second, 5) || second == WinMain::SymbDroitsNonGardes) return dark ? QColor(0xD0, 0x70, 0x00) : QColor(0xFF, 0x7F, 0x00);
     return dark ? QColor(0x00, 0x80, 0x00) : QColor(0x00, 0xC8, 0x00);
 }
 

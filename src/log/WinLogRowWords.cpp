@@ -80,6 +80,7 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
     const bool folderLine = is(ext, sym(15)) && is(arrow, sym(10));
     const bool pairLine = folderLine && src.startsWith(u' ' + sym(0) + u' ');
 
+    if (op == WinMain::SymbDroitsNonGardes) return Localisation::Txt_LogDroitsNonGardes(language);
     if (is(op, sym(4))) return Localisation::Txt_LogTropProfond(language);
     if (is(op, sym(3))) return Localisation::Txt_LogInattendu(language);
 

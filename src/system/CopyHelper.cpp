@@ -1,7 +1,7 @@
 #include "system/CopyHelper.h"
 
+#include "core/AccessList.h"
 #include "core/FolderItem.h"
-
 #include "core/NativeName.h"
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -54,14 +55,61 @@ QByteArray LinkText(int dir, const char* name, off_t size) {
     return n < 0 || n >= text.size() ? QByteArray() : text.left(n);
 }
 
-// Whether copy (in copyDir) holds every item of source (in sourceDir) with its kind, size, link
-// text and date, the dates compared to the step the copy's file system keeps.
-bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, const DateKeeping& dates, int depth) {
+// The names of the folder fd holds, as it lists them; false when it cannot be listed whole.
+bool ListNames(int fd, std::vector<QByteArray>& names) {
+    const int listFd = dup(fd);
+    DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0) close(listFd);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        errno = 0;
+    }
+    const bool whole = errno == 0;
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return whole;
+}
+
+// A copy that could not keep an access list of its source (cp says so, and goes on) leaves its
+// group only what the list's own group entry allowed; false when that cannot be done.
+bool NarrowLostAccessList(int sourceDir, const char* source, int copyDir, const char* copy, const struct stat& c) {
+    bool lost = false;
+    for (const char* list : {AccessList::Access, AccessList::Default}) {
+        if (list == AccessList::Default && !S_ISDIR(c.st_mode)) break;
+        int err = 0;
+        const QByteArray value = AccessList::ReadAt(sourceDir, source, list, err);
+        if (err != 0) return false;
+        if (value.isEmpty()) continue;
+        const bool kept = !AccessList::ReadAt(copyDir, copy, list, err).isEmpty();
+        if (err != 0) return false;
+        if (kept) continue;
+        lost = true;
+        const mode_t narrowed = AccessList::Narrowed(c.st_mode & 07777, value);
+        if (list == AccessList::Access && narrowed != (c.st_mode & 07777) && fchmodat(copyDir, copy, narrowed, 0) != 0 &&
+            errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+            return false;
+    }
+    if (lost) AccessList::NoteLost(c.st_dev);
+    return true;
+}
+
+// Whether copy (in copyDir) holds every item of source (in sourceDir) under the very names the
+// source lists (a look-up on a case-blind file system would find another), with its kind, size,
+// link text and date, the dates compared to the step the copy's file system keeps. With narrow,
+// an item whose access list the copy lost is narrowed on the way.
+bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, const DateKeeping& dates, bool narrow,
+             int depth) {
     struct stat s, c;
     if (fstatat(sourceDir, source, &s, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(copyDir, copy, &c, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if ((s.st_mode & S_IFMT) != (c.st_mode & S_IFMT) ||
         std::abs(dates.Held(s.st_mtim.tv_sec, c.st_mtim.tv_sec) - c.st_mtim.tv_sec) >= dates.step)
+        return false;
+    if (narrow && (S_ISREG(s.st_mode) || S_ISDIR(s.st_mode)) && !NarrowLostAccessList(sourceDir, source, copyDir, copy, c))
         return false;
     if (S_ISREG(s.st_mode)) return s.st_size == c.st_size;
     if (S_ISLNK(s.st_mode)) {
@@ -72,39 +120,47 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, c
     if (depth >= FolderItem::MaximumDepth) return false;
     const int sd = openat(sourceDir, source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int cd = openat(copyDir, copy, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool same = sd >= 0 && cd >= 0;
-    std::vector<QByteArray> names;
-    if (same) {
-        const int listFd = dup(sd);
-        DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
-        if (!dir && listFd >= 0) close(listFd);
-        same = dir != nullptr;
-        if (dir) {
-            errno = 0;
-            while (const dirent* e = readdir(dir)) {
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-                errno = 0;
-            }
-            same = errno == 0;
-            closedir(dir);
-        }
-    }
+    std::vector<QByteArray> names, copied;
+    bool same = sd >= 0 && cd >= 0 && ListNames(sd, names) && ListNames(cd, copied);
     for (const QByteArray& name : names) {
         if (!same) break;
-        same = Carried(sd, name.constData(), cd, name.constData(), dates, depth + 1);
+        same = std::binary_search(copied.begin(), copied.end(), name) &&
+               Carried(sd, name.constData(), cd, name.constData(), dates, narrow, depth + 1);
     }
     if (sd >= 0) close(sd);
     if (cd >= 0) close(cd);
     return same;
 }
 
-}  // namespace
+// Whether every line cp wrote tells of something the target's file system cannot hold, and at
+// least one does: permissions (access lists included) and owners, which the copy may go
+// without, and dates, which the check of the copy covers. Any other line (a write or a close
+// that failed, a name the target already holds) fails the copy. cp runs in the C locale; each
+// line is "program: message", a name in it quoted on one line.
+bool OnlyMetadataRefused(const QByteArray& output) {
+    static const char* const kinds[] = {"preserving permissions for ", "setting permissions for ",
+                                        "failed to preserve ownership for ", "preserving times for "};
+    bool any = false;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.isEmpty()) continue;
+        const qsizetype colon = line.indexOf(": ");
+        const QByteArray message = colon < 0 ? QByteArray() : line.mid(colon + 2);
+        if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return message.startsWith(k); }))
+            return false;
+        any = true;
+    }
+    return any;
+}
 
-bool CopyHelper::CopyCarried(const QByteArray& source, const QByteArray& copy) {
+bool CarriedTree(const QByteArray& source, const QByteArray& copy, bool narrow) {
     struct stat c;
     if (lstat(copy.constData(), &c) != 0) return false;
-    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DatesKept(c.st_dev), 0);
+    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DatesKept(c.st_dev), narrow, 0);
 }
+
+}  // namespace
+
+bool CopyHelper::CopyCarried(const QByteArray& source, const QByteArray& copy) { return CarriedTree(source, copy, false); }
 
 // Removes name in the folder dirFd and everything under it, never following a link.
 // Folders copied read-only are opened up first so their entries can go.
@@ -176,6 +232,8 @@ QString CopyHelper::Start(const QString& sourcePath, const QString& destinationF
         } while ((err = Taken(ToNative(temporaryPath_))) == EEXIST);
         if (err != 0) return ErrCode(err);
         inProgress_ = true;
+        // Its messages are judged by their words.
+        shell_.SetEnvironmentVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         shell_.Execute(program_, Arguments(sourcePath, temporaryPath_, noResourceForks));
     } catch (...) {
         if (inProgress_) {
@@ -195,9 +253,11 @@ QString CopyHelper::Finish(int exitCode) {
     inProgress_ = false;
     const QByteArray temporary = ToNative(temporaryPath_);
     // cp ends with 1 as well when the target's file system refused an owner or permissions it
-    // cannot hold, having copied every item all the same: the data and the dates decide. cp
-    // dates a file only once its data is written, so a file cut short keeps the date of its writing.
-    if (exitCode == 1 && CopyCarried(ToNative(sourcePath_), temporary)) exitCode = 0;
+    // cannot hold, having copied every item all the same: what it said, the data and the dates
+    // decide. cp dates a file only once its data is written, so a file cut short keeps the date
+    // of its writing.
+    if (exitCode == 1 && OnlyMetadataRefused(shell_.ResultBytes()) && CarriedTree(ToNative(sourcePath_), temporary, true))
+        exitCode = 0;
     if (exitCode != 0) {
         RemoveTree(temporary);
         return ErrCode(exitCode);

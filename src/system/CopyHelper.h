@@ -31,8 +31,9 @@ public:
     // (core/TemporaryName.h), never an item of a running process or a user's item.
     static void RemoveStaleTemporaries(const QByteArray& folder);
 
-    // Whether copy holds every item of source with its kind, size, link text and date (to the
-    // step its file system keeps dates in), whatever their owners and permissions.
+    // Whether copy holds every item of source under the names the source lists, byte for byte,
+    // with its kind, size, link text and date (to the step its file system keeps dates in),
+    // whatever their owners and permissions.
     static bool CopyCarried(const QByteArray& source, const QByteArray& copy);
 
     // The result code of a failed copy: "Err n° N".

@@ -110,6 +110,7 @@
     X(Txt_LogPaireInvalide, "‡Non synchronisé : ces deux dossiers ne peuvent pas être synchronisés ensemble (absents, le même dossier, l'un dans l'autre ou une corbeille). Choisissez à nouveau les dossiers.") \
     X(Txt_LogInattendu, "‡Interrompu : une erreur inattendue a arrêté le travail ici. Synchronisez à nouveau.") \
     X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
+    X(Txt_LogDroitsNonGardes, "‡Autorisations non conservées : ce volume ne peut pas garder les autorisations des éléments copiés (listes d'accès comprises). Les copies sont complètes, rien d'autre n'a échoué.") \
     X(Txt_CarAccept, "‡Vous ne pouvez entrer que ¿% caractères maximums et seulement les caractères suivants : ") \
     X(Txt_DefDossTrash_impo, "‡Impossible de définir le dossier corbeille de ¿%.") \
     X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
@@ -118,7 +119,7 @@
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
-    X(Txt_DroitsNonGardes, "‡Les autorisations des éléments ne peuvent pas être conservées sur ce volume.") \
+    X(Txt_DroitsNonGardes, "‡Les autorisations des éléments (listes d'accès comprises) ne peuvent pas être conservées sur ce volume.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \

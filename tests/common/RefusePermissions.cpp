@@ -1,6 +1,8 @@
 // Stands for a file system that holds no permissions (FAT through FUSE, a phone, some shares),
 // preloaded into a copy program a test starts: setting the mode, the owner or an access list of
-// anything under $VELUTRA_REFUSE_UNDER fails with the error number $VELUTRA_REFUSE_ERRNO.
+// anything under $VELUTRA_REFUSE_UNDER fails with the error number $VELUTRA_REFUSE_ERRNO. With
+// $VELUTRA_REFUSE_ONLY_ACCESS_LISTS set, it stands for one that keeps modes and owners but no
+// access lists (ramfs, some shares): only the lists are refused.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,6 +48,12 @@ bool RefusedAt(int dirFd, const char* name) {
 
 bool AccessList(const char* name) { return std::strncmp(name, "system.posix_acl", 16) == 0; }
 
+// A mode or an owner set at (dirFd, name).
+bool ModeRefusedAt(int dirFd, const char* name) {
+    const char* only = std::getenv("VELUTRA_REFUSE_ONLY_ACCESS_LISTS");
+    return !(only && *only) && RefusedAt(dirFd, name);
+}
+
 template <typename F>
 F Next(const char* symbol) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, symbol));
@@ -61,37 +69,37 @@ int Refuse() {
 extern "C" {
 
 int chmod(const char* path, mode_t mode) noexcept {
-    if (RefusedAt(AT_FDCWD, path)) return Refuse();
+    if (ModeRefusedAt(AT_FDCWD, path)) return Refuse();
     return Next<int (*)(const char*, mode_t)>("chmod")(path, mode);
 }
 
 int fchmod(int fd, mode_t mode) noexcept {
-    if (RefusedAt(fd, nullptr)) return Refuse();
+    if (ModeRefusedAt(fd, nullptr)) return Refuse();
     return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
 int fchmodat(int dirFd, const char* path, mode_t mode, int flags) noexcept {
-    if (RefusedAt(dirFd, path)) return Refuse();
+    if (ModeRefusedAt(dirFd, path)) return Refuse();
     return Next<int (*)(int, const char*, mode_t, int)>("fchmodat")(dirFd, path, mode, flags);
 }
 
 int chown(const char* path, uid_t uid, gid_t gid) noexcept {
-    if (RefusedAt(AT_FDCWD, path)) return Refuse();
+    if (ModeRefusedAt(AT_FDCWD, path)) return Refuse();
     return Next<int (*)(const char*, uid_t, gid_t)>("chown")(path, uid, gid);
 }
 
 int lchown(const char* path, uid_t uid, gid_t gid) noexcept {
-    if (RefusedAt(AT_FDCWD, path)) return Refuse();
+    if (ModeRefusedAt(AT_FDCWD, path)) return Refuse();
     return Next<int (*)(const char*, uid_t, gid_t)>("lchown")(path, uid, gid);
 }
 
 int fchown(int fd, uid_t uid, gid_t gid) noexcept {
-    if (RefusedAt(fd, nullptr)) return Refuse();
+    if (ModeRefusedAt(fd, nullptr)) return Refuse();
     return Next<int (*)(int, uid_t, gid_t)>("fchown")(fd, uid, gid);
 }
 
 int fchownat(int dirFd, const char* path, uid_t uid, gid_t gid, int flags) noexcept {
-    if (RefusedAt(dirFd, path)) return Refuse();
+    if (ModeRefusedAt(dirFd, path)) return Refuse();
     return Next<int (*)(int, const char*, uid_t, gid_t, int)>("fchownat")(dirFd, path, uid, gid, flags);
 }
 

@@ -1,7 +1,9 @@
+#include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
+#include "common/AccessLists.h"
 #include "common/HostileWorld.h"
 #include "common/TestSupport.h"
 
@@ -545,4 +547,68 @@ TEST_F(FolderItemTest, CopiesKeepTheHolesOfSparseFiles) {
         EXPECT_LE(dst.st_blocks * 512, 4 * kMiB);
         EXPECT_TRUE(ReadsEqual(s, d));
     }
+}
+
+namespace {
+
+// A tree whose access lists let user 1234 in and keep the owning group out, which the group bits
+// (the lists' mask) do not show.
+class AccessListCopyTest : public FolderItemTest {
+protected:
+    void SetUp() override {
+        if (!testsupport::makeListedTree(P("src"))) GTEST_SKIP() << "the test folder's file system keeps no access lists";
+    }
+    void CopyInto(const std::string& folder) {
+        for (const char* item : {"src/f", "src/D"}) Item(P(item)).CopyTo(Item(folder));
+    }
+    // The copies lost their lists: the group gets nothing, as the lists' own group entries said,
+    // and the loss is noted once for the volume.
+    void ExpectNarrowed(const std::string& folder) {
+        EXPECT_EQ(testsupport::modesAndLists(folder), "f 0600 D 0700 D/in 0600");
+        EXPECT_EQ(readFile(folder + "/D/in"), "secret");
+        EXPECT_TRUE(AccessList::TakeLost(Lstat(folder).st_dev));
+        EXPECT_FALSE(AccessList::TakeLost(Lstat(folder).st_dev));
+    }
+};
+
+}  // namespace
+
+// The program's own copy keeps every list byte for byte, a folder's default list included.
+TEST_F(AccessListCopyTest, CopiesKeepAccessLists) {
+    Mkdir("dst");
+    CopyInto(P("dst"));
+    EXPECT_EQ(testsupport::modesAndLists(P("dst")), "f 0640+ D 0750+ D/in 0640+");
+    for (const char* item : {"/f", "/D", "/D/in"})
+        EXPECT_EQ(testsupport::xattrOf(P("dst") + item, AccessList::Access),
+                  testsupport::xattrOf(P("src") + item, AccessList::Access)) << item;
+    EXPECT_EQ(testsupport::xattrOf(P("dst/D"), AccessList::Access), testsupport::oneVisitorList());
+    EXPECT_EQ(testsupport::xattrOf(P("dst/D"), AccessList::Default), testsupport::oneReaderList());
+    EXPECT_FALSE(AccessList::TakeLost(Lstat(P("dst")).st_dev));
+}
+
+// A file system that refuses lists, as the stand-in answers: the group is narrowed. Any other
+// refusal fails the copy, which leaves nothing.
+TEST_F(AccessListCopyTest, ListsTheTargetRefusesNarrowTheGroup) {
+    Mkdir("dst");
+    FolderItem::RefuseCopyAccessListsForTests(EOPNOTSUPP);
+    CopyInto(P("dst"));
+    FolderItem::RefuseCopyAccessListsForTests(0);
+    ExpectNarrowed(P("dst"));
+
+    Mkdir("failed");
+    FolderItem::RefuseCopyAccessListsForTests(EIO);
+    for (const char* item : {"src/f", "src/D"})
+        EXPECT_EQ(ErrnoOf([&] { Item(P(item)).CopyTo(Item(P("failed"))); }), EIO) << item;
+    FolderItem::RefuseCopyAccessListsForTests(0);
+    EXPECT_TRUE(rawNames(P("failed")).empty());
+}
+
+// The same on a real file system without lists: ramfs keeps modes and refuses lists.
+TEST_F(AccessListCopyTest, CopiesOntoRamfsNarrowTheGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a ramfs needs root";
+    Mkdir("ram");
+    const testsupport::RamFs ram(P("ram"));
+    if (!ram.mounted()) GTEST_SKIP() << "no ramfs could be mounted here";
+    CopyInto(P("ram"));
+    ExpectNarrowed(P("ram"));
 }

@@ -58,6 +58,19 @@ TEST(Shell, ExitCodeAndBothOutputs) {
     sh.Close();  // nothing to close after a synchronous run
 }
 
+// A value set for the shell's programs replaces the application's own; the rest of its
+// environment reaches them unchanged.
+TEST(Shell, ProgramsSeeTheValuesSetForThem) {
+    qputenv("LC_ALL", "fr_FR.UTF-8");
+    qputenv("VELUTRA_KEPT", "kept");
+    Shell sh;
+    sh.SetEnvironmentVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    sh.Execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s %s' \"$LC_ALL\" \"$VELUTRA_KEPT\"")});
+    EXPECT_EQ(sh.Result(), QStringLiteral("C kept"));
+    qunsetenv("LC_ALL");
+    qunsetenv("VELUTRA_KEPT");
+}
+
 TEST(Shell, MissingProgramReportsFailureInBothModes) {
     Shell sync;
     sync.Execute(QStringLiteral("/nonexistent/program"), {});

@@ -1,7 +1,8 @@
 #include "EngineTestSupport.h"
 
 #include "RefusePermissionsPath.h"
-#include "core/Shell.h"
+#include "common/AccessLists.h"
+#include "common/FatImage.h"
 #include "system/MountTable.h"
 #include "texts/Localisation.h"
 
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -39,20 +41,27 @@ struct stat Stat(const std::string& path) {
 }
 
 // Every permission or owner set under a folder fails with one error: in this process for the
-// program's own copies, in the copy program through the preloaded stand-in.
+// program's own copies, in the copy program through the preloaded stand-in. With listsOnly, only
+// access lists are refused, as by a file system that keeps modes but no lists.
 class RefusedPermissions {
 public:
-    RefusedPermissions(int err, const std::string& under) {
-        FolderItem::RefuseCopyModesForTests(err);
+    RefusedPermissions(int err, const std::string& under, bool listsOnly = false) {
+        if (listsOnly)
+            FolderItem::RefuseCopyAccessListsForTests(err);
+        else
+            FolderItem::RefuseCopyModesForTests(err);
         qputenv("LD_PRELOAD", VELUTRA_REFUSE_PERMISSIONS);
         qputenv("VELUTRA_REFUSE_ERRNO", QByteArray::number(err));
         qputenv("VELUTRA_REFUSE_UNDER", QByteArray::fromStdString(under));
+        if (listsOnly) qputenv("VELUTRA_REFUSE_ONLY_ACCESS_LISTS", "1");
     }
     ~RefusedPermissions() {
         FolderItem::RefuseCopyModesForTests(0);
+        FolderItem::RefuseCopyAccessListsForTests(0);
         qunsetenv("LD_PRELOAD");
         qunsetenv("VELUTRA_REFUSE_ERRNO");
         qunsetenv("VELUTRA_REFUSE_UNDER");
+        qunsetenv("VELUTRA_REFUSE_ONLY_ACCESS_LISTS");
     }
 };
 
@@ -73,7 +82,7 @@ protected:
         SetDate(s + "/D", 1700000007, 300000000);
     }
     QString PermissionsLine(const std::string& folder) const {
-        return L(kNe, QString::fromUtf8("◊?"), QString::fromUtf8("ƒ"), QString(), kTo,
+        return L(kNe, QString::fromUtf8("◊") + WinMain::SymbDroitsNonGardes, QString::fromUtf8("ƒ"), QString(), kTo,
                  P(folder) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes());
     }
     // Each copy holds its source's data and date to the second.
@@ -120,6 +129,34 @@ TEST_F(OddFileSystemTest, PermissionsTheTargetCannotHoldAreNoFailure) {
             ASSERT_EQ(RunOnWorkerStack(), QString());
             EXPECT_TRUE(Lines().empty());
         }
+    }
+}
+
+// A target that keeps modes but no access lists: with every copy method, each copy whose source
+// had a list leaves its group only what the list's own group entry allowed, never the list's
+// mask, and the journal says it once, in its own words.
+TEST_F(OddFileSystemTest, AccessListsTheTargetCannotHoldNarrowTheCopiesAndAreSaidOnce) {
+    w::MemMargeTps() = 0;
+    for (const int method : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        fs::remove_all(src);
+        fs::remove_all(cib);
+        fs::create_directories(cib);
+        if (!testsupport::makeListedTree(src)) GTEST_SKIP() << "the test folder's file system keeps no access lists";
+        w::ThUseCopy() = std::int16_t(method);
+        w::VolsSansDroits().clear();
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        {
+            const RefusedPermissions refused(EOPNOTSUPP, cib, true);
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+        }
+        const std::vector<QString> lines = Lines();
+        ASSERT_EQ(lines.size(), 3u) << Joined(lines);
+        EXPECT_EQ(lines[1], PermissionsLine(cib));
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        EXPECT_EQ(testsupport::modesAndLists(cib), "f 0600 D 0700 D/in 0600");
+        EXPECT_EQ(readFile(cib + "/D/in"), "secret");
     }
 }
 
@@ -225,39 +262,22 @@ TEST_F(OddFileSystemTest, DatesFatCannotHoldAreNoChange) {
 }
 
 // A FAT image mounted through FUSE, as a USB stick: the first run copies every file, the second
-// has nothing to do. Needs root, the FUSE device and the fusefat and dosfstools programs. (fusefat
-// empties a folder it renames, so folders are left to the refusals above.)
+// has nothing to do. (fusefat empties a folder it renames, so folders are left to the refusals above.)
 class FatImageTest : public OddFileSystemTest {
 protected:
     void SetUp() override {
         OddFileSystemTest::SetUp();
-        if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/usr/bin/fusefat", X_OK) != 0 ||
-            ::access("/usr/sbin/mkfs.vfat", X_OK) != 0)
-            GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat (packages fusefat, dosfstools)";
-        const std::string image = tmp / "fat.img";
-        mount = tmp / "mnt";
-        fs::create_directories(mount);
-        writeFile(image, "");
-        ASSERT_EQ(::truncate(image.c_str(), 64 << 20), 0);
-        ASSERT_EQ(RunProgram("/usr/sbin/mkfs.vfat", {"-F", "32", QString::fromStdString(image)}), 0);
-        mounted = RunProgram("/usr/bin/fusefat", {"-o", "rw+", QString::fromStdString(image),
-                                                  QString::fromStdString(mount)}) == 0;
-        if (!mounted || Stat(mount).st_dev == Stat(tmp.path()).st_dev)
-            GTEST_SKIP() << "fusefat could not mount an image here";
+        if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+        image = std::make_unique<testsupport::FatImage>(tmp.path());
+        if (!image->Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+        mount = image->Folder();
     }
     void TearDown() override {
-        // Whatever happened, the image is let go before its folder is removed.
-        if (mounted) RunProgram("/usr/bin/fusermount", {"-u", QString::fromStdString(mount)});
+        image.reset();
         OddFileSystemTest::TearDown();
     }
-    static int RunProgram(const QString& program, const QStringList& args) {
-        Shell shell;
-        shell.SetExecuteMode(Shell::ExecuteModes::Synchronous);
-        shell.Execute(program, args);
-        return shell.ExitCode();
-    }
+    std::unique_ptr<testsupport::FatImage> image;
     std::string mount;
-    bool mounted = false;
 };
 
 TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {

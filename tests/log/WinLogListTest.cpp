@@ -152,7 +152,7 @@ TEST(LogColours, SymbolColumnFollowsTheSymbolTable) {
         const char* text;
         QColor light;
     };
-    for (const Case& c : {Case{"#+", red}, Case{"◊#", red}, Case{"◊?", red}, Case{"◊¿", red}, Case{"◊∆", orange},
+    for (const Case& c : {Case{"#+", red}, Case{"◊#", red}, Case{"◊?", red}, Case{"◊¿", red}, Case{"◊∆", orange}, Case{"◊*", orange},
                           Case{"◊+", green}, Case{"•≈", green}, Case{"", green}, Case{"#", red}, Case{"•", green},
                           Case{"•+#", green}}) {
         EXPECT_EQ(WinLog::SymbolColour(QString::fromUtf8(c.text), symbols, false), c.light) << c.text;

@@ -3,6 +3,7 @@
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
 #include "core/LocalizedStrings.h"
+#include "core/TextEncoding.h"
 #include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
 #include "helpers/FnctsPaths.h"
@@ -119,6 +120,11 @@ TEST_F(EnglishTexts, EachKindOfLineIsSaidInWords) {
         {{nothing, QStringLiteral("◊?"), QStringLiteral("ƒ"), QStringLiteral(":d"), QStringLiteral("＜ー＞"),
           QStringLiteral(":d")},
          "Interrupted: an unexpected error stopped the work here. Synchronise again."},
+        // A volume did not keep the copies' permissions: nothing went wrong.
+        {{nothing, QStringLiteral("◊") + WinMain::SymbDroitsNonGardes, QStringLiteral("ƒ"), QString(),
+          QStringLiteral("ー＞"), QStringLiteral(":  Permissions of items (access lists included) cannot be kept on this volume.")},
+         "Permissions not kept: this volume cannot keep the permissions of the copied items (access lists included). "
+         "The copies are complete; nothing else went wrong."},
         // Whole pairs.
         {{nothing, QStringLiteral("◊¿"), QStringLiteral("ƒ"), QStringLiteral(" ◊ ◊"), QStringLiteral("＜ー＞"),
           QStringLiteral(" ◊ ◊")},
@@ -215,4 +221,31 @@ TEST_F(LogWindowTest, ARowSaysInWordsWhatHappenedToIt) {
     EXPECT_FALSE(w->TextAreaLog->Tooltip().contains(Localisation::InsertionMark()));
 
     EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-words")));
+}
+
+// The line that says a volume did not keep the copies' permissions has its own mark, never the
+// unexpected error's, and says what happened. The window with that row selected is written as
+// log-permissions-light.png and log-permissions-dark.png.
+TEST_F(LogWindowTest, ThePermissionsNoteSaysWhatItIs) {
+    WinMain()->TabSymb = AllSymbols();
+    const JournalLine copied{QStringLiteral("NeRienFaire"), QStringLiteral("•+"), QStringLiteral(".jpg"),
+                             QStringLiteral(":Photos:b.jpg"), QStringLiteral("ー＞"), QStringLiteral(":Photos:")};
+    const JournalLine note{QStringLiteral("NeRienFaire"), QStringLiteral("◊") + WinMain::SymbDroitsNonGardes,
+                           QStringLiteral("ƒ"), QString(), QStringLiteral("ー＞"),
+                           QStringLiteral(":  ") + Localisation::Txt_DroitsNonGardes()};
+    SetJournal({copied, note, copied});
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊*"));
+    EXPECT_EQ(WinLog::SymbolColour(w->ListBoxLog->CellTextAt(1, 2), AllSymbols(), false), QColor(0xFF, 0x7F, 0));
+    // A log saved in any encoding keeps the mark: ASCII holds it.
+    const TextEncoding ascii(0x600, QStringLiteral("ASCII"), QStringLiteral("US-ASCII"), "ASCII");
+    EXPECT_EQ(ascii.Representable(WinMain::SymbDroitsNonGardes), WinMain::SymbDroitsNonGardes);
+    w->ListBoxLog->selectionModel()->select(w->ListBoxLog->model()->index(1, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(w->EditFieldPath->Text(), Localisation::Txt_LogDroitsNonGardes());
+    EXPECT_NE(w->EditFieldPath->Text(), Localisation::Txt_LogInattendu());
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-permissions")));
 }

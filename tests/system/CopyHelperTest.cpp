@@ -1,6 +1,9 @@
 #include "system/CopyHelper.h"
 
 #include "RefusePermissionsPath.h"
+#include "common/AccessLists.h"
+#include "common/FatImage.h"
+#include "core/AccessList.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
 
@@ -162,27 +165,41 @@ TEST_F(CopyHelperTest, OwnersAndPermissionsTheTargetRefusesAreNoFailure) {
     qunsetenv("VELUTRA_REFUSE_ERRNO");
 }
 
-// The same exit from a copy cut short, left undated or missing an item stays a failure.
-TEST_F(CopyHelperTest, ExitOneIsJudgedByTheDataAndDatesCarried) {
+// The same exit from a copy cut short, left undated or missing an item stays a failure, and so
+// does one where cp said anything but that the target cannot hold some owner, permission or date:
+// a write that failed on its close may leave a file whose size and date look right.
+TEST_F(CopyHelperTest, ExitOneIsJudgedByWhatCpSaidAndTheDataAndDatesCarried) {
     writeFile(Src(QStringLiteral("f")), "content");
     writeFile(Src(QStringLiteral("D")) + "/in", "in");
+    const std::string refused = "echo \"cp: preserving permissions for '$to': Operation not supported\" >&2; ";
     struct Case {
         const char* item;
-        const char* after;  // what the stand-in of cp does to its copy ($to) before it exits with 1
+        std::string after;  // what the stand-in of cp does to its copy ($to) and says before it exits with 1
         const char* code;
     };
     const Case cases[] = {
-        {"f", "", "Realise"},
-        {"D", "", "Realise"},
-        {"f", "truncate -s 1 \"$to\"; touch -r \"$from\" \"$to\"", "Err n° 1"},
-        {"f", "touch -d 2001-01-01 \"$to\"", "Err n° 1"},
-        {"D", "rm \"$to/in\"", "Err n° 1"},
-        {"D", "truncate -s 0 \"$to/in\"; touch -r \"$from/in\" \"$to/in\"", "Err n° 1"},
+        {"f", refused, "Realise"},
+        {"D", refused + "echo \"$0: failed to preserve ownership for '$to': Operation not permitted\" >&2; " +
+                  "echo \"cp: preserving times for '$to/in': Function not implemented\" >&2; " +
+                  "echo \"cp: setting permissions for '$to': Operation not permitted\" >&2",
+         "Realise"},
+        {"f", "", "Err n° 1"},
+        {"f", refused + "echo \"cp: failed to close '$to': Input/output error\" >&2", "Err n° 1"},
+        {"f", "echo \"cp: error writing '$to': No space left on device\" >&2", "Err n° 1"},
+        {"D", refused + "echo \"cp: cannot create regular file '$to/key': File exists\" >&2", "Err n° 1"},
+        {"f", "echo \"cp: préservation des permissions pour '$to': Opération non supportée\" >&2", "Err n° 1"},
+        {"f", refused + "truncate -s 1 \"$to\"; touch -r \"$from\" \"$to\"", "Err n° 1"},
+        {"f", refused + "touch -d 2001-01-01 \"$to\"", "Err n° 1"},
+        {"D", refused + "rm \"$to/in\"", "Err n° 1"},
+        {"D", refused + "truncate -s 0 \"$to/in\"; touch -r \"$from/in\" \"$to/in\"", "Err n° 1"},
     };
+    // cp speaks the C locale, whatever the application's.
+    qputenv("LC_ALL", "fr_FR.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + ": " + c.after);
         const std::string fake = dir / "fakecp";
-        writeFile(fake, std::string("#!/bin/sh\nfor to; do :; done\neval from=\\${$(($# - 1))}\n"
+        writeFile(fake, std::string("#!/bin/sh\n[ \"$LC_ALL\" = C ] || exit 3\nfor to; do :; done\n"
+                                    "eval from=\\${$(($# - 1))}\n"
                                     "/bin/cp -a --no-preserve=mode,ownership -T -- \"$from\" \"$to\" || exit 2\n") +
                             c.after + "\nexit 1\n");
         chmod(fake.c_str(), 0755);
@@ -192,6 +209,90 @@ TEST_F(CopyHelperTest, ExitOneIsJudgedByTheDataAndDatesCarried) {
         EXPECT_EQ(Entries(dir / "dst").size(), std::string(c.code) == "Realise" ? 1u : 0u) << "nothing else is left";
         CopyHelper::RemoveTemporaryTree(ToNative(DstFolder() + QStringLiteral("/") + QString::fromLatin1(c.item)));
     }
+    qunsetenv("LC_ALL");
+}
+
+// On a file system blind to letter case, cp copies Key.bin, refuses key.bin ("File exists") and
+// ends with 1, and a look-up of key.bin there finds Key.bin: names are matched as the folders list
+// them, so the copy that misses a file fails.
+TEST_F(CopyHelperTest, NamesThatDifferInCaseAreNeverTakenForEachOther) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const testsupport::FatImage fat(dir.path());
+    if (!fat.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    writeFile(Src(QStringLiteral("k/Key.bin")), "a");
+    writeFile(Src(QStringLiteral("k/key.bin")), "b");
+    writeFile(fat.Folder() + "/c/Key.bin", "a");
+    const struct timespec date[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const std::string& item : {Src(QStringLiteral("k/Key.bin")), Src(QStringLiteral("k/key.bin")),
+                                    Src(QStringLiteral("k")), fat.Folder() + "/c/Key.bin", fat.Folder() + "/c"})
+        ASSERT_EQ(utimensat(AT_FDCWD, item.c_str(), date, AT_SYMLINK_NOFOLLOW), 0) << item;
+    EXPECT_FALSE(CopyHelper::CopyCarried(ToNative(SrcQ(QStringLiteral("k"))), QByteArray::fromStdString(fat.Folder() + "/c")));
+
+    CopyHelper helper(shell);
+    EXPECT_EQ(helper.Start(SrcQ(QStringLiteral("k")), QString::fromStdString(fat.Folder()), QStringLiteral("k"), false),
+              QStringLiteral("Err n° 1"));
+    EXPECT_EQ(Entries(fat.Folder()), std::set<std::string>{"c"}) << "nothing else is left";
+}
+
+// cp -a keeps access lists where the target keeps them. Where it cannot, cp says so and ends
+// with 1: the copy is taken, and each item whose list was lost leaves its group only what the
+// list's own group entry allowed, never the mask's rights cp gave it.
+class CopyHelperListsTest : public CopyHelperTest {
+protected:
+    void SetUp() override {
+        CopyHelperTest::SetUp();
+        if (!testsupport::makeListedTree(dir / "listed")) GTEST_SKIP() << "the test folder's file system keeps no access lists";
+    }
+    void CopyInto(const QString& folder) {
+        CopyHelper helper(shell);
+        for (const QString& name : {QStringLiteral("f"), QStringLiteral("D")})
+            EXPECT_EQ(helper.Start(dir.qpath() + QStringLiteral("/listed/") + name, folder, name, false),
+                      QStringLiteral("Realise"))
+                << name.toStdString() << ": " << shell.Result().toStdString();
+    }
+    void ExpectNarrowed(const std::string& folder) {
+        EXPECT_EQ(testsupport::modesAndLists(folder), "f 0600 D 0700 D/in 0600");
+        EXPECT_TRUE(AccessList::TakeLost(Stat(folder).st_dev));
+        EXPECT_FALSE(AccessList::TakeLost(Stat(folder).st_dev));
+    }
+    static struct stat Stat(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+};
+
+TEST_F(CopyHelperListsTest, ListsAreKeptByteForByte) {
+    CopyInto(DstFolder());
+    EXPECT_EQ(testsupport::modesAndLists(dir / "dst"), "f 0640+ D 0750+ D/in 0640+");
+    for (const char* item : {"/f", "/D", "/D/in"})
+        EXPECT_EQ(testsupport::xattrOf(dir / "dst" + item, AccessList::Access),
+                  testsupport::xattrOf(dir / "listed" + item, AccessList::Access)) << item;
+    EXPECT_EQ(testsupport::xattrOf(dir / "dst/D", AccessList::Default), testsupport::oneReaderList());
+    EXPECT_FALSE(AccessList::TakeLost(Stat(dir / "dst").st_dev));
+}
+
+// The preloaded stand-in of a file system that keeps modes but no lists.
+TEST_F(CopyHelperListsTest, ListsTheTargetRefusesNarrowTheGroup) {
+    qputenv("LD_PRELOAD", VELUTRA_REFUSE_PERMISSIONS);
+    qputenv("VELUTRA_REFUSE_UNDER", QByteArray::fromStdString(dir / "dst"));
+    qputenv("VELUTRA_REFUSE_ERRNO", QByteArray::number(EOPNOTSUPP));
+    qputenv("VELUTRA_REFUSE_ONLY_ACCESS_LISTS", "1");
+    CopyInto(DstFolder());
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("VELUTRA_REFUSE_UNDER");
+    qunsetenv("VELUTRA_REFUSE_ERRNO");
+    qunsetenv("VELUTRA_REFUSE_ONLY_ACCESS_LISTS");
+    ExpectNarrowed(dir / "dst");
+}
+
+// ramfs keeps modes and refuses lists.
+TEST_F(CopyHelperListsTest, CopiesOntoRamfsNarrowTheGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a ramfs needs root";
+    const testsupport::RamFs ram(dir / "dst");
+    if (!ram.mounted()) GTEST_SKIP() << "no ramfs could be mounted here";
+    CopyInto(DstFolder());
+    ExpectNarrowed(dir / "dst");
 }
 
 TEST(CopyHelperArguments, EndWithSeparatorSourceAndTarget) {

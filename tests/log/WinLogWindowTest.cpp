@@ -360,6 +360,10 @@ TEST_F(LogOpenCloseTest, TheHintTheHeaderAndTheNumberColumnReadWhole) {
     const int margin = w->ListBoxLog->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->ListBoxLog) + 1;
     EXPECT_GE(w->ListBoxLog->columnWidth(1),
               w->ListBoxLog->fontMetrics().horizontalAdvance(QStringLiteral("1480000 ")) + 2 * margin);
+    // The other columns give way: the last one still ends in view.
+    int widths = 0;
+    for (int c = 0; c < w->ListBoxLog->ColumnCount(); ++c) widths += w->ListBoxLog->columnWidth(c);
+    EXPECT_LE(widths, w->ListBoxLog->viewport()->width());
 }
 
 TEST_F(LogClickTest, BoxPressesArmOneRecountWhateverTheModifiers) {

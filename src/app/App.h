@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/JournalCodeColumn.h"
+#include "app/JournalCopyFailure.h"
 #include "app/JournalItemColumn.h"
 #include "app/JournalPathColumn.h"
 #include "app/JournalRepeatColumn.h"
@@ -122,6 +123,7 @@ public:
     QString JournalDf;
     QString JournalDm;
     QString JournalD_HT;
+    QString JournalDs;  // the header's end after a log re-synchronisation: the lines it carried out
     QString ExtAliasLnk;
     std::vector<std::int16_t> IndLstBxFont = std::vector<std::int16_t>(3, 0);
     bool AppNapHighCpu = false;
@@ -216,6 +218,8 @@ public:
     void JournalFillReglages(const QString& settings);
     // Per pending line, by journal index: what its redo checks first (only such lines have one).
     std::unordered_map<std::int32_t, JournalLineCheck> LogVerif;
+    // Per failed copy line, by journal index: why its copy failed (only where the error told).
+    std::unordered_map<std::int32_t, CopyFailure> LogEchecCopie;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
@@ -235,6 +239,11 @@ public:
     // empties RepFitemCp; True on FAILURE.
     bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,
                       std::int16_t useCopy, std::int32_t decHor);
+    // Why the copy FitemCopyFin last judged failed; Unknown after a success.
+    CopyFailure EchecCopie = CopyFailure::Unknown;
+    // Records for journal line j (-1: the line written next) why its copy failed, from EchecCopie
+    // (failed false: that it did not fail). Takes JournalMutex.
+    void NoteEchecCopie(std::int32_t j, bool failed);
     // Moves the item into trash (Nil: deletes it for good); True on FAILURE.
     bool DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound);
     // The first "name n.ext" that neither folder holds; name itself when none is free.
@@ -242,6 +251,8 @@ public:
                           const FolderItem& folder2);
     // True when a delete prefix or history folder name is NOT acceptable.
     bool CtrlTextNomTrash(const QString& text, std::int64_t maxLength);
+    // The first character of text that such a name may not hold (a whole code point); "" when none.
+    static QString CarRefuseNomTrash(const QString& text);
     // The characters CtrlTextNomTrash accepts, in the order the refusal message lists them.
     static const QString& CarsNomTrash();
 

@@ -289,9 +289,13 @@ void WinPrefs::TextFieldNomHistTrash_TextChanged() {
         return;
     }
     Fncts::BeepNbT(1);
-    const QString text = Localisation::Txt_CarAccept();
-    Fncts::MyDialogBox(Fncts::FracTexte(text, 1) + QStringLiteral("30") + Fncts::FracTexte(text, 2) + App::CarsNomTrash(),
-                       QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+    // The refused character itself: the list of accepted ones is too long to read.
+    const QString refused = App::CarRefuseNomTrash(t);
+    const QString mark = Localisation::InsertionMark();
+    const QString why = refused.isEmpty() ? Localisation::Txt_NomHistLongueur().replace(mark, QStringLiteral("30"))
+                                          : Localisation::Txt_NomHistCar().replace(mark, refused);
+    Fncts::MyDialogBox(Localisation::Txt_NomHistRefuse(), why, Localisation::Btn_Ok(), QString(), QString(),
+                       Fncts::IconNote, nullptr, true);
     TextFieldNomHistTrash->SetText(MemNomHistTrash);
 }
 

@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -217,7 +218,41 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
     if (worker) st.wait.Wait(ticket, false);
 }
 
+bool SourceReadable(const FolderItem& source) {
+    const int fd = ::open(source.NativeBytes().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0 || errno == ELOOP;  // a link is copied as a link: its target is never read
+}
+
+bool FolderWritable(const FolderItem& folder) {
+    return ::faccessat(AT_FDCWD, folder.NativeBytes().constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Why a copy failed, from its result "Err n° N": N is the error the copies made in this process
+// and the deadline copy met, while cp gives only its exit status. An access refused, or a
+// refusal cp does not name, is put on the side that refuses it now.
+CopyFailure FailureOf(const QString& result, const RememberedCopy& rc) {
+    bool ok = false;
+    const int n = result.mid(7).toInt(&ok);
+    const bool errorNumber = ok && n > 0 && rc.useCopy != 1 && rc.useCopy != 4;
+    if (errorNumber && (n == ENOSPC || n == EDQUOT)) return CopyFailure::DiskFull;
+    if (errorNumber && n == EROFS) return CopyFailure::TargetNotWritable;
+    if (errorNumber && n != EACCES && n != EPERM) return CopyFailure::Unknown;
+    if (!rc.source.IsNil() && !SourceReadable(rc.source)) return CopyFailure::SourceUnreadable;
+    if (!rc.destFolder.IsNil() && !FolderWritable(rc.destFolder)) return CopyFailure::TargetNotWritable;
+    return CopyFailure::Unknown;
+}
+
 }  // namespace
+
+void App::NoteEchecCopie(std::int32_t j, bool failed) {
+    std::lock_guard lock(JournalMutex);
+    if (j < 0) j = std::int32_t(JournCol1.size());
+    if (failed && EchecCopie != CopyFailure::Unknown)
+        LogEchecCopie.insert_or_assign(j, EchecCopie);
+    else
+        LogEchecCopie.erase(j);
+}
 
 void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                        const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
@@ -338,6 +373,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
 
     bool failure = false, stop = false;
     CopyDroitsPerdus = 0;
+    EchecCopie = CopyFailure::Unknown;
     try {
         const QString code = RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
@@ -410,6 +446,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             }
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
+            EchecCopie = FailureOf(RepFitemCp, rc);
         } else {
             failure = stop = true;
         }

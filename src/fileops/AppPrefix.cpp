@@ -39,10 +39,18 @@ bool App::CtrlTextNomTrash(const QString& text, std::int64_t maxLength) {
     if (text.trimmed().isEmpty()) return true;
     // A size type: a text of any length is measured exactly, never wrapped.
     if (static_cast<std::int64_t>(text.size()) > maxLength) return true;
-    for (const QChar c : text) {
+    return !CarRefuseNomTrash(text).isEmpty();
+}
+
+QString App::CarRefuseNomTrash(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         // Looked up without regard to case.
-        if (!Allowed(c) && !Allowed(c.toLower()) && !Allowed(c.toUpper())) return true;
+        if (!Allowed(c) && !Allowed(c.toLower()) && !Allowed(c.toUpper())) {
+            const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            return text.mid(i, pair ? 2 : 1);
+        }
         Thread::YieldToNext();
     }
-    return false;
+    return QString();
 }

@@ -100,6 +100,7 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
         a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
     }
+    a.NoteEchecCopie(-1, failed);  // the copy's own line is the next one written
     // Said once per run and volume, after the copy's own line.
     if (!failed && a.CopyDroitsPerdus != 0 &&
         std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.CopyDroitsPerdus) == VolsSansDroits.end()) {

@@ -647,10 +647,11 @@ void DesktopListBox::HandlePress(QMouseEvent* e) {
     const QPoint vp = e->position().toPoint();
     const QPoint wp = viewport()->mapTo(this, vp);
     contextualClick_ = e->button() == Qt::RightButton;
+    pressing_ = true;
     struct Reset {
         bool& b;
         ~Reset() { b = false; }
-    } resetContextual{contextualClick_};
+    } resetContextual{contextualClick_}, resetPressing{pressing_};
 
     if (MouseDown(wp.x(), wp.y())) {
         swallowingPress_ = true;

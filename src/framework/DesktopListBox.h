@@ -128,6 +128,8 @@ public:
     int ColumnFromXY(int x, int y) const;
     // True while a press from the secondary button is being handled (MouseDown, CellPressed).
     bool IsContextualClick() const { return contextualClick_; }
+    // True while a press is being handled: its events and the selection change it makes.
+    bool IsPressing() const { return pressing_; }
 
     // Events. Coordinates are the control's, except CellPressed's, which are the cell's.
     Event<void()> Opening;  // raised by the window that creates the list
@@ -190,6 +192,7 @@ private:
     double fontSize_ = 0;
     bool allowRowReordering_ = false;
     bool contextualClick_ = false;
+    bool pressing_ = false;
     bool swallowingPress_ = false;
     bool layingOut_ = false;
     int programmatic_ = 0;  // > 0 while the program itself changes the selection

@@ -44,6 +44,12 @@ std::vector<int> LayoutListBoxColumnWidths(const std::vector<ListBoxColumnWidth>
                                            const std::vector<int>& minimum, const std::vector<int>& maximum) {
     const size_t n = entries.size();
     std::vector<int> w(n, 0);
+    const auto bounded = [&](size_t c) {
+        if (c < maximum.size() && maximum[c] >= 0) w[c] = std::min(w[c], maximum[c]);
+        // An explicit 0 hides the column whatever its minimum.
+        const bool hidden = entries[c].kind == ListBoxColumnWidth::Kind::Pixels && entries[c].value == 0;
+        if (c < minimum.size() && !hidden) w[c] = std::max(w[c], minimum[c]);
+    };
     long long fixed = 0;
     double weights = 0;
     for (size_t c = 0; c < n; ++c) {
@@ -56,6 +62,8 @@ std::vector<int> LayoutListBoxColumnWidths(const std::vector<ListBoxColumnWidth>
             weights += e.value;
             continue;
         }
+        // The shares fill what the fixed columns leave at their bounded widths.
+        bounded(c);
         fixed += w[c];
     }
     // The last share column takes the rounding remainder, so the shares fill the rest exactly.
@@ -75,11 +83,6 @@ std::vector<int> LayoutListBoxColumnWidths(const std::vector<ListBoxColumnWidth>
             }
         }
     }
-    for (size_t c = 0; c < n; ++c) {
-        if (c < maximum.size() && maximum[c] >= 0) w[c] = std::min(w[c], maximum[c]);
-        // An explicit 0 hides the column whatever its minimum.
-        const bool hidden = entries[c].kind == ListBoxColumnWidth::Kind::Pixels && entries[c].value == 0;
-        if (c < minimum.size() && !hidden) w[c] = std::max(w[c], minimum[c]);
-    }
+    for (size_t c = 0; c < n; ++c) bounded(c);
     return w;
 }

@@ -469,7 +469,7 @@ bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop)
     return RemoveFolder(folderFd, name.constData(), st, home, 0, honourStop);
 }
 
-void RevealEltFinder(const FolderItem& item) {
+void RevealEltFinder(const FolderItem& item, const std::function<void()>& unanswered) {
     const FolderItem parent = item.Parent();
     if (!parent) {
         if (IsDoss_f(item)) item.Open(true);
@@ -480,6 +480,7 @@ void RevealEltFinder(const FolderItem& item) {
     QObject* owner = QCoreApplication::instance();
     if (!bus.isConnected() || !owner) {
         QDesktopServices::openUrl(folderUrl);
+        if (unanswered) unanswered();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -489,10 +490,13 @@ void RevealEltFinder(const FolderItem& item) {
     call << QStringList{item.URLPath()} << QString();
     // Asynchronous, so a slow or absent file manager never holds up the interface.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), owner);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner, [folderUrl](QDBusPendingCallWatcher* w) {
-        if (w->isError()) QDesktopServices::openUrl(folderUrl);
-        w->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner,
+                     [folderUrl, unanswered](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         if (!w->isError()) return;
+                         QDesktopServices::openUrl(folderUrl);
+                         if (unanswered) unanswered();
+                     });
 }
 
 }  // namespace Fncts

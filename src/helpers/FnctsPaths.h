@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // Path texts and volumes, file-item tests, recursive deletion and reveal (module Fncts).
 //
@@ -74,7 +75,8 @@ bool RemoveFileOrFolder(const FolderItem& item, bool honourStop);
 // The same for the item `name` of the open folder `folderFd`: no path length limits it.
 bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop);
 // Shows the item selected in the file manager; a volume root that is a real folder is
-// opened instead. Main thread. Raises NilObjectException for Nil.
-void RevealEltFinder(const FolderItem& item);
+// opened instead. When no file manager answers, its folder is opened and unanswered (if
+// given) is called. Main thread. Raises NilObjectException for Nil.
+void RevealEltFinder(const FolderItem& item, const std::function<void()>& unanswered = {});
 
 }  // namespace Fncts

@@ -89,7 +89,7 @@ WinLog::WinLog() {
     EditFieldPath = NewControl<DesktopTextField>(this, "EditFieldPath", 92, 429, 628, 22);
     EditFieldPath->SetLocks(true, false, true, true);
     EditFieldPath->SetReadOnly(true);
-    EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+    ShowInPathField(Localisation::EditFieldPath_Note());
     EditFieldPath->SetBackgroundColor(QColor(255, 255, 255));
     EditFieldPath->SetTextColor(QColor(0, 0, 0));
 
@@ -168,8 +168,8 @@ WinLog::WinLog() {
         return c == 4 || c == 6 ? WholePathAt(r, c, JournalIndexOfRow(r)) : RowWords(r);
     };
     ListBoxLog->CellPressed = [this](int r, int c, int x, int y) { return ListBoxLog_CellPressed(r, c, x, y); };
-    ListBoxLog->PaintCellText = [this](QPainter& g, const QRect&, int r, int c, int, int) {
-        return ListBoxLog_PaintCellText(g, r, c);
+    ListBoxLog->PaintCellText = [this](QPainter& g, const QRect& cell, int r, int c, int x, int y) {
+        return ListBoxLog_PaintCellText(g, r, c) || PaintShownSymbols(g, cell, r, c, x, y);
     };
     ListBoxLog->PaintCellBackground = [this](QPainter& g, const QRect& cell, int r, int c) {
         return ListBoxLog_PaintCellBackground(g, cell, r, c);
@@ -397,14 +397,19 @@ void WinLog::EcrEdFieldLog(std::uint32_t problems, std::uint64_t lines, std::uin
     App& a = app();
     const QString e = GroupedNumber(problems);
     const QString header = a.JournalDd + e + a.JournalDm + GroupedNumber(lines) + QStringLiteral(" / ") +
-                           GroupedNumber(items) + a.JournalDf;
+                           GroupedNumber(items) + a.JournalDf + a.JournalDs;
     TextAreaLog->SetText(header);
     const bool darkAtStart = Color::IsDarkMode();
     const QColor defaultColour = darkAtStart ? QColor(0xDB, 0xDC, 0xDB) : QColor(0, 0, 0);
     TextAreaLog->SetSelectionStart(0);
     TextAreaLog->SetSelectionLength(int(TextAreaLog->Text().size()));
     TextAreaLog->SetSelectionTextColor(defaultColour);
-    if (!a.CoulDsListLog) return;
+    // Nothing stays selected: the header would show highlighted when the window comes forward.
+    const auto deselect = [this] {
+        TextAreaLog->SetSelectionStart(0);
+        TextAreaLog->SetSelectionLength(0);
+    };
+    if (!a.CoulDsListLog) return deselect();
     auto colourOf = [](int code) {
         const bool dark = Color::IsDarkMode();
         return code == 1 ? (dark ? QColor(0x00, 0x80, 0x00) : QColor(0x00, 0xC8, 0x00))
@@ -423,8 +428,7 @@ void WinLog::EcrEdFieldLog(std::uint32_t problems, std::uint64_t lines, std::uin
     };
     colourRange(0, pos[1], pos[0]);
     colourRange(pos[3], pos[4] + int(e.size()) + 3, pos[2]);
-    TextAreaLog->SetSelectionStart(0);
-    TextAreaLog->SetSelectionLength(0);
+    deselect();
     TextAreaLog->SetTextColor(Color::IsDarkMode() ? QColor(0xDB, 0xDC, 0xDB) : QColor(0, 0, 0));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JournalCopyFailure.h"
 #include "framework/DesktopWindow.h"
 
 #include <QColor>
@@ -19,6 +20,7 @@ class DesktopTextArea;
 class DesktopTextField;
 class FolderItem;
 class QPainter;
+class QPoint;
 class QRect;
 class Timer;
 
@@ -61,6 +63,8 @@ public:
     void ListBoxLog_MouseMove(int x, int y);
     bool ListBoxLog_CellPressed(int row, int column, int x, int y);
     bool ListBoxLog_PaintCellText(QPainter& g, int row, int column);
+    // Draws a symbol cell whose text needs look-alikes (ShownSymbols); false for the list to draw it.
+    bool PaintShownSymbols(QPainter& g, const QRect& cell, int row, int column, int x, int y);
     bool ListBoxLog_PaintCellBackground(QPainter& g, const QRect& cell, int row, int column);
     bool ListBoxLog_MouseDown(int x, int y);
     void ListBoxLog_SelectionChanged();
@@ -121,18 +125,26 @@ public:
     // ---- pure helpers (tested directly) ----
     // The colour of a column-2 symbol text with that symbol table and appearance.
     static QColor SymbolColour(const QString& text, const QStringList& symbols, bool dark);
+    // A symbol text as the list draws it: characters that the fonts every desktop has (DejaVu)
+    // lack are drawn as look-alikes they hold. The journal and the saved log keep the text itself.
+    static QString ShownSymbols(const QString& text);
     // The stripe under a displayed row; invalid when nothing is painted.
     static QColor StripeColour(int row, bool dark);
     // Digits grouped by three with one space, "0" for zero.
     static QString GroupedNumber(std::uint64_t n);
     // What happened to a journal line and what to do about it, in words, from the line's own
     // codes and the symbol table; "" when its codes say nothing known. A pair that was not run
-    // names the first of its folders that is not there now.
+    // names the first of its folders that is not there now; a failed copy, why it failed.
     static QString LineWords(const QString& code, const QString& symbols, const QString& extension,
                              const QString& source, const QString& direction, const QString& target,
-                             const QStringList& symbolTable, const QString& language = QString());
+                             const QStringList& symbolTable, const QString& language = QString(),
+                             CopyFailure failure = CopyFailure::Unknown);
     // The words of a row's journal line; "" outside the journal.
     QString RowWords(int row) const;
+    // Shows the item in the file manager; a message says so when no file manager answers.
+    void RevealInFileManager(const FolderItem& item);
+    // The width column 1 needs for a seven-digit entry number in the list's font.
+    int RowNumberWidth() const;
     // The header's help tag: its counts, then the symbols' legend, in words.
     static QString HeaderTooltip();
     // The saved log's whole text: legend, title, header, an empty line, then the rows
@@ -153,6 +165,10 @@ private:
     // The whole Linux path of a Source or Cible cell; "" when the row is out of range.
     QString WholePathAt(int row, int column, int j) const;
     QString AbsPathSiExist(const FolderItem& item) const;
+    // Puts a text in the path field, shown from its start.
+    void ShowInPathField(const QString& text);
+    // The menu of a right-click on a path cell (item: the logged item, Nil when it is gone).
+    void ShowPathMenu(const FolderItem& item, const QPoint& at);
     void SetLogSyncEnabledFromCount();
     void ConsistencyCheck(const char* where, const char* lastName, int last);
 
@@ -173,6 +189,7 @@ private:
 
     std::int32_t Nb_Ligns = 0;
     std::uint32_t NbErrDebut = 0;
+    std::int32_t NbFaites = 0;  // rows the log re-synchronisation carried out
     QString SymbText;
     bool InLogSyncTick = false;
     std::int32_t ScanFrom = 0;  // MngPrgBarScroll: the rows before it from ThrLign on hold no tick

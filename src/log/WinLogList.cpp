@@ -11,6 +11,7 @@
 #include "framework/Keyboard.h"
 #include "framework/MessageBox.h"
 #include "core/Timer.h"
+#include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
@@ -18,7 +19,9 @@
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
+#include <QMenu>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <array>
@@ -95,6 +98,14 @@ void WinLog::ListBoxLog_Opening() {
         const int extra = Fncts::TabFontHauts[idx[2]].toInt(&ok);
         if (ok) ListBoxLog->SetDefaultRowHeight(ListBoxLog->RowHeight() + extra);
     }
+    // Entry numbers are never cut, whatever widths the user stored.
+    ListBoxLog->SetColumnMinimumWidthAt(1, RowNumberWidth());
+}
+
+int WinLog::RowNumberWidth() const {
+    // The text margins the list's style leaves on each side of a cell.
+    const int margin = ListBoxLog->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListBoxLog) + 1;
+    return ListBoxLog->fontMetrics().horizontalAdvance(RowNumberText(9999998)) + 2 * margin;
 }
 
 bool WinLog::ListBoxLog_RowComparison(int row1, int row2, int column, int& result) {
@@ -159,6 +170,29 @@ bool WinLog::ListBoxLog_PaintCellText(QPainter& g, int row, int column) {
     return false;
 }
 
+QString WinLog::ShownSymbols(const QString& text) {
+    QString shown = text;
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E) c = QChar(char16_t(u - 0xFEE0));  // a full-width form: its ASCII
+        else if (u == 0x30FC) c = QChar(0x2212);  // the long mark of "ー＞": a minus, on the arrowheads' axis
+        else if (u == 0x29D6) c = QChar(0x22C8);  // the white hourglass: a bowtie
+        else if (u == 0x29D7) c = QChar(0x29D3);  // the black hourglass: a black bowtie
+    }
+    return shown;
+}
+
+bool WinLog::PaintShownSymbols(QPainter& g, const QRect& cell, int row, int column, int x, int y) {
+    if ((column != 2 && column != 3 && column != 5) || row < 0 || row >= ListBoxLog->RowCount()) return false;
+    const QString text = ListBoxLog->CellTextAt(row, column);
+    const QString shown = ShownSymbols(text);
+    if (shown == text) return false;
+    g.setFont(ListBoxLog->font());
+    const int left = column == 5 ? (cell.width() - g.fontMetrics().horizontalAdvance(shown)) / 2 : x;
+    g.drawText(left, y, shown);
+    return true;
+}
+
 // ---- pointer and clicks ----
 
 int WinLog::JournalIndexOfRow(int row) const {
@@ -190,26 +224,55 @@ void WinLog::ListBoxLog_MouseMove(int x, int y) {
     const int row = ListBoxLog->RowFromXY(x, y);
     const int column = ListBoxLog->ColumnFromXY(x, y);
     if (row < 0 || row >= ListBoxLog->RowCount()) {
-        EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+        ShowInPathField(Localisation::EditFieldPath_Note());
     } else if (column == 3) {
-        EditFieldPath->SetText(ListBoxLog->CellTextAt(row, 3));
+        ShowInPathField(ListBoxLog->CellTextAt(row, 3));
     } else if (column == 4 || column == 6) {
-        EditFieldPath->SetText(WholePathAt(row, column, JournalIndexOfRow(row)));
+        ShowInPathField(WholePathAt(row, column, JournalIndexOfRow(row)));
     } else if (const QString words = ListBoxLog->RowSelectedAt(row) ? RowWords(row) : QString(); !words.isEmpty()) {
-        EditFieldPath->SetText(words);  // a selected row keeps saying what happened to it
+        ShowInPathField(words);  // a selected row keeps saying what happened to it
     } else {
-        EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+        ShowInPathField(Localisation::EditFieldPath_Note());
     }
 }
 
 void WinLog::ListBoxLog_SelectionChanged() {
     const App& a = app();
-    if (a.SyncEnCours || a.LogSEnCours) return;
+    // A press has said what it shows: its cell's path, or its row's words.
+    if (a.SyncEnCours || a.LogSEnCours || ListBoxLog->IsPressing()) return;
     const int row = ListBoxLog->SelectedRowIndex();
-    if (const QString words = row < 0 ? QString() : RowWords(row); !words.isEmpty()) EditFieldPath->SetText(words);
+    if (const QString words = row < 0 ? QString() : RowWords(row); !words.isEmpty()) ShowInPathField(words);
 }
 
-bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
+void WinLog::ShowInPathField(const QString& text) {
+    EditFieldPath->SetText(text);
+    EditFieldPath->SetSelectionStart(0);
+}
+
+void WinLog::ShowPathMenu(const FolderItem& item, const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* reveal =
+        menu->addAction(Localisation::Menu_AffGestFich(), this, [this, item] { RevealInFileManager(item); });
+    reveal->setEnabled(!item.IsNil());
+    menu->popup(at);
+}
+
+void WinLog::RevealInFileManager(const FolderItem& item) {
+    try {
+        if (!Fncts::PasNil_Existe_Alias(item, false)) return;
+        const QString path = item.NativePath();
+        Fncts::RevealEltFinder(item, [path] {
+            const QString why = Localisation::Txt_PasGestFich_Expl().replace(Localisation::InsertionMark(), path);
+            Fncts::MyDialogBox(Localisation::Txt_PasGestFich(), why, Localisation::Btn_Ok(), QString(), QString(),
+                               Fncts::IconCaution, nullptr, false);
+        });
+    } catch (const RuntimeException&) {
+        // The item vanished or left its volume meanwhile: nothing to show.
+    }
+}
+
+bool WinLog::ListBoxLog_CellPressed(int row, int column, int x, int y) {
     App& a = app();
     if (a.SyncEnCours || a.LogSEnCours) {
         MessageBox(QStringLiteral("Error ! Please contact the authors.\n"
@@ -217,6 +280,11 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
         return false;
     }
     if (row < 0 || row >= ListBoxLog->RowCount()) return false;
+    if (column != 4 && column != 6) {
+        // The row's words belong to its other cells; a path cell shows its path.
+        const QString words = RowWords(row);
+        ShowInPathField(words.isEmpty() ? Localisation::EditFieldPath_Note() : words);
+    }
     if (column == 0) {
         if (ListBoxLog->CellTextAt(row, 0) != kNoBox) {
             if (TimerCellCheck->RunMode() != Timer::RunModes::Off) {
@@ -231,7 +299,7 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
 
     const int j = JournalIndexOfRow(row);
     const QString s = WholePathAt(row, column, j);
-    if (EditFieldPath->Text() != s) EditFieldPath->SetText(s);
+    if (EditFieldPath->Text() != s) ShowInPathField(s);
     const QString shown = EditFieldPath->Text();
     if (j < 0 || shown.isEmpty() || sameText(shown, Localisation::EditFieldPath_Note())) return false;
 
@@ -246,8 +314,8 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
         logPath = roots[j] + parts[j];
         logged = items[size_t(j)];
     }
+    FolderItem item;
     try {
-        FolderItem item;
         if (sameText(Fncts::ShownPath_f(logPath), shown) && sameText(logPath, AbsPathSiExist(logged)))
             item = Fncts::GetItemMoT_f(logged, false);
         if (Keyboard::AsyncControlKey() || ListBoxLog->IsContextualClick()) {
@@ -258,10 +326,16 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int, int) {
                                                            : Fncts::ShownPath_f(Fncts::AbsPath_f(item, true)));
             }
         } else if (Keyboard::AsyncAltKey()) {
-            if (Fncts::PasNil_Existe_Alias(item, false)) Fncts::RevealEltFinder(item);
+            RevealInFileManager(item);
         }
     } catch (const RuntimeException&) {
         // The item vanished or left its volume between the test and the action: nothing to do.
+        item = FolderItem();
+    }
+    // Window managers that take Alt+click for themselves leave the reveal this way to it.
+    if (ListBoxLog->IsContextualClick()) {
+        const QRect cell = ListBoxLog->visualRect(ListBoxLog->model()->index(row, column));
+        ShowPathMenu(item, ListBoxLog->viewport()->mapToGlobal(cell.topLeft() + QPoint(x, y)));
     }
     return false;
 }

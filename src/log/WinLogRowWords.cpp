@@ -68,10 +68,22 @@ QString AnomalyWords(const QString& code, const QString& language) {
     return Fill(Localisation::Txt_LogDateIllisible(language), sides.join(QStringLiteral(", ")));
 }
 
+// The words of a failed copy: why, where the error it met tells.
+QString FailureWords(CopyFailure failure, const QString& language) {
+    switch (failure) {
+    case CopyFailure::SourceUnreadable: return Localisation::Txt_LogEchecLecture(language);
+    case CopyFailure::TargetNotWritable: return Localisation::Txt_LogEchecEcriture(language);
+    case CopyFailure::DiskFull: return Localisation::Txt_LogEchecPlein(language);
+    case CopyFailure::Unknown: break;
+    }
+    return Localisation::Txt_LogEchec(language);
+}
+
 }  // namespace
 
 QString WinLog::LineWords(const QString& code, const QString& symbols, const QString& ext, const QString& src,
-                          const QString& arrow, const QString& cib, const QStringList& tab, const QString& language) {
+                          const QString& arrow, const QString& cib, const QStringList& tab, const QString& language,
+                          CopyFailure failure) {
     const auto sym = [&tab](int i) { return i < tab.size() ? tab[i] : QString(); };
     const auto is = [](const QString& text, const QString& symbol) { return !symbol.isEmpty() && text == symbol; };
     const QString status = CodePoint(symbols, 0);
@@ -108,7 +120,7 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
     if (action.isEmpty()) return QString();
     const bool nothingToDo = code.compare(QLatin1String("NeRienFaire"), Qt::CaseInsensitive) == 0;
     if (is(status, sym(1))) return Fill(Localisation::Txt_LogFait(language), action);
-    if (is(status, sym(2))) return Fill(Localisation::Txt_LogEchec(language), action);
+    if (is(status, sym(2))) return Fill(FailureWords(failure, language), action);
     if (is(status, sym(0))) {
         if (!nothingToDo) return Fill(Localisation::Txt_LogAFaire(language), action);
         if (is(op, sym(5))) return Localisation::Txt_LogPlusRecent(language);
@@ -120,6 +132,7 @@ QString WinLog::RowWords(int row) const {
     const int j = JournalIndexOfRow(row);
     if (j < 0) return QString();
     QString code, symbols, ext, src, arrow, cib;
+    CopyFailure failure = CopyFailure::Unknown;
     {
         const App& a = app();
         std::lock_guard lock(a.JournalMutex);
@@ -130,9 +143,10 @@ QString WinLog::RowWords(int row) const {
         src = a.JournCol5.value(j);
         arrow = a.JournCol6.value(j);
         cib = a.JournCol7.value(j);
+        if (const auto found = a.LogEchecCopie.find(j); found != a.LogEchecCopie.end()) failure = found->second;
     }
     const class WinMain* m = WinMain();
-    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList());
+    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), QString(), failure);
 }
 
 QString WinLog::HeaderTooltip() {

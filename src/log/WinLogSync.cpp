@@ -203,6 +203,7 @@ void WinLog::L_TimerLogSync() {
     Sound::Prepare();
     ThrLign = -1;
     ScanFrom = 0;
+    NbFaites = 0;
     TimerLogSync->SetRunMode(Timer::RunModes::Single);
 }
 
@@ -458,6 +459,8 @@ void WinLog::LogSyncSettle(std::int32_t j, bool failed) {
     SymbText = Symbol(failed ? 2 : 1) + SymbText;
     if (failed) {
         if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
+    } else {
+        ++NbFaites;
     }
     LogSyncA(j, SymbText);
     ++ThrLign;
@@ -477,8 +480,10 @@ void WinLog::LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow) {
         failed = true;  // an outcome nobody judged is no success
     } else if (IsReplace(l.code)) {
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+        a.NoteEchecCopie(j, failed);
     } else if (IsCopy(l.code)) {
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+        a.NoteEchecCopie(j, failed);
         // Ignored entries go only from the copy just placed, and by the lists of the simulation;
         // after a failure the item of that name is not ours.
         if (!failed && l.copiDoss && l.hasCheck) {
@@ -535,7 +540,10 @@ void WinLog::LogSyncEnd1() {
         MessageBox(kErrHead + QStringLiteral("ThreadLogSync, shouldn't be negative!\nNbCellsCheck = ") +
                    QString::number(NbCellsCheck));
     }
-    EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+    ShowInPathField(Localisation::EditFieldPath_Note());
+    a.JournalDs = QStringLiteral("   ") +
+                  Localisation::Txt_LogSyncFaites().replace(Localisation::InsertionMark(), GroupedNumber(NbFaites));
+    EcrEdFieldLog();
     Fncts::Pause(12, false);
     Fncts::PlayT(Fncts::ArretUrg ? Coup_de_freins() : Bop(), true);
     const std::uint32_t now = m ? m->NbErrRemplAnc : 0;

@@ -73,8 +73,10 @@ void WinMain::InitJournalSync() {
         a.LogCopiDoss.clear();
         a.LogReglages.clear();
         a.LogVerif.clear();
+        a.LogEchecCopie.clear();
     }
     DateSync = DateTime::Now();
+    a.JournalDs.clear();
     const QString attente = Localisation::Txt_Attente();
     a.JournalDd = attente + QString(16, u' ') +
                   DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +

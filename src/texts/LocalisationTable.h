@@ -97,6 +97,9 @@
     X(Txt_LogFait, "‡Fait : ¿%.") \
     X(Txt_LogAFaire, "‡Simulation, pas encore fait : ¿%. Cochez la ligne puis cliquez « Synchro du journal ».") \
     X(Txt_LogEchec, "‡Échec : ¿%. Vérifiez le disque, son espace libre et les autorisations, puis synchronisez à nouveau.") \
+    X(Txt_LogEchecLecture, "‡Échec : ¿%. L'élément à copier ne peut pas être lu : vérifiez ses autorisations, puis synchronisez à nouveau.") \
+    X(Txt_LogEchecEcriture, "‡Échec : ¿%. Le dossier de destination n'autorise pas l'écriture : vérifiez ses autorisations et que son disque n'est pas en lecture seule, puis synchronisez à nouveau.") \
+    X(Txt_LogEchecPlein, "‡Échec : ¿%. Le disque de destination est plein : libérez de la place, puis synchronisez à nouveau.") \
     X(Txt_LogModifie, "‡Non fait : ¿%. L'élément a changé depuis la simulation : simulez à nouveau, puis synchronisez.") \
     X(Txt_LogPlusRecent, "‡Non remplacé : la Cible est plus récente que la Source. Cochez « Remplacer plus récent » pour la remplacer quand même.") \
     X(Txt_LogConflit, "‡Rien d'effacé : un nom avec le préfixe d'effacement et le même nom sans lui existent tous les deux. N'en gardez qu'un.") \
@@ -111,7 +114,14 @@
     X(Txt_LogInattendu, "‡Interrompu : une erreur inattendue a arrêté le travail ici. Synchronisez à nouveau.") \
     X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
     X(Txt_LogDroitsNonGardes, "‡Autorisations non conservées : ce volume ne peut pas garder les autorisations des éléments copiés (listes d'accès comprises). Les copies sont complètes, rien d'autre n'a échoué.") \
+    X(Txt_LogSyncFaites, "‡Synchro du journal : ¿% lignes faites") \
+    X(Txt_PasGestFich, "‡Aucun gestionnaire de fichiers n'a répondu.") \
+    X(Txt_PasGestFich_Expl, "‡Velutra n'a pas pu afficher cet élément dans un gestionnaire de fichiers : ¿%") \
+    X(Menu_AffGestFich, "‡Afficher dans le gestionnaire de fichiers") \
     X(Txt_CarAccept, "‡Vous ne pouvez entrer que ¿% caractères maximums et seulement les caractères suivants : ") \
+    X(Txt_NomHistRefuse, "‡Ce nom ne convient pas au dossier d'historique.") \
+    X(Txt_NomHistCar, "‡Le caractère « ¿% » n'y est pas accepté.") \
+    X(Txt_NomHistLongueur, "‡Il doit compter de 1 à ¿% caractères.") \
     X(Txt_DefDossTrash_impo, "‡Impossible de définir le dossier corbeille de ¿%.") \
     X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \
@@ -178,7 +188,7 @@
     X(StaticTextMn, "‡mn") \
     X(StaticTextSec, "‡sec") \
     X(ListLog_TitreCol, "‡✓\tNo\t•\tExt\tSource\t⟨―⟩\tCible\t7") \
-    X(EditFieldPath_Note, "‡Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell), Alt clic pour afficher l'élément dans le gestionnaire de fichiers") \
+    X(EditFieldPath_Note, "‡Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell) et l'afficher dans le gestionnaire de fichiers par son menu (ou Alt clic)") \
     X(DefNomFichLog, "‡Journal Sync.txt") \
     X(StText_AttFinCopy, "‡Arrêt en cours ….\nLa synchronisation s'arrêtera dès que la copie courante sera terminée.") \
     X(Infos_Texte, \

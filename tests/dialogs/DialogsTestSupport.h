@@ -123,6 +123,7 @@ protected:
     int beeps = 0;
     QStringList boxes;
     QStringList dialogs;
+    QStringList explanations;  // in step with dialogs
     PrefsSnapshot saved = PrefsSnapshot::Take();
     bool drapMenu = Fncts::DrapMenu;
 
@@ -133,6 +134,7 @@ protected:
         SetMessageBoxTestResponder([this](const QString& t) { boxes << t; });
         MessageDialog::SetTestResponder([this](const MessageDialog& d) {
             dialogs << d.Message();
+            explanations << d.Explanation();
             return 0;
         });
     }

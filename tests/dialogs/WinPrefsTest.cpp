@@ -297,24 +297,37 @@ TEST_F(PrefsWindowTest, CancelChangesNothing) {
     EXPECT_EQ(PrefsSnapshot::Take(), before);
 }
 
-// Refused names: one beep, the rule in a dialog, the last accepted name back in full.
+// Refused names: one beep, a dialog that names the refused character (or the length rule), the
+// last accepted name back in full.
 TEST_F(PrefsWindowTest, HistoryFolderNameGuard) {
     app().NomDossHistTrash = QStringLiteral("Hist");
     Open();
-    const QString message = Localisation::CarAcceptMessage(30, App::CarsNomTrash());
-    EXPECT_EQ(App::CarsNomTrash().size(), 143);
+    const QString mark = Localisation::InsertionMark();
+    const QString length = Localisation::Txt_NomHistLongueur().replace(mark, QStringLiteral("30"));
+    const auto character = [&mark](const QString& c) { return Localisation::Txt_NomHistCar().replace(mark, c); };
+    EXPECT_EQ(App::CarsNomTrash().size(), 143);  // the delete prefix's message still lists them
     const QString thirty(30, u'x');
     p->TextFieldNomHistTrash->SetText(thirty);
     EXPECT_EQ(beeps, 0);
-    for (const QString& bad : {QStringLiteral("x."), QStringLiteral("a/b"), QStringLiteral("a:b"), QStringLiteral("é"),
-                               thirty + u'y', QStringLiteral("   "), QString()}) {
+    struct Case {
+        QString bad, explanation;
+    };
+    for (const Case& c : {Case{QStringLiteral("x."), character(QStringLiteral("."))},
+                          Case{QStringLiteral("a/b"), character(QStringLiteral("/"))},
+                          Case{QStringLiteral("a:b"), character(QStringLiteral(":"))},
+                          Case{QStringLiteral("é"), character(QStringLiteral("é"))},
+                          Case{QStringLiteral("a\U0001F600"), character(QStringLiteral("\U0001F600"))},
+                          Case{thirty + u'y', length}, Case{QStringLiteral("   "), length}, Case{QString(), length}}) {
+        SCOPED_TRACE(c.bad.toStdString());
         beeps = 0;
         dialogs.clear();
-        p->TextFieldNomHistTrash->SetText(bad);
-        EXPECT_EQ(p->TextFieldNomHistTrash->Text(), thirty) << bad.toStdString();
+        explanations.clear();
+        p->TextFieldNomHistTrash->SetText(c.bad);
+        EXPECT_EQ(p->TextFieldNomHistTrash->Text(), thirty);
         EXPECT_EQ(beeps, 1);
         ASSERT_EQ(dialogs.size(), 1);
-        EXPECT_EQ(dialogs[0], message);
+        EXPECT_EQ(dialogs[0], Localisation::Txt_NomHistRefuse());
+        EXPECT_EQ(explanations[0], c.explanation);
     }
     beeps = 0;
     p->TextFieldNomHistTrash->SetText(QStringLiteral(" a "));

@@ -150,6 +150,75 @@ TEST_F(CopyTest, ADestinationThatRefusesTheCopyFailsOnlyThatItem) {
     }
 }
 
+// A failed copy says which side refused it and what, from the error it met: its journal line
+// keeps that for its words.
+TEST_F(CopyTest, AFailedCopyTellsWhichSideRefusedItAndWhat) {
+    struct Case {
+        const char* locked;  // made inaccessible, the copy running as "nobody"
+        int method;
+        CopyFailure failure;
+    };
+    for (const Case& c : {Case{"src/doc.txt", 3, CopyFailure::SourceUnreadable},
+                          Case{"src/Dir", 3, CopyFailure::SourceUnreadable},
+                          Case{"dst", 3, CopyFailure::TargetNotWritable},
+                          Case{"dst", 2, CopyFailure::TargetNotWritable}}) {
+        SCOPED_TRACE(std::string(c.locked) + " " + std::to_string(c.method));
+        const FolderItem source = F(std::string(c.locked) == "src/Dir" ? "src/Dir" : "src/doc.txt");
+        {
+            testsupport::Unprivileged nobody(tmp.path(), tmp / c.locked);
+            EXPECT_TRUE(CopyOnMain(source, QString(), {}, c.method));
+            EXPECT_EQ(app().EchecCopie, c.failure);
+        }
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        ExpectDestination({});
+    }
+    // The error number alone: a full disk, a read-only disk, an error that names no side.
+    EXPECT_FALSE(CopyOnMain(F("src/doc.txt"), QString(), {}, 3));
+    EXPECT_EQ(app().EchecCopie, CopyFailure::Unknown);
+    struct Code {
+        const char* result;
+        CopyFailure failure;
+    };
+    for (const Code& c : {Code{"Err n° 28", CopyFailure::DiskFull}, Code{"Err n° 122", CopyFailure::DiskFull},
+                          Code{"Err n° 30", CopyFailure::TargetNotWritable}, Code{"Err n° 5", CopyFailure::Unknown},
+                          Code{"Err n° 13", CopyFailure::Unknown}}) {
+        SCOPED_TRACE(c.result);
+        app().RepFitemCp = QString::fromUtf8(c.result);
+        EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
+        EXPECT_EQ(app().EchecCopie, c.failure);
+    }
+
+    // The engine's way: the reason goes with the copy's own line, the next one written.
+    App& a = app();
+    const auto noted = [&a](std::int32_t j) {
+        std::lock_guard lock(a.JournalMutex);
+        const auto found = a.LogEchecCopie.find(j);
+        return found == a.LogEchecCopie.end() ? CopyFailure::Unknown : found->second;
+    };
+    std::int32_t next = 0;
+    {
+        std::lock_guard lock(a.JournalMutex);
+        next = std::int32_t(a.JournCol1.size());
+        a.LogEchecCopie.insert_or_assign(next, CopyFailure::DiskFull);  // left by an earlier journal
+    }
+    writeFile(tmp / "src/e.txt", "e");
+    Thread worker;
+    std::atomic<bool> done{false};
+    worker.Run = [&] {
+        testsupport::Unprivileged nobody(tmp.path(), tmp / "dst");
+        EXPECT_TRUE(WinMainTestAccess::PrepCopyFitem(F("src/e.txt"), F("dst"), QString(), {}, 3, false));
+        done = true;
+    };
+    worker.Start();
+    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    worker.Join();
+    EXPECT_EQ(noted(next), CopyFailure::TargetNotWritable);
+    EXPECT_FALSE(CopyViaWorker(F("src/e.txt"), QString(), {}, 3));
+    EXPECT_EQ(noted(next), CopyFailure::Unknown);
+    std::lock_guard lock(a.JournalMutex);
+    a.LogEchecCopie.clear();
+}
+
 TEST_F(CopyTest, AReplacementSendsTheOldItemToTheTrashOnlyOnceTheCopyIsComplete) {
     ::mkdir((tmp / "hist").c_str(), 0700);
     const FolderItem homeTrash(QString::fromStdString(data / "Trash"));

@@ -80,6 +80,9 @@ TEST(DesktopListBoxColumnsTest, LaysOutWidthTexts) {
     const std::vector<Case> cases = {
         {"22,40,30,40,*,40,*,0", 8, 700, {10, 10, 10, 10, 10, 10, 10, 0}, {-1, -1, -1, -1, -1, -1, -1, 0},
          {22, 40, 30, 40, 264, 40, 264, 0}},
+        // A fixed column held at its minimum leaves the shares that much less: the whole still fits.
+        {"22,40,30,40,*,40,*,0", 8, 700, {10, 62, 10, 10, 10, 10, 10, 0}, {-1, -1, -1, -1, -1, -1, -1, 0},
+         {22, 62, 30, 40, 253, 40, 253, 0}},
         {"20,*", 2, 244, {10, 10}, {}, {20, 224}},
         {"*,*,*", 3, 100, {}, {}, {33, 33, 34}},            // the last share takes the remainder
         {"2*,*", 2, 90, {}, {}, {60, 30}},                  // weights

@@ -4,6 +4,7 @@
 #include "config/WinMain.h"
 #include "framework/DesktopListBox.h"
 #include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
@@ -23,6 +24,10 @@ class LogWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetMessageBoxTestResponder([this](const QString& text) { messages.append(text); });
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+            shownDialogs.append(d.Message() + u'\n' + d.Explanation());
+            return 0;
+        });
         Fncts::SetAlertForTests([this] { ++beeps; });
         savedSymbols = WinMain()->TabSymb;
         WinMain()->TabSymb = defaultSymbols();
@@ -39,6 +44,7 @@ protected:
         app().CoulDsListLog = savedColour;
         WinMain()->TabSymb = savedSymbols;
         SetMessageBoxTestResponder({});
+        MessageDialog::SetTestResponder({});
         Fncts::SetAlertForTests({});
     }
 
@@ -64,6 +70,7 @@ protected:
         a.JournCol7b.clear();
         a.LogEltSrc.clear();
         a.LogEltCib.clear();
+        a.LogEchecCopie.clear();
         for (const JournalLine& l : lines) {
             a.JournCol1.append(l.code);
             a.JournCol3.append(l.symbols);
@@ -87,6 +94,7 @@ protected:
 
     QPointer<class WinLog> w;
     QStringList messages;
+    QStringList shownDialogs;  // message and explanation, a line feed between them
     int beeps = 0;
     QStringList savedSymbols;
     bool savedColour = false;

@@ -146,6 +146,41 @@ TEST_F(EnglishTexts, EachKindOfLineIsSaidInWords) {
               QStringLiteral("Fait : copier vers la Cible."));
 }
 
+// A failed copy says which side refused it and what to do, where the error it met tells.
+TEST_F(EnglishTexts, AFailedCopySaysWhySideAndWhat) {
+    const JournalLine copy{QStringLiteral("NeRienFaire"), QStringLiteral("#+"), QStringLiteral(".txt"),
+                           QStringLiteral(":a.txt"), QStringLiteral("ー＞"), QStringLiteral(":")};
+    const JournalLine replace{QStringLiteral("NeRienFaire"), QStringLiteral("#≠"), QStringLiteral(".txt"),
+                              QStringLiteral(":a.txt"), QStringLiteral("＜ー"), QStringLiteral(":a.txt")};
+    struct Case {
+        const JournalLine& line;
+        CopyFailure failure;
+        const char* words;
+    };
+    const Case cases[] = {
+        {copy, CopyFailure::SourceUnreadable,
+         "Failed: copy to the target. The item to copy cannot be read: check its permissions, then synchronise again."},
+        {copy, CopyFailure::TargetNotWritable,
+         "Failed: copy to the target. The folder it goes into does not allow writing: check its permissions and that "
+         "its disk is not read-only, then synchronise again."},
+        {replace, CopyFailure::DiskFull,
+         "Failed: replace in the source. The disk it goes to is full: free some space, then synchronise again."},
+        {copy, CopyFailure::Unknown,
+         "Failed: copy to the target. Check the disk, its free space and the permissions, then synchronise again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const JournalLine& l = c.line;
+        EXPECT_EQ(WinLog::LineWords(l.code, l.symbols, l.ext, l.src, l.dir, l.cib, AllSymbols(), QStringLiteral("en"),
+                                    c.failure),
+                  QString::fromUtf8(c.words));
+    }
+    // A line that did not fail says what it says whatever was noted for it.
+    EXPECT_EQ(WinLog::LineWords(copy.code, QStringLiteral("•+"), copy.ext, copy.src, copy.dir, copy.cib, AllSymbols(),
+                                QStringLiteral("en"), CopyFailure::DiskFull),
+              QStringLiteral("Done: copy to the target."));
+}
+
 // A batch configuration whose folder has gone: the line names the first missing folder by its
 // path on this system.
 TEST_F(EnglishTexts, APairNotRunNamesItsMissingFolder) {
@@ -194,6 +229,21 @@ TEST_F(LogWindowTest, ARowSaysInWordsWhatHappenedToIt) {
         return text;
     };
     for (int column : {1, 2, 3, 5}) EXPECT_EQ(tooltipAt(1, column), words) << column;
+    // A failed copy's row tells why, from what its copy noted for its line.
+    {
+        std::lock_guard lock(app().JournalMutex);
+        app().JournCol3.set(2, QStringLiteral("#+"));
+        app().LogEchecCopie.insert_or_assign(2, CopyFailure::SourceUnreadable);
+    }
+    EXPECT_EQ(tooltipAt(2, 2), WinLog::LineWords(copied.code, QStringLiteral("#+"), copied.ext, copied.src, copied.dir,
+                                                 copied.cib, AllSymbols(), QString(), CopyFailure::SourceUnreadable));
+    EXPECT_NE(tooltipAt(2, 2), WinLog::LineWords(copied.code, QStringLiteral("#+"), copied.ext, copied.src,
+                                                 copied.dir, copied.cib, AllSymbols()));
+    {
+        std::lock_guard lock(app().JournalMutex);
+        app().JournCol3.set(2, copied.symbols);
+        app().LogEchecCopie.clear();
+    }
     EXPECT_EQ(tooltipAt(1, 4), QStringLiteral("/r/src/Photos/a.jpg"));  // a path cell keeps its whole path
 
     // The user selects the row: the path field says what happened to it, and keeps saying it

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include "helpers/FnctsPaths.h"
+#include "framework/DesktopTextArea.h"
 #include "texts/Localisation.h"
 
 // The main window's journal writer, as a run's engine calls it, and the roots it cuts paths by.
@@ -42,6 +43,7 @@ protected:
         LogWindowTest::SetUp();
         savedErrors = WinMain()->NbErrRemplAnc;
         savedHeader = app().JournalDd;
+        savedTally = app().JournalDs;
         savedPos = app().JourDcoulPos;
         WinMain()->NbErrRemplAnc = 0;
         Fncts::DrapMenu = true;
@@ -52,6 +54,7 @@ protected:
         WinLog::SetClockForTests({});
         WinMain()->NbErrRemplAnc = savedErrors;
         app().JournalDd = savedHeader;
+        app().JournalDs = savedTally;
         app().JourDcoulPos = savedPos;
         WinMain()->ThPrgBarCopVis = false;
         Fncts::ArretUrg = false;
@@ -91,9 +94,19 @@ protected:
     QString Sym(int a, int b) const { return WinMain()->TabSymb.value(a) + WinMain()->TabSymb.value(b); }
 
     std::uint32_t savedErrors = 0;
-    QString savedHeader;
+    QString savedHeader, savedTally;
     std::vector<std::int16_t> savedPos;
 };
+
+namespace {
+
+// The header's end once a log re-synchronisation has carried out that many lines.
+QString Tally(int lines) {
+    const QString count = QString::number(lines);
+    return QStringLiteral("   ") + Localisation::Txt_LogSyncFaites().replace(Localisation::InsertionMark(), count);
+}
+
+}  // namespace
 
 // A start is refused, with nothing changed, while a run is active, a box recount is pending or
 // a copy has still to end.
@@ -175,6 +188,7 @@ TEST_F(LogSyncTest, RefusedRowsAreCountedAndTheHeaderWarnsOnce) {
     EXPECT_EQ(app().JournalDd, warned);
     EXPECT_EQ(app().JourDcoulPos[2], 2);
     EXPECT_EQ(app().JourDcoulPos[4], Localisation::Txt_Attention().size() + 3);
+    EXPECT_TRUE(w->TextAreaLog->Text().endsWith(Tally(0))) << w->TextAreaLog->Text().toStdString();
 
     TickRows({1});
     ASSERT_TRUE(RunToEnd());
@@ -493,6 +507,8 @@ TEST_F(LogSyncOnDiskTest, EachActionIsCarriedOutAndItsCopyJudged) {
     }
     EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
     EXPECT_EQ(w->NbCellsCheck, 0);
+    // The header says how many lines were carried out.
+    EXPECT_TRUE(w->TextAreaLog->Text().endsWith(Tally(6))) << w->TextAreaLog->Text().toStdString();
     // Nothing left behind but the items.
     const std::set<std::string> names{"f2.txt", "f3.txt", "f4.txt", "f5.txt"};
     EXPECT_EQ(testsupport::rawNames(P(Src())), names);

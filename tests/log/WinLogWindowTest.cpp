@@ -13,6 +13,7 @@
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
 #include "helpers/FnctsPaths.h"
+#include "texts/Localisation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QStyle>
 #include <QMouseEvent>
 #include <QUrl>
 #include <QtTest/qtestspontaneevent.h>
@@ -256,11 +259,111 @@ TEST_F(LogClickTest, OptionClickRevealsOnlyAnItemStillThere) {
     click(0, 6, Qt::AltModifier);  // removed since the run
     click(0, 4, Qt::AltModifier | Qt::MetaModifier);  // Control wins: a copy, no reveal
     EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(shownDialogs.isEmpty());
     click(0, 4, Qt::AltModifier);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0].toLocalFile(), dir.qpath() + u'/');
     EXPECT_EQ(clipboard(), file.ShellPath());
+    // No file manager answered (there is no session bus): a message says so.
+    ASSERT_EQ(shownDialogs.size(), 1);
+    EXPECT_TRUE(shownDialogs[0].startsWith(Localisation::Txt_PasGestFich() + u'\n'));
+    EXPECT_TRUE(shownDialogs[0].endsWith(file.NativePath()));
+}
+
+// Where the window manager takes Alt+click for itself, the reveal is in the menu of a right-click
+// on a path: enabled for an item still there, and it says so when no file manager answers.
+TEST_F(LogClickTest, TheMenuOfAPathShowsItsItemInTheFileManager) {
+    if (QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "a real file manager would open";
+    const auto revealAction = [this]() -> QAction* {
+        for (QMenu* menu : w->findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions())
+                if (action->text() == Localisation::Menu_AffGestFich() && menu->isVisible()) return action;
+        }
+        return nullptr;
+    };
+    click(0, 6, Qt::NoModifier, Qt::RightButton);  // removed since the run
+    QAction* reveal = revealAction();
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_FALSE(reveal->isEnabled());
+    static_cast<QMenu*>(reveal->parent())->close();
+
+    RevealCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    click(1, 4, Qt::NoModifier, Qt::RightButton);
+    reveal = revealAction();
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(reveal->isEnabled());
+    reveal->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0].toLocalFile(), dir.qpath() + u'/');
+    ASSERT_EQ(shownDialogs.size(), 1);
+    EXPECT_TRUE(shownDialogs[0].endsWith(folder.NativePath()));
+    // A right-click on a cell without a path opens no menu.
+    static_cast<QMenu*>(reveal->parent())->close();
+    click(0, 3, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(revealAction(), nullptr);
+}
+
+// A press on a path cell shows that path whole, the one place where a long path reads whole,
+// even when the press selects a row that has words; a press on its other cells shows the row's
+// words. Either is shown from its start.
+TEST_F(LogClickTest, APressShowsThePathOfAPathCellAndTheWordsOfTheOthers) {
+    QStringList symbols = defaultSymbols();
+    symbols << QStringLiteral("↔") << QStringLiteral("→") << QStringLiteral("←") << QStringLiteral("―⊠")
+            << QStringLiteral("⊠―") << QStringLiteral("ƒ") << QStringLiteral("»");
+    WinMain()->TabSymb = symbols;
+    const QString words = w->RowWords(1);
+    ASSERT_FALSE(words.isEmpty());
+    const QString filePath = QFileInfo(file.NativePath()).canonicalFilePath();
+    const QString folderPath = QFileInfo(folder.NativePath()).canonicalFilePath();
+    struct Case {
+        int row, column;
+        QString shown;
+    };
+    for (const Case& c : {Case{1, 4, folderPath}, Case{1, 2, words}, Case{1, 6, filePath}, Case{0, 4, filePath},
+                          Case{1, 5, words}}) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+        click(c.row, c.column, Qt::NoModifier);
+        EXPECT_TRUE(w->ListBoxLog->RowSelectedAt(c.row));
+        EXPECT_EQ(w->EditFieldPath->Text(), c.shown);
+        EXPECT_EQ(w->EditFieldPath->cursorPosition(), 0);
+    }
+    // Selected from the keyboard, a row says its words.
+    w->ListBoxLog->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(w->ListBoxLog, &up);
+    EXPECT_TRUE(w->ListBoxLog->RowSelectedAt(0));
+    EXPECT_EQ(w->EditFieldPath->Text(), w->RowWords(0));
+}
+
+// The path field's hint reads from its start; the header shows nothing selected when the
+// window comes forward; the number column holds seven digits whatever widths were stored.
+TEST_F(LogOpenCloseTest, TheHintTheHeaderAndTheNumberColumnReadWhole) {
+    App& a = app();
+    a.WLogLargCol = QStringLiteral("22,40,30,40,*,40,*,0");
+    a.CoulDsListLog = false;
+    w->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->isVisible(); }));
+    w->activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->EditFieldPath->Text(), Localisation::EditFieldPath_Note());
+    EXPECT_EQ(w->EditFieldPath->cursorPosition(), 0);
+    EXPECT_FALSE(w->TextAreaLog->textCursor().hasSelection());
+    w->EcrEdFieldLog(0, 148000, 148000);
+    EXPECT_FALSE(w->TextAreaLog->textCursor().hasSelection());
+    a.CoulDsListLog = true;
+    w->EcrEdFieldLog(0, 148000, 148000);
+    EXPECT_FALSE(w->TextAreaLog->textCursor().hasSelection());
+
+    const int margin = w->ListBoxLog->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->ListBoxLog) + 1;
+    EXPECT_GE(w->ListBoxLog->columnWidth(1),
+              w->ListBoxLog->fontMetrics().horizontalAdvance(QStringLiteral("1480000 ")) + 2 * margin);
+    // The other columns give way: the last one still ends in view.
+    int widths = 0;
+    for (int c = 0; c < w->ListBoxLog->ColumnCount(); ++c) widths += w->ListBoxLog->columnWidth(c);
+    EXPECT_LE(widths, w->ListBoxLog->viewport()->width());
 }
 
 TEST_F(LogClickTest, BoxPressesArmOneRecountWhateverTheModifiers) {

@@ -65,7 +65,7 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
         {"ChBoxBatchT_HT", "\xe2\x80\xa1" "Cette fen\xc3\xaatre tiroir doit \xc3\xaatre ouverte, les r\xc3\xa9glages coch\xc3\xa9s s\xe2\x80\x99" "ex\xc3\xa9" "cuteront au lancement de Velutra puis toutes les \xe2\x80\xa6 minutes"},
         {"Btn_Check_HT", "\xe2\x80\xa1" "Cocher toutes les lignes s\xc3\xa9lectionn\xc3\xa9" "es (Alt clic pour tout d\xc3\xa9" "cocher), s'applique \xc3\xa0 toute la liste si aucune ligne n'est s\xc3\xa9lectionn\xc3\xa9" "e (presser Maj)"},
         {"TextAreaLog_HT", "\xe2\x80\xa1(Ctrl et Alt clic pour remettre les largeurs de colonnes par d\xc3\xa9" "faut)"},
-        {"EditFieldPath_Note", "\xe2\x80\xa1" "Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell), Alt clic pour afficher l'\xc3\xa9l\xc3\xa9ment dans le gestionnaire de fichiers"},
+        {"EditFieldPath_Note", "\xe2\x80\xa1" "Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell) et l'afficher dans le gestionnaire de fichiers par son menu (ou Alt clic)"},
         {"PopupBarreOutils_HT", "\xe2\x80\xa1" "Barre d'outils fen\xc3\xaatre:\rLaisser\rMasquer\rAfficher"},
         {"PopupMenuDelTrash", "\xe2\x80\xa1" "D\xc3\xa9placer les \xc3\xa9l\xc3\xa9ments dans ce dossier\nD\xc3\xa9placer les \xc3\xa9l\xc3\xa9ments dans la corbeille\nEffacer directement les \xc3\xa9l\xc3\xa9ments"},
         {"MngInv_HT", "\xe2\x80\xa1G\xc3\xa9rer les \xc3\xa9l\xc3\xa9ments invisibles, except\xc3\xa9 "},
@@ -85,10 +85,10 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// Buttons, menus, titles, messages, labels, help tags and legend lines: 211 texts.
+// Buttons, menus, titles, messages, labels, help tags and legend lines: 221 texts.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 211u);
+    EXPECT_EQ(all.size(), 221u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
@@ -98,6 +98,9 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         {"Txt_LogFait", 1},        {"Txt_LogAFaire", 1},         {"Txt_LogEchec", 1},
         {"Txt_LogModifie", 1},     {"Txt_LogDateIllisible", 1},  {"Txt_LogSrcAbsente", 1},
         {"Txt_LogCibAbsente", 1},  {"TextAreaLog_Comptes_HT", 2}, {"Txt_CheminRaison", 2},
+        {"Txt_LogEchecLecture", 1}, {"Txt_LogEchecEcriture", 1}, {"Txt_LogEchecPlein", 1},
+        {"Txt_LogSyncFaites", 1},  {"Txt_PasGestFich_Expl", 1},  {"Txt_NomHistCar", 1},
+        {"Txt_NomHistLongueur", 1},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
                                   "Infos_StTextVersion", "StText_AttFinCopy"};
@@ -117,8 +120,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 211);
-    EXPECT_EQ(keys.size(), 211);
+    EXPECT_EQ(names.size(), 221);
+    EXPECT_EQ(keys.size(), 221);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -146,7 +149,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 211);
+    EXPECT_EQ(english.size(), 221);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {

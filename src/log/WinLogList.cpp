@@ -210,7 +210,10 @@ QString WinLog::WholePathAt(int row, int column, int j) const {
     std::lock_guard lock(a.JournalMutex);
     const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
     const JournalPathColumn& parts = column == 4 ? a.JournCol5 : a.JournCol7;
-    return Fncts::ShownPath_f(roots.value(j) + parts.value(j));
+    const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
+    // The logged item (or the folder it goes to) tells which of two volumes of one name it is on.
+    const FolderItem near = size_t(j) < items.size() ? items[size_t(j)] : FolderItem();
+    return Fncts::ShownPathNear_f(roots.value(j) + parts.value(j), near);
 }
 
 bool WinLog::ListBoxLog_MouseDown(int, int) {
@@ -316,14 +319,13 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int x, int y) {
     }
     FolderItem item;
     try {
-        if (sameText(Fncts::ShownPath_f(logPath), shown) && sameText(logPath, AbsPathSiExist(logged)))
+        if (sameText(Fncts::ShownPathNear_f(logPath, logged), shown) && sameText(logPath, AbsPathSiExist(logged)))
             item = Fncts::GetItemMoT_f(logged, false);
         if (Keyboard::AsyncControlKey() || ListBoxLog->IsContextualClick()) {
             if (Fncts::PasNil_Existe_Alias(item, false)) {
                 Fncts::PlayT(Bip(), false);
                 // A shell path is single-quoted, so pasting it into a terminal runs nothing.
-                Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath()
-                                                           : Fncts::ShownPath_f(Fncts::AbsPath_f(item, true)));
+                Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath() : Fncts::ShownItemPath_f(item));
             }
         } else if (Keyboard::AsyncAltKey()) {
             RevealInFileManager(item);

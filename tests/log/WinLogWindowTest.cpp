@@ -13,6 +13,8 @@
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
 #include "helpers/FnctsPaths.h"
+#include "core/NativeName.h"
+#include "system/MountTable.h"
 #include "texts/Localisation.h"
 
 #include <QApplication>
@@ -336,6 +338,49 @@ TEST_F(LogClickTest, APressShowsThePathOfAPathCellAndTheWordsOfTheOthers) {
     QApplication::sendEvent(w->ListBoxLog, &up);
     EXPECT_TRUE(w->ListBoxLog->RowSelectedAt(0));
     EXPECT_EQ(w->EditFieldPath->Text(), w->RowWords(0));
+}
+
+// Two sticks of one name mounted side by side, each holding DCIM/a.jpg: an item logged on the second
+// reads as its own path in the field, the tooltip and the clipboard, never as the first one's.
+TEST_F(LogOpenCloseTest, AnItemOnTheSecondOfTwoVolumesOfOneNameShowsItsOwnPath) {
+    testsupport::TempDir dir;
+    const QString base = QFileInfo(dir.qpath()).canonicalFilePath();
+    for (const char* v : {"/a/DISK/DCIM", "/b/DISK/DCIM"}) {
+        ASSERT_TRUE(QDir().mkpath(base + QString::fromLatin1(v)));
+        testsupport::writeFile((base + QString::fromLatin1(v) + QStringLiteral("/a.jpg")).toStdString(), "x");
+    }
+    QByteArray table = "1 0 8:1 / / rw - ext4 rootdisk rw\n";
+    table += "20 1 8:2 / " + ToNative(base) + "/a/DISK rw - vfat stick1 rw\n";
+    table += "21 1 8:3 / " + ToNative(base) + "/b/DISK rw - vfat stick2 rw\n";
+    MountTable::SetOverride(MountTable::Parse(table));
+    const FolderItem second(base + QStringLiteral("/b/DISK/DCIM/a.jpg"));
+    const FolderItem target(base + QStringLiteral("/a/DISK/DCIM"));
+    {
+        App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        a.JournCol1.append(QStringLiteral("Copie_Src->Cib"));
+        a.JournCol3.append(QStringLiteral("◊+"));
+        a.JournCol4.append(QStringLiteral("jpg"));
+        a.JournCol5b.append(QStringLiteral("DISK:DCIM"));
+        a.JournCol5.append(QStringLiteral(":a.jpg"));
+        a.JournCol6.append(QStringLiteral("→"));
+        a.JournCol7b.append(QStringLiteral("Computer"));
+        a.JournCol7.append(QStringLiteral(":x"));
+        a.LogEltSrc.push_back(second);
+        a.LogEltCib.push_back(target);
+    }
+    ASSERT_EQ(Fncts::AbsPath_f(second, true), QStringLiteral("DISK:DCIM:a.jpg"));
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 1; }));
+    const QPoint at = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(0, 4)).center();
+    clickWith(w->ListBoxLog->viewport(), at, Qt::NoModifier, Qt::LeftButton);
+    EXPECT_EQ(w->EditFieldPath->Text(), second.NativePath());
+    EXPECT_EQ(w->ListBoxLog->CellTooltip(0, 4), second.NativePath());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    clickWith(w->ListBoxLog->viewport(), at, Qt::MetaModifier, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), second.NativePath());
+    MountTable::SetOverride(std::nullopt);
 }
 
 // The path field's hint reads from its start; the header shows nothing selected when the

@@ -166,7 +166,7 @@
     X(RdButtAmovTrash3, "‡Corbeille disque (défaut)") \
     X(StaticTextCasDiskAmov, "‡Pour les disques amovibles, utiliser :") \
     X(PopupMenuDelTrash, "‡Déplacer les éléments dans ce dossier\nDéplacer les éléments dans la corbeille\nEffacer directement les éléments") \
-    X(PopupFontSysteme, "‡Police du système") \
+    X(PopupFontSysteme, "‡Police système") \
     X(TypeTexte, "‡Texte") \
     X(StTextFontListBox, "‡Zone liste :") \
     X(StaticTextTimeOutCopy, "‡Limite de temps d'une copie en secondes :") \

@@ -192,8 +192,11 @@ public:
     // Tests: addresses in place of the build's; ResetAddressesForTests gives the build's back.
     static void SetAddressesForTests(const QString& site, const QString& contact, const QString& versionFile);
     static void ResetAddressesForTests();
-    // The fixed build date shown in the help message.
+    // The day this program was built (UTC, "2026-12-16"; a reproducible build's is its commit's
+    // day), shown in the help message and the About window's build line.
     static QString BuildDate();
+    // The platform in the interface's words, the separator, the tool chain (Fncts::TypeCompil).
+    static QString BuildDescription(const QString& separator);
 
 protected:
     bool event(QEvent* e) override;

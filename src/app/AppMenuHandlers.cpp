@@ -54,7 +54,6 @@ void App::SetAddressesForTests(const QString& site, const QString& contact, cons
     addresses() = {site, contact, versionFile};
 }
 void App::ResetAddressesForTests() { addresses() = Addresses(); }
-QString App::BuildDate() { return QStringLiteral("2025-09-21\u00A019:10\u00A0CET"); }
 
 bool App::_FichierChDossS_Action() {
     if (!itemEnabled("FichierChDossS")) return true;
@@ -150,7 +149,7 @@ bool App::_WinLogMenu_Action() {
 bool App::_AideAide_Action() {
     if (!itemEnabled("AideAide")) return true;
     const QString message = Localisation::AideNonDispoMessage(
-        QStringLiteral("Velutra"), [](const QString& sep) { return Fncts::TypeCompil(sep); }, BuildDate());
+        QStringLiteral("Velutra"), &App::BuildDescription, BuildDate());
     // No FAQ button where the build names no web site.
     const int button = Fncts::MyDialogBox(message, QString(), Localisation::Btn_LireAbout(), Localisation::Btn_Fermer(),
                                           FaqAddress().isEmpty() ? QString() : Localisation::Btn_FAQ(),

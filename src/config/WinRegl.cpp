@@ -73,7 +73,7 @@ void WinRegl::_CreateControls0() {
     StTextMargTps->SetText(Localisation::StaticTextMargeTps());
     StTextMargTps->SetTextColor(Qt::black);
 
-    CheckBoxDossPack = NewControl<DesktopCheckBox>(this, "CheckBoxDossPack", 20, 109, 114, 20);
+    CheckBoxDossPack = NewControl<DesktopCheckBox>(this, "CheckBoxDossPack", 20, 109, 134, 20);
     CheckBoxDossPack->SetCaption(Localisation::ChBoxDossPack());
     CheckBoxDossPack->ValueChanged = [this] { CheckBoxDossPack_ValueChanged(); };
 
@@ -81,7 +81,7 @@ void WinRegl::_CreateControls0() {
     StTextDossPackExt->SetText(Localisation::StaticTextDossPackExt());
     StTextDossPackExt->SetTextColor(Qt::black);
 
-    CheckBoxDossExtFich = NewControl<DesktopCheckBox>(this, "CheckBoxDossExtFich", 146, 109, 262, 20);
+    CheckBoxDossExtFich = NewControl<DesktopCheckBox>(this, "CheckBoxDossExtFich", 166, 109, 242, 20);
     CheckBoxDossExtFich->SetCaption(Localisation::ChBoxDossExt());
     CheckBoxDossExtFich->SetTooltip(Localisation::ChBoxDossExt_HT());
     CheckBoxDossExtFich->ValueChanged = [this] { CheckBoxDossExtFich_ValueChanged(); };

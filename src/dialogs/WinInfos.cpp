@@ -144,8 +144,7 @@ DesktopLabel* WinInfos::LabBlockUI(std::int64_t index) const {
 }
 
 QString WinInfos::LigneCompil() {
-    return QStringLiteral("Velutra v.") + app().Version + QStringLiteral(" built for ") +
-           Fncts::TypeCompil(QStringLiteral(" with ")) + QStringLiteral(" on ") + App::BuildDate();
+    return Localisation::LigneCompilMessage(app().Version, &App::BuildDescription, App::BuildDate());
 }
 
 QString WinInfos::LienEmail(const QString& address) {

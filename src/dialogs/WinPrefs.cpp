@@ -72,7 +72,11 @@ QString entryAt(const QStringList& table, int i) { return i >= 0 && i < table.si
 
 // A font's row: the proportional class mark tells nothing about a font, so it is not shown; the
 // marks of the even-width classes are.
-QString fontRow(const QString& entry) { return entry.startsWith(QChar(0x236F)) ? entry.mid(1) : entry; }
+// The desktop's own font is named in the interface's language; the stored name stays "System".
+QString fontRow(const QString& entry) {
+    const QString name = entry.mid(1) == QLatin1String("System") ? Localisation::PopupFontSysteme() : entry.mid(1);
+    return entry.startsWith(QChar(0x236F)) ? name : entry.left(1) + name;
+}
 
 bool UpdateOffered() { return !App::VersionFileAddress().isEmpty(); }
 
@@ -174,7 +178,7 @@ void WinPrefs::_CreateControls0() {
         p->SetSelectedRowIndex(0);
         return p;
     };
-    PopupLstBxFontNom = popup("PopupLstBxFontNom", 136, 142, QStringLiteral("System"));
+    PopupLstBxFontNom = popup("PopupLstBxFontNom", 136, 142, Localisation::PopupFontSysteme());
     PopupLstBxFontNom->SelectionChanged = [this] { PopupLstBxFontNom_SelectionChanged(); };
     PopupLstBxFontTaille = popup("PopupLstBxFontTaille", 284, 60, QStringLiteral("0"));
     PopupLstBxFontTaille->SelectionChanged = [this] { PopupLstBxFontTaille_SelectionChanged(); };

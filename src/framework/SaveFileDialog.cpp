@@ -1,8 +1,9 @@
 #include "framework/SaveFileDialog.h"
 
-#include <QDir>
+#include "core/FileType.h"
 #include "framework/DesktopWindow.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -14,12 +15,17 @@ SaveFileDialog::Responder& responder() {
 
 void SaveFileDialog::SetTestResponder(Responder r) { responder() = std::move(r); }
 
+QString SaveFileDialog::NameFilter() const {
+    const QString registered = FileType::DialogFilter(filter_);
+    return registered.isEmpty() ? filter_ : registered;
+}
+
 QString SaveFileDialog::ShowModal(QWidget* parent) {
     if (responder()) return responder()(*this);
     QFileDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    if (!filter_.isEmpty()) dlg.setNameFilter(filter_);
+    if (!filter_.isEmpty()) dlg.setNameFilter(NameFilter());
     if (!suggested_.isEmpty()) dlg.selectFile(QDir(initial_).filePath(suggested_));
     dlg.setWindowModality(Qt::ApplicationModal);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();

@@ -6,7 +6,8 @@
 class QWidget;
 
 // Asks for the name and folder of a file to write. ShowModal returns the chosen native path, or
-// "" (Nil) when cancelled. Filter takes Qt's name-filter form ("Text (*.txt)").
+// "" (Nil) when cancelled. Filter takes a file type's name (FileType::ToText), or Qt's name-filter
+// form ("Text (*.txt)").
 class SaveFileDialog {
 public:
     // Tests: answers in place of the user ("" = cancel). An empty function shows dialogs again.
@@ -23,6 +24,9 @@ public:
     void SetSuggestedFileName(const QString& n) { suggested_ = n; }
     QString Filter() const { return filter_; }
     void SetFilter(const QString& f) { filter_ = f; }
+    // What the dialog shows and filters by: a registered type's name with its patterns
+    // ("Text (*.txt)"), else the filter as given.
+    QString NameFilter() const;
 
     QString ShowModal(QWidget* parent = nullptr);
 

@@ -14,6 +14,7 @@ SelectFolderDialog::Responder& responder() {
 void SelectFolderDialog::SetTestResponder(Responder r) { responder() = std::move(r); }
 
 QString SelectFolderDialog::ShowModal(QWidget* parent) {
+    parent_ = parent;
     if (responder()) return responder()(*this);
     // Qt's dialog has no prompt line: the prompt serves as the title when no title is set.
     QFileDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);

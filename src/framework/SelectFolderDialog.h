@@ -19,8 +19,12 @@ public:
     QString InitialFolder() const { return initial_; }
     void SetInitialFolder(const QString& path) { initial_ = path; }
 
+    // Shown over `parent`'s window, centred on it (none: over the first visible window).
     QString ShowModal(QWidget* parent = nullptr);
+    // The parent the dialog was shown over (tests: read in the responder).
+    QWidget* Parent() const { return parent_; }
 
 private:
     QString title_, prompt_, initial_;
+    QWidget* parent_ = nullptr;
 };

@@ -38,6 +38,8 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
                         const QString& suggestedName, DesktopWindow* parent = nullptr, bool sheet = true);
 
 // A folder-choice dialog starting as MyDialogSave does. Returns the chosen folder, Nil when cancelled.
+// Both open over `parent` when one is given, even when the other windows could not be covered,
+// so they never open away from the window they serve.
 FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent = nullptr,
                           bool sheet = true);
 

@@ -135,10 +135,9 @@ void PressPapTxt(const QString& text) {
     board.Close();
 }
 
-QString TypeCompil(const QString& separator) {
-    const QString bits = QSysInfo::WordSize == 64 ? QStringLiteral(" 64-bit") : QStringLiteral(" 32-bit");
-    return QStringLiteral("Linux ") + QSysInfo::buildCpuArchitecture() + bits + separator + QStringLiteral("Qt ") +
-           QStringLiteral(QT_VERSION_STR);
+QString TypeCompil(const QString& separator, const QString& bits) {
+    return QStringLiteral("Linux ") + QSysInfo::buildCpuArchitecture() + QLatin1Char(' ') + bits + separator +
+           QStringLiteral("Qt ") + QStringLiteral(QT_VERSION_STR);
 }
 
 QString PurgeTexte(const QString& text, int maxLength, const QString& forbidden, const QString& separators,

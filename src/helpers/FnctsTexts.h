@@ -45,8 +45,9 @@ QString MyCstr(bool value, int style);
 // Replaces the clipboard's content with the text. Main thread.
 void PressPapTxt(const QString& text);
 
-// The build description: platform, " 64-bit" (or " 32-bit"), the separator, the tool chain.
-QString TypeCompil(const QString& separator);
+// The build description: platform, a space, `bits` (the word size in the interface's words:
+// "64 bits", "64-bit"), the separator, the tool chain.
+QString TypeCompil(const QString& separator, const QString& bits);
 
 // A typed text cleaned: control characters (but TAB, LF, CR) and the forbidden ones
 // removed, lines joined when asked, runs of one separator character collapsed,

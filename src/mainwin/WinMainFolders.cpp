@@ -52,7 +52,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                        const std::function<FolderItem(const FolderItem&)>& trashOf, DesktopCheckBox* linked) {
     FolderItem item = given;
     if (item.IsNil()) {
-        item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss());
+        item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss(), &w);
         if (item.IsNil()) return;
     }
     // A link stands for what it leads to, as in a file manager (~/Photos is often a link to

@@ -107,10 +107,9 @@ void WinMain::Event_Opening() {
     StTextEcrire(StTextDossSource, Localisation::Txt_Attente());
     StTextEcrire(StTextDossCible, Localisation::Txt_Attente());
 
+    // The built-in names are another system's files, left out quietly: no Linux user needs them named.
     const QString builtIn = QString::fromUtf16(mainwin::NomsInvisiblesIntegres);
-    QString names = builtIn;
-    names.replace(QLatin1Char(':'), QStringLiteral("\", \""));
-    CheckBoxMngInv->SetTooltip(Localisation::MngInv_HT() + QLatin1Char('"') + names + QLatin1Char('"'));
+    CheckBoxMngInv->SetTooltip(Localisation::MngInv_HT());
 
     a.RepFitemCp.clear();
     ThShCopyTxt.clear();
@@ -161,8 +160,7 @@ bool WinMain::OuvrirAvecDossierPref() {
 bool WinMain::DefDossPref(bool adminMode) {
     App& a = app();
     if (!adminMode) {
-        MessageBox(QStringLiteral("Error ! Please contact the authors. LaunchModAdmin should not be allowed on notarized "
-                                  "Mac application."));
+        MessageBox(QStringLiteral("Error ! Please contact the authors. DefDossPref is only for the administrator mode."));
         return false;
     }
     try {

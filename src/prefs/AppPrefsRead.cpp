@@ -47,22 +47,24 @@ constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 enum class FileState { Missing, Read, Unreadable };
 
-// The file's bytes. Only a regular file of a sane size is read: the path is opened without
-// following a link and without waiting for a writer, so a pipe, a folder or a device put in its
-// place never blocks the start-up. `why` tells what stood in the way.
-FileState ReadAllBytes(const QByteArray& path, QByteArray& out, QString& why) {
+// The file's bytes. Only a regular file of a sane size is read: the path (a link's target once
+// checked) is opened without following a link and without waiting for a writer, so a pipe, a
+// folder or a device put in its place never blocks the start-up. `why` tells what stood in the way.
+FileState ReadAllBytes(const QByteArray& file, QByteArray& out, QString& why) {
+    const QByteArray path = prefs::FileTarget(file, why);
+    if (path.isEmpty()) return FileState::Unreadable;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return FileState::Missing;
-        why = err == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(std::strerror(err));
+        why = err == ELOOP ? Localisation::Txt_PrefsLien() : QString::fromLocal8Bit(std::strerror(err));
         return FileState::Unreadable;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (S_ISDIR(st.st_mode)) why = QStringLiteral("it is a folder");
-    else if (!S_ISREG(st.st_mode)) why = QStringLiteral("it is not a regular file");
-    else if (st.st_size > kMaxFileSize) why = QStringLiteral("it is larger than 16 MiB");
+    else if (S_ISDIR(st.st_mode)) why = Localisation::Txt_PrefsDoss();
+    else if (!S_ISREG(st.st_mode)) why = Localisation::Txt_PrefsPasFichier();
+    else if (st.st_size > kMaxFileSize) why = Localisation::Txt_PrefsTropGros();
     char buf[65536];
     while (why.isEmpty()) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -73,7 +75,7 @@ FileState ReadAllBytes(const QByteArray& path, QByteArray& out, QString& why) {
         }
         out.append(buf, n);
         // A file that grows while it is read is held to the same limit.
-        if (out.size() > kMaxFileSize) why = QStringLiteral("it is larger than 16 MiB");
+        if (out.size() > kMaxFileSize) why = Localisation::Txt_PrefsTropGros();
     }
     ::close(fd);
     if (why.isEmpty()) return FileState::Read;
@@ -480,9 +482,7 @@ bool App::PrefsCharger() {
             PrefsIllisibles = true;
             r.damaged = true;
             Fncts::BeepNbT(3);
-            MessageBox(QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n“") +
-                       file.NativePath() + QStringLiteral("”: ") + why +
-                       QStringLiteral(".\nIt will be left as it is and the settings will not be saved at quit."));
+            MessageBox(Localisation::Insert(Localisation::Txt_PrefsIllisible(), {file.NativePath(), why}));
         }
         lines = SplitLines(bytes, r.damaged);
     }
@@ -625,12 +625,8 @@ bool App::PrefsCharger() {
     if (keep || otherName) Fncts::BeepNbT(3);
     if (keep) {
         const QString backup = KeepBackup(folder, bytes);
-        MessageBox(backup.isEmpty()
-                       ? QStringLiteral("The preferences file is damaged and could not be copied; some settings "
-                                        "or configurations were not read.")
-                       : QStringLiteral("The preferences file is damaged; some settings or configurations were not "
-                                        "read. It was kept as \"%1\".")
-                             .arg(backup));
+        MessageBox(backup.isEmpty() ? Localisation::Txt_PrefsAbimeSansCopie()
+                                    : Localisation::Insert(Localisation::Txt_PrefsAbime(), {backup}));
     }
     return result;
 }

@@ -23,6 +23,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -64,9 +65,9 @@ QString TableEntry(const QStringList& table, int index, const char* what) {
 
 bool Checked(const DesktopCheckBox* c) { return c && c->Value(); }
 
-void WriteFailed() {
+void WriteFailed(const QString& path) {
     Fncts::BeepNbT(3);
-    MessageBox(QStringLiteral("Error ! Please contact the authors.\nPrefsSauver, problem while writing file!"));
+    MessageBox(Localisation::Insert(Localisation::Txt_PrefsEcritImposs(), {path}));
 }
 
 // A save whose files reach the disk beside the quit's closing of the windows. Never left
@@ -74,6 +75,7 @@ void WriteFailed() {
 struct Finishing {
     std::thread thread;
     bool written = true;  // set by the thread, read once it is joined
+    QString path;         // the file it writes
     ~Finishing() {
         if (thread.joinable()) thread.join();
     }
@@ -90,7 +92,7 @@ struct SavedFiles {
 void App::PrefsFinish() {
     if (!finishing.thread.joinable()) return;
     finishing.thread.join();
-    if (!finishing.written) WriteFailed();
+    if (!finishing.written) WriteFailed(finishing.path);
 }
 
 void App::PrefsSauver(bool logShown, bool finishLater) {
@@ -98,32 +100,29 @@ void App::PrefsSauver(bool logShown, bool finishLater) {
     PrefsFinish();
     FolderItem folder = Fncts::DossierPref;
     if (folder.IsNil()) {
-        WriteFailed();
+        WriteFailed(prefs::FileName());
         return;
     }
+    const FolderItem file = folder.Child(prefs::FileName());
+    const QString path = file.NativePath();
     if (PrefsIllisibles) {
         // What could not be read at start-up is not replaced; only a path emptied since is free.
-        const FolderItem old = folder.Child(prefs::FileName());
         struct stat st {};
-        if (::lstat(old.NativeBytes().constData(), &st) == 0 || errno != ENOENT) {
+        if (::lstat(file.NativeBytes().constData(), &st) == 0 || errno != ENOENT) {
             Fncts::BeepNbT(3);
-            MessageBox(QStringLiteral("The preferences file “") + old.NativePath() +
-                       QStringLiteral("” could not be read at start-up: it was left as it is and the settings of this "
-                                      "session were not saved."));
+            MessageBox(Localisation::Insert(Localisation::Txt_PrefsNonEnreg(), {path}));
             return;
         }
         PrefsIllisibles = false;
     }
     Text t;
-    FolderItem file;
     try {
         // A data folder removed during the session is made again rather than losing the session.
         if (!folder.Exists()) QDir().mkpath(folder.NativePath());
         if (!Fncts::PasNil_Existe_Alias(folder, true)) {
-            WriteFailed();
+            WriteFailed(path);
             return;
         }
-        file = folder.Child(prefs::FileName(), true);
 
         class WinMain& w = *WinMain();
         class WinRegl* r = WinRegl();
@@ -249,30 +248,40 @@ void App::PrefsSauver(bool logShown, bool finishLater) {
         }
     } catch (...) {
         // Nothing was written: the old file stands.
-        WriteFailed();
+        WriteFailed(path);
         return;
     }
 
     try {
-        if (file.IsNil()) throw NilObjectException(QStringLiteral("PrefsSauver: no file"));
-        // What an earlier session killed while it wrote this file left beside it.
+        // A link kept by a dotfile manager stays: the file it leads to is the one replaced, in its own folder.
+        QString why;
+        const QByteArray target = prefs::FileTarget(file.NativeBytes(), why);
+        if (target.isEmpty()) {
+            Fncts::BeepNbT(3);
+            MessageBox(Localisation::Insert(Localisation::Txt_PrefsNonRempl(), {path, why}));
+            return;
+        }
+        // What an earlier session killed while it wrote these files left beside them.
         CopyHelper::RemoveStaleTemporaries(folder.NativeBytes());
+        const QByteArray targetFolder = target.left(std::max<qsizetype>(1, target.lastIndexOf('/')));
+        if (targetFolder != folder.NativeBytes()) CopyHelper::RemoveStaleTemporaries(targetFolder);
         // The font list goes to the disk with the preferences. It is a cache: its failure costs nothing.
         std::optional<TextOutputStream> fonts = Fncts::WriteFontsCache();
-        auto saved = std::make_shared<SavedFiles>(SavedFiles{TextOutputStream::Create(file.NativePath()), std::move(fonts)});
+        auto saved = std::make_shared<SavedFiles>(SavedFiles{TextOutputStream::Create(FromNative(target)), std::move(fonts)});
         // Names that are not UTF-8 are written as their own bytes, so they come back as the same names.
         saved->prefs.WriteBytes(ToNative(t.Str()));
         if (finishLater) {
             try {
                 finishing.written = true;
+                finishing.path = path;
                 finishing.thread = ProcessorSpread::Spawn([saved] { finishing.written = saved->Close(); });
                 return;
             } catch (const std::system_error&) {
                 // No thread to spare: the files are finished here.
             }
         }
-        if (!saved->Close()) WriteFailed();
+        if (!saved->Close()) WriteFailed(path);
     } catch (...) {
-        WriteFailed();
+        WriteFailed(path);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -34,5 +35,11 @@ std::optional<std::int64_t> ReadNumber(const QString& value);
 
 // A value for a line of its own: line ends would split it, so they become blanks.
 QString OneLine(const QString& text);
+
+// Where the file at `path` is read and written: the path itself when it is no symbolic link (or
+// nothing stands there); for a link, the regular file it leads to when the user owns it, as
+// dotfile managers keep their files, so the link stays and its target is replaced. Empty, with
+// `why` said in the interface's words, for a link that leads nowhere or to anything else.
+QByteArray FileTarget(const QByteArray& path, QString& why);
 
 }  // namespace prefs

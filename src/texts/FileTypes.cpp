@@ -1,5 +1,7 @@
 #include "texts/FileTypes.h"
 
+#include "texts/Localisation.h"
+
 #include <memory>
 
 namespace {
@@ -12,9 +14,9 @@ Types& types() {
     return t;
 }
 
-std::unique_ptr<FileType> make(const char* name, const char* extensions) {
+std::unique_ptr<FileType> make(const QString& name, const char* extensions) {
     auto t = std::make_unique<FileType>();
-    t->SetName(QString::fromLatin1(name));
+    t->SetName(name);
     t->SetExtensions(QString::fromLatin1(extensions));
     return t;
 }
@@ -34,14 +36,15 @@ void _Initialize() {
     t.all.clear();
     const struct {
         std::unique_ptr<FileType>& slot;
-        const char* name;
+        QString name;
         const char* extensions;
         const FileType* (*accessor)();
     } table[] = {
-        {t.any, "any", ".*", Any},
-        {t.folder, "folder", "", Folder},
-        {t.queText, "text", ".txt", QueText},
-        {t.acceptDrop, "acceptdrop", "", AcceptDrop},
+        {t.any, QStringLiteral("any"), ".*", Any},
+        {t.folder, QStringLiteral("folder"), "", Folder},
+        // Shown as the save dialog's file type: in the interface's language.
+        {t.queText, Localisation::TypeTexte(), ".txt", QueText},
+        {t.acceptDrop, QStringLiteral("acceptdrop"), "", AcceptDrop},
     };
     for (const auto& row : table) {
         row.slot = make(row.name, row.extensions);

@@ -36,6 +36,13 @@ QString piece(const QStringList& pieces, int n) {
 
 }  // namespace
 
+QString Insert(const QString& text, const QStringList& values) {
+    const QStringList p = text.split(InsertionMark());
+    QString out = p.constFirst();
+    for (qsizetype i = 1; i < p.size(); ++i) out += values.value(i - 1) + p.at(i);
+    return out;
+}
+
 QString AideNonDispoMessage(const QString& productName,
                             const std::function<QString(const QString& separator)>& typeCompil,
                             const QString& buildDate, const QString& language) {
@@ -43,6 +50,15 @@ QString AideNonDispoMessage(const QString& productName,
     return piece(p, 1) + productName + piece(p, 2) + Menu_AppleApropos(language) + piece(p, 3) +
            typeCompil(piece(p, 4)) + piece(p, 5) + buildDate + piece(p, 6);
 }
+
+QString LigneCompilMessage(const QString& version,
+                           const std::function<QString(const QString& separator)>& typeCompil,
+                           const QString& buildDate, const QString& language) {
+    const QStringList p = Txt_LigneCompil(language).split(InsertionMark());
+    return piece(p, 1) + version + piece(p, 2) + typeCompil(piece(p, 3)) + piece(p, 4) + buildDate + piece(p, 5);
+}
+
+QString BitsText(int bits, const QString& language) { return Insert(Txt_Bits(language), {QString::number(bits)}); }
 
 QString CarAcceptMessage(int maxChars, const QString& acceptedChars, const QString& language) {
     const QStringList p = Txt_CarAccept(language).split(InsertionMark());

@@ -33,6 +33,10 @@ const std::vector<Text>& AllTexts();
 // The insertion mark "¿%".
 QString InsertionMark();
 
+// The text with the values put at its insertion points, in order; a point without a value
+// is left out, a value without a point too.
+QString Insert(const QString& text, const QStringList& values);
+
 // The help dialog's message: the product name, the About caption, the build
 // description and the build date put at the five insertion points. The build
 // description is typeCompil(separator), called with the fourth piece, so that piece
@@ -40,6 +44,15 @@ QString InsertionMark();
 QString AideNonDispoMessage(const QString& productName,
                             const std::function<QString(const QString& separator)>& typeCompil,
                             const QString& buildDate, const QString& language = QString());
+
+// The build line: the version, the build description and the date at their insertion points,
+// the third piece serving as typeCompil's separator, as in AideNonDispoMessage.
+QString LigneCompilMessage(const QString& version,
+                           const std::function<QString(const QString& separator)>& typeCompil,
+                           const QString& buildDate, const QString& language = QString());
+
+// The processor's word size in words: "64 bits", "64-bit".
+QString BitsText(int bits, const QString& language = QString());
 
 // The message of a refused character: the maximum count at the insertion point and the
 // accepted characters appended right after the text.

@@ -63,7 +63,7 @@
     /* Window titles */ \
     X(WinLog_Title, "‡Journal") \
     X(WinConfig_Title, "‡Nom de ces réglages") \
-    X(WinRegl_Title, "‡Réglages supplémentaires.") \
+    X(WinRegl_Title, "‡Réglages supplémentaires") \
     X(WinPref_Title, "‡Préférences") \
     /* Messages */ \
     X(Txt_ErrActiverEff, "‡Vous n'avez pas activé l'effacement des éléments commençant par …") \
@@ -76,13 +76,15 @@
     X(Txt_Attente, "‡…") \
     X(Txt_PasUnDsAutre, "‡Vous ne pouvez pas sélectionner deux dossiers avec l'un inclus dans l'autre.") \
     X(Txt_SyncEnCours, "‡Vous ne pouvez pas quitter car une synchronisation est en cours, souhaitez-vous l'arrêter ?") \
-    X(Txt_SelectDossSauv, "‡Sélectionner le dossier de sauvegarde :") \
+    X(Txt_SelectDossSauv, "‡Enregistrer le journal") \
     X(Txt_Select2Doss, "‡Vous devez d'abord sélectionner deux dossiers.") \
     X(Txt_LastConfig, "‡Derniers réglages") \
     X(Txt_ReglageExiste, "‡Des réglages nommés “¿%” existent déjà.") \
     X(Txt_SuppReglage, "‡Êtes vous sûr de vouloir supprimer les réglages “¿%” ?") \
     X(Txt_AideNonDispo, "‡L'aide n'est pas disponible pour ¿%.\nVeuillez lire “¿%”.\n \nCette version a été compilée pour ¿% avec ¿% le ¿%.") \
-    X(Txt_ChoisirUnDoss, "‡Choisir un dossier :") \
+    X(Txt_Bits, "‡¿% bits") \
+    X(Txt_LigneCompil, "‡Velutra v.¿% compilé pour ¿% avec ¿% le ¿%") \
+    X(Txt_ChoisirUnDoss, "‡Choisir un dossier") \
     X(Txt_Ver_a_jour, "‡Cette version est à jour.") \
     X(Txt_Ver_MaJ_impo, "‡Impossible de vérifier les mises à jour pour le moment, veuillez vérifier votre connexion internet ou réessayer plus tard.") \
     X(Txt_Ver_Nouv, "‡Une nouvelle mise à jour est disponible.") \
@@ -118,7 +120,7 @@
     X(Txt_PasGestFich, "‡Aucun gestionnaire de fichiers n'a répondu.") \
     X(Txt_PasGestFich_Expl, "‡Velutra n'a pas pu afficher cet élément dans un gestionnaire de fichiers : ¿%") \
     X(Menu_AffGestFich, "‡Afficher dans le gestionnaire de fichiers") \
-    X(Txt_CarAccept, "‡Vous ne pouvez entrer que ¿% caractères maximums et seulement les caractères suivants : ") \
+    X(Txt_CarAccept, "‡Vous ne pouvez entrer que ¿% caractères au maximum, et seulement les caractères suivants : ") \
     X(Txt_NomHistRefuse, "‡Ce nom ne convient pas au dossier d'historique.") \
     X(Txt_NomHistCar, "‡Le caractère « ¿% » n'y est pas accepté.") \
     X(Txt_NomHistLongueur, "‡Il doit compter de 1 à ¿% caractères.") \
@@ -138,6 +140,20 @@
     X(Txt_DefDossTrash_impB, "‡D'autres choix vous seront proposés lors du lancement de la synchronisation.") \
     X(Txt_CertainsDropPasTraites, "‡Certains fichiers n'ont pas été traités car non conformes.") \
     X(Txt_PasVolume, "‡Vous ne pouvez pas sélectionner un volume.") \
+    X(Txt_PrefsIllisible, "‡Le fichier de préférences “¿%” ne peut pas être lu : ¿%.\nIl est laissé tel quel et les réglages de cette session ne seront pas enregistrés en quittant. Réparez, déplacez ou supprimez ce fichier, puis relancez Velutra.") \
+    X(Txt_PrefsNonEnreg, "‡Le fichier de préférences “¿%” n'a pas pu être lu au lancement : il est laissé tel quel et les réglages de cette session ne sont pas enregistrés.") \
+    X(Txt_PrefsEcritImposs, "‡Les réglages n'ont pas pu être enregistrés dans “¿%”. Vérifiez les autorisations de son dossier et l'espace libre de son disque.") \
+    X(Txt_PrefsNonRempl, "‡Le fichier de préférences “¿%” n'est pas remplacé : ¿%. Les réglages de cette session ne sont pas enregistrés.") \
+    X(Txt_PrefsAbime, "‡Le fichier de préférences est abîmé : certains réglages ou configurations n'ont pas été lus. Il a été conservé sous le nom “¿%”.") \
+    X(Txt_PrefsAbimeSansCopie, "‡Le fichier de préférences est abîmé et n'a pas pu être copié : certains réglages ou configurations n'ont pas été lus.") \
+    X(Txt_PrefsLien, "‡c'est un lien symbolique") \
+    X(Txt_PrefsLienMort, "‡c'est un lien symbolique vers “¿%”, qui n'existe pas") \
+    X(Txt_PrefsLienDoss, "‡c'est un lien symbolique vers un dossier") \
+    X(Txt_PrefsLienAutre, "‡c'est un lien symbolique vers un élément qui n'est pas un fichier ordinaire") \
+    X(Txt_PrefsLienProprio, "‡c'est un lien symbolique vers un fichier qui appartient à un autre utilisateur") \
+    X(Txt_PrefsDoss, "‡c'est un dossier") \
+    X(Txt_PrefsPasFichier, "‡ce n'est pas un fichier ordinaire") \
+    X(Txt_PrefsTropGros, "‡il dépasse 16 Mio") \
     /* Labels, check boxes, radio-group and popup rows, texts of special form */ \
     X(ChBoxSimu, "‡Simulation") \
     X(GrBoxSource, "‡Source") \
@@ -161,6 +177,8 @@
     X(RdButtAmovTrash3, "‡Corbeille disque (défaut)") \
     X(StaticTextCasDiskAmov, "‡Pour les disques amovibles, utiliser :") \
     X(PopupMenuDelTrash, "‡Déplacer les éléments dans ce dossier\nDéplacer les éléments dans la corbeille\nEffacer directement les éléments") \
+    X(PopupFontSysteme, "‡Police système") \
+    X(TypeTexte, "‡Texte") \
     X(StTextFontListBox, "‡Zone liste :") \
     X(StaticTextTimeOutCopy, "‡Limite de temps d'une copie en secondes :") \
     X(StText_VolSfx, "‡Effets sonores :") \
@@ -170,9 +188,9 @@
     X(ChBoxOuvLogLch, "‡Ouvrir la fenêtre journal au lancement") \
     X(ChBoxOuvLogApS, "‡Ouvrir la fenêtre journal après une synchronisation") \
     X(ChBoxAlertReglDef, "‡Alerte si réglages supplémentaires non par défaut") \
-    X(ChBoxAffHlpTg, "‡Afficher les bulles d'aide") \
+    X(ChBoxAffHlpTg, "‡Afficher les infobulles") \
     X(ChBoxSfCopiDel, "‡Son quand fichier copié ou effacé") \
-    X(ChBoxExtAliasLnk, "‡Gérer extension “.lnk” comme un Alias") \
+    X(ChBoxExtAliasLnk, "‡Traiter les fichiers “.lnk” comme des liens symboliques") \
     X(ChBoxHighCpu, "‡Mode haute énergie") \
     X(RdButtUseKorvel, "‡Utiliser la copie de Velutra") \
     X(RdButtUseShell, "‡Utiliser cp -a pour copier") \
@@ -181,7 +199,7 @@
     X(StaticTextDecHor, "‡Décalage horaire fichiers Cibles :") \
     X(StaticTextDossPackExt, "‡Traiter ces dossiers comme des fichiers :") \
     X(ChBoxDossExt, "‡Avec extension") \
-    X(ChBoxDossPack, "‡Paquet") \
+    X(ChBoxDossPack, "‡Dossiers groupés") \
     X(ChBoxRenomCass, "‡Renommer si casse différente") \
     X(ChBoxDittoNoRsrc, "‡Sans xattr") \
     X(ChBoxBatchTtes, "‡Lancer toutes les") \
@@ -194,11 +212,9 @@
     X(Infos_Texte, \
       "‡Ce programme synchronise deux dossiers. Les fichiers les plus anciens seront remplacés par les plus récents, dans certains cas, des fichiers seront effacés.\n" \
       " \n" \
-      "Utilisez les bulles d'aide pour vous familiariser avec les options.\n" \
+      "Utilisez les infobulles pour vous familiariser avec les options.\n" \
       " \n" \
-      "Soyez sûrs de ce que vous faites quand vous lancez une synchronisation. Dans le doute, faites une Simulation, aucun fichier ne sera ni remplacé ni effacé, seules les icônes seront placées si l'option a été choisie. Les alias seront traités eux-mêmes, si un alias pointe vers un dossier, son contenu ne sera pas synchronisé. Les éléments invisibles et/ou précédés d'un “.” (point) ne seront pas traités.\n" \
-      " \n" \
-      "Maintenir pressée la touche Alt tout en déplaçant les fenêtres additionnelles afin de rétablir leur position par défaut.\n" \
+      "Soyez sûrs de ce que vous faites quand vous lancez une synchronisation. Dans le doute, faites une Simulation, aucun fichier ne sera ni remplacé ni effacé, seules les icônes seront placées si l'option a été choisie. Les liens symboliques seront copiés en tant que liens : si un lien pointe vers un dossier, le contenu de ce dossier ne sera pas synchronisé. Les éléments invisibles (dont le nom commence par un “.”) ne seront pas traités.\n" \
       " \n" \
       " \n" \
       "Cordialement,\n" \
@@ -234,19 +250,19 @@
     X(IgnorElt_HT, "‡Lâcher des éléments ici pour les ajouter automatiquement (séparés par “:”), Alt pour ajouter l'extension") \
     X(PremNiv_HT, "‡Ignorer ces éléments dans le premier dossier uniquement, les éléments portant ces noms contenus dans les sous dossiers seront traités. Ceci n'a aucun effet sur les extensions, les extensions seront ignorées dans tous les sous dossiers") \
     X(PasIgnor_HT, "‡Tous les éléments invisibles sont ignorés (commençant par un point “.” ou non), mais tous les éléments spéciaux entrés ci-dessous seront gérés (séparez les par par “:”)") \
-    X(MngInv_HT, "‡Gérer les éléments invisibles, excepté ") \
+    X(MngInv_HT, "‡Gérer les éléments invisibles (dont le nom commence par un “.”)") \
     X(InvDoss_HT, "‡Inverse les dossiers Source et Cible") \
     X(AddConfig_HT, "‡Sauvegarder les réglages actuels") \
-    X(DelConfig_HT, "‡Effacer ces réglages du menu déroulant") \
+    X(DelConfig_HT, "‡Effacer ces réglages du menu des réglages") \
     X(PtitRond_HT, "‡Indique si les noms des dossiers Source et Cible sont identiques") \
     X(Btn_AffLog_HT, "‡Afficher/Masquer journal") \
     X(Btn_AffRegl_HT, "‡Réglages supplémentaires. Attention, soyez sûr de ce que vous faîtes !") \
     X(ChBoxDossExt_HT, "‡Attention aux dossiers dont le nom contient un point “.”") \
     X(ChBoxRenomCass_HT, "‡Ce sera effectué même si en mode simulation") \
     X(ChBoxDittoNoRsrc_HT, "‡Copie sans les attributs étendus (xattr) ; seulement pour “Utiliser cp -a pour copier”. Cocher cette case peut être utile en cas de problème avec des volumes réseau (NAS ou ordinateur Windows)") \
-    X(SyncBatch_HT, "‡Synchronise toutes les réglages cochés") \
-    X(ChBoxBatchT_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront au lancement de Velutra puis toutes les … minutes") \
-    X(ChBoxBatchP_HT, "‡Cette fenêtre tiroir doit être ouverte, les réglages cochés s’exécuteront les jours et heures définis") \
+    X(SyncBatch_HT, "‡Synchronise tous les réglages cochés") \
+    X(ChBoxBatchT_HT, "‡Cette fenêtre doit rester ouverte : les réglages cochés s’exécuteront au lancement de Velutra puis toutes les … minutes") \
+    X(ChBoxBatchP_HT, "‡Cette fenêtre doit rester ouverte : les réglages cochés s’exécuteront les jours et heures définis") \
     X(Btn_Check_HT, "‡Cocher toutes les lignes sélectionnées (Alt clic pour tout décocher), s'applique à toute la liste si aucune ligne n'est sélectionnée (presser Maj)") \
     X(TextAreaLog_HT, "‡(Ctrl et Alt clic pour remettre les largeurs de colonnes par défaut)") \
     X(TextAreaLog_Comptes_HT, "‡Problèmes rencontrés (¿% erreurs, ¿% Cibles plus récentes que leur Source) / lignes du journal / éléments examinés") \

@@ -39,10 +39,11 @@ protected:
         if (w && !w->HasClosed()) w->BoutonOk_Pressed();
         DialogsFixture::TearDown();
     }
+    // In the interface's language (here the defaults, each text with its mark), with this build's date.
     static QString BuildLine() {
-        return QStringLiteral("Velutra v.2.5.6 built for Linux ") + QSysInfo::buildCpuArchitecture() +
-               QStringLiteral(" 64-bit with Qt ") + QStringLiteral(QT_VERSION_STR) +
-               QStringLiteral(" on 2025-09-21\u00A019:10\u00A0CET");
+        return QString::fromUtf8("‡Velutra v.2.5.6 compilé pour Linux ") + QSysInfo::buildCpuArchitecture() +
+               QString::fromUtf8(" ‡64 bits avec Qt ") + QStringLiteral(QT_VERSION_STR) + QStringLiteral(" le ") +
+               App::BuildDate();
     }
     static void Key(QWidget* target, int key) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -164,9 +165,7 @@ TEST_F(AboutWindowTest, Links) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
 
-    const QString subject = QStringLiteral("About%20Velutra%20v.2.5.6%20built%20for%20Linux%20") +
-                            QSysInfo::buildCpuArchitecture() + QStringLiteral("%2064-bit%20with%20Qt%20") +
-                            QStringLiteral(QT_VERSION_STR) + QStringLiteral("%20on%202025-09-21%C2%A019%3A10%C2%A0CET");
+    const QString subject = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("About ") + BuildLine()));
     const QStringList expected = {QStringLiteral("https://example.org"),
                                   QStringLiteral("mailto:team%40example.org?Subject=") + subject,
                                   QStringLiteral("https://www.qt.io/")};

@@ -510,8 +510,8 @@ TEST_F(PrefsWindowTest, FontChoiceRefreshAndPreview) {
     EXPECT_EQ(p->PopupLstBxFontNom->RowCount(), 3);
     EXPECT_EQ(p->PopupLstBxFontNom->RowTextAt(0), Localisation::Btn_Refresh());
     EXPECT_EQ(p->PopupLstBxFontNom->SelectedRowIndex(), 2);
-    // The proportional mark of the stored entries is not shown.
-    EXPECT_EQ(p->PopupLstBxFontNom->RowTextAt(1), QStringLiteral("System"));
+    // The proportional mark of the stored entries is not shown, and the desktop's font is named in words.
+    EXPECT_EQ(p->PopupLstBxFontNom->RowTextAt(1), Localisation::PopupFontSysteme());
     EXPECT_EQ(p->PopupLstBxFontNom->RowTextAt(2), QStringLiteral("DejaVu Sans Mono"));
     EXPECT_EQ(p->PopupLstBxFontTaille->RowTextAt(0), QStringLiteral("--"));
     EXPECT_EQ(p->PopupLstBxFontTaille->RowCount(), 12);

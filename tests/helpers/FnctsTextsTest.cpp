@@ -130,10 +130,11 @@ TEST(FnctsTexts, BooleanTextsAndBuildDescription) {
     EXPECT_EQ(MyCstr(true, 3), "");
     EXPECT_EQ(MyCstr(false, -1), "");
 
-    const QString with = TypeCompil(" with ");
+    const QString with = TypeCompil(" with ", "64-bit");
     EXPECT_TRUE(with.startsWith("Linux ")) << with.toStdString();
-    EXPECT_TRUE(with.contains("-bit with Qt ")) << with.toStdString();
-    EXPECT_TRUE(TypeCompil("").contains("-bitQt ")) << TypeCompil("").toStdString();
+    EXPECT_TRUE(with.contains(" 64-bit with Qt ")) << with.toStdString();
+    EXPECT_TRUE(TypeCompil(" avec ", "64 bits").contains(" 64 bits avec Qt ")) << TypeCompil(" avec ", "64 bits").toStdString();
+    EXPECT_TRUE(TypeCompil("", "32-bit").contains(" 32-bitQt ")) << TypeCompil("", "32-bit").toStdString();
 }
 
 TEST(FnctsTexts, PurgeTexte) {

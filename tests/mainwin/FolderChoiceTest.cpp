@@ -46,6 +46,18 @@ TEST_F(FolderChoice, ButtonChoosesAndSwaps) {
     EXPECT_EQ(w->DossierSource.NativePath(), b);
 }
 
+// The folder dialog belongs to the main window, so it opens centred over it.
+TEST_F(FolderChoice, TheDialogOpensOverTheMainWindow) {
+    std::vector<QWidget*> parents;
+    SelectFolderDialog::SetTestResponder([&](const SelectFolderDialog& d) {
+        parents.push_back(d.Parent());
+        return QString();
+    });
+    w->PushButtSource_Pressed();
+    w->PushButtCible_Pressed();
+    EXPECT_EQ(parents, (std::vector<QWidget*>{w, w}));
+}
+
 TEST_F(FolderChoice, RefusesTheSameOrANestedFolder) {
     const QString a = Folder("a"), inner = Folder("a/in");
     w->ActButtSource(FolderItem(a));

@@ -55,7 +55,7 @@ TEST(MainWinOpening, StartUpFromAnEmptyDataFolder) {
     EXPECT_TRUE(g_start.alertVerAjour);  // no automatic check without the preference
     EXPECT_EQ(g_start.dataFolder, g_start.dataHome + QStringLiteral("/fr.Parvane.Velutra Datas"));
     EXPECT_TRUE(g_start.zonesAccept);
-    EXPECT_EQ(g_start.tooltip, Localisation::MngInv_HT() + QStringLiteral("\".DS_Store\", \"Icon\r\""));
+    EXPECT_EQ(g_start.tooltip, Localisation::MngInv_HT());
 
     class WinMain* w = WinMain();
     EXPECT_EQ(WinMainTestAccess::TjIgnorEltInvExt(*w), QStringList{QStringLiteral(".DS_Store")});

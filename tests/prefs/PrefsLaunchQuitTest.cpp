@@ -52,36 +52,56 @@ protected:
 };
 
 // Whatever stands at the file's path, the start-up neither blocks nor reads more than a sane
-// size; it says which path and what is wrong; the quit leaves the path exactly as it was and
-// says so; and the next launch finds the same thing again.
+// size; it says which path and what is wrong, in the user's words; the quit leaves the path
+// exactly as it was and says so; and the next launch finds the same thing again.
 TEST_F(PrefsLaunchQuitTest, WhatCannotBeReadIsNeverReplaced) {
     const std::string path = prefsPath();
     struct Case {
         const char* what;
         std::function<void()> make;
-        const char* reason;
+        QString reason;
         bool locked = false;
     } cases[] = {
-        {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
-        {"folder", [&] { testsupport::writeFile(path + "/inside.txt", "kept"); }, "is a folder"},
-        {"dangling link", [&] { ASSERT_EQ(::symlink("nowhere.txt", path.c_str()), 0); }, "symbolic link"},
-        {"link to a sound file",
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, Localisation::Txt_PrefsPasFichier()},
+        {"folder", [&] { testsupport::writeFile(path + "/inside.txt", "kept"); }, Localisation::Txt_PrefsDoss()},
+        {"dangling link", [&] { ASSERT_EQ(::symlink("nowhere.txt", path.c_str()), 0); },
+         Localisation::Insert(Localisation::Txt_PrefsLienMort(), {QStringLiteral("nowhere.txt")})},
+        {"link to a folder",
          [&] {
-             testsupport::writeFile(dir / "elsewhere.txt", kSound);
-             ASSERT_EQ(::symlink("elsewhere.txt", path.c_str()), 0);
+             testsupport::writeFile(dir / "dotfiles/inside.txt", "kept");
+             ASSERT_EQ(::symlink("dotfiles", path.c_str()), 0);
          },
-         "symbolic link"},
+         Localisation::Txt_PrefsLienDoss()},
+        {"link to a pipe",
+         [&] {
+             ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink("fifo", path.c_str()), 0);
+         },
+         Localisation::Txt_PrefsLienAutre()},
+        {"link to another user's file",
+         [&] {
+             testsupport::writeFile(dir / "theirs.txt", kSound);
+             ASSERT_EQ(::symlink("theirs.txt", path.c_str()), 0);
+             // Only the superuser can give a file away; as anyone else the case cannot be made.
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::lchown((dir / "theirs.txt").c_str(), 65534, 65534), 0);
+             }
+         },
+         Localisation::Txt_PrefsLienProprio()},
         {"file larger than 16 MiB",
          [&] {
              testsupport::writeFile(path, kSound);
              ASSERT_EQ(::truncate(path.c_str(), 17 << 20), 0);
          },
-         "larger than 16 MiB"},
-        {"file without read permission", [&] { testsupport::writeFile(path, kSound); }, "ermission denied", true},
+         Localisation::Txt_PrefsTropGros()},
+        {"file without read permission", [&] { testsupport::writeFile(path, kSound); },
+         QStringLiteral("ermission denied"), true},
     };
-    const QString head = QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n");
+    const QString head = Localisation::Txt_PrefsIllisible().section(Localisation::InsertionMark(), 0, 0);
+    ASSERT_FALSE(head.isEmpty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "link to another user's file" && ::geteuid() != 0) continue;
         std::filesystem::remove_all(path);
         c.make();
         const Identity before = IdentityOf(path);
@@ -96,7 +116,8 @@ TEST_F(PrefsLaunchQuitTest, WhatCannotBeReadIsNeverReplaced) {
             ASSERT_EQ(boxes.size(), 1);
             EXPECT_TRUE(boxes[0].startsWith(head)) << boxes[0].toStdString();
             EXPECT_TRUE(boxes[0].contains(QString::fromStdString(path)));
-            EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(c.reason))) << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(c.reason)) << boxes[0].toStdString();
+            EXPECT_FALSE(boxes[0].contains(QStringLiteral("authors"))) << boxes[0].toStdString();
             EXPECT_EQ(app().DefVolSon(-1, false), 80);
             EXPECT_EQ(w->CfLastIndex(), 0);
 
@@ -106,15 +127,57 @@ TEST_F(PrefsLaunchQuitTest, WhatCannotBeReadIsNeverReplaced) {
                 EXPECT_EQ(testsupport::readFile(path), content);
             }
             ASSERT_EQ(boxes.size(), 1);
-            EXPECT_TRUE(boxes[0].contains(QStringLiteral("not saved"))) << boxes[0].toStdString();
+            EXPECT_EQ(boxes[0], Localisation::Insert(Localisation::Txt_PrefsNonEnreg(), {QString::fromStdString(path)}));
             std::set<std::string> left = Backups();
-            left.erase("elsewhere.txt");
+            for (const char* mine : {"dotfiles", "fifo", "theirs.txt"}) left.erase(mine);
             EXPECT_TRUE(left.empty()) << *left.begin();
         }
         if (S_ISDIR(before.mode)) {
             EXPECT_EQ(testsupport::readFile(path + "/inside.txt"), "kept");
         }
     }
+}
+
+// A dotfile manager keeps the file elsewhere and leaves a link in its place: the link is read
+// through, the quit replaces the file it leads to in that file's own folder and the link stays.
+// A link that leads nowhere by the quit is left alone, and the user is told why.
+TEST_F(PrefsLaunchQuitTest, LinkToTheUsersOwnFileIsReadAndSavedThrough) {
+    const std::string path = prefsPath();
+    const std::string stowed = dir / "dotfiles/velutra/Velutra Prefs.txt";
+    const std::string relative = "dotfiles/velutra/Velutra Prefs.txt";
+    testsupport::writeFile(stowed, kSound);
+    ASSERT_EQ(::symlink(relative.c_str(), path.c_str()), 0);
+    const Identity before = IdentityOf(stowed);
+
+    Load(nullptr);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(app().DefVolSon(-1, false), 30);
+    app().DefVolSon(35, true);
+    Quit();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    ASSERT_TRUE(S_ISLNK(IdentityOf(path).mode));
+    EXPECT_EQ(std::filesystem::read_symlink(path).string(), relative);
+    const Identity after = IdentityOf(stowed);
+    EXPECT_TRUE(S_ISREG(after.mode));
+    EXPECT_NE(after.inode, before.inode);  // replaced whole, never rewritten in place
+    EXPECT_NE(testsupport::readFile(stowed).find("Volume Sonore :@: 35\n"), std::string::npos);
+    EXPECT_EQ(testsupport::rawNames(dir / "dotfiles/velutra"), std::set<std::string>{"Velutra Prefs.txt"});
+    EXPECT_EQ(Backups(), std::set<std::string>{"dotfiles"});
+
+    EXPECT_FALSE(Load(nullptr));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(app().DefVolSon(-1, false), 35);
+
+    ASSERT_EQ(::unlink(stowed.c_str()), 0);
+    Quit();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], Localisation::Insert(Localisation::Txt_PrefsNonRempl(),
+                                             {QString::fromStdString(path),
+                                              Localisation::Insert(Localisation::Txt_PrefsLienMort(),
+                                                                   {QString::fromStdString(relative)})}));
+    EXPECT_EQ(std::filesystem::read_symlink(path).string(), relative);
+    EXPECT_TRUE(testsupport::rawNames(dir / "dotfiles/velutra").empty());
 }
 
 // Once the path is free again during the session, the quit saves the settings.

@@ -3,6 +3,9 @@
 #include "common/HostileWorld.h"
 #include "core/TemporaryName.h"
 
+#include <cerrno>
+#include <cstring>
+
 using PrefsReadTest = PrefsFixture;
 
 namespace {
@@ -260,8 +263,8 @@ TEST_F(PrefsReadTest, UnreadableFileIsReported) {
         Load(nullptr);
     }
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_TRUE(boxes[0].startsWith(
-        QStringLiteral("Error ! Please contact the authors.\nPrefsCharger, problem while reading file!\n")));
+    EXPECT_EQ(boxes[0], Localisation::Insert(Localisation::Txt_PrefsIllisible(),
+                                             {QString::fromStdString(prefsPath()), QString::fromLocal8Bit(std::strerror(EACCES))}));
     EXPECT_EQ(w->CfLastIndex(), 0);
 }
 

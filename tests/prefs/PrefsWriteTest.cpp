@@ -128,7 +128,7 @@ TEST_F(PrefsWriteTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(testsupport::readFile(prefsPath()), golden);
     EXPECT_EQ(beeps, 3);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], QStringLiteral("Error ! Please contact the authors.\nPrefsSauver, problem while writing file!"));
+    EXPECT_EQ(boxes[0], Localisation::Insert(Localisation::Txt_PrefsEcritImposs(), {QString::fromStdString(prefsPath())}));
     EXPECT_TRUE(Backups().empty());
 }
 

@@ -60,15 +60,15 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
         {"Btn_J_Me", "\xe2\x80\xa1M"},
         {"Txt_AideNonDispo", "\xe2\x80\xa1L'aide n'est pas disponible pour \xc2\xbf%.\nVeuillez lire \xe2\x80\x9c\xc2\xbf%\xe2\x80\x9d.\n \nCette version a \xc3\xa9t\xc3\xa9 compil\xc3\xa9" "e pour \xc2\xbf% avec \xc2\xbf% le \xc2\xbf%."},
         {"Txt_AdejaTextTrash", "\xe2\x80\xa1Le fichier nomm\xc3\xa9 \xe2\x80\x9c\xc2\xbf%\xe2\x80\x9d est d\xc3\xa9j\xc3\xa0 pr\xc3\xa9" "fix\xc3\xa9 avec \xe2\x80\x9c\xc2\xbf%\xe2\x80\x9d.\rSupprimer pr\xc3\xa9" "fixe ?"},
-        {"Txt_CarAccept", "\xe2\x80\xa1Vous ne pouvez entrer que \xc2\xbf% caract\xc3\xa8res maximums et seulement les caract\xc3\xa8res suivants : "},
+        {"Txt_CarAccept", "\xe2\x80\xa1Vous ne pouvez entrer que \xc2\xbf% caract\xc3\xa8res au maximum, et seulement les caract\xc3\xa8res suivants : "},
         {"ListLog_TitreCol", "\xe2\x80\xa1\xe2\x9c\x93\tNo\t\xe2\x80\xa2\tExt\tSource\t\xe2\x9f\xa8\xe2\x80\x95\xe2\x9f\xa9\tCible\t7"},
-        {"ChBoxBatchT_HT", "\xe2\x80\xa1" "Cette fen\xc3\xaatre tiroir doit \xc3\xaatre ouverte, les r\xc3\xa9glages coch\xc3\xa9s s\xe2\x80\x99" "ex\xc3\xa9" "cuteront au lancement de Velutra puis toutes les \xe2\x80\xa6 minutes"},
+        {"ChBoxBatchT_HT", "\xe2\x80\xa1" "Cette fen\xc3\xaatre doit rester ouverte : les r\xc3\xa9glages coch\xc3\xa9s s\xe2\x80\x99" "ex\xc3\xa9" "cuteront au lancement de Velutra puis toutes les \xe2\x80\xa6 minutes"},
         {"Btn_Check_HT", "\xe2\x80\xa1" "Cocher toutes les lignes s\xc3\xa9lectionn\xc3\xa9" "es (Alt clic pour tout d\xc3\xa9" "cocher), s'applique \xc3\xa0 toute la liste si aucune ligne n'est s\xc3\xa9lectionn\xc3\xa9" "e (presser Maj)"},
         {"TextAreaLog_HT", "\xe2\x80\xa1(Ctrl et Alt clic pour remettre les largeurs de colonnes par d\xc3\xa9" "faut)"},
         {"EditFieldPath_Note", "\xe2\x80\xa1" "Clic droit sur un chemin de la liste pour le copier dans le presse-papiers (+ Alt pour le chemin shell) et l'afficher dans le gestionnaire de fichiers par son menu (ou Alt clic)"},
         {"PopupBarreOutils_HT", "\xe2\x80\xa1" "Barre d'outils fen\xc3\xaatre:\rLaisser\rMasquer\rAfficher"},
         {"PopupMenuDelTrash", "\xe2\x80\xa1" "D\xc3\xa9placer les \xc3\xa9l\xc3\xa9ments dans ce dossier\nD\xc3\xa9placer les \xc3\xa9l\xc3\xa9ments dans la corbeille\nEffacer directement les \xc3\xa9l\xc3\xa9ments"},
-        {"MngInv_HT", "\xe2\x80\xa1G\xc3\xa9rer les \xc3\xa9l\xc3\xa9ments invisibles, except\xc3\xa9 "},
+        {"MngInv_HT", "\xe2\x80\xa1G\xc3\xa9rer les \xc3\xa9l\xc3\xa9ments invisibles (dont le nom commence par un \xe2\x80\x9c.\xe2\x80\x9d)"},
         {"Infos_StTextVersion", "\xe2\x80\xa1\n(Ctrl ou Alt clic pour copier dans le presse-papiers)"},
         {"Infos_StTextCopRight", "\xe2\x80\xa1. Tous droits r\xc3\xa9serv\xc3\xa9s."},
         {"Menu_Edit", "\xe2\x80\xa1\xc3\x89" "dition"},
@@ -85,10 +85,10 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// Buttons, menus, titles, messages, labels, help tags and legend lines: 221 texts.
+// Buttons, menus, titles, messages, labels, help tags and legend lines: 239 texts.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 221u);
+    EXPECT_EQ(all.size(), 239u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
@@ -101,9 +101,12 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         {"Txt_LogEchecLecture", 1}, {"Txt_LogEchecEcriture", 1}, {"Txt_LogEchecPlein", 1},
         {"Txt_LogSyncFaites", 1},  {"Txt_PasGestFich_Expl", 1},  {"Txt_NomHistCar", 1},
         {"Txt_NomHistLongueur", 1},
+        {"Txt_Bits", 1},           {"Txt_LigneCompil", 4},       {"Txt_PrefsIllisible", 2},
+        {"Txt_PrefsNonEnreg", 1},  {"Txt_PrefsEcritImposs", 1},  {"Txt_PrefsNonRempl", 2},
+        {"Txt_PrefsAbime", 1},     {"Txt_PrefsLienMort", 1},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
-                                  "Infos_StTextVersion", "StText_AttFinCopy"};
+                                  "Infos_StTextVersion", "StText_AttFinCopy", "Txt_PrefsIllisible"};
     const QSet<QString> withCR = {"TrashIfBegin_HT", "Txt_AdejaTextTrash", "PopupBarreOutils_HT"};
     for (const Localisation::Text& t : all) {
         names.insert(t.name);
@@ -120,8 +123,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 221);
-    EXPECT_EQ(keys.size(), 221);
+    EXPECT_EQ(names.size(), 239);
+    EXPECT_EQ(keys.size(), 239);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -149,7 +152,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 221);
+    EXPECT_EQ(english.size(), 239);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {
@@ -230,7 +233,7 @@ TEST_F(LocalisationTest, SpecialTextsAreAssembledAndCut) {
                          "\xe2\x80\xa1\xc3\x80 propos de Velutra\xe2\x80\x9d.\n \nCette version a \xc3\xa9t\xc3\xa9 "
                          "compil\xc3\xa9" "e pour Linux x86 64-bit avec Qt 6 le 2024-05-01."));
     EXPECT_EQ(Localisation::CarAcceptMessage(6, QStringLiteral("abc")),
-              utf8("\xe2\x80\xa1Vous ne pouvez entrer que 6 caract\xc3\xa8res maximums et seulement les "
+              utf8("\xe2\x80\xa1Vous ne pouvez entrer que 6 caract\xc3\xa8res au maximum, et seulement les "
                    "caract\xc3\xa8res suivants : abc"));
 
     const QStringList heads = Localisation::ListLogColumnHeads();
@@ -263,6 +266,23 @@ TEST_F(LocalisationTest, SpecialTextsAreAssembledAndCut) {
                    "\t  s5\t\xe2\x80\xa1: Fichier Source plus ancien que fichier Cible (en mode non R\xc3\xa9" "ciproque)\n"
                    "\t  s9\t\xe2\x80\xa1: \xc3\x89l\xc3\xa9ment renomm\xc3\xa9 (casse diff\xc3\xa9rente)"));
     EXPECT_THROW(Localisation::SymbolLegend(symbols.mid(0, 9)), OutOfBoundsException);
+}
+
+// The build line and the platform's word size read in the interface's language.
+TEST_F(LocalisationTest, BuildLineSpeaksTheInterfacesLanguage) {
+    LocalizedStrings::SetResourcesFolderOverride(sourceResources());
+    for (const auto& [language, expected] :
+         {std::pair{"fr", utf8("Velutra v.2.5.6 compil\xc3\xa9 pour Linux x86_64 64 bits avec Qt 6 le 2026-12-16")},
+          {"en", QStringLiteral("Velutra v.2.5.6 built for Linux x86_64 64-bit with Qt 6 on 2026-12-16")}}) {
+        const QString lang = QString::fromLatin1(language);
+        const QString line = Localisation::LigneCompilMessage(
+            QStringLiteral("2.5.6"),
+            [&](const QString& sep) { return "Linux x86_64 " + Localisation::BitsText(64, lang) + sep + "Qt 6"; },
+            QStringLiteral("2026-12-16"), lang);
+        EXPECT_EQ(line, expected) << language;
+    }
+    EXPECT_EQ(Localisation::Insert(QStringLiteral("a ¿% b ¿% c ¿%"), {QStringLiteral("1"), QStringLiteral("2")}),
+              QStringLiteral("a 1 b 2 c "));
 }
 
 // A translation that lost an insertion point still shows the rest of its message.
@@ -344,21 +364,37 @@ std::vector<std::pair<QString, QString>> everyShippedText() {
 // keys or the tools of another system.
 TEST_F(LocalisationTest, NoTextNamesTheKeysOrToolsOfAnotherSystem) {
     const QStringList symbols{utf8("\xe2\x8c\x98"), utf8("\xe2\x8c\xa5"), utf8("\xe2\x8c\x83"), utf8("\xe2\x87\xa7")};
-    const QRegularExpression words(QStringLiteral("\\b(Finder|AppleScript|App ?Nap|Korvel|Rsrc|Mac ?OS|macOS|Cmd|Command|Option)\\b"));
+    const QRegularExpression words(QStringLiteral(
+        "\\b(Finder|AppleScript|App ?Nap|Korvel|Rsrc|Mac ?OS|macOS|Mac|Cmd|Command|Option|Dock|DS_Store)\\b"));
+    const QRegularExpression ideas(QStringLiteral("\\b(alias(es)?|drawer|tiroir|package|paquet|help tags?|bulles? d'aide)\\b"),
+                                   QRegularExpression::CaseInsensitiveOption);
     for (const auto& [where, text] : everyShippedText()) {
         for (const QString& s : symbols) EXPECT_FALSE(text.contains(s)) << where.toStdString() << ": " << text.toStdString();
         EXPECT_FALSE(words.match(text).hasMatch()) << where.toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(ideas.match(text).hasMatch()) << where.toStdString() << ": " << text.toStdString();
     }
     // Each copy method is named by what it does here.
     EXPECT_TRUE(Localisation::RdButtUseShell(QStringLiteral("en")).contains(QStringLiteral("cp -a")));
     EXPECT_TRUE(Localisation::RdButtUseShell(QStringLiteral("fr")).contains(QStringLiteral("cp -a")));
 }
 
+// Window and dialog titles are names, not prompts or sentences: no colon or full stop ends them.
+TEST_F(LocalisationTest, TitlesEndWithoutColonOrFullStop) {
+    const QStringList titles{"WinLog_Title", "WinConfig_Title", "WinRegl_Title", "WinPref_Title",
+                             "Txt_ChoisirUnDoss", "Txt_SelectDossSauv"};
+    for (const auto& [where, text] : everyShippedText()) {
+        if (!titles.contains(where.section(' ', 0, 0))) continue;
+        EXPECT_FALSE(text.trimmed().endsWith(':') || text.trimmed().endsWith('.')) << where.toStdString() << ": "
+                                                                                   << text.toStdString();
+    }
+}
+
 // The French interface speaks French: none of the English words it used to show is left.
 TEST_F(LocalisationTest, FrenchTextsHoldNoEnglishWords) {
     LocalizedStrings::SetResourcesFolderOverride(sourceResources());
-    const QRegularExpression english(
-        QStringLiteral("\\b(Batch|Sync journal|TimeOut|help tags?|PopupMenu|ShellPath|Quit|Undo|authors)\\b"));
+    const QRegularExpression english(QStringLiteral(
+        "\\b(Batch|Sync journal|TimeOut|help tags?|PopupMenu|ShellPath|Quit|Undo|authors|built|with|System|text|"
+        "\\d+-bit)\\b"));
     for (const Localisation::Text& t : Localisation::AllTexts()) {
         for (const QString& text : {t.frenchDefault, t.accessor(QStringLiteral("fr"))})
             EXPECT_FALSE(english.match(text).hasMatch()) << t.name.toStdString() << ": " << text.toStdString();

@@ -63,9 +63,11 @@ void WinMain::EditFieldTrashBegin_TextChanged() {
     const QString candidate = Fncts::NrmStgEnc(EditFieldTrashBegin->Text(), Fncts::kNrmDefaultForm);
     if (app().CtrlTextNomTrash(candidate, kPrefixMax)) {
         Fncts::BeepNbT(1);
-        const QString text = Localisation::Txt_CarAccept();
-        Note(Fncts::FracTexte(text, 1) + QString::number(kPrefixMax) + Fncts::FracTexte(text, 2) +
-             App::CarsNomTrash());
+        // The refused character itself: the list of accepted ones is too long to read.
+        const QString refused = App::CarRefuseNomTrash(candidate);
+        const QString mark = Localisation::InsertionMark();
+        Note(refused.isEmpty() ? Localisation::Txt_NomHistLongueur().replace(mark, QString::number(kPrefixMax))
+                               : Localisation::Txt_NomHistCar().replace(mark, refused));
         EditFieldTrashBegin->SetText(GTextTrash);
         return;
     }

@@ -305,7 +305,7 @@ TEST_F(PrefsWindowTest, HistoryFolderNameGuard) {
     const QString mark = Localisation::InsertionMark();
     const QString length = Localisation::Txt_NomHistLongueur().replace(mark, QStringLiteral("30"));
     const auto character = [&mark](const QString& c) { return Localisation::Txt_NomHistCar().replace(mark, c); };
-    EXPECT_EQ(App::CarsNomTrash().size(), 143);  // the delete prefix's message still lists them
+    EXPECT_EQ(App::CarsNomTrash().size(), 143);  // what names may hold
     const QString thirty(30, u'x');
     p->TextFieldNomHistTrash->SetText(thirty);
     EXPECT_EQ(beeps, 0);

@@ -3,7 +3,31 @@
 #include "framework/DesktopWindow.h"
 #include "core/Exceptions.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
 #include <QToolButton>
+
+namespace {
+
+class DrawnIcon : public QIconEngine {
+public:
+    explicit DrawnIcon(DesktopSegmentedButton::Segment::Drawing draw) : draw_(std::move(draw)) {}
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        draw_(*p, QRectF(rect), QGuiApplication::palette().color(group, QPalette::ButtonText));
+        p->restore();
+    }
+    QIconEngine* clone() const override { return new DrawnIcon(draw_); }
+
+private:
+    DesktopSegmentedButton::Segment::Drawing draw_;
+};
+
+}  // namespace
 
 DesktopSegmentedButton::DesktopSegmentedButton(QWidget* parent)
     : QWidget(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {}
@@ -70,4 +94,10 @@ void DesktopSegmentedButton::Segment::SetWidth(int w) {
     Button();
     owner_->widths_[static_cast<size_t>(index_)] = w;
     owner_->Arrange();
+}
+void DesktopSegmentedButton::Segment::SetPicture(Drawing draw) {
+    QToolButton* b = Button();
+    b->setIcon(QIcon(new DrawnIcon(std::move(draw))));
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }

@@ -7,24 +7,37 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
 
+// Painted afresh at every size asked for, in the caption colour of the button it stands on.
 class DrawnIcon : public QIconEngine {
 public:
-    explicit DrawnIcon(DesktopSegmentedButton::Segment::Drawing draw) : draw_(std::move(draw)) {}
+    DrawnIcon(DesktopSegmentedButton::Segment::Drawing draw, const QWidget* owner)
+        : draw_(std::move(draw)), owner_(owner) {}
     void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        const QPalette palette = owner_ ? owner_->palette() : QGuiApplication::palette();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        draw_(*p, QRectF(rect), QGuiApplication::palette().color(group, QPalette::ButtonText));
+        draw_(*p, QRectF(rect), palette.color(group, QPalette::ButtonText));
         p->restore();
     }
-    QIconEngine* clone() const override { return new DrawnIcon(draw_); }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return picture;
+    }
+    QIconEngine* clone() const override { return new DrawnIcon(draw_, owner_); }
 
 private:
     DesktopSegmentedButton::Segment::Drawing draw_;
+    QPointer<const QWidget> owner_;
 };
 
 }  // namespace
@@ -97,7 +110,7 @@ void DesktopSegmentedButton::Segment::SetWidth(int w) {
 }
 void DesktopSegmentedButton::Segment::SetPicture(Drawing draw) {
     QToolButton* b = Button();
-    b->setIcon(QIcon(new DrawnIcon(std::move(draw))));
+    b->setIcon(QIcon(new DrawnIcon(std::move(draw), b)));
     b->setIconSize(QSize(16, 16));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }

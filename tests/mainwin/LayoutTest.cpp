@@ -77,11 +77,12 @@ TEST(MainWinLayout, BatchTogglePictureIsLargeEnoughToRecognise) {
         const QImage shot = w->SegButtAffBatch->grab().toImage();
         EXPECT_TRUE(shot.scaled(shot.size() * 4).save(
             QDir::current().filePath(QStringLiteral("batch-toggle-%1.png").arg(QLatin1String(scheme)))));
-        const int face = shot.pixelColor(shot.width() / 2, 3).lightness();
+        const int face = shot.pixelColor(shot.width() / 2, 5).lightness();
         QRect ink;
-        for (int y = 3; y < shot.height() - 3; ++y)
-            for (int x = 3; x < shot.width() - 3; ++x)
-                if (std::abs(shot.pixelColor(x, y).lightness() - face) > 80) ink |= QRect(x, y, 1, 1);
+        // Inside the button's frame and its shading.
+        for (int y = 5; y < shot.height() - 5; ++y)
+            for (int x = 5; x < shot.width() - 5; ++x)
+                if (std::abs(shot.pixelColor(x, y).lightness() - face) > 100) ink |= QRect(x, y, 1, 1);
         EXPECT_GE(ink.width(), 11) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         EXPECT_GE(ink.height(), 11) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     }

@@ -29,6 +29,10 @@
 
 namespace {
 
+// The user makes the window shorter or taller between these heights.
+constexpr int kMinHeight = 300;
+constexpr int kMaxHeight = 636;
+
 template <class T>
 T* place(QWidget* parent, const char* name, int left, int top, int width, int height, bool lockLeft,
          bool lockTop, bool lockRight, bool lockBottom) {
@@ -106,9 +110,18 @@ void CheckOpening() {
                                              "shouldn't be finished !"));
 }
 
-// The window's default place: 10 points to the right of the main window, its bottom 636 points
-// below the main window's top.
-QPoint DefaultPlace(const class WinMain* m, int height) { return {m->Left() + m->Width() + 10, m->Top() + 636 - height}; }
+// The window's default place: beside the main window as the settings window is, covering neither
+// of them as far as the screen allows (the settings window has its place by now, shown or not).
+// The window is framed like `framed`: itself once made, else the main window.
+QPoint DefaultPlace(const class WinMain* m, const DesktopWindow* framed, QSize size) {
+    return Fncts::PlaceAupres(m, framed, size, {Fncts::Encadrement(m)}, {Fncts::Encadrement(AppWindows().WinRegl())});
+}
+
+// A height the screen holds whole, title bar included, within the window's limits.
+int HauteurTenue(const DesktopWindow* framed, int height) {
+    const QMargins c = Fncts::Cadre(framed);
+    return std::max(kMinHeight, std::min(height, Fncts::EcranDispo().height() - c.top() - c.bottom()));
+}
 
 }  // namespace
 
@@ -129,9 +142,9 @@ void WinBatch::Layout() {
     SetHasMaximizeButton(false);
     SetHasBackgroundColor(false);
     SetResizeable(true);
-    SetMinimumSize(264, 300);
-    SetMaximumSize(264, 636);
-    SetBounds(700, 120, 264, 636);
+    SetMinimumSize(264, kMinHeight);
+    SetMaximumSize(264, kMaxHeight);
+    SetBounds(700, 120, 264, kMaxHeight);
 }
 
 void WinBatch::CreateControls() { _CreateControls0(); }
@@ -745,7 +758,8 @@ void WinBatch::AffMasqHelpTag(const QString& ctrlName, const QString& newTag) {
 // Keeps the window beside the main window.
 void WinBatch::RePosFenetr(bool followMain, bool optionKey) {
     const class WinMain* m = WinMain();
-    const QPoint p = DefaultPlace(m, Height());
+    if (!followMain && HauteurTenue(this, Height()) != Height()) SetHeight(HauteurTenue(this, Height()));
+    const QPoint p = optionKey ? DefaultPlace(m, this, QSize(Width(), Height())) : QPoint();
     Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, p.x(), p.y());
 }
 
@@ -888,7 +902,8 @@ void RePosWinBatch(bool followMain, bool optionKey) {
     }
     WinBatchReglages& r = Kept();
     const class WinMain* m = WinMain();
-    const QPoint p = DefaultPlace(m, r.Place.height());
+    if (!followMain) r.Place.setHeight(HauteurTenue(m, r.Place.height()));
+    const QPoint p = optionKey ? DefaultPlace(m, m, r.Place.size()) : QPoint();
     Fncts::RePosSuiveur(r.Place, m, r.Decalage, followMain, optionKey, p.x(), p.y());
 }
 

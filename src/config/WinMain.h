@@ -451,6 +451,10 @@ private:
     // ---- drop highlight over one control (defined in src/mainwin) ----
     void VeilOver(const DesktopUIControl& c);  // AffCanvDrag over the control's bounds and locks
     void VeilHide();                           // AffCanvDrag parked
+
+protected:
+    // The wheel anywhere over the window scrolls what a short screen leaves out of it.
+    void wheelEvent(QWheelEvent* e) override;
 };
 
 // The main window, created (and opened) on first use.

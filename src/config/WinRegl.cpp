@@ -317,28 +317,19 @@ void WinRegl::RePosFenetr(bool followMain, bool optionKey) {
 }
 
 // Its own place: below the main window, else beside it, else over the fewest of its controls,
-// clear of the main window's title bar and of the batch window's when that one shows (framed like
-// the main window).
+// clear of the main window's title bar and of the batch window when that one shows.
 QPoint WinRegl::PlaceParDefaut() const {
     const class WinMain* m = WinMain();
-    const QMargins mainCadre = Fncts::Cadre(m), cadre = Fncts::Cadre(this);
-    const QRect main = QRect(m->Left(), m->Top(), m->Width(), m->Height()).marginsAdded(mainCadre);
     DesktopSegmentedButton* toggle = m->SegButtAffBatch;
     const bool batchShows = toggle && toggle->SegmentCount() > 0 && toggle->SegmentAt(0).Selected();
-    const QRect batch = batchShows ? BatchReglages().Place.marginsAdded(mainCadre) : QRect();
-    std::vector<QRect> controls;
+    std::vector<QRect> controls, others;
+    if (batchShows) others.push_back(Fncts::Encadrement(m, BatchReglages().Place));
     for (const DesktopUIControl* c : m->Controls()) {
         // A group box's members are controls of their own.
         if (c->Visible() && !dynamic_cast<const DesktopGroupBox*>(c))
             controls.emplace_back(m->Left() + c->Left(), m->Top() + c->Top(), c->Width(), c->Height());
     }
-    const auto titleBar = [](const QRect& frame, const QMargins& c) {
-        return QRect(frame.left(), frame.top(), frame.width(), c.top());
-    };
-    const QPoint frame = Fncts::PlaceAuxiliaire(
-        main, controls, QSize(Width(), Height()).grownBy(cadre), cadre.top(),
-        {titleBar(main, mainCadre), titleBar(batch, mainCadre)}, {batch}, Fncts::EcranDispo());
-    return frame + QPoint(cadre.left(), cadre.top());
+    return Fncts::PlaceAupres(m, this, QSize(Width(), Height()), controls, others);
 }
 
 class WinRegl* WinRegl() {

@@ -89,6 +89,10 @@ public:
     static bool& PairOpen();
     // True while the main thread serves a run's opening requests, before its worker starts.
     static bool& Opening();
+    // The run under way (or the last one) runs the batch: it shows the log window without
+    // taking the keyboard from the window the user is in, nor raising it when already shown.
+    static bool& BatchShowing();
+    static void ShowLog(class WinLog* log);
 
     // Bound of the worker's waits on the log window's latches, in 10 ms steps.
     static constexpr int kLatchWaitSteps = 300;

@@ -122,6 +122,16 @@ bool& RunControl::Opening() {
     return opening;
 }
 
+bool& RunControl::BatchShowing() {
+    static bool batch = false;
+    return batch;
+}
+
+void RunControl::ShowLog(class WinLog* log) {
+    if (BatchShowing()) log->ShowWithoutActivating();
+    else log->Show();
+}
+
 class WinLog* RunControl::ExistingLog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* log = dynamic_cast<class WinLog*>(widget); log && log->Claimed()) return log;
@@ -362,7 +372,7 @@ void RunControl::Serve(class WinMain& w) {
         break;
     case 7: {
         class WinLog* log = WinLog();
-        log->Show();
+        ShowLog(log);
         if (w.ThrPd1) {
             if (!log->ListBoxLog->Enabled())
                 MessageBox(QStringLiteral("Error ! Please contact the authors, TimerThr\nThrNo %1 , ListBoxLog is not "
@@ -452,7 +462,7 @@ void WinMain::SynchroAb(bool open) {
     if (open) {
         if (a.TampOpenLog) {
             class WinLog* log = WinLog();
-            log->Show();
+            RunControl::ShowLog(log);
             log->ListBoxLog->SetEnabled(true);
             a.TampOpenLog = false;
         } else if (a.TampCloseLog) {

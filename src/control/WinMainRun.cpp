@@ -130,6 +130,7 @@ void WinMain::L_ThreadSync() {
     NbErrRemplAnc = 0;
     NbTotFich = 0;
     VolsSansDroits.clear();
+    RunControl::BatchShowing() = DrapBatch;
     if (!DrapBatch) RunControl::OpenSingleRun(*this);
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);
@@ -344,12 +345,13 @@ void WinMain::F_ThreadSync() {
         log->EcrEdFieldLog();
     }
     if (a.OuvLogApS || a.TampOpenLog) {
-        WinLog()->Show();
+        RunControl::ShowLog(WinLog());
         a.TampOpenLog = false;
     } else if (logOn()) {
         class WinLog* log = WinLog();
         log->PushButtLogSync->SetEnabled(log->NbCellsCheck != 0);
     }
+    RunControl::BatchShowing() = false;
     if (logOn()) {
         class WinLog* log = WinLog();
         log->CptNbCellsCheck(false);

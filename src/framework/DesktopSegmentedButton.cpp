@@ -3,7 +3,44 @@
 #include "framework/DesktopWindow.h"
 #include "core/Exceptions.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
+
+namespace {
+
+// Painted afresh at every size asked for, in the caption colour of the button it stands on.
+class DrawnIcon : public QIconEngine {
+public:
+    DrawnIcon(DesktopSegmentedButton::Segment::Drawing draw, const QWidget* owner)
+        : draw_(std::move(draw)), owner_(owner) {}
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        const QPalette palette = owner_ ? owner_->palette() : QGuiApplication::palette();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        draw_(*p, QRectF(rect), palette.color(group, QPalette::ButtonText));
+        p->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return picture;
+    }
+    QIconEngine* clone() const override { return new DrawnIcon(draw_, owner_); }
+
+private:
+    DesktopSegmentedButton::Segment::Drawing draw_;
+    QPointer<const QWidget> owner_;
+};
+
+}  // namespace
 
 DesktopSegmentedButton::DesktopSegmentedButton(QWidget* parent)
     : QWidget(DesktopWindow::ControlContainer(parent)), DesktopUIControl(this) {}
@@ -70,4 +107,10 @@ void DesktopSegmentedButton::Segment::SetWidth(int w) {
     Button();
     owner_->widths_[static_cast<size_t>(index_)] = w;
     owner_->Arrange();
+}
+void DesktopSegmentedButton::Segment::SetPicture(Drawing draw) {
+    QToolButton* b = Button();
+    b->setIcon(QIcon(new DrawnIcon(std::move(draw), b)));
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }

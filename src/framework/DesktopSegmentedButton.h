@@ -4,8 +4,10 @@
 #include "core/Event.h"
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
+class QPainter;
 class QToolButton;
 
 // A row of toggle segments (each segment toggles on its own). Pressed(index) is raised by the
@@ -22,6 +24,11 @@ public:
         void SetCaption(const QString& c);
         int Width() const;
         void SetWidth(int w);
+        // Shows a picture instead of the caption: `draw` paints it into `box` in the `ink` a
+        // caption would have, at every paint, so it follows the palette and the screen's scale.
+        // The caption stays the segment's name.
+        using Drawing = std::function<void(QPainter& p, const QRectF& box, const QColor& ink)>;
+        void SetPicture(Drawing draw);
 
     private:
         QToolButton* Button() const;

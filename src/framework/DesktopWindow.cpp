@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPalette>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,6 +57,10 @@ private:
 
 // Windows built ahead are built on the main thread only.
 int buildingAhead = 0;
+
+// A usual title bar's height and border's width, for a window the window system has not framed yet.
+constexpr int kTitleBar = 37;
+constexpr int kBorder = 2;
 
 }  // namespace
 
@@ -132,7 +139,7 @@ void DesktopWindow::SetBounds(int left, int top, int width, int height) {
     SetHeight(height);
     layout()->activate();
     QRect g = geometry();
-    g.moveTopLeft(QPoint(left, top) - content_->pos());
+    g.moveTopLeft(QPoint(left, top) - content_->mapTo(this, QPoint(0, 0)));
     setGeometry(g);
 }
 void DesktopWindow::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
@@ -225,9 +232,42 @@ void DesktopWindow::setVisible(bool visible) {
         Opening();
         if (closed_) return;  // closed by its own Opening
     }
-    if (visible) layout()->activate();
+    if (visible) {
+        FitOnScreen();
+        layout()->activate();
+    }
     QWidget::setVisible(visible);
     if (!visible && modalLoop_) modalLoop_->quit();
+}
+
+void DesktopWindow::FitOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (resizeable_ || !screen) return;
+    const QRect room = screen->availableGeometry();
+    // The window system's frame, or a usual one before it has framed the window.
+    const QRect inner = geometry(), outer = frameGeometry();
+    const bool framed = inner != outer;
+    const QMargins frame(std::max(inner.left() - outer.left(), kBorder), std::max(inner.top() - outer.top(), kTitleBar),
+                         std::max(outer.right() - inner.right(), kBorder), std::max(outer.bottom() - inner.bottom(), kBorder));
+    const int menu = qtMenuBar_ ? qtMenuBar_->sizeHint().height() : 0;
+    const int holds = room.height() - frame.top() - frame.bottom() - menu;
+    if (!scroller_ && contentSize_.height() <= holds) return;
+    if (!scroller_) {
+        scroller_ = new QScrollArea(this);
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        layout()->replaceWidget(content_, scroller_);
+        scroller_->setWidget(content_);
+    }
+    const bool scrolls = contentSize_.height() > holds;
+    const int bar = scrolls ? scroller_->verticalScrollBar()->sizeHint().width() : 0;
+    scroller_->setFixedSize(contentSize_.width() + bar, std::min(contentSize_.height(), std::max(holds, 1)));
+    layout()->activate();
+    // Its title bar on the screen, and its bottom. The position is the frame's once framed.
+    const int lead = framed ? 0 : frame.top();
+    const int top = std::max(room.top() + lead,
+                             std::min(pos().y(), room.bottom() + 1 - frame.bottom() - height() - frame.top() + lead));
+    if (top != pos().y()) move(pos().x(), top);
 }
 
 void DesktopWindow::SetVisible(bool v) {
@@ -245,6 +285,16 @@ void DesktopWindow::Show() {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
     activateWindow();
     DesktopApplication::BringToFront(this);
+}
+
+void DesktopWindow::ShowWithoutActivating() {
+    if (closed_ || (isVisible() && !isMinimized())) return;
+    const bool before = testAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    setVisible(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    setAttribute(Qt::WA_ShowWithoutActivating, before);
 }
 
 void DesktopWindow::Hide() { setVisible(false); }

@@ -71,6 +71,9 @@ public:
     bool Visible() const { return isVisible(); }
     void SetVisible(bool v);
     void Show();  // shows and brings to the front
+    // Shows a hidden window without taking the keyboard focus from the window the user is in; a
+    // shown one stays where it stands among the desktop's windows.
+    void ShowWithoutActivating();
     void Hide();
     // Blocks in a nested event loop until the window is closed or hidden; application-modal.
     void ShowModal();
@@ -147,10 +150,14 @@ private:
     // The control of that name (and index, when one is given) among the content's children.
     DesktopUIControl* ControlNamed(const QString& name, std::optional<int> index) const;
     void SetContentSize(QSize s);
+    // A window of fixed size taller than the screen shows what the screen holds of its content
+    // and scrolls the rest, on a screen it stands on whole.
+    void FitOnScreen();
     void FinishClose();
     void ApplyFlags();
 
     QWidget* content_;
+    class QScrollArea* scroller_ = nullptr;
     QMenuBar* qtMenuBar_ = nullptr;
     QPointer<DesktopMenuBar> menuBar_;
     std::vector<QPointer<QWidget>> children_;

@@ -152,8 +152,9 @@ void WAcrashWinClose(DesktopWindow* /*window*/) {}
 
 namespace {
 
-// A usual title bar's height, for a window the window system has not framed yet.
+// A usual title bar's height and border's width, for a window the window system has not framed yet.
 constexpr int kBarreTitre = 37;
+constexpr int kBordure = 2;
 
 void RePosSuiveur(QRect& follower, QMargins cadre, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain,
                   bool optionKey, int defaultLeft, int defaultTop) {
@@ -190,18 +191,50 @@ void RePosSuiveur(QRect& follower, QMargins cadre, const DesktopWindow* main, De
 
 }  // namespace
 
+namespace {
+
+// The height the window's layout gives its menu bar at that width.
+int MenuBarHeight(const QMenuBar* bar, int width) {
+    const int h = bar->heightForWidth(std::max(width, bar->minimumWidth()));
+    return h < 0 ? bar->sizeHint().height() : h;
+}
+
+}  // namespace
+
 QMargins Cadre(const DesktopWindow* window) {
     const QRect inner = window->geometry(), outer = window->frameGeometry();
     // The menu bar's room, even while the window's layout has not placed it yet.
     const QMenuBar* bar = window->QtMenuBar();
-    const int menu = std::max(window->Top() - inner.top(), bar ? bar->sizeHint().height() : 0);
-    return QMargins(inner.left() - outer.left(), std::max(inner.top() - outer.top(), kBarreTitre) + menu,
-                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const int menu = std::max(window->Top() - inner.top(), bar ? MenuBarHeight(bar, inner.width()) : 0);
+    return QMargins(std::max(inner.left() - outer.left(), kBordure),
+                    std::max(inner.top() - outer.top(), kBarreTitre) + menu,
+                    std::max(outer.right() - inner.right(), kBordure), std::max(outer.bottom() - inner.bottom(), kBordure));
 }
 
 QRect EcranDispo() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     return screens.isEmpty() ? QRect(0, 0, 1920, 1080) : screens.first()->availableGeometry();
+}
+
+QRect Encadrement(const DesktopWindow* window, const QRect& content) { return content.marginsAdded(Cadre(window)); }
+
+QRect Encadrement(const DesktopWindow* window) {
+    return Encadrement(window, QRect(window->Left(), window->Top(), window->Width(), window->Height()));
+}
+
+QRect BarreTitre(const DesktopWindow* window, const QRect& frame) {
+    return QRect(frame.left(), frame.top(), frame.width(), Cadre(window).top());
+}
+
+QPoint PlaceAupres(const DesktopWindow* main, const DesktopWindow* window, QSize size,
+                   const std::vector<QRect>& covered, const std::vector<QRect>& others) {
+    const QMargins cadre = Cadre(window);
+    const QRect frame = Encadrement(main);
+    std::vector<QRect> controls = covered, titleBars{BarreTitre(main, frame)};
+    controls.insert(controls.end(), others.begin(), others.end());
+    for (const QRect& o : others) titleBars.push_back(BarreTitre(main, o));
+    return PlaceAuxiliaire(frame, controls, size.grownBy(cadre), cadre.top(), titleBars, others, EcranDispo()) +
+           QPoint(cadre.left(), cadre.top());
 }
 
 QPoint SurEcran(const QRect& frame, const QRect& screen) {

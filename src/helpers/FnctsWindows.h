@@ -58,6 +58,17 @@ struct DecalageSuiveur {
 QMargins Cadre(const DesktopWindow* window);
 // The part of the first screen windows may take (the desktop's panels left out).
 QRect EcranDispo();
+// The frame of a window whose content stands at `content` and is framed like `window` (Cadre).
+QRect Encadrement(const DesktopWindow* window, const QRect& content);
+QRect Encadrement(const DesktopWindow* window);  // at its own place
+// The title bar of such a frame, its menu bar included.
+QRect BarreTitre(const DesktopWindow* window, const QRect& frame);
+// Where the content of `window`, at `size`, goes beside the main window (PlaceAuxiliaire): it
+// covers as little as it can of `covered` (parts of the main window) and of `others` (frames of
+// the other windows beside it, framed like the main window), none of their title bars, and puts
+// its own title bar over none of them.
+QPoint PlaceAupres(const DesktopWindow* main, const DesktopWindow* window, QSize size,
+                   const std::vector<QRect>& covered, const std::vector<QRect>& others);
 // The top left corner that puts `frame` on `screen`, title bar first: where it is when it fits,
 // else pulled in from the right and bottom edges, never past the left and top edges.
 QPoint SurEcran(const QRect& frame, const QRect& screen);

@@ -218,7 +218,11 @@ void WinLog::Event_Opening() {
     const QRect display = screen ? screen->availableGeometry() : QRect(0, 0, 32000, 32000);
     if (b[0] < display.left() || b[1] < display.top() + 68 || b[2] < 740 || b[3] < 300 ||
         display.right() + 1 < b[0] + b[2] || display.bottom() + 1 < b[1] + b[3]) {
-        b = {20, 68, 740, 500};
+        // Where the main window, in front during a run, hides as little of the list as the
+        // screen allows.
+        const class WinMain* m = WinMain();
+        const QPoint p = Fncts::PlaceAupres(m, this, QSize(740, 500), {Fncts::Encadrement(m)}, {});
+        b = {std::int16_t(p.x()), std::int16_t(p.y()), 740, 500};
     }
     SetLeft(b[0]);
     SetTop(b[1]);

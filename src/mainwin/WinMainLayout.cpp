@@ -24,6 +24,8 @@
 #include "texts/MenuBar1.h"
 
 #include <QColor>
+#include <QPainter>
+#include <QPolygonF>
 
 namespace {
 
@@ -88,6 +90,23 @@ DesktopSegmentedButton* toggle(QWidget* parent, const char* name, int left, int 
     s->setFocusPolicy(Qt::NoFocus);
     s->SetTabStop(false);
     return s;
+}
+
+// The batch window runs the marked configurations again and again: a clock face inside a
+// turning arrow, on a 16 by 16 grid.
+void DrawBatchPicture(QPainter& p, const QRectF& box, const QColor& ink) {
+    const double k = std::min(box.width(), box.height()) / 16.0;
+    p.translate(box.center() - QPointF(8 * k, 8 * k));
+    p.scale(k, k);
+    p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    // From twelve o'clock round to two, the gap at the top right.
+    p.drawArc(QRectF(2, 2.5, 12, 12), 90 * 16, 300 * 16);
+    p.drawLine(QPointF(8, 8.5), QPointF(8, 5));
+    p.drawLine(QPointF(8, 8.5), QPointF(10.5, 8.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({QPointF(11.5, 2.5), QPointF(8, 0.2), QPointF(8, 4.8)}));
 }
 
 Timer* timer(QObject* owner, const char* name, int period) {
@@ -293,7 +312,8 @@ void WinMain::_CreateControls1() {
     ScrollBarWM->SetMinimumValue(0);
     ScrollBarWM->SetMaximumValue(100);
     ScrollBarWM->SetValue(0);
-    ScrollBarWM->SetLineStep(1);
+    // A line of the wheel or of the bar's arrows moves the controls by a row, not a pixel.
+    ScrollBarWM->SetLineStep(20);
     ScrollBarWM->SetPageStep(200);
     ScrollBarWM->SetAllowLiveScrolling(true);
     ScrollBarWM->ValueChanged = [this] { ScrollBarWM_ValueChanged(); };
@@ -347,6 +367,7 @@ void WinMain::_CreateControls1() {
     SegButtAffLog->Pressed = [this](int s) { SegButtAffLog_Pressed(s); };
     SegButtAffBatch =
         toggle(w, "SegButtAffBatch", 472, 535, kRB, QStringLiteral("⎈"), Localisation::Btn_BatchSync());
+    SegButtAffBatch->SegmentAt(0).SetPicture(DrawBatchPicture);
     SegButtAffBatch->Pressed = [this](int s) { SegButtAffBatch_Pressed(s); };
 
     URLCnctVerMaJ = new URLConnection(this);

@@ -12,6 +12,8 @@
 #include "framework/MessageBox.h"
 #include "helpers/Fncts.h"
 
+#include <QApplication>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -99,7 +101,22 @@ void WinMain::RedimWin(bool init, std::int16_t ScrBarWMVal) {
             c->SetTop(c->Top() + delta);
         }
     }
-    AncScrBarWMVal = ScrBarWMVal;
+    // The set-up leaves the controls where they are, at the scroll value 0.
+    AncScrBarWMVal = init ? std::int16_t(0) : ScrBarWMVal;
 }
 
 void WinMain::ScrollBarWM_ValueChanged() { RedimWin(false, std::int16_t(ScrollBarWM->Value())); }
+
+// As over the bar itself: a notch of the wheel scrolls by the lines a notch stands for; a touchpad
+// scrolls by its own pixels.
+void WinMain::wheelEvent(QWheelEvent* e) {
+    if (!ScrollBarWM || !ScrollBarWM->Visible() || ScrollBarWM->MaximumValue() <= 0) {
+        DesktopWindow::wheelEvent(e);
+        return;
+    }
+    const int dy = e->pixelDelta().isNull()
+                       ? e->angleDelta().y() * QApplication::wheelScrollLines() * ScrollBarWM->LineStep() / 120
+                       : e->pixelDelta().y();
+    ScrollBarWM->SetValue(ScrollBarWM->Value() - dy);
+    e->accept();
+}

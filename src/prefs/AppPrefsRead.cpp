@@ -44,6 +44,8 @@ using prefs::ReadBool;
 
 // Larger than any file the program writes (101 blocks of short lines) by far.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+// The least of the main window a screen, however short, shows at once.
+constexpr int kMainHeightFloor = 120;
 
 enum class FileState { Missing, Read, Unreadable };
 
@@ -591,17 +593,22 @@ bool App::PrefsCharger() {
     const QPoint frame = Fncts::SurEcran(QRect(L, T, w.Width(), w.Height()).marginsAdded(cadre), Fncts::EcranDispo());
     w.SetLeft(frame.x() + cadre.left());
     w.SetTop(frame.y() + cadre.top());
-    if (!ChgWinMainWH || screen.height() - 40 < w.Height()) {
+    // A screen too short for the whole window shows the part it holds; the rest scrolls.
+    const int fits = std::max(kMainHeightFloor, Fncts::EcranDispo().height() - cadre.top() - cadre.bottom());
+    if (!ChgWinMainWH || screen.height() - 40 < w.Height() || fits < w.Height()) {
         W = std::int16_t(std::max(w.MinimumWidth(), std::min(w.MaximumWidth(), int(W))));
-        H = std::int16_t(std::max(w.MinimumHeight(), std::min(w.MaximumHeight(), int(H))));
+        H = std::int16_t(std::min(fits, std::max(w.MinimumHeight(), std::min(w.MaximumHeight(), int(H)))));
         w.RedimWin(true, std::int16_t(std::clamp(w.MaximumHeight() - int(H), 0, 32767)));
         w.SetWidth(W);
         w.SetHeight(H);
     }
-    // The batch window first: the settings window's own place keeps clear of it.
+    // The settings window first, clear of the batch window's place read when that one shows;
+    // the batch window then keeps clear of both, and leaves a place read over the settings
+    // window's for its own.
     SetBatchReglages(r.batchLu);
-    RePosWinBatch(false, !r.winBatchPlaceLue);
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
+    const QRect regl = Fncts::Encadrement(WinRegl());
+    RePosWinBatch(false, !r.winBatchPlaceLue || Fncts::Encadrement(&w, BatchReglages().Place).intersects(regl));
 
     bool result = false;
     if (r.committed == 0) {

@@ -1,13 +1,16 @@
 #include "BatchTestSupport.h"
 
 #include "app/Windows.h"
+#include "config/WinRegl.h"
 #include "framework/Color.h"
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopUIControl.h"
 #include "core/FolderItem.h"
 #include "core/KnownFolder.h"
 #include "log/WinLog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QGuiApplication>
@@ -858,16 +861,18 @@ TEST_F(BatchFixture, PlacementBesideTheMainWindow) {
     Fncts::AinitProg = false;
     w->SetLeft(20);
     w->SetTop(100);
-    const int screenWidth = QGuiApplication::screens().first()->geometry().width();
+    WinRegl()->RePosFenetr(false, true);
+    // Its own place covers neither the main window nor the settings window where the screen has
+    // room for the three side by side.
     b->RePosFenetr(false, true);
-    EXPECT_EQ(b->Left(), std::min(20 + w->Width() + 10, screenWidth - Fncts::Cadre(b).right() - b->Width()));
-    EXPECT_EQ(b->Top(), 100 + 636 - b->Height());
-    const int bl = b->Left();
+    EXPECT_FALSE(Fncts::Encadrement(b).intersects(Fncts::Encadrement(w)));
+    EXPECT_FALSE(Fncts::Encadrement(b).intersects(Fncts::Encadrement(WinRegl())));
+    const int bl = b->Left(), bt = b->Top();
     w->SetLeft(10);
     w->SetTop(105);
     b->RePosFenetr(true, false);
     EXPECT_EQ(b->Left(), bl - 10);
-    EXPECT_EQ(b->Top(), 105 + 636 - b->Height());
+    EXPECT_EQ(b->Top(), bt + 5);
     b->SetTop(10);
     b->RePosFenetr(false, false);
     EXPECT_EQ(b->Top() - Fncts::Cadre(b).top(), Fncts::EcranDispo().top());
@@ -921,6 +926,38 @@ TEST_F(BatchFixture, ScheduledBatchClosesTheLogWindowUnlessKept) {
     w->SegButtAffLog->SegmentAt(0).SetSelected(false);
     w->SegButtAffLog_Pressed(0);
     a.OuvLogLch = keep;
+}
+
+// A scheduled batch shows its rows in the log window without taking the keyboard from the window
+// the user is in, run after run: the shown log window stays where it stands.
+TEST_F(BatchFixture, ScheduledBatchLeavesTheFocusWhereItIs) {
+    App& a = app();
+    const bool keep = a.OuvLogLch, after = a.OuvLogApS;
+    a.OuvLogApS = true;
+    a.OuvLogLch = true;
+    // A log window an earlier test closed is gone before this one opens its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Tick(0, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        w->SegButtAffLog->SegmentAt(0).SetSelected(true);
+        w->SegButtAffLog_Pressed(0);
+        b->Show();
+        ASSERT_TRUE(testsupport::waitFor([&] { return b->isActiveWindow(); }, std::chrono::seconds(5)));
+        now = b->DateBatchSync.MSecsSinceEpoch() + 1;
+        b->TimerBatch_Action();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+        DesktopWindow* log = AppWindows().WinLog();
+        ASSERT_TRUE(testsupport::waitFor([&] { return log->Visible(); }, std::chrono::seconds(5)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), b);
+        EXPECT_NE(DesktopApplication::WindowAt(0), log);
+    }
+    w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+    w->SegButtAffLog_Pressed(0);
+    a.OuvLogLch = keep;
+    a.OuvLogApS = after;
 }
 
 // A click into the hour or minute field selects both digits, so what the user then types

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 std::vector<std::function<void()>>& AppStartedHooks() {
@@ -23,10 +24,18 @@ std::vector<std::function<void()>>& AppStartedHooks() {
 // the tests run once the event loop is up, then the application quits through its own path.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The started application gets data folders of its own, empty at each start: it never reads
     // or writes the account's preferences or Trash, and a run as root is no administrator launch.
     testsupport::TempDir data;
+    // The windows are tested on a screen that holds them whole, not the platform's 800 by 600;
+    // the tests of small screens name their own.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string(platform) == "offscreen") {
+        const std::string screens = data / "screens.json";
+        testsupport::writeFile(screens, "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1920, "
+                                        "\"height\": 1200, \"logicalDpi\": 96, \"dpr\": 1}]}\n");
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+    }
     setenv("XDG_DATA_HOME", (data / "home").c_str(), 1);
     setenv("XDG_DATA_DIRS", (data / "shared").c_str(), 1);
     // A test that starts this program again may hand it a preferences file to launch with.

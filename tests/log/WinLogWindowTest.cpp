@@ -9,6 +9,7 @@
 #include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
 #include "core/FolderItem.h"
+#include "helpers/FnctsWindows.h"
 #include "core/Timer.h"
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
@@ -36,6 +37,14 @@
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
+
+// The place a log window without a usable stored one takes: its designed size, clear of the main
+// window (the test screen has room beside it).
+bool DesignedBesideMain(const std::vector<std::int16_t>& b) {
+    const QRect main = Fncts::Encadrement(WinMain());
+    return b.size() == 4 && b[2] == 740 && b[3] == 500 &&
+           !Fncts::Encadrement(WinMain(), QRect(b[0], b[1], b[2], b[3])).intersects(main);
+}
 
 // Opening and closing touch the application's layout fields and the main window's log toggle.
 class LogOpenCloseTest : public LogWindowTest {
@@ -86,7 +95,7 @@ TEST_F(LogOpenCloseTest, OpeningFallsBackOnUnusableLayoutAndClosingStoresIt) {
     a.TampOpenLog = true;
     SetJournal({{QStringLiteral("Copier"), QStringLiteral("◊+"), QString(), QStringLiteral(":a"), QString(), QString()}});
     w->Event_Opening();
-    EXPECT_EQ(a.WinLogC, (std::vector<std::int16_t>{20, 68, 740, 500}));
+    EXPECT_TRUE(DesignedBesideMain(a.WinLogC));
     EXPECT_EQ(w->ListBoxLog->ColumnWidths(), QStringLiteral("22,40,30,40,*,40,*,0"));
     EXPECT_EQ(w->PopupTailleTextEdFldP->SelectedRowText(), QStringLiteral("11"));
     EXPECT_EQ(w->PopupEncodSrc->SelectedRowIndex(), 0);
@@ -531,12 +540,12 @@ TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedS
     EXPECT_EQ(w->Height(), 480);
     EXPECT_EQ(w->ListBoxLog->Height(), 480 - listMargin);
 
-    // A stored place that would put the window's bottom off the screen gives the designed one.
+    // A stored place that would put the window's bottom off the screen gives the default one.
     ASSERT_TRUE(w->Close());
     a.WinLogC = {20, 68, 740, std::int16_t(screen.height())};
     w = new class WinLog;
     w->Show();
-    EXPECT_EQ(a.WinLogC, (std::vector<std::int16_t>{20, 68, 740, 500}));
+    EXPECT_TRUE(DesignedBesideMain(a.WinLogC));
     EXPECT_TRUE(screen.contains(w->geometry()));
 }
 

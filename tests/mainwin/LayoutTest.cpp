@@ -6,7 +6,9 @@
 #include "core/Thread.h"
 #include "core/Timer.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPalette>
 #include <QImage>
 
 TEST(MainWinLayout, WindowIsFixedSize) {
@@ -59,6 +61,32 @@ TEST(MainWinLayout, MembersStartAtRest) {
     EXPECT_EQ(w->SegButtAffRegl->SegmentCount(), 1);
     EXPECT_EQ(w->SegButtAffLog->SegmentAt(0).Caption(), QStringLiteral("§"));
     EXPECT_EQ(w->LabBlockUI(0)->Name(), QStringLiteral("LabBlockUI"));
+}
+
+// The batch toggle shows a picture a person can make out, as large as a caption of its
+// neighbours, in light and in dark: not a speck of a glyph. Written four times enlarged as
+// batch-toggle-light.png and batch-toggle-dark.png for a look by eye.
+TEST(MainWinLayout, BatchTogglePictureIsLargeEnoughToRecognise) {
+    class WinMain* w = WinMain();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    dark.setColor(QPalette::ButtonText, QColor(225, 225, 225));
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        QApplication::setPalette(palette);
+        const QImage shot = w->SegButtAffBatch->grab().toImage();
+        EXPECT_TRUE(shot.scaled(shot.size() * 4).save(
+            QDir::current().filePath(QStringLiteral("batch-toggle-%1.png").arg(QLatin1String(scheme)))));
+        const int face = shot.pixelColor(shot.width() / 2, 5).lightness();
+        QRect ink;
+        // Inside the button's frame and its shading.
+        for (int y = 5; y < shot.height() - 5; ++y)
+            for (int x = 5; x < shot.width() - 5; ++x)
+                if (std::abs(shot.pixelColor(x, y).lightness() - face) > 100) ink |= QRect(x, y, 1, 1);
+        EXPECT_GE(ink.width(), 11) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        EXPECT_GE(ink.height(), 11) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    }
+    QApplication::setPalette(light);
 }
 
 // Writes mainwin.png (the window's content) to the working directory for a look by eye.

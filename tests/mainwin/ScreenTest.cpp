@@ -2,15 +2,25 @@
 // laptops and of a large display as well (tests/mainwin/CMakeLists.txt).
 #include "MainWinTestSupport.h"
 
+#include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "common/AppTestMain.h"
 #include "config/WinRegl.h"
+#include "dialogs/WinInfos.h"
+#include "dialogs/WinPrefs.h"
+#include "framework/DesktopScrollbar.h"
+#include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopUIControl.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -25,15 +35,33 @@ Framed FrameOf(const DesktopWindow* w) {
     return {frame, QRect(frame.left(), frame.top(), frame.width(), c.top())};
 }
 
-// The places start-up gave the main and settings windows, before any test moves them.
+// The places start-up gave the main, settings and batch windows and the log window's list,
+// before any test moves them.
 Framed g_main, g_settings;
+QRect g_batch;
 const OnAppStarted g_hook([] {
     g_main = FrameOf(WinMain());
     g_settings = FrameOf(WinRegl());
+    g_batch = Fncts::Encadrement(WinMain(), BatchReglages().Place);
 });
 
+// A notch of the wheel turned down, delivered to `target`: the window or scroll area the controls
+// under the pointer pass it up to (a test cannot make the event come from the device, and only
+// such an event travels up by itself).
+void Wheel(QWidget* target) {
+    QWheelEvent wheel(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+// Whether the screen holds a frame of `size` beside or below `main`, clear of it.
+bool RoomBesideOrBelow(const QRect& screen, const QRect& main, QSize size) {
+    return screen.right() - main.right() >= size.width() || main.left() - screen.left() >= size.width() ||
+           screen.bottom() - main.bottom() >= size.height();
+}
+
 // The windows as a person sees them on the screen: each title bar a dark band over its frame.
-void SaveScreen(const QRect& screen, const std::vector<DesktopWindow*>& windows) {
+void SaveScreen(const QRect& screen, const std::vector<DesktopWindow*>& windows, const QString& name = QStringLiteral("screen")) {
     QImage shot(screen.size(), QImage::Format_RGB32);
     shot.fill(QColor(90, 110, 130));
     QPainter p(&shot);
@@ -47,7 +75,7 @@ void SaveScreen(const QRect& screen, const std::vector<DesktopWindow*>& windows)
     }
     p.end();
     EXPECT_TRUE(shot.save(QDir::current().filePath(
-        QStringLiteral("screen-%1x%2.png").arg(screen.width()).arg(screen.height()))));
+        QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height()))));
 }
 
 }  // namespace
@@ -95,4 +123,117 @@ TEST(MainWinScreen, WindowsStandOnTheScreenBesideEachOther) {
     r->Show();
     SaveScreen(QGuiApplication::primaryScreen()->geometry(), {w, r});
     if (!wasVisible) r->Hide();
+}
+
+// Whatever part of the main window the screen leaves out can be brought into view, by the scroll
+// bar and by the wheel over the window's controls: the Synchronise button at its bottom included.
+TEST(MainWinScreen, BottomOfTheMainWindowScrollsIntoView) {
+    class WinMain* w = WinMain();
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    DesktopScrollbar* bar = w->ScrollBarWM;
+    const auto shown = [&] {
+        const QRect r(w->PushButtSync->Left(), w->PushButtSync->Top(), w->PushButtSync->Width(),
+                      w->PushButtSync->Height());
+        return QRect(0, 0, w->Width(), w->Height()).contains(r) && screen.contains(r.translated(w->Left(), w->Top()));
+    };
+    ASSERT_EQ(bar->Value(), 0);
+
+    bar->SetValue(bar->MaximumValue());
+    EXPECT_TRUE(shown());
+    bar->SetValue(0);
+    EXPECT_EQ(w->PushButtSync->Top(), 603);
+
+    // Notch by notch, as a person turns the wheel over the window.
+    for (int notch = 0; notch < 40 && !shown(); ++notch) Wheel(w);
+    EXPECT_TRUE(shown());
+    bar->SetValue(0);
+}
+
+// After a first launch the log window opens where the main window, in front during a run, hides
+// none of its list wherever the screen has room for that; and always with its title bar on the
+// screen.
+TEST(MainWinScreen, LogListBesideTheMainWindowAfterAFirstLaunch) {
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    class WinMain* w = WinMain();
+    ASSERT_FALSE(w->SegButtAffLog->SegmentAt(0).Selected());
+    ASSERT_EQ(app().WinLogC[0], -1);  // no stored place
+    w->SegButtAffLog->SegmentAt(0).SetSelected(true);
+    w->SegButtAffLog_Pressed(0);
+    DesktopWindow* log = AppWindows().WinLog();
+    ASSERT_TRUE(log->Visible());
+    const DesktopUIControl* list = log->Control(QStringLiteral("ListBoxLog"));
+    const QRect shown(log->Left() + list->Left(), log->Top() + list->Top(), list->Width(), list->Height());
+    const QRect frame = Fncts::Encadrement(log);
+    EXPECT_TRUE(screen.contains(Fncts::BarreTitre(log, frame)));
+    if (RoomBesideOrBelow(screen, g_main.frame, frame.size())) {
+        EXPECT_FALSE(shown.intersects(g_main.frame));
+    }
+    SaveScreen(QGuiApplication::primaryScreen()->geometry(), {w, log}, QStringLiteral("log"));
+    w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+    w->SegButtAffLog_Pressed(0);
+}
+
+// The batch window's place covers neither the main window nor the settings window where the
+// screen has room for the three.
+TEST(MainWinScreen, BatchWindowClearOfTheMainAndSettingsWindows) {
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    EXPECT_TRUE(screen.contains(g_batch.topLeft()));
+    EXPECT_LE(g_batch.bottom(), screen.bottom());  // its height fits the screen
+    const QRect both = g_main.frame.united(g_settings.frame);
+    if (RoomBesideOrBelow(screen, both, g_batch.size())) {
+        EXPECT_FALSE(g_batch.intersects(g_main.frame));
+        EXPECT_FALSE(g_batch.intersects(g_settings.frame));
+    }
+}
+
+// Every control of the other windows can be brought onto the screen: a window too tall for it
+// shows what it holds and scrolls the rest, by its bar and by the wheel.
+TEST(MainWinScreen, EveryControlOfTheOtherWindowsCanBeReached) {
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    class WinPrefs* prefs = WinPrefs();
+    class WinInfos* about = WinInfos();
+    DesktopWindow* batch = AppWindows().WinBatch();
+    const bool batchShown = batch->Visible();
+    const std::vector<DesktopWindow*> windows{prefs, about, WinRegl(), batch, AppWindows().WinLog()};
+    for (DesktopWindow* x : windows) {
+        SCOPED_TRACE(x->Title().toStdString());
+        x->Show();
+        QScrollArea* area = x->findChild<QScrollArea*>();
+        QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+        const auto visible = [&] {
+            const QWidget* view = area ? area->viewport() : x->Content();
+            return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).intersected(screen);
+        };
+        const auto reached = [&](const DesktopUIControl* c) {
+            return visible().contains(QRect(c->Widget()->mapToGlobal(QPoint(0, 0)), c->Widget()->size()));
+        };
+        for (const DesktopUIControl* c : x->Controls()) {
+            // The batch window's keyboard holder is an invisible canvas past its bottom edge.
+            if (!c->Visible() || c->Name() == QLatin1String("CanvFocus")) continue;
+            SCOPED_TRACE(c->Name().toStdString());
+            bool seen = reached(c);
+            if (bar && !seen) {
+                bar->setValue(bar->maximum());
+                seen = reached(c);
+                bar->setValue(0);
+            }
+            EXPECT_TRUE(seen);
+        }
+        if (bar) {
+            // The wheel over the window scrolls it as the bar does.
+            Wheel(area->viewport());
+            EXPECT_GT(bar->value(), 0);
+            bar->setValue(0);
+        }
+    }
+    SaveScreen(QGuiApplication::primaryScreen()->geometry(), {WinMain(), WinRegl(), batch, prefs}, QStringLiteral("windows"));
+    prefs->PushButtAnnuler_Pressed();
+    about->CloseWithoutAsking();
+    Fncts::DrapMenu = true;
+    if (!batchShown) batch->Hide();
+    WinRegl()->Hide();
 }

@@ -47,6 +47,28 @@ TEST_F(PrefsReadTest, NoFileGivesTheDefaults) {
     EXPECT_TRUE(Backups().empty());
 }
 
+// A batch window stored over the settings window (as an earlier version placed it) is placed
+// beside it again, clear of both it and the main window; a place clear of them is kept.
+TEST_F(PrefsReadTest, StackedBatchAndSettingsWindowsAreSetApart) {
+    const std::string golden = testsupport::readFile(PrefsDataDir() + "/golden.txt");
+    const std::string kept = "Fenetre WinBatch :@: 560,150,264,338\n";
+    const std::size_t at = golden.find(kept);
+    ASSERT_NE(at, std::string::npos);
+    for (const bool stacked : {true, false}) {
+        SCOPED_TRACE(stacked);
+        std::string file = golden;
+        if (stacked) file.replace(at, kept.size(), "Fenetre WinBatch :@: 110,130,264,338\n");
+        Load(file);
+        const QRect batch = Fncts::Encadrement(w, BatchReglages().Place);
+        EXPECT_FALSE(batch.intersects(Fncts::Encadrement(WinRegl())));
+        EXPECT_FALSE(batch.intersects(Fncts::Encadrement(w)));
+        EXPECT_EQ(BatchReglages().Place.height(), 338);
+        if (!stacked) {
+            EXPECT_EQ(BatchReglages().Place.topLeft(), QPoint(560, 150));
+        }
+    }
+}
+
 // The hand-written file: its settings and configurations are what the program holds after reading.
 TEST_F(PrefsReadTest, GoldenFileIsApplied) {
     EXPECT_FALSE(Load(testsupport::readFile(PrefsDataDir() + "/golden.txt")));

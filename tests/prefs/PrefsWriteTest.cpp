@@ -70,7 +70,7 @@ TEST_F(PrefsWriteTest, BatchSettingsAreWrittenTheSameWhetherTheWindowWasMadeOrNo
     w->SetLeft(ml);
     w->SetTop(mt);
     for (const Made made : {AfterReading, AfterMoving, Never}) EXPECT_EQ(written[made], written[BeforeReading]) << made;
-    const std::string moved = "\nFenetre WinBatch :@: 140,170,264,338\n";
+    const std::string moved = "\nFenetre WinBatch :@: 600,170,264,338\n";
     EXPECT_NE(written[Never].find(moved), std::string::npos);
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();

@@ -18,14 +18,18 @@ protected:
     }
 };
 
+// A refused prefix is named by its first refused character, or by the length rule: never by the
+// list of the ~140 accepted ones.
 TEST_F(DropZones, PrefixFieldAcceptsOnlyAllowedCharacters) {
     struct Case {
         QString typed;
         bool accepted;
+        QString refused;  // "" for the length rule
     };
-    const Case cases[] = {{"abc", true},      {" ab", true},     {"abcdefg", false}, {"a.b", false},
-                          {"a:b", false},     {"a/b", false},    {"a^", false},      {"a`", false},
-                          {"é", false},       {"   ", false},     {"", false},        {"\u2126", true}};
+    const Case cases[] = {{"abc", true, ""},   {" ab", true, ""},  {"abcdefg", false, ""}, {"a.b", false, "."},
+                          {"a:b", false, ":"}, {"a/b", false, "/"}, {"a^", false, "^"},    {"a`", false, "`"},
+                          {"é", false, "é"},   {"   ", false, ""},  {"", false, ""},       {"\u2126", true, ""}};
+    const QString mark = Localisation::InsertionMark();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         Fncts::AinitProg = false;
@@ -44,8 +48,9 @@ TEST_F(DropZones, PrefixFieldAcceptsOnlyAllowedCharacters) {
             EXPECT_EQ(w->EditFieldTrashBegin->Text(), QStringLiteral("x_"));
             EXPECT_EQ(beeps, 1);
             ASSERT_EQ(dialogs.size(), 1);
-            EXPECT_TRUE(dialogs[0].endsWith(QStringLiteral("◊€\uF8FF")));
-            EXPECT_TRUE(dialogs[0].contains(QStringLiteral("6")));
+            EXPECT_EQ(dialogs[0], c.refused.isEmpty() ? Localisation::Txt_NomHistLongueur().replace(mark, "6")
+                                                      : Localisation::Txt_NomHistCar().replace(mark, c.refused));
+            EXPECT_FALSE(dialogs[0].contains(QChar(0xF8FF)));
         }
     }
 }

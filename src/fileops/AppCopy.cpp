@@ -383,6 +383,13 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
+            // Checked under its final name: a file system may lose what a folder holds as it
+            // takes its name (FAT through FUSE does). The copy then stays as it is, failed.
+            const SourceRecord placed = failure ? SourceRecord() : SourceRecord::Take(rc.destFolder.Child(rc.name));
+            if (!failure && !rc.before.SameShape(placed)) {
+                RepFitemCp = CopyHelper::ErrCode(EIO);
+                failure = true;
+            }
             // Dated again once placed: a file system may date a file anew as it takes its name
             // (FAT through FUSE does), and a check of the date may be answered from a cache.
             if (!failure && !sourceIsFolder && rc.decHor == 0)
@@ -392,7 +399,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
             if (!failure) {
                 // A file system that holds no permissions gives its own to whatever it stores.
-                const ItemState copy = ItemState::Of(rc.destFolder.Child(rc.name).NativeBytes());
+                const ItemState& copy = placed.Top();
                 if (copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode)
                     CopyDroitsPerdus = copy.device;
             }

@@ -2,6 +2,7 @@
 
 #include "core/AccessList.h"
 #include "core/Exceptions.h"
+#include "core/FolderNames.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/RenameNoReplace.h"
@@ -114,15 +115,27 @@ bool SameCaseless(const QByteArray& a, const QByteArray& b) {
     return QString::compare(FromNative(a), FromNative(b), Qt::CaseInsensitive) == 0;
 }
 
+// Whether `to` names the item `from` names: the same inode, or, where inode numbers follow the
+// name looked up (FAT through FUSE), a listing that holds `from` and nothing named `to` exactly.
+bool OneItemUnderBothNames(int dir, const QByteArray& from, const QByteArray& to) {
+    struct stat a, b;
+    if (::fstatat(dir, from.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(dir, to.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 || a.st_dev != b.st_dev)
+        return false;
+    if (a.st_ino == b.st_ino) return true;
+    const Fd listed(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<QByteArray> names;
+    if (!listed.ok() || ReadFolderNames(listed.get(), names) != 0) return false;
+    return std::find(names.begin(), names.end(), to) == names.end() &&
+           std::find(names.begin(), names.end(), from) != names.end();
+}
+
 // A rename that also changes only the case of a name: on a case-insensitive file system the
 // new name finds the item itself, so it goes through a temporary name.
 int RenameInFolder(int dir, const QByteArray& from, const QByteArray& to) {
     int err = RenameNoReplace(dir, from.constData(), dir, to.constData());
     if (err != EEXIST || !SameCaseless(from, to)) return err;
-    struct stat a, b;
-    if (::fstatat(dir, from.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstatat(dir, to.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
-        return EEXIST;
+    if (!OneItemUnderBothNames(dir, from, to)) return EEXIST;
     const QByteArray temp = TemporaryName::Make();
     if ((err = RenameNoReplace(dir, from.constData(), dir, temp.constData())) != 0) return err;
     if ((err = RenameNoReplace(dir, temp.constData(), dir, to.constData())) != 0) {

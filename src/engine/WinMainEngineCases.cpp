@@ -104,6 +104,16 @@ void SyncLevel::CaseRename() {
         C[ic].name = NomS;
         NomC = NomS;
     }
+    if (done && C[ic].isDoss) {
+        // Where folders are renamed item by item the folder under the new name is another one:
+        // it is the one walked, and what was read ahead of the former one is dropped.
+        C[ic].state = ItemState::Of(FitemC.Item().NativeBytes());
+        for (Ahead& a : ahead) {
+            if (a.index != is || !a.jobC) continue;
+            if (Pool) Pool->Cancel(a.jobC);
+            a.jobC = nullptr;
+        }
+    }
     Line((done ? Sym(1) : Sym(2)) + Sym(9), ExtRule(S[is].ext, C[ic].ext), TextOfS(FitemS),
          Sym(11), oldPath, Finding(FitemS, FitemC));
 }

@@ -429,6 +429,13 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
+            // Checked under its final name: a file system may lose what a folder holds as it
+            // takes its name (FAT through FUSE does). The copy then stays as it is, failed.
+            const SourceRecord placed = failure ? SourceRecord() : SourceRecord::Take(rc.destFolder.Child(rc.name));
+            if (!failure && !rc.before.SameShape(placed)) {
+                RepFitemCp = CopyHelper::ErrCode(EIO);
+                failure = true;
+            }
             // Dated again once placed: a file system may date a file anew as it takes its name
             // (FAT through FUSE does), and a check of the date may be answered from a cache.
             if (!failure && !sourceIsFolder && rc.decHor == 0)
@@ -439,7 +446,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             if (!failure) {
                 // A file system that holds no permissions gives its own to whatever it stores; one
                 // that holds no access lists made the copy go without them.
-                const ItemState copy = ItemState::Of(rc.destFolder.Child(rc.name).NativeBytes());
+                const ItemState& copy = placed.Top();
                 const bool listsLost = copy.present && AccessList::TakeLost(dev_t(copy.device));
                 if (listsLost || (copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode))
                     CopyDroitsPerdus = copy.device;

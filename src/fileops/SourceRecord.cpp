@@ -1,17 +1,16 @@
 #include "fileops/SourceRecord.h"
 
+#include "core/FolderNames.h"
 #include "core/TemporaryName.h"
 
 #include <QCryptographicHash>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,29 +22,22 @@ void AddState(QCryptographicHash& hash, const ItemState& s) {
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
 }
 
-// Adds every item below the open folder `dir`, names in byte order, to the digest. Returns 0
+// What a copy must hold alike: the kind and, but for a folder (whose size is its file
+// system's own), the size.
+void AddShape(QCryptographicHash& hash, const ItemState& s) {
+    const std::int64_t fields[] = {std::int64_t(s.kind), s.kind == S_IFDIR ? 0 : s.size};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
+}
+
+// Adds every item below the open folder `dir`, names in byte order, to the digests. Returns 0
 // or the errno that kept part of the tree from being read.
-int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& hash) {
+int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& hash, QCryptographicHash& shape) {
     if (depth >= FolderItem::MaximumDepth) return ELOOP;
-    const int own = ::dup(dir);
-    if (own < 0) return errno;
-    DIR* d = ::fdopendir(own);
-    if (!d) {
-        const int err = errno;
-        ::close(own);
-        return err;
-    }
     std::vector<QByteArray> names;
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
-        // What the copy leaves out, and nothing more: a user's item named like ours is copied.
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && !TemporaryName::Ours(e->d_name))
-            names.emplace_back(e->d_name);
-        errno = 0;
-    }
-    const int readError = errno;
-    ::closedir(d);
-    if (readError != 0) return readError;
+    if (const int err = ReadFolderNames(dir, names)) return err;
+    // What the copy leaves out, and nothing more: a user's item named like ours is copied.
+    const auto ours = [](const QByteArray& n) { return TemporaryName::Ours(n.constData()); };
+    names.erase(std::remove_if(names.begin(), names.end(), ours), names.end());
     std::sort(names.begin(), names.end());
     for (const QByteArray& name : names) {
         const ItemState s = ItemState::At(dir, name.constData());
@@ -53,10 +45,13 @@ int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& h
         hash.addData(name);
         hash.addData(QByteArrayView("\0", 1));
         AddState(hash, s);
+        shape.addData(name);
+        shape.addData(QByteArrayView("\0", 1));
+        AddShape(shape, s);
         if (s.kind != S_IFDIR || s.device != topDevice) continue;
         const int sub = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) return errno;
-        const int err = AddFolder(sub, topDevice, depth + 1, hash);
+        const int err = AddFolder(sub, topDevice, depth + 1, hash, shape);
         ::close(sub);
         if (err != 0) return err;
     }
@@ -78,13 +73,19 @@ SourceRecord SourceRecord::Take(const FolderItem& item) {
         r.error_ = errno;
         return r;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    r.error_ = AddFolder(fd, r.top_.device, 0, hash);
+    QCryptographicHash hash(QCryptographicHash::Sha256), shape(QCryptographicHash::Sha256);
+    r.error_ = AddFolder(fd, r.top_.device, 0, hash, shape);
     ::close(fd);
     r.digest_ = hash.result();
+    r.shape_ = shape.result();
     return r;
 }
 
 bool SourceRecord::Matches(const SourceRecord& later) const {
     return Valid() && later.Valid() && top_.Unchanged(later.top_) && digest_ == later.digest_;
+}
+
+bool SourceRecord::SameShape(const SourceRecord& copy) const {
+    return Valid() && copy.Valid() && top_.kind == copy.top_.kind &&
+           (top_.kind == S_IFDIR || top_.size == copy.top_.size) && shape_ == copy.shape_;
 }

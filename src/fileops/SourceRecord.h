@@ -21,6 +21,9 @@ public:
     const ItemState& Top() const { return top_; }
     // Both records are valid and nothing recorded differs.
     bool Matches(const SourceRecord& later) const;
+    // Both records are valid and hold the same names, kinds and sizes (a folder's own size
+    // aside): a copy is checked against its source's record with it.
+    bool SameShape(const SourceRecord& copy) const;
 
     // Runs once a copy has been written, before its source is checked and the copy placed;
     // empty in the program. Tests change the world at that point through it.
@@ -29,5 +32,6 @@ public:
 private:
     ItemState top_;
     QByteArray digest_;
+    QByteArray shape_;
     int error_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include <QProcess>
 #include <algorithm>
@@ -459,39 +460,56 @@ TEST_F(FolderItemTest, LnkFilesAreAliasesOnlyWhenAsked) {
 }
 
 // Renames and moves, of a file, a folder and a link, never replace an item whatever the file
-// system refuses: without the flag, without hard links, or both (FAT through FUSE).
+// system refuses: without the flag, without hard links, or both (FAT through FUSE, which also
+// empties a folder it renames: the folder keeps its items all the same).
 TEST_F(FolderItemTest, RenamesNeverReplaceWhateverTheFileSystemRefuses) {
     struct Case {
-        bool refuseFlag, refuseLinks;
+        bool refuseFlag, refuseLinks, emptiesFolders;
     };
-    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, false},
+                         Case{true, true, true}, Case{false, false, true}}) {
         for (const char* kind : {"file", "folder", "link"}) {
-            SCOPED_TRACE(std::string(kind) + (c.refuseFlag ? " no flag" : "") + (c.refuseLinks ? " no links" : ""));
+            SCOPED_TRACE(std::string(kind) + (c.refuseFlag ? " no flag" : "") + (c.refuseLinks ? " no links" : "") +
+                         (c.emptiesFolders ? " renamed folders emptied" : ""));
             TempDir t;
             const std::string a = t / "a";
+            const bool folder = std::strcmp(kind, "folder") == 0;
             if (std::strcmp(kind, "file") == 0) writeFile(a, "mine");
-            else if (std::strcmp(kind, "folder") == 0) writeFile(a + "/inner", "mine");
+            else if (folder) writeFile(a + "/sub/inner", "mine");
             else ASSERT_EQ(::symlink("target", a.c_str()), 0);
             writeFile(t / "taken", "other");
             writeFile(t / "into/taken2", "other");
             testsupport::RenameRefusals refusals(c.refuseFlag, c.refuseLinks);
+            std::optional<testsupport::FolderRenamesLoseContents> emptying;
+            if (c.emptiesFolders) emptying.emplace();
+            const auto kept = [&](const std::string& at) {
+                if (folder) {
+                    EXPECT_EQ(readFile(at + "/sub/inner"), "mine") << at;
+                }
+            };
 
             FolderItem item = Item(a);
             EXPECT_EQ(ErrnoOf([&] { item.SetName(QStringLiteral("taken")); }), EEXIST);
             EXPECT_EQ(readFile(t / "taken"), "other");
+            kept(a);
             ASSERT_EQ(ErrnoOf([&] { item.SetName(QStringLiteral("b")); }), 0);
             EXPECT_FALSE(onDisk(a));
             ASSERT_TRUE(onDisk(t / "b"));
+            kept(t / "b");
             ASSERT_EQ(ErrnoOf([&] { item.SetName(QStringLiteral("B")); }), 0);  // a change of case only
             ASSERT_TRUE(onDisk(t / "B"));
+            kept(t / "B");
             ASSERT_EQ(ErrnoOf([&] { Item(t / "B").MoveTo(Item(t / "into")); }), 0);
             EXPECT_TRUE(onDisk(t / "into/B"));
             EXPECT_FALSE(onDisk(t / "B"));
+            kept(t / "into/B");
             ASSERT_EQ(ErrnoOf([&] { Item(t / "into/taken2").SetName(QStringLiteral("B")); }), EEXIST);
             EXPECT_EQ(readFile(t / "into/taken2"), "other");
+            kept(t / "into/B");
             // A copy takes its final name the same way.
             ASSERT_EQ(ErrnoOf([&] { Item(t / "into/B").CopyTo(Item(t.path())); }), 0);
             EXPECT_TRUE(onDisk(t / "B"));
+            kept(t / "B");
             EXPECT_EQ(ErrnoOf([&] { Item(t / "into/B").CopyTo(Item(t.path())); }), EEXIST);
             EXPECT_EQ(testsupport::rawNames(t.path()), (std::set<std::string>{"B", "into", "taken"}));
         }

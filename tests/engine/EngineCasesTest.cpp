@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "engine/SyncLevel.h"
+#include "common/HostileWorld.h"
 #include "core/Exceptions.h"
 #include "system/IconPositions.h"
 
@@ -517,6 +518,24 @@ TEST_F(EngineTest, FolderCaseRenameBeforeItsContents) {
         EXPECT_EQ(w::NbErrRemplAnc(), 0u);
         EXPECT_FALSE(Fncts::ArretUrg);
     }
+}
+
+// Where folders are renamed item by item (FAT through FUSE), the folder renamed to the source's
+// case is another folder than the one listed: it is walked all the same, and keeps what only
+// the target held.
+TEST_F(EngineTest, FolderCaseRenamedItemByItem) {
+    writeFile(src + "/Photos/a.txt", "a");
+    writeFile(cib + "/photos/only.txt", "only");
+    w::ThRenomCass() = true;
+    {
+        const testsupport::FolderRenamesLoseContents emptied;
+        EXPECT_EQ(Run(), QString());
+    }
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"Photos"});
+    EXPECT_EQ(readFile(cib + "/Photos/only.txt"), "only");
+    EXPECT_EQ(readFile(cib + "/Photos/a.txt"), "a");
+    EXPECT_EQ(readFile(src + "/Photos/only.txt"), "only");
 }
 
 // Rules of the top level only: the trash folders' names, on both sides, and, with "ignored

@@ -4,6 +4,7 @@
 #include "common/AccessLists.h"
 #include "common/FatImage.h"
 #include "system/MountTable.h"
+#include "system/Trash.h"
 #include "texts/Localisation.h"
 
 #include <fcntl.h>
@@ -261,8 +262,9 @@ TEST_F(OddFileSystemTest, DatesFatCannotHoldAreNoChange) {
     }
 }
 
-// A FAT image mounted through FUSE, as a USB stick: the first run copies every file, the second
-// has nothing to do. (fusefat empties a folder it renames, so folders are left to the refusals above.)
+// A FAT image mounted through FUSE, as a USB stick. Needs root, the FUSE device and the fusefat
+// and dosfstools programs. fusefat empties a folder it renames: folders must arrive whole all
+// the same.
 class FatImageTest : public OddFileSystemTest {
 protected:
     void SetUp() override {
@@ -273,6 +275,9 @@ protected:
         mount = image->Folder();
     }
     void TearDown() override {
+        // Whatever happened, the image is let go before its folder is removed (a trash used
+        // there is held open until then).
+        Trash::ForgetOpened();
         image.reset();
         OddFileSystemTest::TearDown();
     }
@@ -280,12 +285,17 @@ protected:
     std::string mount;
 };
 
+// The first run copies every file and folder tree whole, the second has nothing to do.
 TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {
     w::MemMargeTps() = 0;
     for (int i = 0; i < 12; ++i) {
         writeFile(src + "/f" + std::to_string(i) + ".txt", std::string(size_t(i) * 1000, 'x'));
         SetDate(src + "/f" + std::to_string(i) + ".txt", 1700000001 + i, 123456789);
     }
+    writeFile(src + "/D/in.txt", "in");
+    writeFile(src + "/D/E/deep.txt", std::string(5000, 'd'));
+    fs::create_directories(src + "/D/empty");
+    SetDate(src + "/D/in.txt", 1700000001, 500000000);
     for (const int method : {0, 1, 2, 3}) {
         SCOPED_TRACE(method);
         cib = mount + "/C" + std::to_string(method);
@@ -297,9 +307,13 @@ TEST_F(FatImageTest, FirstRunCopiesEveryItemAndTheSecondIsQuiet) {
         ASSERT_EQ(RunOnWorkerStack(), QString());
         const std::vector<QString> first = Lines();
         EXPECT_EQ(w::NbErrRemplAnc(), 0u);
-        ASSERT_EQ(first.size(), 13u) << Joined(first);  // 12 copies and the permissions line
+        ASSERT_EQ(first.size(), 14u) << Joined(first);  // 13 copies and the permissions line
         EXPECT_EQ(first[1], PermissionsLine(cib));
         EXPECT_EQ(readFile(cib + "/f11.txt"), std::string(11000, 'x'));
+        EXPECT_EQ(testsupport::rawNames(cib + "/D"), (std::set<std::string>{"E", "empty", "in.txt"}));
+        EXPECT_EQ(readFile(cib + "/D/in.txt"), "in");
+        EXPECT_EQ(readFile(cib + "/D/E/deep.txt"), std::string(5000, 'd'));
+        EXPECT_TRUE(testsupport::rawNames(cib + "/D/empty").empty());
 
         w::VolsSansDroits().clear();
         ClearJournal();
@@ -333,6 +347,49 @@ TEST_F(FatImageTest, ADateBefore1980IsCopiedOnceAndNeverCopiedBack) {
         }
         EXPECT_EQ(Stat(src + "/old.txt").st_mtim.tv_sec, may1975);
     }
+}
+
+// "Source replaces target": a folder only the target holds goes to the volume's trash with
+// everything in it.
+TEST_F(FatImageTest, AFolderGoesToTheTrashWithItsItems) {
+    w::MemMargeTps() = 0;
+    w::ThRdGrpSyncMode() = 2;
+    cib = mount + "/C";
+    writeFile(src + "/keep.txt", "k");
+    writeFile(cib + "/keep.txt", "k");
+    writeFile(cib + "/Old/f.txt", "f");
+    writeFile(cib + "/Old/sub/g.txt", "g");
+    SetDate(src + "/keep.txt", 1700000000);
+    SetDate(cib + "/keep.txt", 1700000000);
+    const std::string trash = mount + "/.Trash-0";
+    w::DossCibTrash() = FolderItem(QString::fromStdString(trash));
+    ASSERT_EQ(RunOnWorkerStack(), QString());
+    w::DossCibTrash() = FolderItem();
+    ASSERT_EQ(Lines().size(), 1u) << Joined(Lines());
+    EXPECT_TRUE(Lines()[0].contains(QString::fromUtf8("|•-|"))) << Joined(Lines());
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    EXPECT_FALSE(testsupport::onDisk(cib + "/Old"));
+    EXPECT_EQ(readFile(trash + "/files/Old/f.txt"), "f");
+    EXPECT_EQ(readFile(trash + "/files/Old/sub/g.txt"), "g");
+    EXPECT_TRUE(testsupport::onDisk(trash + "/info/Old.trashinfo"));
+}
+
+// Two-way, a target folder renamed to the source's letter case keeps what only it holds.
+TEST_F(FatImageTest, ACaseRenamedFolderKeepsItsItems) {
+    w::MemMargeTps() = 0;
+    w::ThRenomCass() = true;
+    cib = mount + "/C";
+    writeFile(src + "/Docs/a.txt", "a");
+    writeFile(cib + "/docs/a.txt", "a");
+    writeFile(cib + "/docs/only.txt", "only");
+    SetDate(src + "/Docs/a.txt", 1700000000);
+    SetDate(cib + "/docs/a.txt", 1700000000);
+    ASSERT_EQ(RunOnWorkerStack(), QString());
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Joined(Lines());
+    EXPECT_EQ(testsupport::rawNames(cib), std::set<std::string>{"Docs"});
+    EXPECT_EQ(testsupport::rawNames(cib + "/Docs"), (std::set<std::string>{"a.txt", "only.txt"}));
+    EXPECT_EQ(readFile(cib + "/Docs/only.txt"), "only");
+    EXPECT_EQ(readFile(src + "/Docs/only.txt"), "only");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include "core/NativeName.h"
 #include "core/Shell.h"
 #include "core/Thread.h"
+#include "fileops/SourceRecord.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 
 using testsupport::onDisk;
 using testsupport::rawNames;
@@ -129,6 +131,26 @@ TEST_F(CopyTest, FailuresGiveTheirCodesAndOnlyDoubtfulOnesStop) {
         EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
         EXPECT_TRUE(Fncts::ArretUrg.load());
         EXPECT_EQ(app().RepFitemCp, QString());
+    }
+}
+
+// A copy is checked under its final name: one found short of an item its source holds (as a
+// file system that loses a folder's items as it renames it leaves it) fails, never said done.
+TEST_F(CopyTest, ACopyFoundShortUnderItsFinalNameFails) {
+    for (const int method : {0, 1, 3}) {
+        SCOPED_TRACE(method);
+        Fncts::ArretUrg = false;
+        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(tmp / "dst"))
+                if (e.path().filename() == "b.txt") std::filesystem::remove(e.path());
+        };
+        const bool failed = CopyOnMain(F("src/Dir"), "", {}, method);
+        SourceRecord::OnCopyWritten = {};
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        EXPECT_FALSE(onDisk(tmp / "dst/Dir/a/b.txt"));
+        std::filesystem::remove_all(tmp / "dst/Dir");
+        ExpectDestination({});
     }
 }
 

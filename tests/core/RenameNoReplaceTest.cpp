@@ -1,0 +1,156 @@
+#include "core/RenameNoReplace.h"
+
+#include "common/HostileWorld.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+using testsupport::onDisk;
+using testsupport::rawNames;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+void SetTimes(const std::string& p, time_t seconds, long nsec) {
+    const struct timespec t[2] = {{seconds, 0}, {seconds, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+ino_t Inode(const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_ino;
+}
+
+// Every item below a folder (itself as ""): mode, modification date and content.
+using Tree = std::map<std::string, std::tuple<mode_t, time_t, long, std::string>>;
+Tree TreeOf(const std::string& top, const std::string& rel = "") {
+    const std::string path = rel.empty() ? top : top + "/" + rel;
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    Tree tree;
+    tree[rel] = {st.st_mode, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                 S_ISREG(st.st_mode) ? testsupport::readFile(path) : std::string()};
+    if (S_ISDIR(st.st_mode))
+        for (const std::string& name : rawNames(path)) tree.merge(TreeOf(top, rel.empty() ? name : rel + "/" + name));
+    return tree;
+}
+
+// A folder with files, a sub-folder and an empty one, with modes and dates of their own.
+void MakeTree(const std::string& a) {
+    writeFile(a + "/f.txt", "f");
+    writeFile(a + "/sub/g.txt", "g");
+    ASSERT_EQ(::mkdir((a + "/empty").c_str(), 0705), 0);
+    ASSERT_EQ(::chmod((a + "/f.txt").c_str(), 0640), 0);
+    ASSERT_EQ(::chmod((a + "/sub").c_str(), 0750), 0);
+    SetTimes(a + "/f.txt", 1700000001, 123456789);
+    SetTimes(a + "/sub/g.txt", 1700000003, 0);
+    SetTimes(a + "/sub", 1700000005, 5);
+    SetTimes(a + "/empty", 1700000007, 7);
+    SetTimes(a, 1700000009, 9);
+}
+
+int Rename(const std::string& from, const std::string& to) {
+    return RenameNoReplace(QByteArray::fromStdString(from), QByteArray::fromStdString(to));
+}
+
+// Counts the folders renamed as a whole, emptying them or not.
+struct CountedFolderRenames {
+    static inline std::atomic<int> count{0};
+    explicit CountedFolderRenames(bool empties) {
+        count = 0;
+        if (empties) {
+            SetFolderRenameStepForTests([](int dir, const char* name) {
+                ++count;
+                testsupport::EmptyRenamedFolder(dir, name);
+            });
+        } else {
+            SetFolderRenameStepForTests([](int, const char*) { ++count; });
+        }
+    }
+    ~CountedFolderRenames() { SetFolderRenameStepForTests({}); }
+};
+
+}  // namespace
+
+// Each volume is probed once, by a scratch folder: where a renamed folder keeps its items a
+// folder is renamed whole; where it loses them, item by item, with every mode, date and content.
+TEST(RenameNoReplace, FoldersAreRenamedWholeOnlyWhereTheProbeShowsItSound) {
+    for (const bool empties : {false, true}) {
+        SCOPED_TRACE(empties ? "renamed folders emptied" : "renamed folders kept");
+        TempDir t;
+        MakeTree(t / "a");
+        MakeTree(t / "x");
+        const Tree before = TreeOf(t / "a");
+        const ino_t inode = Inode(t / "a");
+        const CountedFolderRenames counted(empties);
+
+        ASSERT_EQ(Rename(t / "a", t / "b"), 0);
+        EXPECT_EQ(TreeOf(t / "b"), before);
+        EXPECT_EQ(Inode(t / "b") == inode, !empties);
+        EXPECT_EQ(counted.count, empties ? 1 : 2);  // the probe's, then this one's
+        // Asked once: the next folder renamed on the volume is not probed again.
+        ASSERT_EQ(Rename(t / "x", t / "b/x"), 0);
+        EXPECT_EQ(TreeOf(t / "b/x"), before);
+        EXPECT_EQ(counted.count, empties ? 1 : 3);
+        // A file is renamed as it always was.
+        ASSERT_EQ(Rename(t / "b/f.txt", t / "b/h.txt"), 0);
+        EXPECT_EQ(counted.count, empties ? 1 : 3);
+        EXPECT_EQ(rawNames(t.path()), std::set<std::string>{"b"});  // no scratch item left
+    }
+}
+
+// A folder never lands over an item, and a move that fails midway puts back what it moved.
+TEST(RenameNoReplace, AFolderMovedItemByItemIsAllOrNothing) {
+    TempDir t;
+    MakeTree(t / "a");
+    writeFile(t / "a/z/locked/in.txt", "in");
+    writeFile(t / "taken/keep.txt", "keep");
+    const testsupport::FolderRenamesLoseContents emptied;
+    const Tree before = TreeOf(t / "a"), taken = TreeOf(t / "taken");
+
+    EXPECT_EQ(Rename(t / "a", t / "taken"), EEXIST);
+    EXPECT_EQ(TreeOf(t / "taken"), taken);
+    int err = 0;
+    {
+        // f.txt, empty/ and sub/ are moved before the folder that cannot be read is met.
+        testsupport::Unprivileged nobody(t.path(), t / "a/z/locked");
+        err = Rename(t / "a", t / "b");
+    }
+    EXPECT_EQ(err, EACCES);
+    EXPECT_FALSE(onDisk(t / "b"));
+    EXPECT_EQ(TreeOf(t / "a"), before);
+    EXPECT_EQ(rawNames(t.path()), (std::set<std::string>{"a", "taken"}));
+}
+
+// The worker and the copy threads rename at once: every folder keeps its items.
+TEST(RenameNoReplace, FoldersRenamedFromSeveralThreadsAtOnce) {
+    TempDir t;
+    constexpr int kThreads = 4;
+    for (int i = 0; i < kThreads; ++i) MakeTree(t / ("a" + std::to_string(i)));
+    const Tree before = TreeOf(t / "a0");
+    const testsupport::FolderRenamesLoseContents emptied;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            const std::string a = t / ("a" + std::to_string(i)), b = t / ("b" + std::to_string(i));
+            for (int round = 0; round < 3; ++round)
+                if (Rename(a, b) != 0 || Rename(b, a) != 0) ++failures;
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(failures, 0);
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(TreeOf(t / ("a" + std::to_string(i))), before) << i;
+}

@@ -256,7 +256,7 @@ void DesktopWindow::FitOnScreen() {
         scroller_ = new QScrollArea(this);
         scroller_->setFrameShape(QFrame::NoFrame);
         scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        layout()->replaceWidget(content_, scroller_);
+        delete layout()->replaceWidget(content_, scroller_);  // the content's old item is ours to free
         scroller_->setWidget(content_);
     }
     const bool scrolls = contentSize_.height() > holds;

@@ -1,5 +1,7 @@
 #include "system/CopyHelper.h"
 
+#include "core/FolderNames.h"
+
 #include "core/AccessList.h"
 #include "core/FolderItem.h"
 #include "core/NativeName.h"
@@ -55,25 +57,6 @@ QByteArray LinkText(int dir, const char* name, off_t size) {
     return n < 0 || n >= text.size() ? QByteArray() : text.left(n);
 }
 
-// The names of the folder fd holds, as it lists them; false when it cannot be listed whole.
-bool ListNames(int fd, std::vector<QByteArray>& names) {
-    const int listFd = dup(fd);
-    DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
-    if (!dir) {
-        if (listFd >= 0) close(listFd);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* e = readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-        errno = 0;
-    }
-    const bool whole = errno == 0;
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return whole;
-}
-
 // A copy that could not keep an access list of its source (cp says so, and goes on) leaves its
 // group only what the list's own group entry allowed; false when that cannot be done.
 bool NarrowLostAccessList(int sourceDir, const char* source, int copyDir, const char* copy, const struct stat& c) {
@@ -121,7 +104,8 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, c
     const int sd = openat(sourceDir, source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int cd = openat(copyDir, copy, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::vector<QByteArray> names, copied;
-    bool same = sd >= 0 && cd >= 0 && ListNames(sd, names) && ListNames(cd, copied);
+    bool same = sd >= 0 && cd >= 0 && ReadFolderNames(sd, names) == 0 && ReadFolderNames(cd, copied) == 0;
+    std::sort(copied.begin(), copied.end());
     for (const QByteArray& name : names) {
         if (!same) break;
         same = std::binary_search(copied.begin(), copied.end(), name) &&

@@ -136,9 +136,11 @@ FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const
                         break;
                     case 3: {
                         if (PerUserTrashUsable(vol)) {
-                            const TrashLocation loc = Trash::VolumeTrash(volRoot, interactive);
+                            // Made by the first item that goes in: a run that deletes nothing leaves
+                            // no empty trash at the volume's root.
+                            const TrashLocation loc = Trash::VolumeTrash(volRoot, false);
                             ceTrash = FolderItem(Join(volRoot, QStringLiteral(".Trash-") + QString::number(::getuid())));
-                            if (loc.IsNil())
+                            if (loc.IsNil() || (interactive && !Trash::WhyNotMakeable(loc).isEmpty()))
                                 failure = true;
                             else
                                 ceTrash = FolderItem(loc.root);

@@ -361,6 +361,15 @@ TrashLocation Trash::VolumeTrash(const QString& topdirIn, bool create, QString* 
     return TrashLocation{TrashLocation::VolumeUser, own, topdir};
 }
 
+QString Trash::WhyNotMakeable(const TrashLocation& trash) {
+    if (Exists(trash.root)) return QString();
+    const QString parent = ParentOf(trash.root);
+    if (::access(N(parent).constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("cannot create %1: %2").arg(trash.root, QString::fromLocal8Bit(strerror(errno)));
+    }
+    return QString();
+}
+
 TrashLocation Trash::ForItem(const QString& path, bool create, QString* reason) {
     dev_t itemDevice = 0, homeDevice = 0;
     const QString parent = ParentOf(path);

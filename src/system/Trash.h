@@ -36,6 +36,10 @@ public:
     // the user and not writable by others; created ones get mode 0700.
     static TrashLocation VolumeTrash(const QString& topdir, bool create, QString* reason = nullptr);
 
+    // "" when the trash folder exists or its first use can make it (the folder that would hold it
+    // lets the user write), else why not. Nothing is made.
+    static QString WhyNotMakeable(const TrashLocation& trash);
+
     // "#recycle" then "@Recycle" at a share's top: the first real folder the user may
     // write into. Nil when neither is.
     static TrashLocation RecycleFolder(const QString& topdir, QString* reason = nullptr);

@@ -102,10 +102,30 @@ TEST_F(TrashChoiceTest, OnAnotherVolume) {
         a.IndAmovTrash = c.amov;
         EXPECT_EQ(Choose("vol/side", true), QString::fromStdString(c.expected)) << c.amov;
     }
+    EXPECT_TRUE(dialogs.isEmpty());
+    // The volume's trash is made by the first item that goes into it, not by the choice: a run
+    // that deletes nothing leaves no empty trash at the volume's root.
+    EXPECT_FALSE(onDisk(own));
+    testsupport::writeFile(tmp / "vol/side/gone.txt", "x");
+    EXPECT_FALSE(app().DeleteFileOrFolder(F("vol/side/gone.txt"), FolderItem(QString::fromStdString(own)), false));
+    EXPECT_TRUE(onDisk(own + "/files/gone.txt"));
     struct stat st;
     ASSERT_EQ(::lstat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+// A volume where the trash could not be made is refused when the run starts, not at its first deletion.
+TEST_F(TrashChoiceTest, AReadOnlyVolumeIsRefusedAtTheStart) {
+    if (!MountVolume()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    ASSERT_EQ(::mount(nullptr, (tmp / "vol").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    App& a = app();
+    a.IndDelTrash = 1;
+    a.IndAmovTrash = 3;
+    answers = {0};  // Stop
+    Choose("vol/side", true);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(Localisation::StaticTextCasDiskAmov())) << dialogs[0].toStdString();
+    EXPECT_TRUE(Fncts::ArretUrg.load());
 }
 
 TEST_F(TrashChoiceTest, AHostileVolumeTrashIsRefused) {

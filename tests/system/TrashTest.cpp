@@ -221,6 +221,30 @@ TEST_F(TrashTest, VolumeTrashRules) {
     EXPECT_EQ(Trash::VolumeTrash(top, true).kind, TrashLocation::VolumeUser);
 }
 
+// A volume trash chosen without being made is made, private, by its first item; whether it can
+// be made is told beforehand without making it.
+TEST_F(TrashTest, AVolumeTrashChosenWithoutBeingMadeIsMadeByItsFirstItem) {
+    for (const bool sticky : {false, true}) {
+        SCOPED_TRACE(sticky);
+        const std::string top = tmp / (sticky ? "sticky" : "plain");
+        ::mkdir(top.c_str(), 0755);
+        if (sticky) ::mkdir((top + "/.Trash").c_str(), 01777), ::chmod((top + "/.Trash").c_str(), 01777);
+        const std::string root = top + (sticky ? "/.Trash/" + uid_ : "/.Trash-" + uid_);
+        const TrashLocation t = Trash::VolumeTrash(QString::fromStdString(top), false);
+        EXPECT_EQ(t.root, QString::fromStdString(root));
+        EXPECT_TRUE(Trash::WhyNotMakeable(t).isEmpty());
+        EXPECT_FALSE(Exists(root));
+        testsupport::writeFile(top + "/a.txt", "a");
+        EXPECT_EQ(Trash::MoveToTrash(QString::fromStdString(top + "/a.txt"), t), QString::fromStdString(root + "/files/a.txt"));
+        EXPECT_EQ(Mode(root), 0700u);
+        EXPECT_TRUE(Exists(root + "/info/a.txt.trashinfo"));
+    }
+    // Where the folder that would hold it is not one to write into: said, nothing made.
+    testsupport::writeFile(tmp / "afile", "");
+    const TrashLocation inFile{TrashLocation::VolumeUser, Q("afile/.Trash-") + QString::fromStdString(uid_), Q("afile")};
+    EXPECT_FALSE(Trash::WhyNotMakeable(inFile).isEmpty());
+}
+
 TEST_F(TrashTest, VolumeTrashRecordsPathsFromTheTop) {
     testsupport::writeFile(tmp / "vol/sub/x y", "x");
     const QString moved = Trash::MoveToTrash(Q("vol/sub/x y"), Trash::VolumeTrash(Q("vol"), true));

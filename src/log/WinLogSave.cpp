@@ -84,5 +84,6 @@ void WinLog::PushButtEnregF_Pressed() {
         return;
     }
     if (linesWithLoss > 0)
-        MessageBox(Localisation::Txt_EncodPertes().replace(Localisation::InsertionMark(), QString::number(linesWithLoss)));
+        MessageBox(Localisation::CountText(linesWithLoss, QString::number(linesWithLoss), &Localisation::Txt_EncodPerte,
+                                           &Localisation::Txt_EncodPertes));
 }

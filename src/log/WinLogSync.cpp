@@ -541,8 +541,9 @@ void WinLog::LogSyncEnd1() {
                    QString::number(NbCellsCheck));
     }
     ShowInPathField(Localisation::EditFieldPath_Note());
-    a.JournalDs = QStringLiteral("   ") +
-                  Localisation::Txt_LogSyncFaites().replace(Localisation::InsertionMark(), GroupedNumber(NbFaites));
+    a.JournalDs = QStringLiteral("   ") + Localisation::CountText(NbFaites, GroupedNumber(NbFaites),
+                                                                 &Localisation::Txt_LogSyncFaite,
+                                                                 &Localisation::Txt_LogSyncFaites);
     EcrEdFieldLog();
     Fncts::Pause(12, false);
     Fncts::PlayT(Fncts::ArretUrg ? Coup_de_freins() : Bop(), true);

@@ -58,6 +58,11 @@ QString LigneCompilMessage(const QString& version,
     return piece(p, 1) + version + piece(p, 2) + typeCompil(piece(p, 3)) + piece(p, 4) + buildDate + piece(p, 5);
 }
 
+QString CountText(std::uint64_t count, const QString& number, QString (*singular)(const QString&),
+                  QString (*plural)(const QString&), const QString& language) {
+    return Insert((count == 1 ? singular : plural)(language), {number});
+}
+
 QString BitsText(int bits, const QString& language) { return Insert(Txt_Bits(language), {QString::number(bits)}); }
 
 QString CarAcceptMessage(int maxChars, const QString& acceptedChars, const QString& language) {

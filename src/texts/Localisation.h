@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,11 @@ QString AideNonDispoMessage(const QString& productName,
 QString LigneCompilMessage(const QString& version,
                            const std::function<QString(const QString& separator)>& typeCompil,
                            const QString& buildDate, const QString& language = QString());
+
+// A count in words: the number at the insertion point of the singular text when the count is
+// one, else of the plural text ("1 line", "0 lines", "2 lines").
+QString CountText(std::uint64_t count, const QString& number, QString (*singular)(const QString&),
+                  QString (*plural)(const QString&), const QString& language = QString());
 
 // The processor's word size in words: "64 bits", "64-bit".
 QString BitsText(int bits, const QString& language = QString());

@@ -117,6 +117,7 @@
     X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
     X(Txt_LogDroitsNonGardes, "‡Autorisations non conservées : ce volume ne peut pas garder les autorisations des éléments copiés (listes d'accès comprises). Les copies sont complètes, rien d'autre n'a échoué.") \
     X(Txt_LogSyncFaites, "‡Synchro du journal : ¿% lignes faites") \
+    X(Txt_LogSyncFaite, "‡Synchro du journal : ¿% ligne faite") \
     X(Txt_PasGestFich, "‡Aucun gestionnaire de fichiers n'a répondu.") \
     X(Txt_PasGestFich_Expl, "‡Velutra n'a pas pu afficher cet élément dans un gestionnaire de fichiers : ¿%") \
     X(Menu_AffGestFich, "‡Afficher dans le gestionnaire de fichiers") \
@@ -135,6 +136,7 @@
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \
+    X(Txt_EncodPerte, "‡Journal enregistré. ¿% ligne contenait des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \
     X(Txt_ErrSurDoss, "‡Erreur avec le dossier : “¿%”") \
     X(Txt_DossXXX, "‡Dossier “¿%”") \
     X(Txt_DefDossTrash_impB, "‡D'autres choix vous seront proposés lors du lancement de la synchronisation.") \

@@ -120,12 +120,13 @@ TEST_F(LogSaveTest, AnEncodingThatLacksCharactersSavesVisibleReplacementsAndCoun
         QByteArray written;       // that cell's bytes in the file
         bool bulletHeld;          // the legend's "•"
         int linesWithLoss;
+        const char* said;         // the message's count, in the singular for one line
     };
     const Case cases[] = {
-        {"windows-1252", "◊≠", "??", true, 1},
-        {"ISO-8859-1", "◊≠", "??", false, 2},
-        {"macintosh", "∆≠◊≈", "\xC6\xAD\xD7\xC5", true, 0},
-        {"macintosh", "∆😀", "\xC6?", true, 1},  // one character outside the basic plane, one "?"
+        {"windows-1252", "◊≠", "??", true, 1, "1 ligne contenait "},
+        {"ISO-8859-1", "◊≠", "??", false, 2, "2 lignes contenaient "},
+        {"macintosh", "∆≠◊≈", "\xC6\xAD\xD7\xC5", true, 0, ""},
+        {"macintosh", "∆😀", "\xC6?", true, 1, "1 ligne contenait "},  // one character outside the basic plane, one "?"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.encoding) + " " + c.symbols);
@@ -146,8 +147,8 @@ TEST_F(LogSaveTest, AnEncodingThatLacksCharactersSavesVisibleReplacementsAndCoun
             EXPECT_TRUE(messages.isEmpty());
         } else {
             ASSERT_EQ(messages.size(), 1);
-            EXPECT_EQ(messages[0], Localisation::Txt_EncodPertes().replace(Localisation::InsertionMark(),
-                                                                          QString::number(c.linesWithLoss)));
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("‡Journal enregistré. ") + QString::fromUtf8(c.said)))
+                << messages[0].toStdString();
         }
     }
     EXPECT_EQ(beeps, 0);

@@ -8,6 +8,7 @@
 #include "framework/DesktopProgressBar.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
+#include "core/LocalizedStrings.h"
 #include "core/System.h"
 #include "core/Timer.h"
 
@@ -514,6 +515,33 @@ TEST_F(LogSyncOnDiskTest, EachActionIsCarriedOutAndItsCopyJudged) {
     EXPECT_EQ(testsupport::rawNames(P(Src())), names);
     EXPECT_EQ(testsupport::rawNames(P(Cib())), names);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// One line carried out is counted in the singular, in French and in English.
+TEST_F(LogSyncOnDiskTest, OneLineCarriedOutIsCountedInTheSingular) {
+    struct Case {
+        const char* locale;  // "" keeps the defaults
+        const char* tally;
+    };
+    for (const Case& c : {Case{"", "‡Synchro du journal : 1 ligne faite"}, Case{"en_GB", "Sync log: 1 line carried out"}}) {
+        SCOPED_TRACE(c.locale);
+        const bool translated = *c.locale != 0;
+        LocalizedStrings::SetDefaultsOnly(!translated);
+        LocalizedStrings::SetResourcesFolderOverride(translated ? testsupport::sourceResources() : QString());
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(c.locale));
+        Fill({});
+        const QString name = translated ? QStringLiteral("en.txt") : QStringLiteral("fr.txt");
+        testsupport::writeFile(P(Src() + u'/' + name), "new");
+        AddLine(QStringLiteral("Copie_Src->Cib"), QStringLiteral("◊+"), name, 3);
+        Show();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_TRUE(w->TextAreaLog->Text().endsWith(QStringLiteral("   ") + QString::fromUtf8(c.tally)))
+            << w->TextAreaLog->Text().toStdString();
+        EXPECT_EQ(testsupport::readFile(P(Cib() + u'/' + name)), "new");
+    }
+    LocalizedStrings::SetUserLocaleOverride(QString());
+    LocalizedStrings::SetResourcesFolderOverride(QString());
+    LocalizedStrings::SetDefaultsOnly(true);
 }
 
 // A line whose action no longer reads as one (a damaged journal) is reported by the copy bar's

@@ -85,10 +85,10 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// Buttons, menus, titles, messages, labels, help tags and legend lines: 239 texts.
+// Buttons, menus, titles, messages, labels, help tags and legend lines: 241 texts.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 239u);
+    EXPECT_EQ(all.size(), 241u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
@@ -99,7 +99,7 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         {"Txt_LogModifie", 1},     {"Txt_LogDateIllisible", 1},  {"Txt_LogSrcAbsente", 1},
         {"Txt_LogCibAbsente", 1},  {"TextAreaLog_Comptes_HT", 2}, {"Txt_CheminRaison", 2},
         {"Txt_LogEchecLecture", 1}, {"Txt_LogEchecEcriture", 1}, {"Txt_LogEchecPlein", 1},
-        {"Txt_LogSyncFaites", 1},  {"Txt_PasGestFich_Expl", 1},  {"Txt_NomHistCar", 1},
+        {"Txt_LogSyncFaites", 1},  {"Txt_LogSyncFaite", 1},   {"Txt_EncodPerte", 1},  {"Txt_PasGestFich_Expl", 1},  {"Txt_NomHistCar", 1},
         {"Txt_NomHistLongueur", 1},
         {"Txt_Bits", 1},           {"Txt_LigneCompil", 4},       {"Txt_PrefsIllisible", 2},
         {"Txt_PrefsNonEnreg", 1},  {"Txt_PrefsEcritImposs", 1},  {"Txt_PrefsNonRempl", 2},
@@ -123,8 +123,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 239);
-    EXPECT_EQ(keys.size(), 239);
+    EXPECT_EQ(names.size(), 241);
+    EXPECT_EQ(keys.size(), 241);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -152,7 +152,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 239);
+    EXPECT_EQ(english.size(), 241);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {
@@ -283,6 +283,35 @@ TEST_F(LocalisationTest, BuildLineSpeaksTheInterfacesLanguage) {
     }
     EXPECT_EQ(Localisation::Insert(QStringLiteral("a ¿% b ¿% c ¿%"), {QStringLiteral("1"), QStringLiteral("2")}),
               QStringLiteral("a 1 b 2 c "));
+}
+
+// A count of one reads in the singular, any other in the plural, in both languages.
+TEST_F(LocalisationTest, CountsOfOneReadInTheSingular) {
+    LocalizedStrings::SetResourcesFolderOverride(sourceResources());
+    struct Case {
+        const char* language;
+        std::uint64_t count;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"fr", 1, "Synchro du journal : 1 ligne faite"},   {"fr", 0, "Synchro du journal : 0 lignes faites"},
+        {"fr", 2, "Synchro du journal : 2 lignes faites"}, {"en", 1, "Sync log: 1 line carried out"},
+        {"en", 0, "Sync log: 0 lines carried out"},         {"en", 1000, "Sync log: 1 000 lines carried out"},
+    };
+    for (const Case& c : cases) {
+        const QString lang = QString::fromLatin1(c.language);
+        const QString number = c.count == 1000 ? QStringLiteral("1 000") : QString::number(c.count);
+        EXPECT_EQ(Localisation::CountText(c.count, number, &Localisation::Txt_LogSyncFaite, &Localisation::Txt_LogSyncFaites,
+                                          lang),
+                  QString::fromUtf8(c.said))
+            << c.language << " " << c.count;
+    }
+    EXPECT_TRUE(Localisation::CountText(1, QStringLiteral("1"), &Localisation::Txt_EncodPerte,
+                                        &Localisation::Txt_EncodPertes, QStringLiteral("en"))
+                    .startsWith(QStringLiteral("Log saved. 1 line held characters ")));
+    EXPECT_TRUE(Localisation::CountText(3, QStringLiteral("3"), &Localisation::Txt_EncodPerte,
+                                        &Localisation::Txt_EncodPertes, QStringLiteral("fr"))
+                    .startsWith(QString::fromUtf8("Journal enregistré. 3 lignes contenaient ")));
 }
 
 // A translation that lost an insertion point still shows the rest of its message.

@@ -148,8 +148,9 @@ bool App::_WinLogMenu_Action() {
 
 bool App::_AideAide_Action() {
     if (!itemEnabled("AideAide")) return true;
-    const QString message = Localisation::AideNonDispoMessage(
-        QStringLiteral("Velutra"), &App::BuildDescription, BuildDate());
+    // The version rides with the name: the message's own text says the platform and the day.
+    const QString message = Localisation::AideNonDispoMessage(QStringLiteral("Velutra ") + Version,
+                                                              &App::BuildDescription, BuildDate());
     // No FAQ button where the build names no web site.
     const int button = Fncts::MyDialogBox(message, QString(), Localisation::Btn_LireAbout(), Localisation::Btn_Fermer(),
                                           FaqAddress().isEmpty() ? QString() : Localisation::Btn_FAQ(),

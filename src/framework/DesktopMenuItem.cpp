@@ -123,9 +123,10 @@ QList<QKeySequence> DesktopMenuItem::KeySequences() const { return action_->shor
 void DesktopMenuItem::SetShortcut(const QString& s) {
     shortcut_ = s;
     QList<QKeySequence> keys;
+    // F1 first: a menu shows its item's first key, and F1 is the help key people know here.
+    if (s.endsWith(QLatin1Char('?'))) keys << QKeySequence(Qt::Key_F1);
     const QString seq = toQtSequence(s);
     if (!seq.isEmpty()) keys << QKeySequence::fromString(seq, QKeySequence::PortableText);
-    if (s.endsWith(QLatin1Char('?'))) keys << QKeySequence(Qt::Key_F1);
     action_->setShortcuts(keys);
     auto& items = shortcutItems();
     const bool listed = std::find(items.begin(), items.end(), this) != items.end();

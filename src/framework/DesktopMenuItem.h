@@ -17,7 +17,7 @@ class QMenu;
 //
 // Shortcut texts name modifiers and key joined by "+":
 //   Cmd / Command -> Ctrl, Option / Alt -> Alt, Shift -> Shift, Control / Ctrl -> Meta (Super).
-// "Cmd+?" is bound to Ctrl+? and to F1 as well, since "?" needs Shift on most layouts.
+// "Cmd+?" is bound to F1, the key the menu shows, and to Ctrl+? as well.
 // Shortcuts are application-wide: they work from every window that shows the bar.
 //
 // In a caption "&" marks the next letter as the mnemonic and "&&" stands for a literal "&". An

@@ -240,7 +240,7 @@
     X(Infos_StTextCopRight, "‡. Tous droits réservés.") \
     /* Help tags */ \
     X(GrBox_HT, "‡Glisser déposer un dossier ici (Maj clic sur le bouton pour révéler ce dossier dans le gestionnaire de fichiers, Maj et Ctrl clic pour révéler le dossier utilisé pour la corbeille)") \
-    X(Synchro_HT, "‡Démarre ou Arrête la Synchronisation (touche Esc)") \
+    X(Synchro_HT, "‡Démarre ou Arrête la Synchronisation (touche Échap ou Ctrl+.)") \
     X(SyncMode_HT, "‡ • Les dossiers Source et Cible se complètent réciproquement, si un fichier est présent dans les deux dossiers, le plus récent remplacera le plus ancien\n • Le dossier Source complète le dossier Cible, les fichiers du dossier Source non présents dans le dossier Cible seront copiés, les anciens fichiers du dossier Cible seront remplacés par ceux du dossier Source\n • Le dossier Source remplace le dossier Cible, les fichiers du dossier Source non présents dans le dossier Cible seront copiés, les anciens fichiers du dossier Cible seront remplacés par ceux du dossier Source, les fichiers du dossier Cible non présents dans le dossier Source seront effacés") \
     X(Simul_HT, "‡Aucun élément ne sera copié ou effacé, toutefois les icônes seront placées si l'option a été choisie") \
     X(SyncIc_HT, "‡Les icônes (position) du dossier Cible seront placées comme celles du dossier Source (même si en mode Simulation)") \

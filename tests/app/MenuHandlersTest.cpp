@@ -210,6 +210,9 @@ TEST_F(MenuHandlersTest, HelpDialogOffersAboutCloseAndFaq) {
         EXPECT_EQ(captions, (QStringList{Localisation::Btn_LireAbout(), Localisation::Btn_Fermer(),
                                          site.isEmpty() ? QString() : Localisation::Btn_FAQ()}));
         EXPECT_TRUE(message.contains("“" + Localisation::Menu_AppleApropos() + "”"));
+        // The version, as the README says.
+        ASSERT_FALSE(app().Version.isEmpty());
+        EXPECT_TRUE(message.contains(" Velutra " + app().Version + ".\n")) << message.toStdString();
         EXPECT_TRUE(message.endsWith(App::BuildDate() + "."));
         EXPECT_EQ(App::FaqAddress().startsWith(site + "/"), !site.isEmpty());
         EXPECT_EQ(App::FaqAddress().isEmpty(), site.isEmpty());

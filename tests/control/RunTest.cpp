@@ -13,6 +13,8 @@
 #include "log/WinLog.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -22,6 +24,11 @@
 #include <future>
 #include <set>
 #include <thread>
+
+// Qt's own entry for synthetic shortcuts (what QTest uses): a key press goes through the
+// shortcut map as a real one does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 using testsupport::onDisk;
 using testsupport::rawNames;
@@ -95,6 +102,55 @@ TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
     EXPECT_TRUE(Fncts::DrapMenu);
     EXPECT_EQ(w->PushButtSync->Caption(), Localisation::Btn_Sync());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+// The keys the Synchronise button's tooltip and the README name both stop a run: Esc, from the
+// control that has the focus, and Ctrl+. (the Stop item of the File menu).
+TEST_F(RunFixture, EscAndCtrlPeriodStopARun) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    w->Show();
+    w->activateWindow();
+    ASSERT_TRUE(loopUntil([this] { return QApplication::activeWindow() == w; }));
+    for (const Case& c : {Case{Qt::Key_Escape, Qt::NoModifier}, Case{Qt::Key_Period, Qt::ControlModifier}}) {
+        SCOPED_TRACE(c.key);
+        testsupport::TempDir t;
+        src = t / "S";
+        cib = t / "C";
+        writeFile(cib + "/.x", "");
+        ::remove((cib + "/.x").c_str());
+        writeFile(src + "/.x", "");
+        ::remove((src + "/.x").c_str());
+        {
+            FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
+            std::fclose(f);
+        }
+        std::atomic<int> steps{0};
+        FolderItem::SetCopyStepForTests([&steps] {
+            if (++steps < 2) return;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        });
+        Choose(1, 0);
+        w->ActButtSync();
+        const bool held = testsupport::waitFor([&steps] { return steps >= 2; });
+        // As a real key press goes: the shortcut map first, else the focused control and its parents.
+        if (!qt_sendShortcutOverrideEvent(w->windowHandle(), 0, c.key, c.mods, QString(), false, 1)) {
+            QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+            QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w), &press);
+        }
+        const bool ended = loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(60));
+        FolderItem::SetCopyStepForTests({});
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret() + QString(8, u' '))) << Header().toStdString();
+        EXPECT_TRUE(rawNames(cib).empty());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    }
 }
 
 // A pair that is not valid is never handed to the engine: at the button nothing starts; on

@@ -132,7 +132,8 @@ TEST_F(Menus, LookupCheckMarksAndShortcutTexts) {
                           Case{"Cmd+.", {QKeySequence(Qt::CTRL | Qt::Key_Period)}},
                           Case{"Cmd+,", {QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
                           Case{"Option+Cmd+W", {QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_W)}},
-                          Case{"Cmd+?", {QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::Key_F1)}},
+                          // The menu shows the first: F1, the help key the README names.
+                          Case{"Cmd+?", {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Question)}},
                           Case{"", {}}}) {
         DesktopMenuItem probe;
         probe.SetShortcut(QString::fromLatin1(c.text));

@@ -86,7 +86,7 @@ std::vector<std::pair<Row, std::vector<Row>>> expectedBar() {
          }},
         {{"AideMenu", Localisation::Menu_Aide(), "", {}, true},
          {
-             {"AideAide", Localisation::Menu_AideAide(), "Cmd+?", {k("Ctrl+?"), QKeySequence(Qt::Key_F1)}, false},
+             {"AideAide", Localisation::Menu_AideAide(), "Cmd+?", {QKeySequence(Qt::Key_F1), k("Ctrl+?")}, false},
              {"UntitledSeparator5", sep, "", {}, true},
              {"AppleApropos", Localisation::Menu_AppleApropos(), "", {}, false, Kind::ApplicationMenu},
              {"UntitledSeparator", sep, "", {}, true, Kind::ApplicationMenu},

@@ -163,6 +163,8 @@ bool WinLog::ListBoxLog_PaintCellText(QPainter& g, int row, int column) {
     if (!app().CoulDsListLog) return false;
     if (row < 0 || row >= ListBoxLog->RowCount()) return false;
     if (column == 2) {
+    // On the selection bar the symbols keep the selection's text colour: theirs do not read there.
+    if (ListBoxLog->RowSelectedAt(row)) return false;
         g.setPen(SymbolColour(ListBoxLog->CellTextAt(row, 2), currentSymbols(), Color::IsDarkMode()));
     } else if (column == 5) {
         g.setPen(Color::IsDarkMode() ? QColor(0xB0, 0x00, 0xB0) : QColor(0x7F, 0x00, 0x7F));

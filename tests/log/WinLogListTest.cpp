@@ -5,12 +5,18 @@
 #include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
 #include "core/Timer.h"
+#include "common/Screenshots.h"
+#include "common/TestSupport.h"
 #include "texts/Localisation.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -190,6 +196,57 @@ TEST_F(LogWindowTest, PaintHandlersSetStripeAndTextColours) {
     EXPECT_EQ(p.pen().color(), QColor(Qt::black));
     p.end();
     EXPECT_EQ(image.pixelColor(5, 5), WinLog::StripeColour(0, dark));
+}
+
+namespace {
+
+// The contrast ratio of two colours, from their relative luminances (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// On the selection bar the symbols and arrows read: drawn in the list itself, the strongest
+// contrast of a selected cell's pixels with its ground is at least 3 (what a symbol needs), in
+// light and dark palettes. The window is written as log-selected-light.png and -dark.png.
+TEST_F(LogWindowTest, ASelectedRowsSymbolsReadOnTheSelection) {
+    SetJournal({line("NeRienFaire", "•+", ":done"), line("NeRienFaire", "•≠", ":replaced"),
+                line("Copier", "◊∆", ":older"), line("Copier", "≠#", ":failed")});
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    w->AfficherJournal(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 4; }));
+    for (int r = 0; r < 4; ++r) w->ListBoxLog->SetRowSelectedAt(r, true);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)}, {QPalette::Base, QColor(30, 30, 30)},
+                                {QPalette::Text, QColor(225, 225, 225)}, {QPalette::WindowText, QColor(225, 225, 225)}})
+        dark.setColor(role, colour);
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(scheme);
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        for (int row = 0; row < 4; ++row) {
+            for (int column : {2, 5}) {
+                SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+                const QRect r = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));
+                const QImage cell = w->ListBoxLog->viewport()->grab(r).toImage();
+                const QColor ground = cell.pixelColor(1, 1);
+                double best = 1;
+                for (int y = 0; y < cell.height(); ++y)
+                    for (int x = 0; x < cell.width(); ++x) best = std::max(best, Contrast(cell.pixelColor(x, y), ground));
+                EXPECT_GE(best, 3.0) << ground.name().toStdString();
+            }
+        }
+    }
+    QApplication::setPalette(light);
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-selected")));
 }
 
 namespace {

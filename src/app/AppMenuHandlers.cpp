@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/FileManager.h"
 #include "app/Windows.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopMenuItem.h"
@@ -96,7 +97,7 @@ bool App::_ApplePrefs_Action() {
         if (!Fncts::PasNil_Existe_Alias(Fncts::DossierPref, true)) {
             Fncts::BeepNbT(1);
         } else {
-            Fncts::DossierPref.Open(true);
+            ShowInFileManager(Fncts::DossierPref, true);
         }
     } else {
         AppWindows().ShowModalWinPrefs();

@@ -134,6 +134,12 @@ void DesktopMenuItem::SetShortcut(const QString& s) {
     if (keys.isEmpty() && listed) items.erase(std::remove(items.begin(), items.end(), this), items.end());
 }
 
+void DesktopMenuItem::AddKeySequence(const QKeySequence& key) {
+    action_->setShortcuts(action_->shortcuts() << key);
+    auto& items = shortcutItems();
+    if (std::find(items.begin(), items.end(), this) == items.end()) items.push_back(this);
+}
+
 const std::vector<DesktopMenuItem*>& DesktopMenuItem::ItemsWithShortcut() { return shortcutItems(); }
 
 bool DesktopMenuItem::Enabled() const { return action_->isEnabled(); }

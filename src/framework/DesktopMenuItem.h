@@ -42,6 +42,8 @@ public:
     bool IsSeparator() const { return text_ == QLatin1String("-"); }
     QString Shortcut() const { return shortcut_; }
     void SetShortcut(const QString& s);
+    // Binds one more key, after those of the shortcut (a menu shows the first).
+    void AddKeySequence(const QKeySequence& key);
     bool Enabled() const;
     void SetEnabled(bool v);
     bool AutoEnabled() const { return autoEnabled_; }

@@ -469,34 +469,50 @@ bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop)
     return RemoveFolder(folderFd, name.constData(), st, home, 0, honourStop);
 }
 
-void RevealEltFinder(const FolderItem& item, const std::function<void()>& unanswered) {
-    const FolderItem parent = item.Parent();
-    if (!parent) {
-        if (IsDoss_f(item)) item.Open(true);
-        return;
-    }
-    const QUrl folderUrl = QUrl::fromEncoded(parent.URLPath().toLatin1());
+namespace {
+
+// Asks the file manager, over the session bus, to run `method` on the item; when none answers,
+// the fallback address is opened and unanswered (if given) is called.
+void AskFileManager(const char* method, const FolderItem& item, const QUrl& fallback,
+                    const std::function<void()>& unanswered) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QObject* owner = QCoreApplication::instance();
     if (!bus.isConnected() || !owner) {
-        QDesktopServices::openUrl(folderUrl);
+        QDesktopServices::openUrl(fallback);
         if (unanswered) unanswered();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
+                                                       QLatin1String(method));
     call << QStringList{item.URLPath()} << QString();
     // Asynchronous, so a slow or absent file manager never holds up the interface.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), owner);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, owner,
-                     [folderUrl, unanswered](QDBusPendingCallWatcher* w) {
+                     [fallback, unanswered](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          if (!w->isError()) return;
-                         QDesktopServices::openUrl(folderUrl);
+                         QDesktopServices::openUrl(fallback);
                          if (unanswered) unanswered();
                      });
+}
+
+QUrl UrlOf(const FolderItem& item) { return QUrl::fromEncoded(item.URLPath().toLatin1()); }
+
+}  // namespace
+
+void RevealEltFinder(const FolderItem& item, const std::function<void()>& unanswered) {
+    const FolderItem parent = item.Parent();
+    if (!parent) {
+        if (IsDoss_f(item)) OpenFolderFinder(item, unanswered);
+        return;
+    }
+    AskFileManager("ShowItems", item, UrlOf(parent), unanswered);
+}
+
+void OpenFolderFinder(const FolderItem& folder, const std::function<void()>& unanswered) {
+    AskFileManager("ShowFolders", folder, UrlOf(folder), unanswered);
 }
 
 }  // namespace Fncts

@@ -78,5 +78,8 @@ bool RemoveFileOrFolderAt(int folderFd, const QByteArray& name, bool honourStop)
 // opened instead. When no file manager answers, its folder is opened and unanswered (if
 // given) is called. Main thread. Raises NilObjectException for Nil.
 void RevealEltFinder(const FolderItem& item, const std::function<void()>& unanswered = {});
+// Opens the folder in the file manager; when none answers, the folder is opened as an address
+// and unanswered (if given) is called. Main thread.
+void OpenFolderFinder(const FolderItem& folder, const std::function<void()>& unanswered = {});
 
 }  // namespace Fncts

@@ -2,6 +2,7 @@
 #include "log/WinLog.h"
 
 #include "app/App.h"
+#include "app/FileManager.h"
 #include "config/WinMain.h"
 #include "framework/Color.h"
 #include "framework/DesktopButton.h"
@@ -162,9 +163,9 @@ bool WinLog::ListBoxLog_PaintCellBackground(QPainter& g, const QRect& cell, int 
 bool WinLog::ListBoxLog_PaintCellText(QPainter& g, int row, int column) {
     if (!app().CoulDsListLog) return false;
     if (row < 0 || row >= ListBoxLog->RowCount()) return false;
-    if (column == 2) {
     // On the selection bar the symbols keep the selection's text colour: theirs do not read there.
     if (ListBoxLog->RowSelectedAt(row)) return false;
+    if (column == 2) {
         g.setPen(SymbolColour(ListBoxLog->CellTextAt(row, 2), currentSymbols(), Color::IsDarkMode()));
     } else if (column == 5) {
         g.setPen(Color::IsDarkMode() ? QColor(0xB0, 0x00, 0xB0) : QColor(0x7F, 0x00, 0x7F));
@@ -263,19 +264,7 @@ void WinLog::ShowPathMenu(const FolderItem& item, const QPoint& at) {
     menu->popup(at);
 }
 
-void WinLog::RevealInFileManager(const FolderItem& item) {
-    try {
-        if (!Fncts::PasNil_Existe_Alias(item, false)) return;
-        const QString path = item.NativePath();
-        Fncts::RevealEltFinder(item, [path] {
-            const QString why = Localisation::Txt_PasGestFich_Expl().replace(Localisation::InsertionMark(), path);
-            Fncts::MyDialogBox(Localisation::Txt_PasGestFich(), why, Localisation::Btn_Ok(), QString(), QString(),
-                               Fncts::IconCaution, nullptr, false);
-        });
-    } catch (const RuntimeException&) {
-        // The item vanished or left its volume meanwhile: nothing to show.
-    }
-}
+void WinLog::RevealInFileManager(const FolderItem& item) { ShowInFileManager(item); }
 
 bool WinLog::ListBoxLog_CellPressed(int row, int column, int x, int y) {
     App& a = app();

@@ -3,6 +3,7 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "app/FileManager.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
@@ -208,12 +209,12 @@ void SideButton(const FolderItem& folder, const std::function<void()>& choose,
         return;
     }
     if (!Fncts::KbAsyncShCutKey()) {
-        Fncts::RevealEltFinder(folder);
+        ShowInFileManager(folder);
         return;
     }
     const FolderItem t = trash();
     if (!t.IsNil() && t.Exists())
-        Fncts::RevealEltFinder(t);
+        ShowInFileManager(t);
     else
         Fncts::BeepNbT(1);
 }

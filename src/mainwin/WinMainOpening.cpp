@@ -2,6 +2,7 @@
 #include "mainwin/WinMainStartup.h"
 
 #include "app/App.h"
+#include "app/FileManager.h"
 #include "app/Windows.h"
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
@@ -198,7 +199,7 @@ bool WinMain::DefDossPref(bool adminMode) {
                                    "before copy) and relaunch the application again in Admin mode."),
                 explanation, QStringLiteral("Continue"), QStringLiteral("Open Pref folder"), QString(),
                 Fncts::IconNote, nullptr, true);
-            if (answer == 2) Fncts::DossierPref.Open(true);
+            if (answer == 2) ShowInFileManager(Fncts::DossierPref, true);
         } else {
             Fncts::MyDialogBox(QStringLiteral("You launched the application in admin mode.") + kEol +
                                    QStringLiteral("There was a problem while creating the Admin Preferences folder."),

@@ -90,6 +90,8 @@ void MenuBar1::Untitled1() {
                   {"UntitledSeparator0", Kind::Plain, true, separator, nullptr},
                   {"ApplePrefs", Kind::Preferences, false, literal(Localisation::Menu_Preferences()), "Cmd+,"},
               });
+    // Shift+Alt with the Preferences command opens the data folder: the key held with them reaches it too.
+    Child(QStringLiteral("ApplePrefs"))->AddKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_Comma));
 }
 
 void MenuBar1::Untitled2() {

@@ -74,7 +74,8 @@ std::vector<std::pair<Row, std::vector<Row>>> expectedBar() {
              {"EditClear", Localisation::Menu_EditClear(), "", {}, true},
              {"EditSelectAll", Localisation::Menu_EditSelectAll(), "Cmd+A", {k("Ctrl+A")}, true},
              {"UntitledSeparator0", sep, "", {}, true},
-             {"ApplePrefs", Localisation::Menu_Preferences(), "Cmd+,", {k("Ctrl+,")}, false, Kind::Preferences},
+             {"ApplePrefs", Localisation::Menu_Preferences(), "Cmd+,", {k("Ctrl+,"), k("Ctrl+Shift+Alt+,")}, false,
+              Kind::Preferences},
          }},
         {{"WinMenu", Localisation::Menu_Window(), "", {}, true},
          {

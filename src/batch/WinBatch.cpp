@@ -110,11 +110,10 @@ void CheckOpening() {
                                              "shouldn't be finished !"));
 }
 
-// The window's default place: beside the main window as the settings window is, covering neither
-// of them as far as the screen allows (the settings window has its place by now, shown or not).
-// The window is framed like `framed`: itself once made, else the main window.
-QPoint DefaultPlace(const class WinMain* m, const DesktopWindow* framed, QSize size) {
-    return Fncts::PlaceAupres(m, framed, size, {Fncts::Encadrement(m)}, {Fncts::Encadrement(AppWindows().WinRegl())});
+// The window's default place, after the main and settings windows (Fncts::PlaceLibre), framed like
+// `framed`: itself once made, else the main window. It may be shorter than `size`.
+QRect DefaultPlace(const class WinMain* m, const DesktopWindow* framed, QSize size) {
+    return Fncts::PlaceLibre(framed, size, kMinHeight, {Fncts::Encadrement(m), Fncts::Encadrement(AppWindows().WinRegl())});
 }
 
 // A height the screen holds whole, title bar included, within the window's limits.
@@ -759,7 +758,11 @@ void WinBatch::AffMasqHelpTag(const QString& ctrlName, const QString& newTag) {
 void WinBatch::RePosFenetr(bool followMain, bool optionKey) {
     const class WinMain* m = WinMain();
     if (!followMain && HauteurTenue(this, Height()) != Height()) SetHeight(HauteurTenue(this, Height()));
-    const QPoint p = optionKey ? DefaultPlace(m, this, QSize(Width(), Height())) : QPoint();
+    QRect p;
+    if (optionKey && !followMain) {
+        p = DefaultPlace(m, this, QSize(Width(), Height()));
+        if (p.height() != Height()) SetHeight(p.height());
+    }
     Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, p.x(), p.y());
 }
 
@@ -903,7 +906,11 @@ void RePosWinBatch(bool followMain, bool optionKey) {
     WinBatchReglages& r = Kept();
     const class WinMain* m = WinMain();
     if (!followMain) r.Place.setHeight(HauteurTenue(m, r.Place.height()));
-    const QPoint p = optionKey ? DefaultPlace(m, m, r.Place.size()) : QPoint();
+    QRect p;
+    if (optionKey && !followMain) {
+        p = DefaultPlace(m, m, r.Place.size());
+        r.Place.setHeight(p.height());
+    }
     Fncts::RePosSuiveur(r.Place, m, r.Decalage, followMain, optionKey, p.x(), p.y());
 }
 

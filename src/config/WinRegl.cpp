@@ -2,7 +2,6 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
-#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
@@ -316,20 +315,10 @@ void WinRegl::RePosFenetr(bool followMain, bool optionKey) {
     Fncts::RePosSuiveur(this, m, Decalage, followMain, optionKey, place.x(), place.y());
 }
 
-// Its own place: below the main window, else beside it, else over the fewest of its controls,
-// clear of the main window's title bar and of the batch window when that one shows.
+// Its own place: the first free one beside the main window (Fncts::PlaceLibre).
 QPoint WinRegl::PlaceParDefaut() const {
     const class WinMain* m = WinMain();
-    DesktopSegmentedButton* toggle = m->SegButtAffBatch;
-    const bool batchShows = toggle && toggle->SegmentCount() > 0 && toggle->SegmentAt(0).Selected();
-    std::vector<QRect> controls, others;
-    if (batchShows) others.push_back(Fncts::Encadrement(m, BatchReglages().Place));
-    for (const DesktopUIControl* c : m->Controls()) {
-        // A group box's members are controls of their own.
-        if (c->Visible() && !dynamic_cast<const DesktopGroupBox*>(c))
-            controls.emplace_back(m->Left() + c->Left(), m->Top() + c->Top(), c->Width(), c->Height());
-    }
-    return Fncts::PlaceAupres(m, this, QSize(Width(), Height()), controls, others);
+    return Fncts::PlaceLibre(this, QSize(Width(), Height()), Height(), {Fncts::Encadrement(m)}).topLeft();
 }
 
 class WinRegl* WinRegl() {

@@ -340,7 +340,7 @@ void WinMain::F_ThreadSync() {
     a.SyncEnCours = false;
     if (logOn()) {
         class WinLog* log = WinLog();
-        log->EditFieldPath->SetText(Localisation::EditFieldPath_Note());
+        log->ShowInPathField(Localisation::EditFieldPath_Note());
         log->AfficherJournal(false);
         log->EcrEdFieldLog();
     }

@@ -18,8 +18,6 @@
 #include <QScreen>
 #include <QPointer>
 #include <algorithm>
-#include <climits>
-#include <tuple>
 
 namespace Fncts {
 
@@ -226,17 +224,6 @@ QRect BarreTitre(const DesktopWindow* window, const QRect& frame) {
     return QRect(frame.left(), frame.top(), frame.width(), Cadre(window).top());
 }
 
-QPoint PlaceAupres(const DesktopWindow* main, const DesktopWindow* window, QSize size,
-                   const std::vector<QRect>& covered, const std::vector<QRect>& others) {
-    const QMargins cadre = Cadre(window);
-    const QRect frame = Encadrement(main);
-    std::vector<QRect> controls = covered, titleBars{BarreTitre(main, frame)};
-    controls.insert(controls.end(), others.begin(), others.end());
-    for (const QRect& o : others) titleBars.push_back(BarreTitre(main, o));
-    return PlaceAuxiliaire(frame, controls, size.grownBy(cadre), cadre.top(), titleBars, others, EcranDispo()) +
-           QPoint(cadre.left(), cadre.top());
-}
-
 QPoint SurEcran(const QRect& frame, const QRect& screen) {
     QRect f = frame;
     if (f.right() > screen.right()) f.moveRight(screen.right());
@@ -246,40 +233,40 @@ QPoint SurEcran(const QRect& frame, const QRect& screen) {
     return f.topLeft();
 }
 
-QPoint PlaceAuxiliaire(const QRect& main, const std::vector<QRect>& controls, QSize size, int titleBar,
-                       const std::vector<QRect>& titleBars, const std::vector<QRect>& frames, const QRect& screen) {
+QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, int titleBar, const QRect& screen) {
     constexpr int kEcart = 8;
-    const int w = size.width(), h = size.height();
-    // Below, beside on the right, on the left; then any corner of the main window or the screen.
-    std::vector<QPoint> tries{{main.left(), main.bottom() + 1 + kEcart},
-                              {main.right() + 1 + kEcart, main.top()},
-                              {main.left() - kEcart - w, main.top()},
-                              {main.right() + 1 + kEcart, main.bottom() + 1 - h},
-                              {main.left() - kEcart - w, main.bottom() + 1 - h}};
-    for (const int x : {screen.right() + 1 - w, screen.left(), main.right() + 1 - w, main.left()})
-        for (const int y : {screen.top(), screen.bottom() + 1 - h, main.top(), main.bottom() + 1 - h})
-            tries.emplace_back(x, y);
-    const auto area = [](const QRect& a, const QRect& b) {
-        const QRect i = a.intersected(b);
-        return i.isEmpty() ? 0LL : static_cast<long long>(i.width()) * i.height();
+    // A title bar and a first row of controls.
+    const int head = titleBar + 40;
+    const auto covers = [&](const QRect& f, bool headsOnly) {
+        return std::any_of(placed.begin(), placed.end(), [&](const QRect& o) {
+            return f.intersects(headsOnly ? QRect(o.topLeft(), QSize(o.width(), head)) : o);
+        });
     };
-    std::tuple<bool, long long, long long> best{true, LLONG_MAX, LLONG_MAX};
-    QPoint chosen = tries.front();
-    for (const QPoint& t : tries) {
-        const QRect f(SurEcran(QRect(t, size), screen), size);
-        const QRect bar(f.topLeft(), QSize(w, titleBar));
-        bool clash = false;
-        for (const QRect& r : titleBars) clash = clash || f.intersects(r);
-        for (const QRect& r : frames) clash = clash || bar.intersects(r);
-        long long covered = 0;
-        for (const QRect& c : controls) covered += area(f, c);
-        const std::tuple<bool, long long, long long> score{clash, covered, area(f, main)};
-        if (score < best) {
-            best = score;
-            chosen = f.topLeft();
+    for (const QRect& o : placed) {
+        for (const QPoint at : {QPoint(o.left(), o.bottom() + 1 + kEcart), QPoint(o.right() + 1 + kEcart, o.top()),
+                                QPoint(o.left() - kEcart - size.width(), o.top())}) {
+            const QRect f(at, size);
+            if (screen.contains(f) && !covers(f, false)) return f;
         }
     }
-    return chosen;
+    // Put at `at`, shortened to what the screen holds below it, and on the screen.
+    const auto fitted = [&](QPoint at) {
+        QRect f(at, size);
+        if (f.bottom() > screen.bottom()) f.setBottom(std::max(screen.bottom(), f.top() + minHeight - 1));
+        return QRect(SurEcran(f, screen), f.size());
+    };
+    for (auto o = placed.rbegin(); o != placed.rend(); ++o) {
+        const QRect f = fitted(o->topLeft() + QPoint(titleBar, head));
+        if (f.top() == o->top() + head && !covers(f, true)) return f;
+    }
+    return fitted(placed.empty() ? screen.topLeft() : placed.back().topLeft() + QPoint(titleBar, titleBar));
+}
+
+QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const std::vector<QRect>& placed) {
+    const QMargins cadre = Cadre(window);
+    const QRect frame = PlaceLibre(size.grownBy(cadre), minHeight + cadre.top() + cadre.bottom(), placed,
+                                   cadre.top(), EcranDispo());
+    return frame.marginsRemoved(cadre);
 }
 
 void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,

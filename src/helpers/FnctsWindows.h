@@ -63,21 +63,21 @@ QRect Encadrement(const DesktopWindow* window, const QRect& content);
 QRect Encadrement(const DesktopWindow* window);  // at its own place
 // The title bar of such a frame, its menu bar included.
 QRect BarreTitre(const DesktopWindow* window, const QRect& frame);
-// Where the content of `window`, at `size`, goes beside the main window (PlaceAuxiliaire): it
-// covers as little as it can of `covered` (parts of the main window) and of `others` (frames of
-// the other windows beside it, framed like the main window), none of their title bars, and puts
-// its own title bar over none of them.
-QPoint PlaceAupres(const DesktopWindow* main, const DesktopWindow* window, QSize size,
-                   const std::vector<QRect>& covered, const std::vector<QRect>& others);
 // The top left corner that puts `frame` on `screen`, title bar first: where it is when it fits,
 // else pulled in from the right and bottom edges, never past the left and top edges.
 QPoint SurEcran(const QRect& frame, const QRect& screen);
-// Where the frame of an additional window of `size` goes beside the main window's frame `main`:
-// below it where the screen has room, else beside it, else where it covers the least of
-// `controls` (the main window's). It covers none of `titleBars`, nor puts its own title bar
-// (`titleBar` high) over one of `frames`, wherever there is such a place.
-QPoint PlaceAuxiliaire(const QRect& main, const std::vector<QRect>& controls, QSize size, int titleBar,
-                       const std::vector<QRect>& titleBars, const std::vector<QRect>& frames, const QRect& screen);
+// Where the frame of a window of `size` goes on `screen` when it has no place of its own. The main,
+// settings, batch and log windows are placed in that order, each among the frames of those placed
+// before it (`placed`, the main window first), whether they show or not, so that showing one later
+// covers none of the others. It goes to the first spot below, right of or left of one of them that
+// the screen holds whole and that covers none of them. Where there is none, it goes a title bar
+// (`titleBar`) further right than one of them (the last first) and just below its head (its title
+// bar and first row of controls), pulled in from the screen's right edge and shortened down to
+// `minHeight` at its bottom, wherever it covers no head; else a title bar lower and further right
+// than the last of them. Returns the frame.
+QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, int titleBar, const QRect& screen);
+// The same for the content of `window` at `size`, framed as that window is: returns the content's place.
+QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const std::vector<QRect>& placed);
 
 // Places a window that follows the main window. followMain: it moves with the main window, on
 // the side of it where it lies. Otherwise it stays where it is, or with optionKey goes to

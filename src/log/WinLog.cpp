@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "fileops/CopyState.h"
 #include "framework/Color.h"
@@ -218,11 +219,12 @@ void WinLog::Event_Opening() {
     const QRect display = screen ? screen->availableGeometry() : QRect(0, 0, 32000, 32000);
     if (b[0] < display.left() || b[1] < display.top() + 68 || b[2] < 740 || b[3] < 300 ||
         display.right() + 1 < b[0] + b[2] || display.bottom() + 1 < b[1] + b[3]) {
-        // Where the main window, in front during a run, hides as little of the list as the
-        // screen allows.
+        // The last of the windows placed by one rule (Fncts::PlaceLibre).
         const class WinMain* m = WinMain();
-        const QPoint p = Fncts::PlaceAupres(m, this, QSize(740, 500), {Fncts::Encadrement(m)}, {});
-        b = {std::int16_t(p.x()), std::int16_t(p.y()), 740, 500};
+        const QRect p = Fncts::PlaceLibre(this, QSize(740, 500), 300,
+                                          {Fncts::Encadrement(m), Fncts::Encadrement(AppWindows().WinRegl()),
+                                           Fncts::Encadrement(m, BatchReglages().Place)});
+        b = {std::int16_t(p.x()), std::int16_t(p.y()), 740, std::int16_t(p.height())};
     }
     SetLeft(b[0]);
     SetTop(b[1]);

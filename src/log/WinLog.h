@@ -106,6 +106,8 @@ public:
     // handed over last).
     void EcrEdFieldLog(std::uint32_t problems, std::uint64_t lines, std::uint32_t items);
     void CptNbCellsCheck(bool count);
+    // Puts a text in the path field, shown from its start.
+    void ShowInPathField(const QString& text);
 
     // ---- log re-synchronisation ----
     // Starts redoing the ticked rows, unless something else runs (then nothing changes).
@@ -165,8 +167,6 @@ private:
     // The whole Linux path of a Source or Cible cell; "" when the row is out of range.
     QString WholePathAt(int row, int column, int j) const;
     QString AbsPathSiExist(const FolderItem& item) const;
-    // Puts a text in the path field, shown from its start.
-    void ShowInPathField(const QString& text);
     // The menu of a right-click on a path cell (item: the logged item, Nil when it is gone).
     void ShowPathMenu(const FolderItem& item, const QPoint& at);
     void SetLogSyncEnabledFromCount();

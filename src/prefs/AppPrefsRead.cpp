@@ -602,9 +602,8 @@ bool App::PrefsCharger() {
         w.SetWidth(W);
         w.SetHeight(H);
     }
-    // The settings window first, clear of the batch window's place read when that one shows;
-    // the batch window then keeps clear of both, and leaves a place read over the settings
-    // window's for its own.
+    // The settings window, then the batch window, each placed clear of the windows before it
+    // (Fncts::PlaceLibre); a batch window's place read over the settings window's gives way.
     SetBatchReglages(r.batchLu);
     WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
     const QRect regl = Fncts::Encadrement(WinRegl());

@@ -8,6 +8,7 @@
 #include "framework/DesktopUIControl.h"
 #include "core/FolderItem.h"
 #include "core/KnownFolder.h"
+#include "common/Screenshots.h"
 #include "log/WinLog.h"
 
 #include <QApplication>
@@ -957,6 +958,36 @@ TEST_F(BatchFixture, ScheduledBatchLeavesTheFocusWhereItIs) {
     w->SegButtAffLog->SegmentAt(0).SetSelected(false);
     w->SegButtAffLog_Pressed(0);
     a.OuvLogLch = keep;
+    a.OuvLogApS = after;
+}
+
+// After a batch run the log window's path field shows its hint from the start, whether the log
+// was open before the run or the run opened it (written as log-after-batch-light.png and
+// log-after-batch-dark.png).
+TEST_F(BatchFixture, ABatchRunLeavesThePathHintReadFromItsStart) {
+    App& a = app();
+    const bool after = a.OuvLogApS;
+    Tick(0, true);
+    b->CheckBoxBatchTtes->SetValue(true);
+    for (const bool openBefore : {true, false}) {
+        SCOPED_TRACE(openBefore);
+        a.OuvLogApS = !openBefore;
+        w->SegButtAffLog->SegmentAt(0).SetSelected(openBefore);
+        w->SegButtAffLog_Pressed(0);
+        // A log window closed here is gone before the run opens its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        b->PushButtBatchSync_Pressed();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+        class WinLog* log = WinLog();
+        ASSERT_TRUE(testsupport::waitFor([&] { return log->Visible(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(log->EditFieldPath->Text(), Localisation::EditFieldPath_Note());
+        EXPECT_EQ(log->EditFieldPath->cursorPosition(), 0);
+        if (openBefore) {
+            EXPECT_TRUE(testsupport::saveLightAndDark(log, QStringLiteral("log-after-batch")));
+        }
+    }
+    w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+    w->SegButtAffLog_Pressed(0);
     a.OuvLogApS = after;
 }
 

@@ -206,38 +206,44 @@ TEST(FnctsWindowsPlace, FrameOnTheScreenTitleBarFirst) {
     }
 }
 
-// The settings window's place beside a main window framed 522 by 704 at (18, 9), with its
-// title bar 60 high: below where the screen has room, else beside, never over another window's
-// title bar, else where it covers the least of the main window's controls.
-TEST(FnctsWindowsPlace, AdditionalWindowBesideTheMainWindow) {
-    const QRect main(18, 9, 522, 704);
-    const QSize size(430, 358);
-    const std::vector<QRect> controls{{30, 100, 500, 300}, {30, 620, 200, 30}, {300, 650, 200, 40}};
-    const QRect mainBar(18, 9, 522, 60);
+// The place of a window among those placed before it, with title bars 60 high: the first spot
+// below, right of or left of one of them that the screen holds and that covers none of them; else
+// below the title bar and first row (100 in all) of one of them, the last first, shortened to what
+// the screen holds and covering no title bar nor first row; else a title bar past the last.
+TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
+    const QRect main(18, 9, 522, 704), shortMain(18, 0, 522, 600);
+    const QSize settings(430, 358), batch(266, 704), log(742, 560);
     struct Case {
         const char* what;
         QRect screen;
-        std::vector<QRect> others;  // other additional windows
-        QPoint at;
+        std::vector<QRect> placed;
+        QSize size;
+        int minHeight;
+        QRect at;
     };
-    const QRect batchBeside(548, 9, 266, 704);
     for (const Case& c : {
-             Case{"1600x1200: below", {0, 0, 1600, 1200}, {}, {18, 721}},
-             Case{"1366x768: beside on the right", {0, 0, 1366, 768}, {}, {548, 9}},
-             Case{"1366x768 with the batch window beside: clear of its title bar", {0, 0, 1366, 768}, {batchBeside},
-                  {936, 0}},
-             Case{"800x800: over the main window's fewest controls", {0, 0, 800, 800}, {}, {370, 442}},
+             Case{"1600x1200: the settings window below the main window", {0, 0, 1600, 1200}, {main}, settings, 358,
+                  {18, 721, 430, 358}},
+             Case{"1600x1200: the batch window beside both", {0, 0, 1600, 1200}, {main, {18, 721, 430, 358}}, batch,
+                  360, {548, 9, 266, 704}},
+             Case{"1600x1200: the log window beside the batch window", {0, 0, 1600, 1200},
+                  {main, {18, 721, 430, 358}, {548, 9, 266, 704}}, log, 360, {822, 9, 742, 560}},
+             Case{"1366x768: the settings window beside the main window", {0, 0, 1366, 768}, {main}, settings, 358,
+                  {548, 9, 430, 358}},
+             Case{"1366x768: the batch window beside the settings window", {0, 0, 1366, 768},
+                  {main, {548, 9, 430, 358}}, batch, 360, {986, 9, 266, 704}},
+             Case{"1366x768: no room for the log window: below the batch window's first row, pulled in",
+                  {0, 0, 1366, 768}, {main, {548, 9, 430, 358}, {986, 9, 266, 704}}, log, 360, {624, 109, 742, 560}},
+             Case{"1024x600: the batch window below the settings window's first row, shortened", {0, 0, 1024, 600},
+                  {shortMain, {548, 0, 430, 358}}, batch, 360, {608, 100, 266, 500}},
+             Case{"800x600: the settings window below the main window's first row", {0, 0, 800, 600}, {shortMain},
+                  settings, 358, {78, 100, 430, 358}},
+             Case{"no room below any first row: a title bar past the last window", {0, 0, 800, 400},
+                  {{0, 0, 800, 400}}, {300, 350}, 320, {60, 60, 300, 340}},
          }) {
         SCOPED_TRACE(c.what);
-        std::vector<QRect> bars{mainBar}, frames;
-        for (const QRect& o : c.others) {
-            bars.emplace_back(o.left(), o.top(), o.width(), 60);
-            frames.push_back(o);
-        }
-        const QPoint at = Fncts::PlaceAuxiliaire(main, controls, size, 60, bars, frames, c.screen);
+        const QRect at = Fncts::PlaceLibre(c.size, c.minHeight, c.placed, 60, c.screen);
         EXPECT_EQ(at, c.at);
-        const QRect placed(at, size);
-        EXPECT_TRUE(c.screen.contains(placed));
-        for (const QRect& bar : bars) EXPECT_FALSE(placed.intersects(bar));
+        EXPECT_TRUE(c.screen.contains(at));
     }
 }

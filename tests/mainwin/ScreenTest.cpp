@@ -5,6 +5,7 @@
 #include "app/Windows.h"
 #include "batch/WinBatch.h"
 #include "common/AppTestMain.h"
+#include "common/Screenshots.h"
 #include "config/WinRegl.h"
 #include "dialogs/WinInfos.h"
 #include "dialogs/WinPrefs.h"
@@ -187,6 +188,69 @@ TEST(MainWinScreen, BatchWindowClearOfTheMainAndSettingsWindows) {
         EXPECT_FALSE(g_batch.intersects(g_main.frame));
         EXPECT_FALSE(g_batch.intersects(g_settings.frame));
     }
+}
+
+// Where each window opens on this screen, with no place of its own stored: the main, settings,
+// batch and log windows, placed in that order. One that the screen has room for beside or below
+// those before it covers none of them; on a screen of 1024 by 600 or more, one it has not covers
+// none of their title bars nor their first controls. Each shows its own title bar on the screen.
+// The four are drawn as a person sees them, in light and dark (all-light-WxH.png, all-dark-WxH.png).
+TEST(MainWinScreen, EachWindowOpensClearOfTheOthersOrBelowTheirTitleBars) {
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    App& a = app();
+    const std::vector<std::int16_t> logPlace = a.WinLogC;
+    a.WinLogC = {-1, -1, 0, 0};
+    class WinMain* w = WinMain();
+    DesktopWindow* batch = AppWindows().WinBatch();
+    WinRegl()->Show();
+    batch->Show();
+    // The log window the test before closed is gone before this one opens its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w->SegButtAffLog->SegmentAt(0).SetSelected(true);
+    w->SegButtAffLog_Pressed(0);
+    DesktopWindow* log = AppWindows().WinLog();
+    ASSERT_TRUE(testsupport::waitFor([&] { return log->Visible(); }));
+    const std::vector<DesktopWindow*> windows{w, WinRegl(), batch, log};
+    for (std::size_t i = 1; i < windows.size(); ++i) {
+        const Framed f = FrameOf(windows[i]);
+        SCOPED_TRACE(windows[i]->Title().toStdString());
+        EXPECT_TRUE(screen.contains(f.titleBar)) << f.frame.x() << "," << f.frame.y();
+        QRect before;
+        for (std::size_t j = 0; j < i; ++j) before |= FrameOf(windows[j]).frame;
+        const bool room = RoomBesideOrBelow(screen, before, f.frame.size());
+        for (std::size_t j = 0; j < i; ++j) {
+            const Framed e = FrameOf(windows[j]);
+            SCOPED_TRACE(windows[j]->Title().toStdString());
+            if (room) {
+                EXPECT_FALSE(f.frame.intersects(e.frame));
+            }
+            // Its first controls: the top left corners of those in its first row.
+            const DesktopUIControl* first = nullptr;
+            for (const DesktopUIControl* c : windows[j]->Controls())
+                if (c->Visible() && (!first || c->Top() < first->Top())) first = c;
+            ASSERT_NE(first, nullptr);
+            if (screen.width() < 1024 || screen.height() < 600) continue;
+            EXPECT_FALSE(f.frame.intersects(e.titleBar));
+            for (const DesktopUIControl* c : windows[j]->Controls()) {
+                if (!c->Visible() || c->Top() > first->Top() + 10) continue;
+                const QPoint corner(windows[j]->Left() + c->Left(), windows[j]->Top() + c->Top());
+                EXPECT_FALSE(f.frame.contains(corner)) << c->Name().toStdString();
+            }
+        }
+    }
+    const QPalette light = QApplication::palette();
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", testsupport::darkPalette(light)}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        SaveScreen(QGuiApplication::primaryScreen()->geometry(), windows, QStringLiteral("all-%1").arg(QLatin1String(scheme)));
+    }
+    QApplication::setPalette(light);
+    w->SegButtAffLog->SegmentAt(0).SetSelected(false);
+    w->SegButtAffLog_Pressed(0);
+    batch->Hide();
+    WinRegl()->Hide();
+    a.WinLogC = logPlace;
 }
 
 // Every control of the other windows can be brought onto the screen: a window too tall for it

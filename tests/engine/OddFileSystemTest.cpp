@@ -309,6 +309,33 @@ TEST_F(OddFileSystemTest, AnEditDatedInTheFutureIsBackedUpOneWayAndReportedTwoWa
     }
 }
 
+// A new folder holding a mounted file system: every copy method copies the mount point as an empty
+// folder and judges the copy complete.
+TEST_F(OddFileSystemTest, AMountInsideANewFolderIsCopiedAsAnEmptyFolderByEveryMethod) {
+    writeFile(src + "/D/in.txt", "in");
+    fs::create_directories(src + "/D/M");
+    const testsupport::RamFs ram(src + "/D/M");
+    if (!ram.mounted()) GTEST_SKIP() << "no file system could be mounted here";
+    writeFile(src + "/D/M/other.txt", "on another file system");
+    for (const int method : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        fs::remove_all(cib);
+        fs::create_directories(cib);
+        w::ThUseCopy() = std::int16_t(method);
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        const std::vector<QString> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u) << Joined(lines);
+        EXPECT_TRUE(lines[0].contains(U("|•+|"))) << Joined(lines);
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        EXPECT_EQ(readFile(cib + "/D/in.txt"), "in");
+        EXPECT_TRUE(fs::is_directory(cib + "/D/M"));
+        EXPECT_TRUE(fs::is_directory(cib + "/D/M") && fs::is_empty(cib + "/D/M"));
+    }
+}
+
 // A FAT image mounted through FUSE, as a USB stick. Needs root, the FUSE device and the fusefat
 // and dosfstools programs. fusefat empties a folder it renames: folders must arrive whole all
 // the same.

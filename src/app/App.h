@@ -2,6 +2,7 @@
 
 #include "app/JournalCodeColumn.h"
 #include "app/JournalCopyFailure.h"
+#include "app/JournalFutureDate.h"
 #include "app/JournalItemColumn.h"
 #include "app/JournalPathColumn.h"
 #include "app/JournalRepeatColumn.h"
@@ -223,6 +224,8 @@ public:
     std::unordered_map<std::int32_t, JournalLineCheck> LogVerif;
     // Per failed copy line, by journal index: why its copy failed (only where the error told).
     std::unordered_map<std::int32_t, CopyFailure> LogEchecCopie;
+    // Per pair left uncompared for a date in the future, by journal index: that date and its side.
+    std::unordered_map<std::int32_t, FutureDate> LogDateFutur;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
@@ -247,6 +250,8 @@ public:
     // Records for journal line j (-1: the line written next) why its copy failed, from EchecCopie
     // (failed false: that it did not fail). Takes JournalMutex.
     void NoteEchecCopie(std::int32_t j, bool failed);
+    // Records the date in the future of the journal line written next. Takes JournalMutex.
+    void NoteDateFutur(const FutureDate& date);
     // Moves the item into trash (Nil: deletes it for good); True on FAILURE.
     bool DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound);
     // The first "name n.ext" that neither folder holds; name itself when none is free.

@@ -350,7 +350,9 @@ private:
     void WinMinmizRest(bool minimise);
     void MemInterface();
     void F_ThreadSync();
-    void SynchroAa(const QString& path, bool show);
+    // near: the item the path text names, or a folder above it on its volume (volumes may share
+    // a name); null when unknown.
+    void SynchroAa(const QString& path, bool show, const FolderItem* near = nullptr);
     bool PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                        const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                        bool copyFolder, const ItemState& replacedState = ItemState(), ReadyCopy* ready = nullptr);

@@ -438,12 +438,12 @@ void RunControl::Serve(class WinMain& w) {
 
 // ---- progress path and deferred log window ----
 
-void WinMain::SynchroAa(const QString& path, bool show) {
+void WinMain::SynchroAa(const QString& path, bool show, const FolderItem* near) {
     // Hold-off of the next count update, kept across calls and runs.
     static std::int64_t TicksDerSyncAa = 0;
     bool counting = show;
     QString text;
-    if (ThSegButtAffLog) text = Fncts::ShownPath_f(path);
+    if (ThSegButtAffLog) text = Fncts::ShownPathNear_f(path, near ? *near : FolderItem());
     else counting = false;
     const std::int64_t now = System::Ticks();
     if (ThSegButtAffLog) RunControl::Live().items.store(NbTotFich, std::memory_order_relaxed);

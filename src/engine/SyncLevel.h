@@ -82,6 +82,8 @@ private:
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     QString Action;
     QString PathS;
+    // The item PathS (or the listing's progress) names, or a folder above it on its volume.
+    const FolderItem* PathNear = nullptr;
     // The level's folders, open: the levels below are opened and listed relative to them, so no
     // path length limits the walk.
     int fdS = -1, fdC = -1;

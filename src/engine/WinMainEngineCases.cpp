@@ -15,7 +15,7 @@ namespace {
 
 const QString kNeRien = QStringLiteral("NeRienFaire");
 
-// A date later than tomorrow came from no clock (a FAT year field that wrapped, most often).
+// A date later than tomorrow: a clock set wrong, or a FAT year field that wrapped.
 bool Unreal(std::int64_t date) { return date > std::int64_t(::time(nullptr)) + 86400; }
 
 // Out of line, so the frame of the level, which the walk's recursion repeats, stays small.
@@ -206,9 +206,10 @@ bool SyncLevel::BothSides() {
             dS = readDate(FitemS, S[is].state);
             dC = readDate(FitemC, C[ic].state);
             compare();
-            // A date no clock gave is never carried onto the other side, where it would look newer
-            // than any later change: the pair is reported instead, that date as unreadable.
-            if ((srcNewer && Unreal(dS)) || (cibNewer && mode == 0 && Unreal(dC))) flag = false;
+            // Two-way, a date in the future is never carried onto the other side, where it would
+            // look newer than any later change: the pair is reported instead. One-way, the source
+            // decides whatever year it bears.
+            if (mode == 0 && ((srcNewer && Unreal(dS)) || (cibNewer && Unreal(dC)))) flag = false;
         }
     }
 
@@ -271,6 +272,8 @@ bool SyncLevel::BothSides() {
         const auto mark = [](std::int64_t d) {
             return d == kDateFail || Unreal(d) ? QStringLiteral("\u29D6\uFE0E\uFE0E") : QStringLiteral("\u29D7");
         };
+        // Both dates read: the one marked lies in the future, and the line's words say so.
+        if (dS != kDateFail && dC != kDateFail) app().NoteDateFutur(FutureDate{cibNewer, cibNewer ? dC : dS});
         Line(Sym(0) + Sym(2), ext(), TextOfS(FitemS), Sym(2) + u'5' + mark(dS) + mark(dC),
              TextOfC(FitemC), Finding(FitemS, FitemC));
     }

@@ -214,9 +214,10 @@ QString SyncLevel::Run() {
     };
     // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
     QString listingText = ListingText(TextS);
+    PathNear = &Src;
     rules.progress = [this, &listingText](int i) {
         if (app().TicksEvent < System::Ticks()) {
-            w.SynchroAa(listingText + QString::number(i), true);
+            w.SynchroAa(listingText + QString::number(i), true, PathNear);
             app().TicksEvent = System::Ticks() + 6;
         }
     };
@@ -296,7 +297,7 @@ QString SyncLevel::Run() {
     S.clear();
     C.clear();
     // The level's last progress report, not paced; it may wait, so the stop is read again.
-    w.SynchroAa(PathS, false);
+    w.SynchroAa(PathS, false, PathNear);
     PathS.clear();
     progressItem = nullptr;
     app().TicksEvent = System::Ticks() + 6;
@@ -481,6 +482,7 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
+    PathNear = &Cib;
     rules.reserved = &reservedC;
     if (sideC) Pool->Take(sideC, readC);
     raw = ReadSide(fdC, readC, ofC, rules.progress);
@@ -499,14 +501,17 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
 }
 
 [[gnu::noinline]] void SyncLevel::ProgressPath() {
-    if (PathS.isEmpty() && progressItem && !progressItem->Item().IsNil()) PathS = Fncts::AbsPath_f(*progressItem, true);
+    if (PathS.isEmpty() && progressItem && !progressItem->Item().IsNil()) {
+        PathS = Fncts::AbsPath_f(*progressItem, true);
+        PathNear = &progressItem->Item();
+    }
 }
 
 // Each pass reports the entry it last worked on; the path text is made only when it is shown.
 void SyncLevel::Progress() {
     if (app().TicksEvent < System::Ticks()) {
         ProgressPath();
-        w.SynchroAa(PathS, false);
+        w.SynchroAa(PathS, false, PathNear);
         PathS.clear();
         app().TicksEvent = System::Ticks() + 6;
     }
@@ -584,7 +589,10 @@ JournalItems SyncLevel::Finding(const FolderItem& s, const FolderItem& c) const 
 
 void SyncLevel::Line(const QString& cell, const QString& ext, const QString& src, const QString& arrow,
                      const QString& cib, const JournalItems& items) {
-    if (!src.isEmpty()) PathS = src;
+    if (!src.isEmpty()) {
+        PathS = src;
+        PathNear = &Src;
+    }
     w.EcrireJournal(Action, cell, ext, src, arrow, cib, items);
     Action.clear();
     if (!w.DossSansDroits.IsNil()) PermissionsLine();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/JournalCopyFailure.h"
+#include "app/JournalFutureDate.h"
 #include "framework/DesktopWindow.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class DesktopButton;
 class DesktopCanvas;
@@ -136,11 +138,13 @@ public:
     static QString GroupedNumber(std::uint64_t n);
     // What happened to a journal line and what to do about it, in words, from the line's own
     // codes and the symbol table; "" when its codes say nothing known. A pair that was not run
-    // names the first of its folders that is not there now; a failed copy, why it failed.
+    // names the first of its folders that is not there now; a failed copy, why it failed; a pair
+    // left uncompared for a date in the future, that date and its side.
     static QString LineWords(const QString& code, const QString& symbols, const QString& extension,
                              const QString& source, const QString& direction, const QString& target,
                              const QStringList& symbolTable, const QString& language = QString(),
-                             CopyFailure failure = CopyFailure::Unknown);
+                             CopyFailure failure = CopyFailure::Unknown,
+                             const std::optional<FutureDate>& future = std::nullopt);
     // The words of a row's journal line; "" outside the journal.
     QString RowWords(int row) const;
     // Shows the item in the file manager; a message says so when no file manager answers.

@@ -71,6 +71,11 @@ QStringList currentSymbols() {
     return m ? m->TabSymb : QStringList();
 }
 
+// Line j's item of a side; Nil when the line has none.
+FolderItem LoggedItem(const JournalItemColumn& items, std::int32_t j) {
+    return j >= 0 && size_t(j) < items.size() ? items[size_t(j)] : FolderItem();
+}
+
 }  // namespace
 
 // ---- columns and order ----
@@ -214,9 +219,7 @@ QString WinLog::WholePathAt(int row, int column, int j) const {
     const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
     const JournalPathColumn& parts = column == 4 ? a.JournCol5 : a.JournCol7;
     const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
-    // The logged item (or the folder it goes to) tells which of two volumes of one name it is on.
-    const FolderItem near = size_t(j) < items.size() ? items[size_t(j)] : FolderItem();
-    return Fncts::ShownPathNear_f(roots.value(j) + parts.value(j), near);
+    return Fncts::ShownPathNear_f(roots.value(j) + parts.value(j), LoggedItem(items, j));
 }
 
 bool WinLog::ListBoxLog_MouseDown(int, int) {
@@ -363,17 +366,29 @@ QString WinLog::RowNumberText(std::int32_t j) {
 QString WinLog::JournalCellText(std::int32_t j, int column) {
     if (column == 1) return RowNumberText(j);
     const App& a = app();
-    std::lock_guard lock(a.JournalMutex);
-    if (j < 0 || j >= a.JournCol1.size()) return QString();
-    switch (column) {
-    case 0: return sameText(a.JournCol1[j], kNeRienFaire) ? kNoBox : QString();
-    case 2: return a.JournCol3.value(j);
-    case 3: return a.JournCol4.value(j);
-    case 4: return Fncts::ShownPath_f(a.JournCol5.value(j));
-    case 5: return a.JournCol6.value(j);
-    case 6: return Fncts::ShownPath_f(a.JournCol7.value(j));
-    default: return QString();
+    QString path;
+    FolderItem near;
+    {
+        std::lock_guard lock(a.JournalMutex);
+        if (j < 0 || j >= a.JournCol1.size()) return QString();
+        switch (column) {
+        case 0: return sameText(a.JournCol1[j], kNeRienFaire) ? kNoBox : QString();
+        case 2: return a.JournCol3.value(j);
+        case 3: return a.JournCol4.value(j);
+        case 4:
+            path = a.JournCol5.value(j);
+            near = LoggedItem(a.LogEltSrc, j);
+            break;
+        case 5: return a.JournCol6.value(j);
+        case 6:
+            path = a.JournCol7.value(j);
+            near = LoggedItem(a.LogEltCib, j);
+            break;
+        default: return QString();
+        }
     }
+    // The logged item (or the folder it goes to) tells which of two volumes of one name it is on.
+    return Fncts::ShownPathNear_f(path, near);
 }
 
 void WinLog::AddJournalRow(std::int32_t j, bool noBox) {

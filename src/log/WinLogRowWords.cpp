@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "config/WinMain.h"
+#include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "framework/DesktopListBox.h"
 #include "helpers/FnctsPaths.h"
@@ -50,12 +51,17 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
 
 // The words of an item the walk found unlisted, or a pair it could not compare: the code after
 // the error mark in the direction cell ("4◼◻︎︎", "5⧗⧖︎︎", "6»◼").
-QString AnomalyWords(const QString& code, const QString& language) {
+QString AnomalyWords(const QString& code, const QString& language, const std::optional<FutureDate>& future) {
     const QChar digit = code.isEmpty() ? QChar() : code.front();
     if (digit >= u'1' && digit <= u'4') return Localisation::Txt_LogCacheCib(language);
     if (digit >= u'7' && digit <= u'9') return Localisation::Txt_LogCacheSrc(language);
     if (digit == u'6') return Localisation::Txt_LogLienFichier(language);
     if (digit != u'5') return QString();
+    if (future)
+        return Localisation::Insert(Localisation::Txt_LogDateFutur(language),
+                                    {future->target ? Localisation::GrBoxCible(language)
+                                                    : Localisation::GrBoxSource(language),
+                                     DateTime::FromSecondsFrom1970(double(future->seconds)).SQLDateTime()});
     // One mark a side, source first: ⧖ its date could not be read, ⧗ it was read.
     QStringList sides;
     int side = 0;
@@ -83,7 +89,7 @@ QString FailureWords(CopyFailure failure, const QString& language) {
 
 QString WinLog::LineWords(const QString& code, const QString& symbols, const QString& ext, const QString& src,
                           const QString& arrow, const QString& cib, const QStringList& tab, const QString& language,
-                          CopyFailure failure) {
+                          CopyFailure failure, const std::optional<FutureDate>& future) {
     const auto sym = [&tab](int i) { return i < tab.size() ? tab[i] : QString(); };
     const auto is = [](const QString& text, const QString& symbol) { return !symbol.isEmpty() && text == symbol; };
     const QString status = CodePoint(symbols, 0);
@@ -114,7 +120,8 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
         if (pairLine) return PairWords(src, cib, sym(0), language);
         if (folderLine) return Localisation::Txt_LogDossIllisible(language);
         if (is(arrow, sym(2))) return Localisation::Txt_LogConflit(language);
-        if (!sym(2).isEmpty() && arrow.startsWith(sym(2))) return AnomalyWords(arrow.mid(sym(2).size()), language);
+        if (!sym(2).isEmpty() && arrow.startsWith(sym(2)))
+            return AnomalyWords(arrow.mid(sym(2).size()), language, future);
         return action.isEmpty() ? QString() : Fill(Localisation::Txt_LogModifie(language), action);
     }
     if (action.isEmpty()) return QString();
@@ -133,6 +140,7 @@ QString WinLog::RowWords(int row) const {
     if (j < 0) return QString();
     QString code, symbols, ext, src, arrow, cib;
     CopyFailure failure = CopyFailure::Unknown;
+    std::optional<FutureDate> future;
     {
         const App& a = app();
         std::lock_guard lock(a.JournalMutex);
@@ -144,9 +152,10 @@ QString WinLog::RowWords(int row) const {
         arrow = a.JournCol6.value(j);
         cib = a.JournCol7.value(j);
         if (const auto found = a.LogEchecCopie.find(j); found != a.LogEchecCopie.end()) failure = found->second;
+        if (const auto found = a.LogDateFutur.find(j); found != a.LogDateFutur.end()) future = found->second;
     }
     const class WinMain* m = WinMain();
-    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), QString(), failure);
+    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), QString(), failure, future);
 }
 
 QString WinLog::HeaderTooltip() {

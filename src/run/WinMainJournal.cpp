@@ -52,6 +52,11 @@ void App::JournalFillReglages(const QString& settings) {
     while (LogReglages.size() < qsizetype(LogEltSrc.size())) LogReglages.append(settings);
 }
 
+void App::NoteDateFutur(const FutureDate& date) {
+    std::lock_guard lock(JournalMutex);
+    LogDateFutur.insert_or_assign(std::int32_t(JournCol1.size()), date);
+}
+
 void WinMain::InitJournalSync() {
     App& a = app();
     {
@@ -74,6 +79,7 @@ void WinMain::InitJournalSync() {
         a.LogReglages.clear();
         a.LogVerif.clear();
         a.LogEchecCopie.clear();
+        a.LogDateFutur.clear();
     }
     DateSync = DateTime::Now();
     a.JournalDs.clear();

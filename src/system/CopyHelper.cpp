@@ -83,9 +83,10 @@ bool NarrowLostAccessList(int sourceDir, const char* source, int copyDir, const 
 // Whether copy (in copyDir) holds every item of source (in sourceDir) under the very names the
 // source lists (a look-up on a case-blind file system would find another), with its kind, size,
 // link text and date, the dates compared to the step the copy's file system keeps. With narrow,
-// an item whose access list the copy lost is narrowed on the way.
+// an item whose access list the copy lost is narrowed on the way. A file system mounted inside
+// (another device than the top's) is not entered: its mount point is copied empty.
 bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, const DateKeeping& dates, bool narrow,
-             int depth) {
+             int depth, dev_t top) {
     struct stat s, c;
     if (fstatat(sourceDir, source, &s, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(copyDir, copy, &c, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
@@ -100,6 +101,8 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, c
         return !text.isNull() && text == LinkText(copyDir, copy, c.st_size);
     }
     if (!S_ISDIR(s.st_mode)) return true;
+    if (depth == 0) top = s.st_dev;
+    else if (s.st_dev != top) return true;
     if (depth >= FolderItem::MaximumDepth) return false;
     const int sd = openat(sourceDir, source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int cd = openat(copyDir, copy, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -109,7 +112,7 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, c
     for (const QByteArray& name : names) {
         if (!same) break;
         same = std::binary_search(copied.begin(), copied.end(), name) &&
-               Carried(sd, name.constData(), cd, name.constData(), dates, narrow, depth + 1);
+               Carried(sd, name.constData(), cd, name.constData(), dates, narrow, depth + 1, top);
     }
     if (sd >= 0) close(sd);
     if (cd >= 0) close(cd);
@@ -139,7 +142,8 @@ bool OnlyMetadataRefused(const QByteArray& output) {
 bool CarriedTree(const QByteArray& source, const QByteArray& copy, bool narrow) {
     struct stat c;
     if (lstat(copy.constData(), &c) != 0) return false;
-    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DatesKept(c.st_dev), narrow, 0);
+    return Carried(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), Volumes::DatesKept(c.st_dev), narrow, 0,
+                   0);
 }
 
 }  // namespace
@@ -193,7 +197,9 @@ void CopyHelper::RemoveStaleTemporaries(const QByteArray& folder) {
 CopyHelper::CopyHelper(Shell& shell, QString program) : shell_(shell), program_(std::move(program)) {}
 
 QStringList CopyHelper::Arguments(const QString& source, const QString& target, bool noResourceForks) {
-    QStringList args{QStringLiteral("-a")};
+    // -x: a file system mounted inside a copied folder is not entered, its mount point copied
+    // empty, as by the program's own copy and as the source's record leaves it out.
+    QStringList args{QStringLiteral("-a"), QStringLiteral("-x")};
     if (noResourceForks) args << QStringLiteral("--no-preserve=xattr");
     // -T: a folder copied onto an existing folder is never merged into it.
     args << QStringLiteral("-T") << QStringLiteral("--") << source << target;

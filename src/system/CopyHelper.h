@@ -33,7 +33,8 @@ public:
 
     // Whether copy holds every item of source under the names the source lists, byte for byte,
     // with its kind, size, link text and date (to the step its file system keeps dates in),
-    // whatever their owners and permissions.
+    // whatever their owners and permissions; a file system mounted inside stands as its mount
+    // point alone.
     static bool CopyCarried(const QByteArray& source, const QByteArray& copy);
 
     // The result code of a failed copy: "Err n° N".

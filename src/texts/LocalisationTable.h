@@ -108,6 +108,7 @@
     X(Txt_LogCacheCib, "‡Laissé tel quel : la Cible contient un élément de ce nom qui n'a pas été comparé (invisible ou ignoré). Renommez ou retirez l'un des deux.") \
     X(Txt_LogCacheSrc, "‡Laissé tel quel : la Source contient un élément de ce nom qui n'a pas été comparé (invisible ou ignoré). Renommez ou retirez l'un des deux.") \
     X(Txt_LogDateIllisible, "‡Non comparé : une date de modification n'a pas pu être lue (¿%). Synchronisez à nouveau.") \
+    X(Txt_LogDateFutur, "‡Non comparé : la date de modification de l'élément de la ¿% (¿%) est dans le futur. Vérifiez l'horloge de l'appareil ou de l'ordinateur qui l'a écrit, puis corrigez la date de l'élément.") \
     X(Txt_LogLienFichier, "‡Non comparé : l'un des deux est un lien, l'autre non. Retirez l'un des deux.") \
     X(Txt_LogDossIllisible, "‡Non synchronisé : ce dossier n'a pas pu être lu. Vérifiez ses autorisations, puis synchronisez à nouveau.") \
     X(Txt_LogSrcAbsente, "‡Dossier Source introuvable : ¿%. Branchez son disque ou choisissez à nouveau le dossier.") \

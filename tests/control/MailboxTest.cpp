@@ -4,6 +4,8 @@
 #include "framework/DesktopTextField.h"
 #include "helpers/FnctsPaths.h"
 #include "log/WinLog.h"
+#include "core/NativeName.h"
+#include "system/MountTable.h"
 
 #include <QFileInfo>
 
@@ -93,5 +95,46 @@ TEST_F(RunFixture, TheProgressPathReadsAsALinuxPath) {
     worker.join();
     EXPECT_TRUE(loopUntil([&] { return shown.contains(file); })) << shown.join(u'|').toStdString();
     log->EditFieldPath->TextChanged = nullptr;
+    log->CloseWithoutAsking();
+}
+
+// Two sticks of one name mounted side by side, each holding DCIM/a.jpg: the progress of an item on
+// the second, or of the listing of a folder on it, reads as its own path, never as the first's.
+TEST_F(RunFixture, TheProgressPathOfAnItemOnTheSecondOfTwoVolumesOfOneNameIsItsOwn) {
+    class WinLog* log = FreshLog();
+    testsupport::TempDir dir;
+    const QString base = QFileInfo(dir.qpath()).canonicalFilePath();
+    for (const char* v : {"/a/DISK/DCIM", "/b/DISK/DCIM"})
+        testsupport::writeFile((base + QString::fromLatin1(v) + QStringLiteral("/a.jpg")).toStdString(), "x");
+    QByteArray table = "1 0 8:1 / / rw - ext4 rootdisk rw\n";
+    table += "20 1 8:2 / " + ToNative(base) + "/a/DISK rw - vfat stick1 rw\n";
+    table += "21 1 8:3 / " + ToNative(base) + "/b/DISK rw - vfat stick2 rw\n";
+    MountTable::SetOverride(MountTable::Parse(table));
+    const FolderItem item(base + QStringLiteral("/b/DISK/DCIM/a.jpg"));
+    const FolderItem folder(base + QStringLiteral("/b/DISK/DCIM"));
+    ASSERT_EQ(Fncts::AbsPath_f(item, true), QStringLiteral("DISK:DCIM:a.jpg"));
+    QStringList shown;
+    log->EditFieldPath->TextChanged = [&] { shown.append(log->EditFieldPath->Text()); };
+    struct Case {
+        QString text;
+        const FolderItem* near;
+        QString path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("DISK:DCIM:a.jpg"), &item, item.NativePath()},
+        {QStringLiteral("DISK:DCIM:a.jpg"), &folder, item.NativePath()},
+        {QStringLiteral("DISK:DCIM:Waiting 12"), &folder, folder.NativePath() + QStringLiteral("/Waiting 12")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        log->EditFieldPath->SetText(QString());
+        shown.clear();
+        std::thread worker([&] { WinMainTestAccess::SynchroAa(c.text, false, c.near); });
+        worker.join();
+        EXPECT_TRUE(loopUntil([&] { return shown.contains(c.path) || log->EditFieldPath->Text() == c.path; }))
+            << shown.join(u'|').toStdString() << " / " << log->EditFieldPath->Text().toStdString();
+    }
+    log->EditFieldPath->TextChanged = nullptr;
+    MountTable::SetOverride(std::nullopt);
     log->CloseWithoutAsking();
 }

@@ -44,7 +44,9 @@ struct WinMainTestAccess {
     static auto& NbErrRemplAnc() { return W().NbErrRemplAnc; }
     static void TimerThr_Action() { W().TimerThr_Action(); }
     static void TabIgnorElts(const QString& list) { W().TabIgnorElts(list, true); }
-    static void SynchroAa(const QString& path, bool show) { W().SynchroAa(path, show); }
+    static void SynchroAa(const QString& path, bool show, const FolderItem* near = nullptr) {
+        W().SynchroAa(path, show, near);
+    }
 };
 
 // Runs the event loop until pred() holds or the deadline passes. The loop sleeps in the event

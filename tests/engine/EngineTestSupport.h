@@ -137,6 +137,7 @@ protected:
         a.LogDittoNoRsrc.clear();
         a.LogDecHor.clear();
         a.LogCopiDoss.clear();
+        a.LogDateFutur.clear();
     }
     QString Run() { return WinMainTestAccess::SynchroRcs(FolderItem(QString::fromStdString(src)),
                                                          FolderItem(QString::fromStdString(cib))); }

@@ -262,6 +262,80 @@ TEST_F(OddFileSystemTest, DatesFatCannotHoldAreNoChange) {
     }
 }
 
+// An edit dated in the future by a wrong clock: one-way, the source decides, so the edit is copied
+// with its date and the next run is quiet; two-way, where that date would win every comparison,
+// the pair is reported with the side and the date, and nothing is carried.
+TEST_F(OddFileSystemTest, AnEditDatedInTheFutureIsBackedUpOneWayAndReportedTwoWay) {
+    w::MemMargeTps() = 0;
+    const std::int64_t jan2100 = 4102444800, jun2023 = 1685577600;
+    struct Case {
+        std::int16_t mode;
+        std::int64_t source, target;
+    };
+    for (const Case& c : {Case{1, jan2100, jun2023}, Case{2, jan2100, jun2023}, Case{0, jan2100, jun2023},
+                          Case{0, jun2023, jan2100}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ": " << c.source << " against " << c.target);
+        writeFile(src + "/f.txt", "source");
+        writeFile(cib + "/f.txt", "target");
+        SetDate(src + "/f.txt", c.source);
+        SetDate(cib + "/f.txt", c.target);
+        w::ThRdGrpSyncMode() = c.mode;
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        ASSERT_EQ(Run(), QString());
+        const std::vector<QString> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u) << Joined(lines);
+        if (c.mode != 0) {
+            EXPECT_EQ(lines[0], L(kNe, U("•≠"), U(".txt"), P(src + "/f.txt"), kTo, P(cib + "/f.txt")));
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+            EXPECT_EQ(readFile(cib + "/f.txt"), "source");
+            EXPECT_EQ(Stat(cib + "/f.txt").st_mtim.tv_sec, jan2100);
+            ClearJournal();
+            ASSERT_EQ(Run(), QString());
+            EXPECT_TRUE(Lines().empty()) << Joined(Lines());
+            EXPECT_TRUE(app().LogDateFutur.empty());
+            continue;
+        }
+        const QString future = U("\u29D6\uFE0E\uFE0E"), read = U("\u29D7");
+        const QString marks = c.target == jan2100 ? read + future : future + read;
+        EXPECT_TRUE(lines[0].contains(U("|#5") + marks + u'|')) << Joined(lines);
+        EXPECT_EQ(w::NbErrRemplAnc(), 1u);
+        EXPECT_EQ(readFile(src + "/f.txt"), "source");
+        EXPECT_EQ(readFile(cib + "/f.txt"), "target");
+        const auto found = app().LogDateFutur.find(0);
+        ASSERT_NE(found, app().LogDateFutur.end());
+        EXPECT_EQ(found->second.target, c.target == jan2100);
+        EXPECT_EQ(found->second.seconds, jan2100);
+    }
+}
+
+// A new folder holding a mounted file system: every copy method copies the mount point as an empty
+// folder and judges the copy complete.
+TEST_F(OddFileSystemTest, AMountInsideANewFolderIsCopiedAsAnEmptyFolderByEveryMethod) {
+    writeFile(src + "/D/in.txt", "in");
+    fs::create_directories(src + "/D/M");
+    const testsupport::RamFs ram(src + "/D/M");
+    if (!ram.mounted()) GTEST_SKIP() << "no file system could be mounted here";
+    writeFile(src + "/D/M/other.txt", "on another file system");
+    for (const int method : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        fs::remove_all(cib);
+        fs::create_directories(cib);
+        w::ThUseCopy() = std::int16_t(method);
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        const std::vector<QString> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u) << Joined(lines);
+        EXPECT_TRUE(lines[0].contains(U("|•+|"))) << Joined(lines);
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+        EXPECT_EQ(readFile(cib + "/D/in.txt"), "in");
+        EXPECT_TRUE(fs::is_directory(cib + "/D/M"));
+        EXPECT_TRUE(fs::is_directory(cib + "/D/M") && fs::is_empty(cib + "/D/M"));
+    }
+}
+
 // A FAT image mounted through FUSE, as a USB stick. Needs root, the FUSE device and the fusefat
 // and dosfstools programs. fusefat empties a folder it renames: folders must arrive whole all
 // the same.

@@ -71,6 +71,7 @@ protected:
         a.LogEltSrc.clear();
         a.LogEltCib.clear();
         a.LogEchecCopie.clear();
+        a.LogDateFutur.clear();
         for (const JournalLine& l : lines) {
             a.JournCol1.append(l.code);
             a.JournCol3.append(l.symbols);

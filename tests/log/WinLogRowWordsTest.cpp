@@ -182,6 +182,33 @@ TEST_F(EnglishTexts, AFailedCopySaysWhySideAndWhat) {
 }
 
 // A batch configuration whose folder has gone: the line names the first missing folder by its
+// A pair left uncompared for a date in the future names that side and that date, in local time,
+// and never says a date could not be read: both dates were.
+TEST_F(EnglishTexts, ADateInTheFutureIsNamedWithItsSide) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    ::tzset();
+    const JournalLine line{QStringLiteral("NeRienFaire"), QStringLiteral("◊#"), QStringLiteral(".jpg"),
+                           QStringLiteral(":a.jpg"), QStringLiteral("#5\u29D6\uFE0E\uFE0E\u29D7"),
+                           QStringLiteral(":a.jpg")};
+    const auto words = [&line](const char* language, bool target) {
+        return WinLog::LineWords(line.code, line.symbols, line.ext, line.src, line.dir, line.cib, AllSymbols(),
+                                 QString::fromLatin1(language), CopyFailure::Unknown,
+                                 FutureDate{target, 4102444800 + 3661});
+    };
+    EXPECT_EQ(words("en", false),
+              QStringLiteral("Not compared: the modification date of the Source item (2100-01-01 01:01:01) lies in the "
+                             "future. Check the clock of the device or computer that wrote it, then correct the item's "
+                             "date."));
+    EXPECT_EQ(words("fr", true),
+              QString::fromUtf8("Non comparé : la date de modification de l'élément de la Cible (2100-01-01 01:01:01) "
+                                "est dans le futur. Vérifiez l'horloge de l'appareil ou de l'ordinateur qui l'a écrit, "
+                                "puis corrigez la date de l'élément."));
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+    ::tzset();
+}
+
 // path on this system.
 TEST_F(EnglishTexts, APairNotRunNamesItsMissingFolder) {
     testsupport::TempDir tmp;
@@ -198,6 +225,29 @@ TEST_F(EnglishTexts, APairNotRunNamesItsMissingFolder) {
                   QStringLiteral("/gone. Connect its disk or choose the folder again."));
     EXPECT_TRUE(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(here), QStringLiteral("＜ー＞"), cell(here)})
                     .startsWith(QStringLiteral("Not synchronised: these two folders")));
+}
+
+// A row's words read the date in the future its line noted, and only its line's.
+TEST_F(LogWindowTest, ARowLeftForADateInTheFutureSaysSo) {
+    WinMain()->TabSymb = AllSymbols();
+    const JournalLine line{QStringLiteral("NeRienFaire"), QStringLiteral("◊#"), QStringLiteral(".jpg"),
+                           QStringLiteral(":a.jpg"), QStringLiteral("#5\u29D6\uFE0E\uFE0E\u29D7"),
+                           QStringLiteral(":a.jpg")};
+    SetJournal({line, line});
+    {
+        std::lock_guard lock(app().JournalMutex);
+        app().LogDateFutur.insert_or_assign(1, FutureDate{true, 4102444800});
+    }
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 2; }));
+    const auto words = [&line](const std::optional<FutureDate>& future) {
+        return WinLog::LineWords(line.code, line.symbols, line.ext, line.src, line.dir, line.cib, AllSymbols(),
+                                 QString(), CopyFailure::Unknown, future);
+    };
+    EXPECT_EQ(w->RowWords(1), words(FutureDate{true, 4102444800}));
+    EXPECT_EQ(w->RowWords(0), words(std::nullopt));
+    EXPECT_NE(w->RowWords(0), w->RowWords(1));
 }
 
 // The words reach the user: as the help tag of a row's cells other than its paths, in the path

@@ -350,7 +350,7 @@ TEST_F(LogClickTest, APressShowsThePathOfAPathCellAndTheWordsOfTheOthers) {
 }
 
 // Two sticks of one name mounted side by side, each holding DCIM/a.jpg: an item logged on the second
-// reads as its own path in the field, the tooltip and the clipboard, never as the first one's.
+// reads as its own path in its cells, the field, the tooltip and the clipboard, never as the first one's.
 TEST_F(LogOpenCloseTest, AnItemOnTheSecondOfTwoVolumesOfOneNameShowsItsOwnPath) {
     testsupport::TempDir dir;
     const QString base = QFileInfo(dir.qpath()).canonicalFilePath();
@@ -377,11 +377,25 @@ TEST_F(LogOpenCloseTest, AnItemOnTheSecondOfTwoVolumesOfOneNameShowsItsOwnPath) 
         a.JournCol7.append(QStringLiteral(":x"));
         a.LogEltSrc.push_back(second);
         a.LogEltCib.push_back(target);
+        // Whole paths in the cells (relative paths off): the line's texts hold them, from the volume's name.
+        a.JournCol1.append(QStringLiteral("Copie_Src->Cib"));
+        a.JournCol3.append(QStringLiteral("◊+"));
+        a.JournCol4.append(QStringLiteral("jpg"));
+        a.JournCol5b.append(QString());
+        a.JournCol5.append(QStringLiteral("DISK:DCIM:a.jpg"));
+        a.JournCol6.append(QStringLiteral("→"));
+        a.JournCol7b.append(QString());
+        a.JournCol7.append(QStringLiteral("DISK:DCIM:"));
+        a.LogEltSrc.push_back(second);
+        a.LogEltCib.push_back(FolderItem(base + QStringLiteral("/b/DISK/DCIM")));
     }
     ASSERT_EQ(Fncts::AbsPath_f(second, true), QStringLiteral("DISK:DCIM:a.jpg"));
     w->Show();
     w->ListBoxLog->SetEnabled(true);
-    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 2; }));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 4), second.NativePath());
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 6), base + QStringLiteral("/b/DISK/DCIM"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 4), QStringLiteral("a.jpg"));  // relative: as before
     const QPoint at = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(0, 4)).center();
     clickWith(w->ListBoxLog->viewport(), at, Qt::NoModifier, Qt::LeftButton);
     EXPECT_EQ(w->EditFieldPath->Text(), second.NativePath());

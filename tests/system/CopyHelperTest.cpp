@@ -212,6 +212,24 @@ TEST_F(CopyHelperTest, ExitOneIsJudgedByWhatCpSaidAndTheDataAndDatesCarried) {
     qunsetenv("LC_ALL");
 }
 
+// A file system mounted inside a copied folder is not entered: its mount point is copied as an
+// empty folder, and the check of a copy takes it so.
+TEST_F(CopyHelperTest, AMountInsideACopiedFolderIsCopiedEmpty) {
+    writeFile(Src(QStringLiteral("D")) + "/in", "in");
+    mkdir((Src(QStringLiteral("D")) + "/M").c_str(), 0755);
+    const testsupport::RamFs ram(Src(QStringLiteral("D")) + "/M");
+    if (!ram.mounted()) GTEST_SKIP() << "no file system could be mounted here";
+    writeFile(Src(QStringLiteral("D")) + "/M/other", "on another file system");
+    CopyHelper helper(shell);
+    EXPECT_EQ(helper.Start(SrcQ(QStringLiteral("D")), DstFolder(), QStringLiteral("D"), false),
+              QStringLiteral("Realise"));
+    EXPECT_EQ(readFile(Dst(QStringLiteral("D")) + "/in"), "in");
+    EXPECT_EQ(Entries(Dst(QStringLiteral("D"))), (std::set<std::string>{"M", "in"}));
+    EXPECT_TRUE(Entries(Dst(QStringLiteral("D")) + "/M").empty());
+    EXPECT_TRUE(CopyHelper::CopyCarried(ToNative(SrcQ(QStringLiteral("D"))),
+                                        QByteArray::fromStdString(Dst(QStringLiteral("D")))));
+}
+
 // On a file system blind to letter case, cp copies Key.bin, refuses key.bin ("File exists") and
 // ends with 1, and a look-up of key.bin there finds Key.bin: names are matched as the folders list
 // them, so the copy that misses a file fails.
@@ -297,9 +315,9 @@ TEST_F(CopyHelperListsTest, CopiesOntoRamfsNarrowTheGroup) {
 
 TEST(CopyHelperArguments, EndWithSeparatorSourceAndTarget) {
     EXPECT_EQ(CopyHelper::Arguments(QStringLiteral("-s"), QStringLiteral("-t"), false),
-              (QStringList{"-a", "-T", "--", "-s", "-t"}));
+              (QStringList{"-a", "-x", "-T", "--", "-s", "-t"}));
     EXPECT_EQ(CopyHelper::Arguments(QStringLiteral("s"), QStringLiteral("t"), true),
-              (QStringList{"-a", "--no-preserve=xattr", "-T", "--", "s", "t"}));
+              (QStringList{"-a", "-x", "--no-preserve=xattr", "-T", "--", "s", "t"}));
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ void RunControl::ServeLive(class WinMain& w) {
         if (std::optional<QString> text = Channel().TakeProgress()) {
             // Request 14: the progress text; a text replaced before it was shown is never shown.
             if (w.ThSegButtAffLog)
-                if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->ShowInPathField(*text);
+                if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(*text);
         }
         ShowJournalLines(w);
     } catch (const std::exception& e) {
@@ -367,7 +367,7 @@ void RunControl::Serve(class WinMain& w) {
         break;
     case 6:
         if (!w.ThrPt1.isEmpty())
-            if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->ShowInPathField(w.ThrPt1);
+            if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(w.ThrPt1);
         SetCopyBarVisible(w, false);
         break;
     case 7: {
@@ -422,7 +422,7 @@ void RunControl::Serve(class WinMain& w) {
     }
     case 14:
         if (w.ThSegButtAffLog)
-            if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->ShowInPathField(w.ThrPt1);
+            if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(w.ThrPt1);
         break;
     default: {
         const Thread::ThreadStates state =

@@ -183,9 +183,14 @@ protected:
             files.erase("leftover");
             EXPECT_EQ(files, oldFiles);
         };
+        // The folder arrives in the trash whole, as one item.
         const auto done = [&] {
             EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
             EXPECT_EQ(trashed(), oldFiles);
+            const std::string files = testsupport::onDisk(trash + "/files") ? trash + "/files" : trash;
+            const std::set<std::string> items = rawNames(files);
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(FileContents(files + "/" + *items.begin()), oldFiles);
         };
         KillAtEveryInstant(signal, make, held, done);
     }

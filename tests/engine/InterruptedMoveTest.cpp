@@ -63,19 +63,18 @@ protected:
         return false;
     }
 
-    // Lays out a fresh pair of folders, with a copy a killed run left in the target.
+    // Names a fresh pair of folders.
     void Fresh() {
         const std::string n = std::to_string(++serial);
         src = tmp / ("S" + n);
         cib = root + "/C" + n;
-        writeFile(cib + "/" + testsupport::leftoverName(), "leftover");
     }
 
     // For each instant k, from the first change a move makes on disk to past the last: `make`
     // lays out the folders anew; a run dies by `signal` after change k; the next real run dies
     // after change k of its own; a simulation then removes and loses nothing (it may change a
-    // name's case) and says what awaits; a real run takes the rest up. `held` checks what the
-    // disk holds between runs, `done` what it holds at the end.
+    // name's case, not remove a leftover copy) and says what awaits; a real run takes the rest
+    // up. `held` checks what the disk holds between runs, `done` what it holds at the end.
     void KillAtEveryInstant(int signal, const std::function<void()>& make, const std::function<void()>& held,
                             const std::function<void()>& done) {
         int k = 1;
@@ -88,6 +87,8 @@ protected:
             ASSERT_GE(testsupport::DiesAtMoveStep(k, signal, [this] { Run(); }), 0);
             held();
 
+            // A copy a killed run left is the simulation's to leave, the real run's to remove.
+            writeFile(cib + "/" + testsupport::leftoverName(), "leftover");
             const auto files = [this] { return std::make_pair(FileContents(src), FileContents(cib)); };
             const auto before = files();
             const bool pending = HoldsRecord(src) || HoldsRecord(cib);
@@ -134,11 +135,7 @@ protected:
             SetDate(src + "/Docs/a.txt", 1700000000);
             SetDate(cib + "/docs/a.txt", 1700000000);
         };
-        const auto held = [&] {
-            std::multiset<std::string> files = FileContents(cib);
-            files.erase("leftover");
-            EXPECT_EQ(files, targetFiles);
-        };
+        const auto held = [&] { EXPECT_EQ(FileContents(cib), targetFiles); };
         const auto done = [&] {
             const std::map<std::string, std::string> docs{{"/a.txt", "a"},       {"/only1.txt", "only1"},
                                                           {"/only2.txt", "only2"}, {"/sub", "/"},
@@ -180,7 +177,6 @@ protected:
             std::multiset<std::string> files = FileContents(cib);
             files.merge(trashed());
             files.erase("k");
-            files.erase("leftover");
             EXPECT_EQ(files, oldFiles);
         };
         // The folder arrives in the trash whole, as one item.

@@ -97,6 +97,8 @@ public:
     // apart from TabSymb's marks, whose meanings are fixed (its "?" reads as an unexpected error),
     // and within ASCII, so a log saved in any encoding keeps it rather than a "?".
     static inline const QString SymbDroitsNonGardes = QStringLiteral("*");
+    // The same for the line that says a move a stopped run left halfway was taken up.
+    static inline const QString SymbDeplacement = QStringLiteral("^");
 
 private:
     std::int16_t FinPathSrc = 0;

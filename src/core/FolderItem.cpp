@@ -131,18 +131,12 @@ bool OneItemUnderBothNames(int dir, const QByteArray& from, const QByteArray& to
 }
 
 // A rename that also changes only the case of a name: on a case-insensitive file system the
-// new name finds the item itself, so it goes through a temporary name.
+// new name finds the item itself, so it goes through a held name.
 int RenameInFolder(int dir, const QByteArray& from, const QByteArray& to) {
-    int err = RenameNoReplace(dir, from.constData(), dir, to.constData());
+    const int err = RenameNoReplace(dir, from.constData(), dir, to.constData());
     if (err != EEXIST || !SameCaseless(from, to)) return err;
     if (!OneItemUnderBothNames(dir, from, to)) return EEXIST;
-    const QByteArray temp = TemporaryName::Make();
-    if ((err = RenameNoReplace(dir, from.constData(), dir, temp.constData())) != 0) return err;
-    if ((err = RenameNoReplace(dir, temp.constData(), dir, to.constData())) != 0) {
-        RenameNoReplace(dir, temp.constData(), dir, from.constData());
-        return err;
-    }
-    return 0;
+    return RenameThroughHeld(dir, from, to);
 }
 
 struct CopyCancelled : IOException {

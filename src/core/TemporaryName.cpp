@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 // The marker of earlier versions: still left out of listings, and its leftovers removed.
 constexpr const char* kFormerMarker = ".velutra~tmp~";
+// A move's record and the items it holds: the user's own items, never a copy.
+constexpr const char* kRecordMarker = ".~velutra-move~";
+constexpr const char* kHeldMarker = ".~velutra-held~";
 
 std::atomic<unsigned> g_counter{0};
 
@@ -54,15 +58,22 @@ QByteArray StartTime(pid_t pid) {
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-const QByteArray& Prefix() {
-    static const QByteArray prefix = [] {
-        QByteArray start = StartTime(::getpid());
+// What follows the marker, up to the counter: made again in a process forked from this one.
+QByteArray Maker() {
+    static std::mutex mutex;
+    static pid_t madeIn = 0;
+    static QByteArray maker;
+    std::lock_guard lock(mutex);
+    if (madeIn != ::getpid()) {
+        madeIn = ::getpid();
+        QByteArray start = StartTime(madeIn);
         if (start.isEmpty()) start = "0";  // no /proc: the process id alone tells
-        return QByteArray(FolderItem::TemporaryMarker) + Machine() + Boot() + '-' + QByteArray::number(::getpid()) +
-               '-' + start + '~';
-    }();
-    return prefix;
+        maker = Machine() + Boot() + '-' + QByteArray::number(madeIn) + '-' + start + '~';
+    }
+    return maker;
 }
+
+QByteArray Fresh(const char* marker) { return marker + Maker() + QByteArray::number(g_counter.fetch_add(1)); }
 
 bool Digits(const QByteArray& s) {
     if (s.isEmpty() || s.size() > 20) return false;
@@ -105,13 +116,26 @@ TemporaryName::Kind JudgeFormer(const QByteArray& rest) {
 
 }  // namespace
 
-QByteArray TemporaryName::Make() { return Prefix() + QByteArray::number(g_counter.fetch_add(1)); }
+QByteArray TemporaryName::Make() { return Fresh(FolderItem::TemporaryMarker); }
+
+QByteArray TemporaryName::MakeRecord() { return Fresh(kRecordMarker); }
+
+QByteArray TemporaryName::MakeHeld() { return Fresh(kHeldMarker); }
 
 bool TemporaryName::Marked(const char* name) {
-    return StartsWith(name, FolderItem::TemporaryMarker) || StartsWith(name, kFormerMarker);
+    return StartsWith(name, FolderItem::TemporaryMarker) || StartsWith(name, kFormerMarker) ||
+           StartsWith(name, kRecordMarker) || StartsWith(name, kHeldMarker);
 }
 
 TemporaryName::Kind TemporaryName::Judge(const char* name) {
+    if (StartsWith(name, kRecordMarker)) {
+        const Kind kind = JudgeCurrent(QByteArray(name + std::strlen(kRecordMarker)));
+        return kind == Kind::Stale ? Kind::Interrupted : kind;
+    }
+    if (StartsWith(name, kHeldMarker)) {
+        const Kind kind = JudgeCurrent(QByteArray(name + std::strlen(kHeldMarker)));
+        return kind == Kind::Foreign ? kind : Kind::Held;
+    }
     if (StartsWith(name, FolderItem::TemporaryMarker))
         return JudgeCurrent(QByteArray(name + std::strlen(FolderItem::TemporaryMarker)));
     if (StartsWith(name, kFormerMarker)) return JudgeFormer(QByteArray(name + std::strlen(kFormerMarker)));
@@ -120,5 +144,5 @@ TemporaryName::Kind TemporaryName::Judge(const char* name) {
 
 bool TemporaryName::Ours(const char* name) {
     const Kind kind = Judge(name);
-    return kind == Kind::Running || kind == Kind::Stale;
+    return kind != Kind::Plain && kind != Kind::Foreign;
 }

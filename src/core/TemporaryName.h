@@ -15,14 +15,20 @@ public:
         Running,  // ours, made by a process still running (or on another machine): left alone
         Stale,    // ours, made by a process of this machine that has ended: to be removed
         Foreign,  // carries the marker without being one of ours: a user's item, never touched
+        Interrupted,  // the record of a move a process of this machine began and did not finish
+        Held,     // an item a move holds on its way to its new name: only its record moves it
     };
 
     // A fresh name, unique within this process.
     static QByteArray Make();
-    // True for every name that begins with the marker (or the former one): listings leave it out.
+    // A fresh name for the record of a move of a user's items, and for an item such a move
+    // holds on its way: neither is ever removed as a leftover copy.
+    static QByteArray MakeRecord();
+    static QByteArray MakeHeld();
+    // True for every name that begins with a marker (or the former one): listings leave it out.
     static bool Marked(const char* name);
     static Kind Judge(const char* name);
-    // One of our own temporary items (running or stale), which copies and their checks leave out;
+    // One of our own temporary items (running, stale or of a move), which copies and their checks leave out;
     // a user's item that merely begins like one is not.
     static bool Ours(const char* name);
 };

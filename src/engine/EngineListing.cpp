@@ -65,9 +65,9 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
     out.clear();
     if (rawCount) *rawCount = raw.raw;
     for (const QByteArray& name : raw.marked) {
-        // A copy not yet in place is left out; one a killed run left behind goes now.
+        // A copy not yet in place is left out; one a killed run left behind goes now, in a real run.
         const TemporaryName::Kind kind = TemporaryName::Judge(name.constData());
-        if (kind == TemporaryName::Kind::Stale) CopyHelper::RemoveTemporaryEntry(dirFd, name);
+        if (kind == TemporaryName::Kind::Stale && rules.removeLeftovers) CopyHelper::RemoveTemporaryEntry(dirFd, name);
         else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);

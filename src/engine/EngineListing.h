@@ -29,6 +29,7 @@ struct ListingRules {
     const QStringList* pasIgnor = nullptr;
     QString trashA, trashB;   // names of the pair's trash folders at the top level ("" = none)
     bool mngInv = false;
+    bool removeLeftovers = false;  // a real run's: a simulation changes nothing on disk
     QString extAliasLnk;
     QString markFolder, markAlias;
     std::function<bool(const QString&, const QString&)> walkFolder;  // (on-disk name, extension): descend?
@@ -42,7 +43,7 @@ struct ListingRules {
 
 // Applies the walk's rules to what reading the folder open on `dirFd` found (in key order), and
 // fills `out` with files, then walked folders, then aliases, each group in case-insensitive name order.
-// Temporary items a killed run left behind are removed through `dirFd`. `counted` (may be
+// Temporary copies a killed run left behind are removed through `dirFd` when the rules say so. `counted` (may be
 // null) grows by the children met that count as items; `rawCount` receives the number of
 // children on disk. Returns false when the listing was cut short (stop flag, unreadable folder
 // or child): the caller must not trust the side as complete.

@@ -136,6 +136,7 @@ private:
     void AbortedLine();
     // The line saying that the folder a copy just went to cannot keep permissions.
     void PermissionsLine();
+    bool FinishMoves(bool sourceSide, int fd, const RawListing& raw);
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,

@@ -4,6 +4,8 @@
 #include "core/MainThread.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
+#include "core/RenameNoReplace.h"
+#include "core/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "core/System.h"
 #include "system/NameRules.h"
@@ -106,6 +108,11 @@ RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<vo
     return ReadOpenedFolder(::fcntl(fd, F_DUPFD_CLOEXEC, 0), progress);
 }
 
+// The folder open on `fd` read again from its start (a duplicate would go on where it ended).
+RawListing ReadAgain(int fd, const std::function<void(int)>& progress) {
+    return ReadOpenedFolder(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), progress);
+}
+
 // Takes a listing read ahead; the folder the reader kept open for it, or -1.
 int TakeAhead(const std::shared_ptr<ListingPool::Job>& job, RawListing& raw, ListingPool::Below& below) {
     return job && SyncLevel::Pool && SyncLevel::Pool->Take(job, raw, &below) ? raw.TakeFolder() : -1;
@@ -199,6 +206,7 @@ QString SyncLevel::Run() {
     rules.trashA = w.NomIgnrTrash.section(u':', 0, 0);
     rules.trashB = w.NomIgnrTrash.section(u':', 1, 1);
     rules.mngInv = w.ThMngInv;
+    rules.removeLeftovers = !w.ThSimul;
     rules.extAliasLnk = app().ExtAliasLnk;
     rules.markFolder = Sym(15);
     rules.markAlias = Sym(16);
@@ -480,12 +488,14 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     // A folder not read ahead (the top one) has its target side read beside its source side.
     if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
     RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
+    if (FinishMoves(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
     PathNear = &Cib;
     rules.reserved = &reservedC;
     if (sideC) Pool->Take(sideC, readC);
     raw = ReadSide(fdC, readC, ofC, rules.progress);
+    if (FinishMoves(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
@@ -606,6 +616,30 @@ void SyncLevel::PermissionsLine() {
     w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(0) + WinMain::SymbDroitsNonGardes, Sym(15), toSource ? text : QString(),
                     toSource ? Sym(12) : Sym(11), toSource ? QString() : text,
                     Finding(toSource ? Src : FolderItem(), toSource ? FolderItem() : Cib));
+}
+
+// A move of the user's items that a stopped run left halfway is taken up before the folder is
+// walked, and said; a simulation leaves it as it stands. True when the folder must be read again.
+bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
+    bool changed = false;
+    for (const QByteArray& record : raw.marked) {
+        if (TemporaryName::Judge(record.constData()) != TemporaryName::Kind::Interrupted) continue;
+        QString words = Localisation::Txt_DeplacementEnAttente();
+        QString status = Sym(0);
+        if (!w.ThSimul) {
+            changed = true;
+            const bool done = FinishInterruptedMove(fd, record) == 0;
+            words = done ? Localisation::Txt_DeplacementAcheve() : Localisation::Txt_DeplacementImposs();
+            status = done ? Sym(1) : (++w.NbErrRemplAnc, Sym(2));
+        }
+        const QString text = (sourceSide ? TextS : TextC) + QStringLiteral("  ") + words;
+        w.EcrireJournal(QStringLiteral("NeRienFaire"), status + WinMain::SymbDeplacement, Sym(15),
+                        sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text,
+                        Finding(sourceSide ? Src : FolderItem(), sourceSide ? FolderItem() : Cib));
+    }
+    // What was read below through this folder may have changed.
+    if (changed && Pool) Pool->CancelAll(sourceSide ? belowS : belowC);
+    return changed;
 }
 
 void SyncLevel::AbortedLine() {

@@ -99,6 +99,7 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
     const bool pairLine = folderLine && src.startsWith(u' ' + sym(0) + u' ');
 
     if (op == WinMain::SymbDroitsNonGardes) return Localisation::Txt_LogDroitsNonGardes(language);
+    if (op == WinMain::SymbDeplacement) return Localisation::Txt_LogDeplacement(language);
     if (is(op, sym(4))) return Localisation::Txt_LogTropProfond(language);
     if (is(op, sym(3))) return Localisation::Txt_LogInattendu(language);
 

@@ -117,6 +117,7 @@
     X(Txt_LogInattendu, "‡Interrompu : une erreur inattendue a arrêté le travail ici. Synchronisez à nouveau.") \
     X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
     X(Txt_LogDroitsNonGardes, "‡Autorisations non conservées : ce volume ne peut pas garder les autorisations des éléments copiés (listes d'accès comprises). Les copies sont complètes, rien d'autre n'a échoué.") \
+    X(Txt_LogDeplacement, "‡Déplacement repris : une synchronisation arrêtée avait laissé des éléments en chemin ; aucun n'est perdu.") \
     X(Txt_LogSyncFaites, "‡Synchro du journal : ¿% lignes faites") \
     X(Txt_LogSyncFaite, "‡Synchro du journal : ¿% ligne faite") \
     X(Txt_PasGestFich, "‡Aucun gestionnaire de fichiers n'a répondu.") \
@@ -134,6 +135,9 @@
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
     X(Txt_DroitsNonGardes, "‡Les autorisations des éléments (listes d'accès comprises) ne peuvent pas être conservées sur ce volume.") \
+    X(Txt_DeplacementAcheve, "‡Un déplacement d'éléments interrompu ici a été achevé : chaque élément est à sa place.") \
+    X(Txt_DeplacementEnAttente, "‡Un déplacement d'éléments a été interrompu ici : une synchronisation réelle l'achèvera. Rien n'a été modifié.") \
+    X(Txt_DeplacementImposs, "‡Un déplacement d'éléments interrompu ici n'a pas pu être achevé : ses éléments restent où ils sont.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \

@@ -9,8 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,12 +31,56 @@ inline pid_t deadPid() {
     return pid;
 }
 
-// A temporary name as a process of this machine that has since ended made it.
-inline std::string leftoverName() {
-    const std::string made = TemporaryName::Make().toStdString();
-    const std::size_t idStart = std::strlen(FolderItem::TemporaryMarker) + 17;  // after "<machine><boot>-"
+// A temporary name (by default of a copy) as a process of this machine that has since ended made it.
+inline std::string leftoverName(const std::string& made = TemporaryName::Make().toStdString()) {
+    const std::size_t idStart = made.find('~', 2) + 1 + 17;  // after the marker and "<machine><boot>-"
     const std::size_t idEnd = made.find('-', idStart);
     return made.substr(0, idStart) + std::to_string(deadPid()) + made.substr(idEnd);
+}
+
+// Runs `body` in a forked child that dies by `signal` (its default action) right after the k-th
+// change a recorded move makes on disk: 1 when it died so, 0 when `body` ended first, -1 otherwise.
+inline int DiesAtMoveStep(int k, int signal, const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::atomic<int> steps{0};
+        SetMoveStepForTests([&steps, k, signal] {
+            if (++steps == k) ::raise(signal);
+        });
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == signal) return 1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+// Every item below a folder, marked ones included, by path: a file's content, "/" for a folder.
+inline std::map<std::string, std::string> EveryItem(const std::string& top, const std::string& rel = "") {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(top + rel, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string path = rel + "/" + it->path().filename().string();
+        if (it->is_directory(ec) && !it->is_symlink(ec)) {
+            out[path] = "/";
+            out.merge(EveryItem(top, path));
+        } else {
+            std::ifstream in(top + path, std::ios::binary);
+            out[path] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return out;
+}
+
+// The contents of the files below a folder, however they are placed, but records of moves cut short.
+inline std::multiset<std::string> FileContents(const std::string& top) {
+    std::multiset<std::string> out;
+    for (const auto& [path, content] : EveryItem(top))
+        if (content != "/" && TemporaryName::Judge(path.substr(path.rfind('/') + 1).c_str()) != TemporaryName::Kind::Interrupted)
+            out.insert(content);
+    return out;
 }
 
 // While it lives, renames meet a file system that refuses the no-replace flag and/or hard links.

@@ -20,7 +20,8 @@
 namespace {
 
 // Our own names tell a leftover of an ended process from the work of one still running and
-// from a user's item that only begins like them; the name never grows with the final name.
+// from a user's item that only begins like them; the name never grows with the final name. An
+// item a move holds, and the record of a move, are never taken for a copy.
 TEST(HostileWorld, TemporaryNamesTellLeftoversFromLiveWorkAndFromUsersItems) {
     using Kind = TemporaryName::Kind;
     const std::string live = TemporaryName::Make().toStdString();
@@ -43,6 +44,12 @@ TEST(HostileWorld, TemporaryNamesTellLeftoversFromLiveWorkAndFromUsersItems) {
         {(QByteArray(FolderItem::TemporaryMarker) + "notes.txt").toStdString(), Kind::Foreign},
         {live + "x", Kind::Foreign},
         {former + "copy-1a2b", Kind::Foreign},
+        {TemporaryName::MakeRecord().toStdString(), Kind::Running},
+        {testsupport::leftoverName(TemporaryName::MakeRecord().toStdString()), Kind::Interrupted},
+        {TemporaryName::MakeHeld().toStdString(), Kind::Held},
+        {testsupport::leftoverName(TemporaryName::MakeHeld().toStdString()), Kind::Held},
+        {".~velutra-move~notes.txt", Kind::Foreign},
+        {".~velutra-held~notes.txt", Kind::Foreign},
         {"notes.txt", Kind::Plain},
         {".velutra", Kind::Plain},
     };

@@ -154,3 +154,74 @@ TEST(RenameNoReplace, FoldersRenamedFromSeveralThreadsAtOnce) {
     EXPECT_EQ(failures, 0);
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(TreeOf(t / ("a" + std::to_string(i))), before) << i;
 }
+
+namespace {
+
+// Finishes every move whose record lies in `dir`; the last error met, or 0.
+int FinishMovesIn(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = 0;
+    for (const std::string& name : rawNames(dir))
+        if (TemporaryName::Judge(name.c_str()) == TemporaryName::Kind::Interrupted)
+            if (const int e = FinishInterruptedMove(fd, QByteArray::fromStdString(name))) err = e;
+    ::close(fd);
+    return err;
+}
+
+}  // namespace
+
+// Killed after any change it makes on disk, a folder moved item by item (within its folder, to
+// another folder, through a held name) holds each item once, where it was or where it goes, under
+// no name of a leftover copy; its record then has it finished, even when that is killed too, with
+// every content, mode and date (but those of a folder within caught halfway).
+TEST(RenameNoReplace, AMoveKilledAnywhereIsFinishedByItsRecord) {
+    struct Case {
+        const char* what;
+        std::string to;
+        bool held;
+    };
+    const Case cases[] = {{"within its folder", "b", false}, {"to another folder", "other/b", false},
+                          {"through a held name", "b", true}};
+    const auto undated = [](Tree tree) {
+        for (auto& [rel, item] : tree)
+            if (!rel.empty() && S_ISDIR(std::get<0>(item))) std::get<1>(item) = std::get<2>(item) = 0;
+        return tree;
+    };
+    for (const Case& c : cases) {
+        int k = 1;
+        for (;; ++k) {
+            SCOPED_TRACE(std::string(c.what) + ", killed after change " + std::to_string(k));
+            TempDir t;
+            MakeTree(t / "a");
+            ASSERT_EQ(::mkdir((t / "other").c_str(), 0755), 0);
+            const Tree before = TreeOf(t / "a");
+            const std::multiset<std::string> files = testsupport::FileContents(t.path());
+            const testsupport::FolderRenamesLoseContents emptied;
+            const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [&] {
+                if (!c.held) {
+                    Rename(t / "a", t / c.to);
+                    return;
+                }
+                const int dir = ::open(t.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                RenameThroughHeld(dir, "a", "b");
+            });
+            ASSERT_GE(died, 0);
+            for (const auto& [path, content] : testsupport::EveryItem(t.path()))
+                EXPECT_NE(TemporaryName::Judge(path.substr(path.rfind('/') + 1).c_str()), TemporaryName::Kind::Stale) << path;
+            EXPECT_EQ(testsupport::FileContents(t.path()), files);
+            ASSERT_GE(testsupport::DiesAtMoveStep(k, SIGKILL, [&] { FinishMovesIn(t.path()); }), 0);
+            EXPECT_EQ(testsupport::FileContents(t.path()), files);
+            EXPECT_EQ(FinishMovesIn(t.path()), 0);
+            // Where the record was cut short, the move never began.
+            const bool moved = !onDisk(t / "a");
+            std::set<std::string> names = rawNames(t.path());
+            names.merge(rawNames(t / "other"));
+            EXPECT_EQ(names, (moved ? std::set<std::string>{"b", "other"} : std::set<std::string>{"a", "other"}));
+            const Tree after = TreeOf(moved ? t / c.to : t / "a");
+            EXPECT_EQ(undated(after), undated(before));
+            EXPECT_EQ(after.at(""), before.at(""));
+            if (died == 0) break;
+        }
+        EXPECT_GT(k, 10) << c.what;
+    }
+}

@@ -511,6 +511,8 @@ void WinLog::LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow) {
                    QStringLiteral("'\nApp.JournCol1(") + QString::number(j) + QStringLiteral(") = '") + l.code + u'\'');
         a.RepFitemCp.clear();
     }
+    // A copy the stop ended left nothing: its row stays ticked for the next start.
+    if (failed && a.CopieArretee) return;
     LogSyncSettle(j, failed);
 }
 

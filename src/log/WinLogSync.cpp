@@ -14,6 +14,7 @@
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
+#include "core/MainThread.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
 #include "core/Timer.h"
@@ -595,6 +596,7 @@ void WinLog::LogSyncEnd2() {
     a.EnableMenuBoutons(true, true);
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     if (Fncts::ArretUrg) Fncts::ArretUrg = false;
+    if (m && m->QuitOnSignalAsked) PostToMainThread([m] { m->QuitOnSignal(); }, m);
 }
 
 void WinLog::LogSyncHandler(std::int32_t j, std::int32_t jRow) {

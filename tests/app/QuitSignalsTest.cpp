@@ -1,4 +1,4 @@
-// A termination signal sent to the running program during a run: the run stops as the stop
+// A termination signal sent to the running program during a run or Sync log: it stops as the stop
 // stops it, the preferences are written, and the program exits on its own; a second signal
 // ends it at once.
 #include "common/TestSupport.h"
@@ -33,7 +33,7 @@ struct Launch {
     QProcess child;
     QByteArray out;
 
-    explicit Launch(bool holdPastStop) {
+    Launch(bool holdPastStop, bool logSync) {
         for (int i = 0; i < kFiles; ++i) writeFile(t / ("S/" + FileName(i)), Content(i));
         writeFile(t / "C/.keep", "");
         ::remove((t / "C/.keep").c_str());
@@ -44,6 +44,7 @@ struct Launch {
         env.insert(QStringLiteral("VELUTRA_TEST_CIB"), QString::fromStdString(t / "C"));
         // Past the first copies, inside one of them.
         env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
+        if (logSync) env.insert(QStringLiteral("VELUTRA_TEST_LOG_SYNC"), QStringLiteral("1"));
         if (holdPastStop) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_PAST_STOP"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -71,9 +72,13 @@ struct Launch {
 }  // namespace
 
 TEST(QuitSignals, ARunStopsCleanlyThePreferencesAreWrittenAndTheProgramExits) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(sigabbrev_np(sig));
-        Launch l(false);
+    const struct {
+        int sig;
+        bool logSync;
+    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const auto& [sig, logSync] : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(sig)) + (logSync ? " during Sync log" : " during a run"));
+        Launch l(false, logSync);
         ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
         ASSERT_FALSE(testsupport::onDisk(l.Prefs()));
         l.Send(sig);
@@ -103,7 +108,7 @@ TEST(QuitSignals, ARunStopsCleanlyThePreferencesAreWrittenAndTheProgramExits) {
 
 // A program whose stop cannot end the copy in hand is still ended by a second signal.
 TEST(QuitSignals, ASecondSignalEndsTheProgramAtOnce) {
-    Launch l(true);
+    Launch l(true, false);
     ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
     l.Send(SIGTERM);
     ASSERT_TRUE(l.Said("stopping\n")) << l.out.toStdString();

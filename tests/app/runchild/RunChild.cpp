@@ -1,5 +1,6 @@
-// The program as its own main starts it, with a run begun as soon as start-up has finished: the
-// tests that signal a running program launch it. The environment names the two folders; the copy
+// The program as its own main starts it, with a run begun as soon as start-up has finished (with
+// VELUTRA_TEST_LOG_SYNC: a simulation, then Sync log of every line): the tests that signal a
+// running program launch it. The environment names the two folders; the copy
 // that reaches copy step VELUTRA_TEST_HOLD_AT is held until a stop comes, and says so on the
 // standard output ("held"), so a signal finds the run inside a copy. With
 // VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping").
@@ -11,11 +12,15 @@
 #include "config/WinRegl.h"
 #include "core/FolderItem.h"
 #include "core/LocalizedStrings.h"
+#include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
+#include "framework/DesktopListBox.h"
 #include "framework/DesktopRadioGroup.h"
+#include "framework/DesktopSegmentedButton.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 #include "helpers/Fncts.h"
+#include "log/WinLog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -68,7 +73,20 @@ void StartRun() {
         Say(text.c_str());
     });
     HoldCopies();
+    if (!qEnvironmentVariableIsSet("VELUTRA_TEST_LOG_SYNC")) {
+        w.ActButtSync();
+        return;
+    }
+    w.CheckBoxSimu->SetValue(true);
+    w.SegButtAffLog->SegmentAt(0).SetSelected(true);
+    class WinLog* log = WinLog();
+    log->Show();
     w.ActButtSync();
+    testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(60));
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+        if (log->ListBoxLog->CellTextAt(r, 0) != QStringLiteral(" ")) log->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+    log->TimerCellCheck_Action();
+    log->PushButtLogSync->Pressed();
 }
 
 }  // namespace

@@ -247,6 +247,9 @@ public:
                       std::int16_t useCopy, std::int32_t decHor);
     // Why the copy FitemCopyFin last judged failed; Unknown after a success.
     CopyFailure EchecCopie = CopyFailure::Unknown;
+    // The copy FitemCopyFin last judged was not made because a stop came: nothing was written,
+    // its item stays to do and is no failure.
+    bool CopieArretee = false;
     // Records for journal line j (-1: the line written next) why its copy failed, from EchecCopie
     // (failed false: that it did not fail). Takes JournalMutex.
     void NoteEchecCopie(std::int32_t j, bool failed);

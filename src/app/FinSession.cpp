@@ -68,6 +68,10 @@ void Connecter(DesktopWindow* window, const bool& drapMovableModal, std::functio
 }
 
 void Declencher() {
+    if (FermerModales()) save();
+}
+
+bool FermerModales() {
     bool closed = false;
     // A copy: closing may register nothing, but a window may go away meanwhile.
     const std::vector<Entry> list = entries();
@@ -76,7 +80,7 @@ void Declencher() {
         e.closeAsCancel();
         closed = true;
     }
-    if (closed) save();
+    return closed;
 }
 
 void SetSauverForTests(std::function<void()> save) { testSave() = std::move(save); }

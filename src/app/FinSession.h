@@ -18,6 +18,9 @@ void Connecter(DesktopWindow* window, const bool& drapMovableModal, std::functio
 // preferences file unless start-up has not finished, a quit is under way or a run works.
 void Declencher();
 
+// Closes the open modal windows as their own way out would; True when one was open.
+bool FermerModales();
+
 // Tests: what the save does instead (empty: the real work).
 void SetSauverForTests(std::function<void()> save);
 

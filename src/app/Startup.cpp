@@ -12,6 +12,7 @@
 #include "core/MainHeap.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
+#include "core/QuitSignals.h"
 #include "texts/BundleResources.h"
 #include "texts/FileTypes.h"
 #include "texts/MenuBar1.h"
@@ -248,6 +249,8 @@ int _Main(int argc, char** argv, const Options& options) {
             options.socketName.isEmpty() ? DocumentForwarder::DefaultSocketName() : options.socketName);
         if (forwarder->Forward(items)) return 0;
         forwarder->Listen();
+        // The session's end (or a kill, a terminal's Ctrl+C) quits as the Quit command does.
+        QuitSignals::Install([] { AppWindows().QuitOnSignal(); });
         forwarder->PathReceived = [](const QString& path) { app().Event_DocumentOpened(FolderItem(path)); };
         // A second start means the user looks for the program: its main window comes forward.
         forwarder->LaunchReceived = [] {

@@ -24,6 +24,7 @@ struct AppWindowLinks {
     std::function<void(const FolderItem& item)> ActButtCible;
     std::function<void()> ActButtSync;
     std::function<void()> FaireArretUrg;
+    std::function<void()> QuitOnSignal;
     std::function<void(const QString& method, const QString& url, int timeoutSeconds)> SendVerMaJ;
     std::function<Timer*()> TimerAddTxtTrash;
 

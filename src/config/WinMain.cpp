@@ -63,6 +63,7 @@ void LinkWinMain(AppWindowLinks& links) {
     links.ActButtCible = [](const FolderItem& item) { WinMain()->ActButtCible(item); };
     links.ActButtSync = [] { WinMain()->ActButtSync(); };
     links.FaireArretUrg = [] { WinMain()->FaireArretUrg(); };
+    links.QuitOnSignal = [] { WinMain()->QuitOnSignal(); };
     links.SendVerMaJ = [](const QString& method, const QString& url, int timeout) {
         WinMain()->URLCnctVerMaJ->Send(method, url, timeout);
     };

@@ -316,6 +316,10 @@ public:
     // The same removal with the ignore lists a journal line recorded.
     void FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNom, const QStringList& ignorEltExt);
     void FaireArretUrg();
+    // A termination signal asks the program to quit: a run stops as the stop stops it, and once
+    // it has ended the program quits as the Quit command does, asking nothing on the way.
+    void QuitOnSignal();
+    bool QuitOnSignalAsked = false;
 
 private:
     // Tests of every folder reach the private state through this one friend.

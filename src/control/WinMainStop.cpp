@@ -3,6 +3,7 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "app/FinSession.h"
 #include "control/RunControl.h"
 #include "fileops/CopyState.h"
 #include "framework/DesktopApplication.h"
@@ -69,6 +70,20 @@ void WinMain::FaireArretUrg() {
             log->TimerLogSync->SetRunMode(Timer::RunModes::Single);
         }
     }
+}
+
+void WinMain::QuitOnSignal() {
+    App& a = app();
+    QuitOnSignalAsked = true;
+    if (a.DrapOkQuit) return;  // the quit is under way
+    if (a.SyncEnCours || a.LogSEnCours) {
+        // The run's end calls this again.
+        if (!Fncts::ArretUrg) FaireArretUrg();
+        return;
+    }
+    // Nobody is there to answer a modal window, which would refuse the quit.
+    FinSession::FermerModales();
+    SequenceFermeture();
 }
 
 void WinMain::TimerQuit_Action() {

@@ -79,6 +79,11 @@ void SyncLevel::SourceOnly() {
         if (ahead) ready = Copies->Take(ahead);
         if (w.PrepCopyFitem(FitemS, Cib, QString(), w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
                             e.isDoss, ItemState(), ahead ? &ready : nullptr)) {
+            // Left as it was for the next run, like what the stop leaves after it: no line.
+            if (app().CopieArretee) {
+                Action.clear();
+                return;
+            }
             status = Sym(2);
             ++w.NbErrRemplAnc;
         } else {
@@ -234,7 +239,12 @@ bool SyncLevel::BothSides() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = copyToCib(std::exchange(ahead.job, nullptr)) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+            const bool failed = copyToCib(std::exchange(ahead.job, nullptr));
+            if (failed && app().CopieArretee) {
+                Action.clear();
+                return false;
+            }
+            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(8), ext(), TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib());
         NomC = NomS;
@@ -246,7 +256,12 @@ bool SyncLevel::BothSides() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = copyToSrc() ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+            const bool failed = copyToSrc();
+            if (failed && app().CopieArretee) {
+                Action.clear();
+                return false;
+            }
+            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(8), ext(), TextOfS(FitemS), Sym(12), TextOfC(FitemC), toSrc);
         NomC = NomS;
@@ -306,10 +321,13 @@ void SyncLevel::TargetOnly() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = w.PrepCopyFitem(FitemC, Src, QString(), w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc,
-                                     -w.MemDecHor, e.isDoss)
-                         ? (++w.NbErrRemplAnc, Sym(2))
-                         : Sym(1);
+            const bool failed = w.PrepCopyFitem(FitemC, Src, QString(), w.DossSrcTrash, w.ThUseCopy,
+                                                w.ThDittoNoRsrc, -w.MemDecHor, e.isDoss);
+            if (failed && app().CopieArretee) {
+                Action.clear();
+                return;
+            }
+            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(6), e.ext, TextS, Sym(12), TextOfC(FitemC), it);
         return;

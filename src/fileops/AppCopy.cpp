@@ -374,6 +374,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     bool failure = false, stop = false;
     CopyDroitsPerdus = 0;
     EchecCopie = CopyFailure::Unknown;
+    CopieArretee = false;
     try {
         const QString code = RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
@@ -453,7 +454,12 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             }
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
-            EchecCopie = FailureOf(RepFitemCp, rc);
+            // A stop ends a copy in progress (the copy thread gives up, the copy process is
+            // closed): what it wrote goes below, and the item is left as it was.
+            if (Fncts::ArretUrg)
+                CopieArretee = true;
+            else
+                EchecCopie = FailureOf(RepFitemCp, rc);
         } else {
             failure = stop = true;
         }

@@ -14,6 +14,7 @@
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
+#include "core/MainThread.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
 #include "core/Timer.h"
@@ -511,6 +512,8 @@ void WinLog::LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow) {
                    QStringLiteral("'\nApp.JournCol1(") + QString::number(j) + QStringLiteral(") = '") + l.code + u'\'');
         a.RepFitemCp.clear();
     }
+    // A copy the stop ended left nothing: its row stays ticked for the next start.
+    if (failed && a.CopieArretee) return;
     LogSyncSettle(j, failed);
 }
 
@@ -594,6 +597,7 @@ void WinLog::LogSyncEnd2() {
     a.EnableMenuBoutons(true, true);
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     if (Fncts::ArretUrg) Fncts::ArretUrg = false;
+    if (m && m->QuitOnSignalAsked) PostToMainThread([m] { m->QuitOnSignal(); }, m);
 }
 
 void WinLog::LogSyncHandler(std::int32_t j, std::int32_t jRow) {

@@ -62,7 +62,7 @@ void WinMain::SequenceFermeture() {
         if (logShown && links.WinLog) {
             if (DesktopWindow* log = links.WinLog()) log->Close();
         }
-        if (a.LaunchedAdmin) ProposerViderTrash();
+        if (a.LaunchedAdmin && !QuitOnSignalAsked) ProposerViderTrash();
         if (SuiveursReplies) WinMinmizRest(false);
         a.PrefsSauver(logShown, true);
         ++NbPrefsSauvees;

@@ -9,6 +9,7 @@
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
 #include "core/FolderItem.h"
+#include "core/MainThread.h"
 #include "core/Timer.h"
 
 #include <QDir>
@@ -434,7 +435,7 @@ TEST_F(LogSyncFixture, AFolderCopiedWholeLosesOnlyWhatTheSimulationIgnored) {
 }
 
 // A stop while a large file is being copied: the copy gives up and leaves nothing, the next
-// row is not started, and the row of the stopped copy reads failed.
+// row is not started, and the row of the stopped copy stays to do, no failure.
 TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
     writeFile(src + "/small.txt", "small");
     {
@@ -447,6 +448,7 @@ TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
     Simulate(1, 0);
     const std::vector<int> rows = Tick({QStringLiteral("big.bin"), QStringLiteral("small.txt")});
     ASSERT_EQ(rows.size(), 2u);
+    const std::uint32_t errors = w->NbErrRemplAnc;
     // The copy is held once its temporary file exists, until the stop comes: a sparse file alone
     // copies too fast to be caught.
     std::atomic<int> steps{0};
@@ -463,10 +465,70 @@ TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
     ASSERT_TRUE(held);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(rawNames(cib).empty());
-    EXPECT_EQ(Cell(rows[0], 2), Sym(2, 6));
-    EXPECT_NE(Cell(rows[1], 0), kNoBox);
+    EXPECT_EQ(Cell(rows[0], 2), Sym(0, 6));
+    for (int r : rows) EXPECT_TRUE(log->ListBoxLog->CellCheckBoxValueAt(r, 0)) << r;
     EXPECT_FALSE(Fncts::ArretUrg);
-    EXPECT_EQ(log->NbCellsCheck, 1);
+    EXPECT_EQ(log->NbCellsCheck, 2);
+    EXPECT_EQ(w->NbErrRemplAnc, errors);
+}
+
+// Started and stopped again and again, from the log window and from the main window, the stop
+// landing inside a copy at a different step each time: an interrupted copy leaves nothing and
+// its row stays ticked for the next start, which does it. In the end every row is done, none
+// failed, and the target holds every file and nothing else.
+TEST_F(LogSyncFixture, StopsAndRestartsDoEveryTickedCopyInTheEnd) {
+    constexpr int kFiles = 30;
+    QStringList names;
+    std::set<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(100 + i);
+        writeFile(src + "/" + name, std::string(size_t(20000 + 997 * i), char('a' + i % 26)));
+        names << QString::fromStdString(name);
+        expected.insert(name);
+    }
+    ::mkdir(cib.c_str(), 0755);
+    Simulate(1, 0);
+    const std::vector<int> rows = Tick(names);
+    ASSERT_EQ(int(rows.size()), kFiles);
+    const std::uint32_t errors = w->NbErrRemplAnc;
+
+    // The copy thread asks for the stop at step `stopAt` of the round's copies and goes on once
+    // it is set, so the copy in hand meets it.
+    std::atomic<int> steps{0}, stopAt{-1};
+    FolderItem::SetCopyStepForTests([&] {
+        if (++steps != stopAt.load()) return;
+        PostToMainThread([] { WinMain()->ActButtSync(); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    });
+    int rounds = 0;
+    for (; log->NbCellsCheck > 0 && rounds < 100; ++rounds) {
+        SCOPED_TRACE(rounds);
+        steps = 0;
+        // Odd rounds stop inside a copy through the main window; even ones from the log window
+        // once a number of rows are done, wherever the copies stand then.
+        stopAt = rounds % 2 ? 1 + rounds % 5 : -1;
+        log->PushButtLogSync->Pressed();
+        ASSERT_TRUE(app().LogSEnCours);
+        if (rounds % 2 == 0) {
+            const auto done = [&] {
+                return std::count_if(rows.begin(), rows.end(), [&](int r) { return Cell(r, 0) == kNoBox; });
+            };
+            const auto wanted = done() + rounds % 3;
+            loopUntil([&] { return done() >= wanted || !app().LogSEnCours; });
+            if (app().LogSEnCours) log->PushButtLogSync->Pressed();
+        }
+        ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }));
+        ASSERT_EQ(w->NbErrRemplAnc, errors);
+    }
+    FolderItem::SetCopyStepForTests({});
+    EXPECT_GE(rounds, 10);
+    EXPECT_EQ(log->NbCellsCheck, 0);
+    for (int r : rows) EXPECT_EQ(Cell(r, 2), Sym(1, 6)) << r;
+    EXPECT_EQ(rawNames(cib), expected);
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(readFile(cib + "/f" + std::to_string(100 + i)).size(), size_t(20000 + 997 * i));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 // A line's copy follows the rules of a run's: an item changed while the copy is written,

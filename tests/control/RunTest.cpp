@@ -70,6 +70,7 @@ TEST_F(RunFixture, ARunStartedByTheButtonFinishesAndTheTreesMatchTheMode) {
 
 // The stop in the middle of a large copy made by the copy thread: the copy gives up, what it
 // wrote goes, and the run ends as stopped with both trees as they were or fully synchronised.
+// The copy the stop ended is no failure and has no line: its item is left for the next run.
 TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
     writeFile(src + "/small.txt", "small");
     {
@@ -98,6 +99,9 @@ TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
     EXPECT_FALSE(left.count("big.bin"));
     for (const std::string& name : left) EXPECT_EQ(name, "small.txt");
     EXPECT_EQ(rawNames(src), (std::set<std::string>{"big.bin", "small.txt"}));
+    EXPECT_EQ(w->NbErrRemplAnc, 0u);
+    for (qsizetype i = 0; i < JournalLength(); ++i)
+        EXPECT_FALSE(app().JournCol5.at(i).endsWith(QStringLiteral("big.bin"))) << app().JournCol5.at(i).toStdString();
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_TRUE(Fncts::DrapMenu);
     EXPECT_EQ(w->PushButtSync->Caption(), Localisation::Btn_Sync());

@@ -1,0 +1,119 @@
+// A termination signal sent to the running program during a run or Sync log: it stops as the stop
+// stops it, the preferences are written, and the program exits on its own; a second signal
+// ends it at once.
+#include "common/TestSupport.h"
+#include "core/FolderItem.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+
+using testsupport::rawNames;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr int kFiles = 60;
+
+std::string FileName(int i) { return "f" + std::to_string(100 + i); }
+std::string Content(int i) { return std::string(size_t(30000 + 1013 * i), char('a' + i % 26)); }
+
+// The program launched on two folders of its own, with data folders of its own.
+struct Launch {
+    testsupport::TempDir t;
+    QProcess child;
+    QByteArray out;
+
+    Launch(bool holdPastStop, bool logSync) {
+        for (int i = 0; i < kFiles; ++i) writeFile(t / ("S/" + FileName(i)), Content(i));
+        writeFile(t / "C/.keep", "");
+        ::remove((t / "C/.keep").c_str());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(t / "home"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(t / "shared"));
+        env.insert(QStringLiteral("VELUTRA_TEST_SRC"), QString::fromStdString(t / "S"));
+        env.insert(QStringLiteral("VELUTRA_TEST_CIB"), QString::fromStdString(t / "C"));
+        // Past the first copies, inside one of them.
+        env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
+        if (logSync) env.insert(QStringLiteral("VELUTRA_TEST_LOG_SYNC"), QStringLiteral("1"));
+        if (holdPastStop) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_PAST_STOP"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
+    }
+    ~Launch() {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+    }
+    // Reads the program's output until it holds `line` or the program ends.
+    bool Said(const char* line) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!out.contains(line) && std::chrono::steady_clock::now() < end) {
+            if (!child.waitForReadyRead(1000) && child.state() == QProcess::NotRunning) break;
+            out += child.readAllStandardOutput();
+        }
+        return out.contains(line);
+    }
+    void Send(int sig) { ASSERT_EQ(::kill(pid_t(child.processId()), sig), 0); }
+    std::string Prefs() const { return t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt"; }
+};
+
+}  // namespace
+
+TEST(QuitSignals, ARunStopsCleanlyThePreferencesAreWrittenAndTheProgramExits) {
+    const struct {
+        int sig;
+        bool logSync;
+    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const auto& [sig, logSync] : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(sig)) + (logSync ? " during Sync log" : " during a run"));
+        Launch l(false, logSync);
+        ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
+        ASSERT_FALSE(testsupport::onDisk(l.Prefs()));
+        l.Send(sig);
+        ASSERT_TRUE(l.child.waitForFinished(30000));
+        l.out += l.child.readAllStandardOutput();
+        EXPECT_EQ(l.child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(l.child.exitCode(), 0);
+        // Nothing failed and nothing was asked; the copy in hand is not in the target.
+        EXPECT_TRUE(l.out.contains("failed 0\n")) << l.out.toStdString();
+        EXPECT_FALSE(l.out.contains("message:")) << l.out.toStdString();
+        EXPECT_FALSE(l.out.contains("dialog:")) << l.out.toStdString();
+        EXPECT_TRUE(testsupport::onDisk(l.Prefs()));
+        // Every source file is still there; the target holds whole copies only, not all of them.
+        EXPECT_EQ(int(rawNames(l.t / "S").size()), kFiles);
+        const std::set<std::string> copied = rawNames(l.t / "C");
+        EXPECT_LT(int(copied.size()), kFiles);
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(readFile(l.t / ("S/" + FileName(i))), Content(i));
+            if (copied.count(FileName(i))) {
+                EXPECT_EQ(readFile(l.t / ("C/" + FileName(i))), Content(i)) << i;
+            }
+        }
+        for (const std::string& name : copied)
+            EXPECT_EQ(name.rfind(FolderItem::TemporaryMarker, 0), std::string::npos) << name;
+    }
+}
+
+// A program whose stop cannot end the copy in hand is still ended by a second signal.
+TEST(QuitSignals, ASecondSignalEndsTheProgramAtOnce) {
+    Launch l(true, false);
+    ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
+    l.Send(SIGTERM);
+    ASSERT_TRUE(l.Said("stopping\n")) << l.out.toStdString();
+    EXPECT_EQ(l.child.state(), QProcess::Running);
+    l.Send(SIGTERM);
+    ASSERT_TRUE(l.child.waitForFinished(30000));
+    EXPECT_EQ(l.child.exitStatus(), QProcess::CrashExit);
+}

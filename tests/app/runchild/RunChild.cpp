@@ -1,0 +1,109 @@
+// The program as its own main starts it, with a run begun as soon as start-up has finished (with
+// VELUTRA_TEST_LOG_SYNC: a simulation, then Sync log of every line): the tests that signal a
+// running program launch it. The environment names the two folders; the copy
+// that reaches copy step VELUTRA_TEST_HOLD_AT is held until a stop comes, and says so on the
+// standard output ("held"), so a signal finds the run inside a copy. With
+// VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping").
+#include "app/App.h"
+#include "app/Startup.h"
+#include "app/Windows.h"
+#include "common/TestSupport.h"
+#include "config/WinMain.h"
+#include "config/WinRegl.h"
+#include "core/FolderItem.h"
+#include "core/LocalizedStrings.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DesktopListBox.h"
+#include "framework/DesktopRadioGroup.h"
+#include "framework/DesktopSegmentedButton.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageDialog.h"
+#include "helpers/Fncts.h"
+#include "log/WinLog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void Say(const char* text) {
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, std::strlen(text));
+}
+
+void HoldCopies() {
+    const char* at = std::getenv("VELUTRA_TEST_HOLD_AT");
+    if (!at) return;
+    static const int holdAt = std::atoi(at);
+    static const bool pastStop = std::getenv("VELUTRA_TEST_HOLD_PAST_STOP") != nullptr;
+    static std::atomic<int> steps{0};
+    FolderItem::SetCopyStepForTests([] {
+        if (++steps != holdAt) return;
+        Say("held\n");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        if (!pastStop) return;
+        Say("stopping\n");
+        while (std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    });
+}
+
+void StartRun() {
+    testsupport::waitFor([] { return app().DemarrageFini; });
+    class WinMain& w = *WinMain();
+    w.ChangeConfig(0);
+    w.DossierSource = FolderItem(qEnvironmentVariable("VELUTRA_TEST_SRC"));
+    w.DossierCible = FolderItem(qEnvironmentVariable("VELUTRA_TEST_CIB"));
+    w.RadGrpSyncMode->SetSelectedIndex(1);
+    WinRegl()->RadGrpUseCopy->SetSelectedIndex(0);
+    w.CheckBoxSimu->SetValue(false);
+    w.CheckBoxEffDirectElts->SetValue(true);
+    // What the run counted as failed, once the program quits.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [main = QPointer<class WinMain>(&w)] {
+        const std::string text = main ? "failed " + std::to_string(main->NbErrRemplAnc) + "\n" : "no window\n";
+        Say(text.c_str());
+    });
+    HoldCopies();
+    if (!qEnvironmentVariableIsSet("VELUTRA_TEST_LOG_SYNC")) {
+        w.ActButtSync();
+        return;
+    }
+    w.CheckBoxSimu->SetValue(true);
+    w.SegButtAffLog->SegmentAt(0).SetSelected(true);
+    class WinLog* log = WinLog();
+    log->Show();
+    w.ActButtSync();
+    testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(60));
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+        if (log->ListBoxLog->CellTextAt(r, 0) != QStringLiteral(" ")) log->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+    log->TimerCellCheck_Action();
+    log->PushButtLogSync->Pressed();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Started as from a desktop, whatever signals the test runner ignores.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
+    LocalizedStrings::SetDefaultsOnly(true);
+    AppWindows().ShowModalWinInfos = [] {};
+    // Nobody answers here: a message is told on the standard output.
+    SetMessageBoxTestResponder([](const QString& text) { Say(("message: " + text.toStdString() + "\n").c_str()); });
+    MessageDialog::SetTestResponder([](const MessageDialog& d) {
+        Say(("dialog: " + d.Message().toStdString() + "\n").c_str());
+        return 0;
+    });
+    Startup::Options options;
+    options.socketName = QStringLiteral("velutra-run-child-%1").arg(getpid());
+    options.onEventLoop = StartRun;
+    Startup::Exit(Startup::_Main(argc, argv, options));
+}

@@ -43,6 +43,8 @@ inline std::string leftoverName(const std::string& made = TemporaryName::Make().
 inline int DiesAtMoveStep(int k, int signal, const std::function<void()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A kill, not a quit: the program's own handler would stop the run at its next item.
+        ::signal(signal, SIG_DFL);
         std::atomic<int> steps{0};
         SetMoveStepForTests([&steps, k, signal] {
             if (++steps == k) ::raise(signal);

@@ -89,25 +89,36 @@ struct CountedFolderRenames {
 TEST(RenameNoReplace, FoldersAreRenamedWholeOnlyWhereTheProbeShowsItSound) {
     for (const bool empties : {false, true}) {
         SCOPED_TRACE(empties ? "renamed folders emptied" : "renamed folders kept");
-        TempDir t;
-        MakeTree(t / "a");
-        MakeTree(t / "x");
-        const Tree before = TreeOf(t / "a");
-        const ino_t inode = Inode(t / "a");
-        const CountedFolderRenames counted(empties);
+        // A verdict is forgotten when the mount table changes, as other tests' mounts make it do:
+        // the counts are read only from a try the table held still through.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 50) << "the mount table never held still";
+            const std::string mounts = testsupport::readFile("/proc/self/mountinfo");
+            TempDir t;
+            MakeTree(t / "a");
+            MakeTree(t / "x");
+            const Tree before = TreeOf(t / "a");
+            const ino_t inode = Inode(t / "a");
+            const CountedFolderRenames counted(empties);
 
-        ASSERT_EQ(Rename(t / "a", t / "b"), 0);
-        EXPECT_EQ(TreeOf(t / "b"), before);
-        EXPECT_EQ(Inode(t / "b") == inode, !empties);
-        EXPECT_EQ(counted.count, empties ? 1 : 2);  // the probe's, then this one's
-        // Asked once: the next folder renamed on the volume is not probed again.
-        ASSERT_EQ(Rename(t / "x", t / "b/x"), 0);
-        EXPECT_EQ(TreeOf(t / "b/x"), before);
-        EXPECT_EQ(counted.count, empties ? 1 : 3);
-        // A file is renamed as it always was.
-        ASSERT_EQ(Rename(t / "b/f.txt", t / "b/h.txt"), 0);
-        EXPECT_EQ(counted.count, empties ? 1 : 3);
-        EXPECT_EQ(rawNames(t.path()), std::set<std::string>{"b"});  // no scratch item left
+            ASSERT_EQ(Rename(t / "a", t / "b"), 0);
+            EXPECT_EQ(TreeOf(t / "b"), before);
+            EXPECT_EQ(Inode(t / "b") == inode, !empties);
+            const int first = counted.count;
+            // Asked once: the next folder renamed on the volume is not probed again.
+            ASSERT_EQ(Rename(t / "x", t / "b/x"), 0);
+            EXPECT_EQ(TreeOf(t / "b/x"), before);
+            const int second = counted.count;
+            // A file is renamed as it always was.
+            ASSERT_EQ(Rename(t / "b/f.txt", t / "b/h.txt"), 0);
+            const int third = counted.count;
+            EXPECT_EQ(rawNames(t.path()), std::set<std::string>{"b"});  // no scratch item left
+            if (testsupport::readFile("/proc/self/mountinfo") != mounts) continue;
+            EXPECT_EQ(first, empties ? 1 : 2);  // the probe's, then this one's
+            EXPECT_EQ(second, empties ? 1 : 3);
+            EXPECT_EQ(third, empties ? 1 : 3);
+            break;
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -68,24 +69,31 @@ TEST_F(RunFixture, ARunStartedByTheButtonFinishesAndTheTreesMatchTheMode) {
     }
 }
 
-// The stop in the middle of a large copy made by the copy thread: the copy gives up, what it
-// wrote goes, and the run ends as stopped with both trees as they were or fully synchronised.
-// The copy the stop ended is no failure and has no line: its item is left for the next run.
-TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
-    writeFile(src + "/small.txt", "small");
-    {
-        FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
-        std::fclose(f);
-    }
-    // The copy is held once its temporary file exists, until the stop comes.
-    std::atomic<int> steps{0};
+// An 8 GiB file that takes no room: its copy lasts long enough to be stopped.
+static void MakeBigSparseFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
+    std::fclose(f);
+}
+
+// Each copy is held once its temporary file exists, until the stop comes; `steps` counts.
+static void HoldCopiesUntilTheStop(std::atomic<int>& steps) {
     FolderItem::SetCopyStepForTests([&steps] {
         if (++steps < 2) return;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
     });
+}
+
+// The stop in the middle of a large copy made by the copy thread: the copy gives up, what it
+// wrote goes, and the run ends as stopped with both trees as they were or fully synchronised.
+// The copy the stop ended is no failure and has no line: its item is left for the next run.
+TEST_F(RunFixture, AStopDuringALargeCopyLeavesNoPartialItem) {
+    writeFile(src + "/small.txt", "small");
+    ASSERT_NO_FATAL_FAILURE(MakeBigSparseFile(src + "/big.bin"));
+    std::atomic<int> steps{0};
+    HoldCopiesUntilTheStop(steps);
     Choose(1, 0);
     w->ActButtSync();
     const bool held = testsupport::waitFor([&steps] { return steps >= 2; });
@@ -123,22 +131,11 @@ TEST_F(RunFixture, EscAndCtrlPeriodStopARun) {
         testsupport::TempDir t;
         src = t / "S";
         cib = t / "C";
-        writeFile(cib + "/.x", "");
-        ::remove((cib + "/.x").c_str());
-        writeFile(src + "/.x", "");
-        ::remove((src + "/.x").c_str());
-        {
-            FILE* f = std::fopen((src + "/big.bin").c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            ASSERT_EQ(::ftruncate(fileno(f), off_t(8) << 30), 0);
-            std::fclose(f);
-        }
+        std::filesystem::create_directories(cib);
+        std::filesystem::create_directories(src);
+        ASSERT_NO_FATAL_FAILURE(MakeBigSparseFile(src + "/big.bin"));
         std::atomic<int> steps{0};
-        FolderItem::SetCopyStepForTests([&steps] {
-            if (++steps < 2) return;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-        });
+        HoldCopiesUntilTheStop(steps);
         Choose(1, 0);
         w->ActButtSync();
         const bool held = testsupport::waitFor([&steps] { return steps >= 2; });

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -195,6 +196,12 @@ bool SyncLevel::BothSides() {
             const std::int64_t c = w.DatesSrc.Held(dC - D, dS) + D;
             srcNewer = c + M < s;
             cibNewer = s + M < c;
+            // Nor can such a date tell a later change: one-way, a size that differs does, and the
+            // source decides. Two-way, nothing tells which side changed, and the pair stays as it is.
+            const ItemState &stS = S[is].state, &stC = C[ic].state;
+            if (mode != 0 && !srcNewer && !cibNewer && (s != dS + D || c != dC) && stS.kind == S_IFREG &&
+                stC.kind == S_IFREG && stS.size != stC.size)
+                srcNewer = true;
         };
         dS = S[is].state.mtimeSec;
         dC = C[ic].state.mtimeSec;

@@ -423,6 +423,55 @@ TEST_F(FatImageTest, ADateBefore1980IsCopiedOnceAndNeverCopiedBack) {
     }
 }
 
+// A changed file dated where FAT holds no date (after 2107; 1970, as reproducible builds date theirs)
+// cannot be told by its date once copied: one-way, with every copy method, the change reaches the
+// backup by its size and the next run is quiet. Two-way, where nothing tells which side changed,
+// neither side loses its content.
+TEST_F(FatImageTest, AChangeDatedWhereFatHoldsNoDateReachesAOneWayBackup) {
+    w::MemMargeTps() = 0;
+    const std::int64_t jan2150 = 5680281600, jan1970 = 0;
+    struct Case {
+        std::int16_t mode;
+        std::int64_t first, changed;
+    };
+    const Case cases[] = {{1, jan2150, jan2150 + 86400}, {2, jan2150, jan2150 + 86400}, {1, jan1970, jan1970},
+                          {2, jan1970, jan1970},          {0, jan2150, jan2150 + 86400}, {0, jan1970, jan1970}};
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const int method : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", date " << c.first << ", method " << method);
+            cib = mount + "/C" + std::to_string(n++);
+            fs::create_directories(cib);
+            w::ThRdGrpSyncMode() = c.mode;
+            w::ThUseCopy() = std::int16_t(method);
+            writeFile(src + "/f.txt", "first");
+            SetDate(src + "/f.txt", c.first);
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+            ASSERT_EQ(readFile(cib + "/f.txt"), "first");
+
+            writeFile(src + "/f.txt", "the second version");
+            SetDate(src + "/f.txt", c.changed);
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_EQ(readFile(src + "/f.txt"), "the second version");
+            if (c.mode == 0) {
+                EXPECT_EQ(readFile(cib + "/f.txt"), "first");
+                continue;
+            }
+            EXPECT_EQ(Lines(),
+                      std::vector<QString>{L(kNe, U("•≠"), U(".txt"), P(src + "/f.txt"), kTo, P(cib + "/f.txt"))});
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+            EXPECT_EQ(readFile(cib + "/f.txt"), "the second version");
+
+            ClearJournal();
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_TRUE(Lines().empty()) << Joined(Lines());
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        }
+    }
+}
+
 // "Source replaces target": a folder only the target holds goes to the volume's trash with
 // everything in it.
 TEST_F(FatImageTest, AFolderGoesToTheTrashWithItsItems) {

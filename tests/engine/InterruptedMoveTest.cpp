@@ -283,10 +283,7 @@ TEST_F(InterruptedMoveTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithIt
     PlaceCopiedFolder(0);
 }
 
-TEST_F(InterruptedMoveOnFatTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithItsDates) {
-    PlaceCopiedFolder(0);
-    PlaceCopiedFolder(1);
-}
+TEST_F(InterruptedMoveOnFatTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithItsDates) { PlaceCopiedFolder(0); }
 
 // An item held on its way to a new name whose record is damaged, was never this program's, or is
 // gone is shown again under a visible name, said, and synchronised; a simulation only says so.

@@ -75,14 +75,16 @@ void WinMain::FaireArretUrg() {
 void WinMain::QuitOnSignal() {
     App& a = app();
     QuitOnSignalAsked = true;
+    // Nobody is there to answer a dialog or a modal window, which would hold the quit up: each is
+    // closed as cancelled, which a run takes as a stop, and none opens any more.
+    DesktopApplication::CancelDialogs();
+    FinSession::FermerModales();
     if (a.DrapOkQuit) return;  // the quit is under way
     if (a.SyncEnCours || a.LogSEnCours) {
         // The run's end calls this again.
         if (!Fncts::ArretUrg) FaireArretUrg();
         return;
     }
-    // Nobody is there to answer a modal window, which would refuse the quit.
-    FinSession::FermerModales();
     SequenceFermeture();
 }
 

@@ -5,6 +5,7 @@
 #include "core/FolderNames.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
+#include "core/RecordedMove.h"
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
 

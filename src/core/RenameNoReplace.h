@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <sys/stat.h>
 
 // Gives an item (file, link or folder) a new name without ever replacing an existing item:
 // renameat2 with RENAME_NOREPLACE; where the file system refuses the flag, a link + unlink
@@ -13,21 +14,26 @@
 // destination folder. Where that is not shown to work, the folder is made anew under its new
 // name, its items are moved into it one by one (dates kept) and the emptied folder is removed;
 // a failure midway moves back what was moved.
-// Such a move first writes a record beside the folder (synced) and removes it once done, so that
-// a move cut short is finished by FinishInterruptedMove.
+// Such a move is recorded (core/RecordedMove.h), so that one cut short is finished by a later run.
 // Returns 0 or an errno value (EEXIST when the new name is taken).
 int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to);
 int RenameNoReplace(const QByteArray& from, const QByteArray& to);
 
-// Renames an item of `dir` through a held name (a change of letter case where case is ignored),
-// under a record like the one above.
-int RenameThroughHeld(int dir, const QByteArray& from, const QByteArray& to);
-
-// Finishes, from wherever it was cut short, the move whose record `record` lies in the folder
-// open on `dir`, then removes the record (one cut short was written before its move began). Never
-// puts an item over another nor removes one: on an error (0 otherwise) the record stays for a
-// later run.
-int FinishInterruptedMove(int dir, const QByteArray& record);
+// The steps the recorded moves are made of.
+namespace moves {
+// After each change a move makes on disk (the tests' seam).
+void Step();
+// The same rename, without a record of its own (one is already written).
+int RenameUnrecorded(int fromDir, const char* from, int toDir, const char* to);
+// One item of a folder moved by items into `toDir` under the same name, dated again.
+int MoveItem(int fromDir, const char* name, int toDir, dev_t device, int depth);
+// The folder made anew, its items moved in one by one, then the emptied folder removed; on
+// failure what was moved goes back, and `split` says when items are left in both all the same.
+int MoveFolderByItems(int fromDir, const char* from, int toDir, const char* to, const struct stat& st, int depth,
+                      bool* split = nullptr);
+// The folder that will hold `name` (a name or a path) of `dir`, open.
+int OpenHolder(int dir, const char* name);
+}  // namespace moves
 
 // Tests stand for such file systems: the flag and/or hard links are refused as they would be.
 void SetRenameRefusalsForTests(bool refuseFlag, bool refuseLinks);

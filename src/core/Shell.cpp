@@ -140,7 +140,14 @@ void Shell::Execute(const QString& program, const QStringList& arguments) {
     }
     waiter_ = std::thread([this, fd, timeOut = timeOut_] {
         Finish(Collect(fd, timeOut));
-        PostToMainThread([this] { Completed(); }, this);
+        // Joined as soon as it is done: no thread of a run that has ended is left for a later
+        // process (a fork) to wait on.
+        PostToMainThread(
+            [this] {
+                if (waiter_.joinable()) waiter_.join();
+                Completed();
+            },
+            this);
     });
 }
 

@@ -84,6 +84,7 @@ bool Digits(const QByteArray& s) {
 
 bool StartsWith(const char* name, const char* marker) { return std::strncmp(name, marker, std::strlen(marker)) == 0; }
 
+// Kind::Elsewhere for another machine's.
 TemporaryName::Kind JudgeCurrent(const QByteArray& rest) {
     using Kind = TemporaryName::Kind;
     // <machine 8><boot 8>-<pid>-<start>~<n>
@@ -94,7 +95,7 @@ TemporaryName::Kind JudgeCurrent(const QByteArray& rest) {
     if (ids.size() != 2 || !Digits(ids[0]) || !Digits(ids[1])) return Kind::Foreign;
     for (char c : rest.left(16))
         if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return Kind::Foreign;
-    if (rest.left(8) != Machine()) return Kind::Running;
+    if (rest.left(8) != Machine()) return Kind::Elsewhere;
     if (rest.mid(8, 8) != Boot()) return Kind::Stale;
     bool ok = false;
     const long long pid = ids[0].toLongLong(&ok);
@@ -134,13 +135,18 @@ TemporaryName::Kind TemporaryName::Judge(const char* name) {
     }
     if (StartsWith(name, kHeldMarker)) {
         const Kind kind = JudgeCurrent(QByteArray(name + std::strlen(kHeldMarker)));
-        return kind == Kind::Foreign ? kind : Kind::Held;
+        return kind == Kind::Stale ? Kind::Held : kind;
     }
-    if (StartsWith(name, FolderItem::TemporaryMarker))
-        return JudgeCurrent(QByteArray(name + std::strlen(FolderItem::TemporaryMarker)));
+    if (StartsWith(name, FolderItem::TemporaryMarker)) {
+        // Another machine's copy is its own to finish or remove.
+        const Kind kind = JudgeCurrent(QByteArray(name + std::strlen(FolderItem::TemporaryMarker)));
+        return kind == Kind::Elsewhere ? Kind::Running : kind;
+    }
     if (StartsWith(name, kFormerMarker)) return JudgeFormer(QByteArray(name + std::strlen(kFormerMarker)));
     return Kind::Plain;
 }
+
+bool TemporaryName::Held(const char* name) { return StartsWith(name, kHeldMarker); }
 
 bool TemporaryName::Ours(const char* name) {
     const Kind kind = Judge(name);

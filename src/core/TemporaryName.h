@@ -16,7 +16,8 @@ public:
         Stale,    // ours, made by a process of this machine that has ended: to be removed
         Foreign,  // carries the marker without being one of ours: a user's item, never touched
         Interrupted,  // the record of a move a process of this machine began and did not finish
-        Held,     // an item a move holds on its way to its new name: only its record moves it
+        Held,     // an item such a move holds on its way to its new name: only its record moves it
+        Elsewhere,  // the record of a move, or an item it holds, of another machine: it waits for that one
     };
 
     // A fresh name, unique within this process.
@@ -28,6 +29,8 @@ public:
     // True for every name that begins with a marker (or the former one): listings leave it out.
     static bool Marked(const char* name);
     static Kind Judge(const char* name);
+    // Whether the name is one a move holds an item under (of any machine).
+    static bool Held(const char* name);
     // One of our own temporary items (running, stale or of a move), which copies and their checks leave out;
     // a user's item that merely begins like one is not.
     static bool Ours(const char* name);

@@ -80,6 +80,7 @@ private:
     KeyIndex keyS, keyC;              // caseless key -> index, or -1 when held twice on a side
     std::vector<int> pairS;           // the target entry each source entry pairs with, or -1
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
+    QSet<QString> waitingKeys;        // keys a move begun on another computer leads to
     QString Action;
     QString PathS;
     // The item PathS (or the listing's progress) names, or a folder above it on its volume.
@@ -137,6 +138,10 @@ private:
     // The line saying that the folder a copy just went to cannot keep permissions.
     void PermissionsLine();
     bool FinishMoves(bool sourceSide, int fd, const RawListing& raw);
+    bool ShowHeld(bool sourceSide, int fd, const RawListing& raw);
+    void KeepWaiting();
+    // A line about a move of the user's items; status 2 counts as a problem.
+    void MoveLine(bool sourceSide, const QString& text, int status);
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,

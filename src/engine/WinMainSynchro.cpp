@@ -4,7 +4,7 @@
 #include "core/MainThread.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
-#include "core/RenameNoReplace.h"
+#include "core/RecordedMove.h"
 #include "core/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "core/System.h"
@@ -489,6 +489,7 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
     RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
     if (FinishMoves(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
+    if (ShowHeld(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
     PathNear = &Cib;
@@ -496,9 +497,11 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     if (sideC) Pool->Take(sideC, readC);
     raw = ReadSide(fdC, readC, ofC, rules.progress);
     if (FinishMoves(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
+    if (ShowHeld(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
+    KeepWaiting();
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
     for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
     for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString());
@@ -618,28 +621,95 @@ void SyncLevel::PermissionsLine() {
                     Finding(toSource ? Src : FolderItem(), toSource ? FolderItem() : Cib));
 }
 
+void SyncLevel::MoveLine(bool sourceSide, const QString& text, int status) {
+    if (status == 2) ++w.NbErrRemplAnc;
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement, Sym(15),
+                    sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text,
+                    Finding(sourceSide ? Src : FolderItem(), sourceSide ? FolderItem() : Cib));
+}
+
 // A move of the user's items that a stopped run left halfway is taken up before the folder is
 // walked, and said; a simulation leaves it as it stands. True when the folder must be read again.
 bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
     bool changed = false;
+    std::vector<QByteArray> trashes;
+    for (const FolderItem* trash : {&w.DossSrcTrash, &w.DossCibTrash})
+        if (!trash->IsNil()) trashes.push_back(trash->NativeBytes());
+    const QString folder = (sourceSide ? TextS : TextC) + QStringLiteral("  ");
     for (const QByteArray& record : raw.marked) {
         if (TemporaryName::Judge(record.constData()) != TemporaryName::Kind::Interrupted) continue;
-        QString words = Localisation::Txt_DeplacementEnAttente();
-        QString status = Sym(0);
-        if (!w.ThSimul) {
-            changed = true;
-            const bool done = FinishInterruptedMove(fd, record) == 0;
-            words = done ? Localisation::Txt_DeplacementAcheve() : Localisation::Txt_DeplacementImposs();
-            status = done ? Sym(1) : (++w.NbErrRemplAnc, Sym(2));
+        if (w.ThSimul) {
+            MoveLine(sourceSide, folder + Localisation::Txt_DeplacementEnAttente(), 0);
+            continue;
         }
-        const QString text = (sourceSide ? TextS : TextC) + QStringLiteral("  ") + words;
-        w.EcrireJournal(QStringLiteral("NeRienFaire"), status + WinMain::SymbDeplacement, Sym(15),
-                        sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text,
-                        Finding(sourceSide ? Src : FolderItem(), sourceSide ? FolderItem() : Cib));
+        changed = true;
+        switch (FinishInterruptedMove(fd, record, trashes)) {
+        case RecordOutcome::Finished: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementAcheve(), 1); break;
+        case RecordOutcome::Unusable: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementIllisible(), 2); break;
+        case RecordOutcome::Failed: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementImposs(), 2); break;
+        }
     }
     // What was read below through this folder may have changed.
     if (changed && Pool) Pool->CancelAll(sourceSide ? belowS : belowC);
     return changed;
+}
+
+// An item held on its way to a new name that no usable record of this machine explains is given a
+// visible name again. What a move begun on another computer leads to is left as it stands on both
+// sides, and said. True when the folder must be read again.
+bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw) {
+    using Kind = TemporaryName::Kind;
+    const FolderItem& folder = sourceSide ? Src : Cib;
+    const auto path = [&folder](const QByteArray& name) { return Fncts::AbsPath_f(folder.Child(FromNative(name), false), true); };
+    std::vector<QByteArray> waiting;  // held names another computer's records explain
+    bool recorded = false;            // a record of this machine's that a real run takes up
+    for (const QByteArray& name : raw.marked) {
+        const Kind kind = TemporaryName::Judge(name.constData());
+        recorded = recorded || kind == Kind::Interrupted;
+        if (kind != Kind::Elsewhere) continue;
+        const std::vector<QByteArray> names = RecordedNames(fd, name);
+        if (names.empty()) continue;  // not a record, or one that tells nothing
+        QByteArray shown = names.front();
+        for (const QByteArray& n : names) {
+            if (!TemporaryName::Marked(n.constData())) {
+                waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(n)));
+            } else if (std::find(raw.marked.begin(), raw.marked.end(), n) != raw.marked.end()) {
+                waiting.push_back(n);
+                shown = n;
+            }
+        }
+        MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs(), 0);
+    }
+    bool changed = false;
+    for (const QByteArray& name : raw.marked) {
+        const Kind kind = TemporaryName::Judge(name.constData());
+        const bool unexplained =
+            kind == Kind::Held || (kind == Kind::Elsewhere && TemporaryName::Held(name.constData()) &&
+                                   std::find(waiting.begin(), waiting.end(), name) == waiting.end());
+        if (!unexplained) continue;
+        if (w.ThSimul) {
+            // This machine's record still there may yet move it.
+            if (kind == Kind::Elsewhere || !recorded)
+                MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_ElementRenduEnAttente(), 0);
+            continue;
+        }
+        changed = true;
+        QByteArray shown;
+        if (RevealHeld(fd, name, shown) == 0)
+            MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_ElementRendu(), 2);
+        else
+            MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_DeplacementImposs(), 2);
+    }
+    if (changed && Pool) Pool->CancelAll(sourceSide ? belowS : belowC);
+    return changed;
+}
+
+// What another computer's move leads to is neither copied nor deleted, on either side.
+void SyncLevel::KeepWaiting() {
+    if (waitingKeys.isEmpty()) return;
+    const auto waits = [this](const EngineEntry& e) { return waitingKeys.contains(e.key); };
+    S.erase(std::remove_if(S.begin(), S.end(), waits), S.end());
+    C.erase(std::remove_if(C.begin(), C.end(), waits), C.end());
 }
 
 void SyncLevel::AbortedLine() {

@@ -5,6 +5,7 @@
 #include "core/LocalizedStrings.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -21,6 +22,12 @@ QHash<QString, std::function<bool()>>& handlers() {
     static QHash<QString, std::function<bool()>> map;
     return map;
 }
+// The dialogs in their modal loops, innermost last.
+std::vector<QPointer<QDialog>>& openDialogs() {
+    static std::vector<QPointer<QDialog>> list;
+    return list;
+}
+bool dialogsCancelled = false;
 QPointer<DesktopMenuBar>& appMenuBar() {
     static QPointer<DesktopMenuBar> bar;
     return bar;
@@ -114,6 +121,22 @@ bool DesktopApplication::Quit() {
     }
     QCoreApplication::exit(0);
     return true;
+}
+
+int DesktopApplication::ExecDialog(QDialog& dialog) {
+    if (dialogsCancelled) return QDialog::Rejected;
+    openDialogs().emplace_back(&dialog);
+    const int result = dialog.exec();
+    std::erase(openDialogs(), QPointer<QDialog>(&dialog));
+    return result;
+}
+
+void DesktopApplication::CancelDialogs() {
+    dialogsCancelled = true;
+    // Innermost first; a copy, as a rejection may run code that changes the list.
+    const std::vector<QPointer<QDialog>> open = openDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it) (*it)->reject();
 }
 
 void DesktopApplication::RegisterWindow(DesktopWindow* w) {

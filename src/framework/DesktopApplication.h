@@ -8,6 +8,7 @@
 
 class DesktopWindow;
 class DesktopMenuBar;
+class QDialog;
 
 // The application: the window list in front-to-back order, the menu-handler registry and the
 // menu-bar hook, and a guard that keeps exceptions out of Qt's event loop.
@@ -46,6 +47,13 @@ public:
     // Asks every window, front to back, whether it may close for quitting (CancelClosing(True));
     // closes them all and leaves the event loop when none refuses. Returns False when refused.
     static bool Quit();
+
+    // The framework's dialogs run here, modally; once dialogs are cancelled, at once and unseen.
+    // Returns the dialog's result.
+    static int ExecDialog(QDialog& dialog);
+    // Nobody will answer any more (the program quits on a termination signal): every dialog open
+    // is closed as cancelled, and every later one is cancelled without being shown.
+    static void CancelDialogs();
 
     // Used by DesktopWindow.
     static void RegisterWindow(DesktopWindow* w);

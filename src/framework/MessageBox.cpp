@@ -1,6 +1,7 @@
 #include "framework/MessageBox.h"
 
 #include <QApplication>
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopWindow.h"
 
 #include <QMessageBox>
@@ -24,5 +25,5 @@ void MessageBox(const QString& text) {
                     DesktopWindow::DialogOwner(nullptr));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    DesktopApplication::ExecDialog(box);
 }

@@ -1,5 +1,6 @@
 #include "framework/MessageDialog.h"
 
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopWindow.h"
 
 #include <QMessageBox>
@@ -50,7 +51,7 @@ MessageDialogButton* MessageDialog::ShowModal(QWidget* parent) {
         can = box.addButton(cancel_.Caption(), QMessageBox::RejectRole);
         box.setEscapeButton(can);
     }
-    box.exec();
+    DesktopApplication::ExecDialog(box);
     const auto* clicked = box.clickedButton();
     if (clicked == act) return &action_;
     if (can && clicked == can) return &cancel_;

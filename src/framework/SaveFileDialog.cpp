@@ -1,6 +1,7 @@
 #include "framework/SaveFileDialog.h"
 
 #include "core/FileType.h"
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopWindow.h"
 
 #include <QDir>
@@ -28,6 +29,6 @@ QString SaveFileDialog::ShowModal(QWidget* parent) {
     if (!filter_.isEmpty()) dlg.setNameFilter(NameFilter());
     if (!suggested_.isEmpty()) dlg.selectFile(QDir(initial_).filePath(suggested_));
     dlg.setWindowModality(Qt::ApplicationModal);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
     return dlg.selectedFiles().constFirst();
 }

@@ -1,5 +1,6 @@
 #include "framework/SelectFolderDialog.h"
 
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopWindow.h"
 
 #include <QFileDialog>
@@ -21,6 +22,6 @@ QString SelectFolderDialog::ShowModal(QWidget* parent) {
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     dlg.setWindowModality(Qt::ApplicationModal);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
     return dlg.selectedFiles().constFirst();
 }

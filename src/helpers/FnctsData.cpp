@@ -7,6 +7,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Picture.h"
 #include "core/KnownFolder.h"
+#include "core/RecordedMove.h"
 #include "core/TextInputStream.h"
 #include "core/TextOutputStream.h"
 #include "helpers/FnctsState.h"
@@ -182,6 +183,7 @@ bool DefDossAppDataPref() {
         // has not got (KnownFolder::Preferences is Nil): there is nothing to bring over.
         DossierPref = DataFolderIn(base);
         if (!IsUsableFolder(DossierPref)) DossierPref = FolderItem();
+        if (DossierPref) SetMoveRecordKeyFolder(DossierPref.NativeBytes());
         return static_cast<bool>(DossierPref);
     } catch (const RuntimeException&) {
         BeepNbT(3);

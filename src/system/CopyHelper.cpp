@@ -111,6 +111,8 @@ bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, c
     std::sort(copied.begin(), copied.end());
     for (const QByteArray& name : names) {
         if (!same) break;
+        // Copies leave the program's own items out (core/TemporaryName.h).
+        if (TemporaryName::Ours(name.constData())) continue;
         same = std::binary_search(copied.begin(), copied.end(), name) &&
                Carried(sd, name.constData(), cd, name.constData(), dates, narrow, depth + 1, top);
     }
@@ -137,6 +139,38 @@ bool OnlyMetadataRefused(const QByteArray& output) {
         any = true;
     }
     return any;
+}
+
+// Removes from the folder name in dirFd, and from the folders under it on its device, the
+// program's own items cp copied along with the rest, as the program's own copy leaves them out.
+// Each folder keeps its permissions and date.
+void RemoveOurs(int dirFd, const char* name, int depth, dev_t top) {
+    struct stat st;
+    if (depth >= FolderItem::MaximumDepth || fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return;
+    if (depth == 0) top = st.st_dev;
+    else if (st.st_dev != top) return;
+    const mode_t mode = st.st_mode & 07777;
+    // A folder copied read-only is opened up for the while, so its entries can be read and removed.
+    const bool closed = (mode & S_IRWXU) != S_IRWXU && fchmodat(dirFd, name, mode | S_IRWXU, 0) == 0;
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::vector<QByteArray> names;
+    if (fd >= 0 && ReadFolderNames(fd, names) == 0) {
+        bool removed = false;
+        for (const QByteArray& n : names) {
+            if (!TemporaryName::Ours(n.constData())) {
+                RemoveOurs(fd, n.constData(), depth + 1, top);
+                continue;
+            }
+            CopyHelper::RemoveTemporaryEntry(fd, n);
+            removed = true;
+        }
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (removed) futimens(fd, times);
+    }
+    if (fd >= 0) close(fd);
+    if (closed) fchmodat(dirFd, name, mode, 0);
 }
 
 bool CarriedTree(const QByteArray& source, const QByteArray& copy, bool narrow) {
@@ -242,6 +276,8 @@ QString CopyHelper::Finish(int exitCode) {
     if (shell_.IsRunning()) shell_.Close();
     inProgress_ = false;
     const QByteArray temporary = ToNative(temporaryPath_);
+    // cp copies everything; what the program's own copy leaves out goes before the copy is judged.
+    if (exitCode == 0 || exitCode == 1) RemoveOurs(AT_FDCWD, temporary.constData(), 0, 0);
     // cp ends with 1 as well when the target's file system refused an owner or permissions it
     // cannot hold, having copied every item all the same: what it said, the data and the dates
     // decide. cp dates a file only once its data is written, so a file cut short keeps the date

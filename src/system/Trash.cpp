@@ -330,14 +330,16 @@ TrashLocation Trash::VolumeTrash(const QString& topdirIn, bool create, QString* 
     const QString topdir = QDir::cleanPath(topdirIn);
     const QString uid = UidText();
 
-    // Shared .Trash: only a real sticky folder, whose $uid folder is the user's own.
+    // Shared .Trash: only a real sticky folder, whose $uid folder is the user's own. Where the
+    // user may not make $uid there (an administrator's .Trash), the user's own .Trash-$uid serves.
     const QString shared = Join(topdir, QStringLiteral(".Trash"));
     struct stat st;
     if (::lstat(N(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         const QString mine = Join(shared, uid);
         bool ok = false;
         if (!Exists(mine)) {
-            ok = !create || (MakePrivateFolder(mine).isEmpty() && CheckOwnFolder(mine, true).isEmpty());
+            ok = create ? MakePrivateFolder(mine).isEmpty() && CheckOwnFolder(mine, true).isEmpty()
+                        : WhyNotMakeable(TrashLocation{TrashLocation::VolumeShared, mine, topdir}).isEmpty();
         } else {
             ok = CheckOwnFolder(mine, true).isEmpty();
         }

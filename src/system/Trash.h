@@ -31,8 +31,8 @@ public:
 
     static TrashLocation HomeTrash(bool create, QString* reason = nullptr);
 
-    // $topdir/.Trash/$uid when $topdir/.Trash is a real folder with the sticky bit,
-    // else $topdir/.Trash-$uid. An existing user folder must be a real folder, owned by
+    // $topdir/.Trash/$uid when $topdir/.Trash is a real folder with the sticky bit and $uid is
+    // there or the user may make it, else $topdir/.Trash-$uid. An existing user folder must be a real folder, owned by
     // the user and not writable by others; created ones get mode 0700.
     static TrashLocation VolumeTrash(const QString& topdir, bool create, QString* reason = nullptr);
 

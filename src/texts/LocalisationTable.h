@@ -138,6 +138,10 @@
     X(Txt_DeplacementAcheve, "‡Un déplacement d'éléments interrompu ici a été achevé : chaque élément est à sa place.") \
     X(Txt_DeplacementEnAttente, "‡Un déplacement d'éléments a été interrompu ici : une synchronisation réelle l'achèvera. Rien n'a été modifié.") \
     X(Txt_DeplacementImposs, "‡Un déplacement d'éléments interrompu ici n'a pas pu être achevé : ses éléments restent où ils sont.") \
+    X(Txt_DeplacementIllisible, "‡Un enregistrement de déplacement trouvé ici est endommagé ou n'a pas été écrit par ce programme : il a été supprimé sans être suivi, et les éléments restent où ils sont.") \
+    X(Txt_DeplacementAilleurs, "‡Un déplacement commencé sur un autre ordinateur attend ici : les éléments qu'il concerne sont laissés tels quels. Achevez-le sur cet ordinateur, ou à la main.") \
+    X(Txt_ElementRendu, "‡Cet élément était retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : il porte de nouveau un nom visible. Vérifiez-le et renommez-le.") \
+    X(Txt_ElementRenduEnAttente, "‡Cet élément est retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : une synchronisation réelle lui rendra un nom visible. Rien n'a été modifié.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \

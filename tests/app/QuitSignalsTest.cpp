@@ -23,6 +23,7 @@ using testsupport::writeFile;
 namespace {
 
 constexpr int kFiles = 60;
+constexpr const char* kHistTrash = "Deleted by Velutra";
 
 std::string FileName(int i) { return "f" + std::to_string(100 + i); }
 std::string Content(int i) { return std::string(size_t(30000 + 1013 * i), char('a' + i % 26)); }
@@ -33,11 +34,18 @@ struct Launch {
     QProcess child;
     QByteArray out;
 
-    Launch(bool holdPastStop, bool logSync) {
+    // With `trashQuestion`, the run's history folder of deleted items is taken by a file: the run
+    // asks what to do instead, in a real dialog that waits for an answer.
+    Launch(bool holdPastStop, bool logSync, bool trashQuestion = false) {
         for (int i = 0; i < kFiles; ++i) writeFile(t / ("S/" + FileName(i)), Content(i));
         writeFile(t / "C/.keep", "");
         ::remove((t / "C/.keep").c_str());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (trashQuestion) {
+            writeFile(t / ("home/" + std::string(kHistTrash)), "not a folder");
+            env.insert(QStringLiteral("HOME"), QString::fromStdString(t / "home"));
+            env.insert(QStringLiteral("VELUTRA_TEST_HIST_TRASH"), QLatin1String(kHistTrash));
+        }
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(t / "home"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(t / "shared"));
         env.insert(QStringLiteral("VELUTRA_TEST_SRC"), QString::fromStdString(t / "S"));
@@ -104,6 +112,25 @@ TEST(QuitSignals, ARunStopsCleanlyThePreferencesAreWrittenAndTheProgramExits) {
         for (const std::string& name : copied)
             EXPECT_EQ(name.rfind(FolderItem::TemporaryMarker, 0), std::string::npos) << name;
     }
+}
+
+// A signal while a run's question waits for an answer: the question is closed as cancelled, the
+// run stops before it has done anything, and the program quits as Quit does.
+TEST(QuitSignals, AQuestionThatWaitsIsCancelledAndTheProgramQuits) {
+    Launch l(false, false, true);
+    ASSERT_TRUE(l.Said("shown: ")) << l.out.toStdString();
+    ASSERT_FALSE(testsupport::onDisk(l.Prefs()));
+    l.Send(SIGTERM);
+    ASSERT_TRUE(l.child.waitForFinished(30000)) << l.out.toStdString();
+    l.out += l.child.readAllStandardOutput();
+    EXPECT_EQ(l.child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(l.child.exitCode(), 0);
+    EXPECT_TRUE(testsupport::onDisk(l.Prefs()));
+    // No message on the way, and nothing was copied, deleted or replaced.
+    EXPECT_FALSE(l.out.contains("message:")) << l.out.toStdString();
+    EXPECT_TRUE(rawNames(l.t / "C").empty());
+    EXPECT_EQ(int(rawNames(l.t / "S").size()), kFiles);
+    EXPECT_EQ(readFile(l.t / ("home/" + std::string(kHistTrash))), "not a folder");
 }
 
 // A program whose stop cannot end the copy in hand is still ended by a second signal.

@@ -4,6 +4,9 @@
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -36,6 +39,25 @@ inline std::string leftoverName(const std::string& made = TemporaryName::Make().
     const std::size_t idStart = made.find('~', 2) + 1 + 17;  // after the marker and "<machine><boot>-"
     const std::size_t idEnd = made.find('-', idStart);
     return made.substr(0, idStart) + std::to_string(deadPid()) + made.substr(idEnd);
+}
+
+// The same name as another machine made it.
+inline std::string elsewhereName(std::string made) {
+    const std::size_t at = made.find('~', 2) + 1;
+    made[at] = made[at] == 'a' ? 'b' : 'a';
+    return made;
+}
+
+// A move record in the form the program writes, of these steps, checked with `key`, holding no
+// item's dates.
+inline std::string recordText(const std::vector<std::pair<std::string, std::string>>& steps, const std::string& key) {
+    std::string body = std::string("velutra move 2") + '\0' + std::to_string(steps.size()) + '\0';
+    for (const auto& [from, to] : steps) body += from + '\0' + to + '\0';
+    body += std::string("0") + '\0';
+    const QByteArray check = QMessageAuthenticationCode::hash(QByteArray::fromStdString(body),
+                                                              QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+                                 .toHex();
+    return body + "check:" + check.toStdString() + "\n";
 }
 
 // Runs `body` in a forked child that dies by `signal` (its default action) right after the k-th

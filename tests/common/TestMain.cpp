@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/LocalizedStrings.h"
+#include "core/RecordedMove.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 // Test executables built without Qt Widgets (the core's) get a QCoreApplication, the others a
 // QApplication.
@@ -22,5 +24,11 @@ int main(int argc, char** argv) {
     LocalizedStrings::SetDefaultsOnly(true);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName("velutra-tests");
-    return RUN_ALL_TESTS();
+    // The secret move records are checked with is the tests' own, kept apart from the account's.
+    char keyFolder[] = "/tmp/velutra-key-XXXXXX";
+    if (::mkdtemp(keyFolder)) SetMoveRecordKeyFolder(keyFolder);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(keyFolder, ignored);
+    return result;
 }

@@ -30,6 +30,12 @@ TEST(HostileWorld, TemporaryNamesTellLeftoversFromLiveWorkAndFromUsersItems) {
     otherBoot[ids + 8] = otherBoot[ids + 8] == 'a' ? 'b' : 'a';
     otherMachine[ids] = otherMachine[ids] == 'a' ? 'b' : 'a';
     const std::string former = ".velutra~tmp~";
+    // The same name made on another machine.
+    const auto elsewhere = [](std::string name) {
+        const std::size_t at = name.find('~', 2) + 1;
+        name[at] = name[at] == 'a' ? 'b' : 'a';
+        return name;
+    };
     struct Case {
         std::string name;
         Kind kind;
@@ -46,8 +52,10 @@ TEST(HostileWorld, TemporaryNamesTellLeftoversFromLiveWorkAndFromUsersItems) {
         {former + "copy-1a2b", Kind::Foreign},
         {TemporaryName::MakeRecord().toStdString(), Kind::Running},
         {testsupport::leftoverName(TemporaryName::MakeRecord().toStdString()), Kind::Interrupted},
-        {TemporaryName::MakeHeld().toStdString(), Kind::Held},
+        {TemporaryName::MakeHeld().toStdString(), Kind::Running},
         {testsupport::leftoverName(TemporaryName::MakeHeld().toStdString()), Kind::Held},
+        {elsewhere(TemporaryName::MakeRecord().toStdString()), Kind::Elsewhere},
+        {elsewhere(TemporaryName::MakeHeld().toStdString()), Kind::Elsewhere},
         {".~velutra-move~notes.txt", Kind::Foreign},
         {".~velutra-held~notes.txt", Kind::Foreign},
         {"notes.txt", Kind::Plain},

@@ -1,5 +1,7 @@
 #include "core/RenameNoReplace.h"
 
+#include "core/RecordedMove.h"
+
 #include "common/HostileWorld.h"
 #include "common/TestSupport.h"
 
@@ -168,13 +170,16 @@ TEST(RenameNoReplace, FoldersRenamedFromSeveralThreadsAtOnce) {
 
 namespace {
 
-// Finishes every move whose record lies in `dir`; the last error met, or 0.
-int FinishMovesIn(const std::string& dir) {
+// Finishes every move whose record lies in `dir`, a move into `trash` included: EIO when one
+// could not be finished, else 0.
+int FinishMovesIn(const std::string& dir, const std::string& trash) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int err = 0;
     for (const std::string& name : rawNames(dir))
         if (TemporaryName::Judge(name.c_str()) == TemporaryName::Kind::Interrupted)
-            if (const int e = FinishInterruptedMove(fd, QByteArray::fromStdString(name))) err = e;
+            if (FinishInterruptedMove(fd, QByteArray::fromStdString(name), {QByteArray::fromStdString(trash)}) !=
+                RecordOutcome::Finished)
+                err = EIO;
     ::close(fd);
     return err;
 }
@@ -184,7 +189,7 @@ int FinishMovesIn(const std::string& dir) {
 // Killed after any change it makes on disk, a folder moved item by item (within its folder, to
 // another folder, through a held name) holds each item once, where it was or where it goes, under
 // no name of a leftover copy; its record then has it finished, even when that is killed too, with
-// every content, mode and date (but those of a folder within caught halfway).
+// every content, mode and date.
 TEST(RenameNoReplace, AMoveKilledAnywhereIsFinishedByItsRecord) {
     struct Case {
         const char* what;
@@ -193,11 +198,6 @@ TEST(RenameNoReplace, AMoveKilledAnywhereIsFinishedByItsRecord) {
     };
     const Case cases[] = {{"within its folder", "b", false}, {"to another folder", "other/b", false},
                           {"through a held name", "b", true}};
-    const auto undated = [](Tree tree) {
-        for (auto& [rel, item] : tree)
-            if (!rel.empty() && S_ISDIR(std::get<0>(item))) std::get<1>(item) = std::get<2>(item) = 0;
-        return tree;
-    };
     for (const Case& c : cases) {
         int k = 1;
         for (;; ++k) {
@@ -208,6 +208,7 @@ TEST(RenameNoReplace, AMoveKilledAnywhereIsFinishedByItsRecord) {
             const Tree before = TreeOf(t / "a");
             const std::multiset<std::string> files = testsupport::FileContents(t.path());
             const testsupport::FolderRenamesLoseContents emptied;
+            // "other" stands for the run's trash folder.
             const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [&] {
                 if (!c.held) {
                     Rename(t / "a", t / c.to);
@@ -217,20 +218,23 @@ TEST(RenameNoReplace, AMoveKilledAnywhereIsFinishedByItsRecord) {
                 RenameThroughHeld(dir, "a", "b");
             });
             ASSERT_GE(died, 0);
+            // A record still being written may be left as a leftover, which a real run removes.
             for (const auto& [path, content] : testsupport::EveryItem(t.path()))
-                EXPECT_NE(TemporaryName::Judge(path.substr(path.rfind('/') + 1).c_str()), TemporaryName::Kind::Stale) << path;
+                if (TemporaryName::Judge(path.substr(path.rfind('/') + 1).c_str()) == TemporaryName::Kind::Stale) {
+                    EXPECT_EQ(content.rfind("velutra move", 0), 0u) << path;
+                    ::unlink((t.path() + path).c_str());
+                }
             EXPECT_EQ(testsupport::FileContents(t.path()), files);
-            ASSERT_GE(testsupport::DiesAtMoveStep(k, SIGKILL, [&] { FinishMovesIn(t.path()); }), 0);
+            ASSERT_GE(testsupport::DiesAtMoveStep(k, SIGKILL, [&] { FinishMovesIn(t.path(), t / "other"); }), 0);
             EXPECT_EQ(testsupport::FileContents(t.path()), files);
-            EXPECT_EQ(FinishMovesIn(t.path()), 0);
+            EXPECT_EQ(FinishMovesIn(t.path(), t / "other"), 0);
             // Where the record was cut short, the move never began.
             const bool moved = !onDisk(t / "a");
             std::set<std::string> names = rawNames(t.path());
             names.merge(rawNames(t / "other"));
             EXPECT_EQ(names, (moved ? std::set<std::string>{"b", "other"} : std::set<std::string>{"a", "other"}));
             const Tree after = TreeOf(moved ? t / c.to : t / "a");
-            EXPECT_EQ(undated(after), undated(before));
-            EXPECT_EQ(after.at(""), before.at(""));
+            EXPECT_EQ(after, before);
             if (died == 0) break;
         }
         EXPECT_GT(k, 10) << c.what;

@@ -25,10 +25,15 @@ void SetDate(const std::string& path, std::int64_t seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// Whether a record of a move cut short lies anywhere below the folder.
+// Whether a record of a move cut short lies anywhere below the folder, but in a copy not yet placed
+// (which a real run removes whole).
 bool HoldsRecord(const std::string& top) {
-    for (const auto& [path, content] : EveryItem(top))
-        if (TemporaryName::Judge(path.substr(path.rfind('/') + 1).c_str()) == TemporaryName::Kind::Interrupted) return true;
+    for (const auto& [path, content] : EveryItem(top)) {
+        const std::string folder = path.substr(0, path.rfind('/'));
+        if (TemporaryName::Judge(path.substr(path.rfind('/') + 1).c_str()) == TemporaryName::Kind::Interrupted &&
+            folder.find("/.~velutra-tmp~") == std::string::npos)
+            return true;
+    }
     return false;
 }
 
@@ -81,10 +86,10 @@ protected:
         for (;; ++k) {
             SCOPED_TRACE("killed after change " + std::to_string(k));
             make();
-            const int died = testsupport::DiesAtMoveStep(k, signal, [this] { Run(); });
+            const int died = testsupport::DiesAtMoveStep(k, signal, [this] { RunOnWorkerStack(); });
             ASSERT_GE(died, 0);
             held();
-            ASSERT_GE(testsupport::DiesAtMoveStep(k, signal, [this] { Run(); }), 0);
+            ASSERT_GE(testsupport::DiesAtMoveStep(k, signal, [this] { RunOnWorkerStack(); }), 0);
             held();
 
             // A copy a killed run left is the simulation's to leave, the real run's to remove.
@@ -94,21 +99,25 @@ protected:
             const bool pending = HoldsRecord(src) || HoldsRecord(cib);
             ClearJournal();
             w::ThSimul() = true;
-            EXPECT_EQ(Run(), QString());
+            EXPECT_EQ(RunOnWorkerStack(), QString());
             w::ThSimul() = false;
             EXPECT_EQ(files(), before);
             EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementEnAttente()), pending);
 
             ClearJournal();
             w::NbErrRemplAnc() = 0;
-            EXPECT_EQ(Run(), QString());
-            // No failure, conflict or anomaly. Where a file system dates a file anew as it takes
-            // its name (FAT through FUSE), a file caught between its rename and its dating keeps
-            // the new date, which the run reports as newer than its source.
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            // No failure, conflict or anomaly, and every item with its own date, even one a file
+            // system dated anew as it took its name (FAT through FUSE).
             for (const QString& line : Lines()) EXPECT_FALSE(line.section(u'|', 1, 1).contains(u'#')) << Journal();
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
             EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementAcheve()), pending) << Journal();
             EXPECT_EQ(FileContents(cib).count("leftover"), 0u);
             done();
+            ClearJournal();
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_TRUE(Lines().empty()) << Journal();
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
             if (died == 0) break;
         }
         EXPECT_GT(k, 10);
@@ -134,18 +143,62 @@ protected:
             writeFile(cib + "/docs/sub/deep.txt", "deep");
             SetDate(src + "/Docs/a.txt", 1700000000);
             SetDate(cib + "/docs/a.txt", 1700000000);
+            SetDate(cib + "/docs/only1.txt", 1600000000);
+            SetDate(cib + "/docs/only2.txt", 1600000100);
+            SetDate(cib + "/docs/sub/deep.txt", 1600000200);
         };
-        const auto held = [&] { EXPECT_EQ(FileContents(cib), targetFiles); };
+        const auto held = [&] { EXPECT_EQ(UsersFiles(cib), targetFiles); };
         const auto done = [&] {
             const std::map<std::string, std::string> docs{{"/a.txt", "a"},       {"/only1.txt", "only1"},
                                                           {"/only2.txt", "only2"}, {"/sub", "/"},
                                                           {"/sub/deep.txt", "deep"}};
             EXPECT_EQ(rawNames(cib), std::set<std::string>{"Docs"});
             EXPECT_EQ(EveryItem(cib + "/Docs"), docs);
+            EXPECT_EQ(DateOf(cib + "/Docs/a.txt"), 1700000000);
+            EXPECT_EQ(DateOf(cib + "/Docs/only1.txt"), 1600000000);
+            EXPECT_EQ(DateOf(cib + "/Docs/only2.txt"), 1600000100);
+            EXPECT_EQ(DateOf(cib + "/Docs/sub/deep.txt"), 1600000200);
             EXPECT_EQ(EveryItem(src), mode == 0 ? EveryItem(cib) : (std::map<std::string, std::string>{
                                                                        {"/Docs", "/"}, {"/Docs/a.txt", "a"}}));
         };
         KillAtEveryInstant(signal, make, held, done);
+    }
+
+    // A new folder copied by `method` (0 the copy thread, 1 the copy command) and placed.
+    void PlaceCopiedFolder(std::int16_t method) {
+        w::ThRdGrpSyncMode() = 1;
+        w::ThUseCopy() = method;
+        const std::map<std::string, std::int64_t> dates{
+            {"/New/a.txt", 1600000000}, {"/New/b.txt", 1600000100}, {"/New/sub/c.txt", 1600000200}};
+        const auto make = [&] {
+            Fresh();
+            for (const auto& [path, date] : dates) {
+                writeFile(src + path, path);
+                SetDate(src + path, date);
+            }
+            fs::create_directories(cib);
+        };
+        const auto held = [&] {
+            for (const std::string& content : UsersFiles(cib)) EXPECT_EQ(dates.count(content), 1u) << content;
+        };
+        const auto done = [&] {
+            EXPECT_EQ(EveryItem(cib), EveryItem(src));
+            for (const auto& [path, date] : dates) EXPECT_EQ(DateOf(cib + path), date) << path;
+        };
+        KillAtEveryInstant(SIGKILL, make, held, done);
+    }
+
+    // The files' contents below a folder, but a record a killed run was still writing.
+    static std::multiset<std::string> UsersFiles(const std::string& top) {
+        std::multiset<std::string> files = FileContents(top);
+        std::erase_if(files, [](const std::string& content) { return content.rfind("velutra move", 0) == 0; });
+        return files;
+    }
+
+    static std::int64_t DateOf(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mtim.tv_sec;
     }
 
     // "Source replaces target": a folder only the target holds goes to the volume's trash.
@@ -174,7 +227,7 @@ protected:
             return files;
         };
         const auto held = [&] {
-            std::multiset<std::string> files = FileContents(cib);
+            std::multiset<std::string> files = UsersFiles(cib);
             files.merge(trashed());
             files.erase("k");
             EXPECT_EQ(files, oldFiles);
@@ -220,5 +273,132 @@ TEST_F(InterruptedMoveOnFatTest, ACaseRenameKilledAnywhereIsFinished) {
 TEST_F(InterruptedMoveTest, AMoveToTheTrashKilledAnywhereIsFinished) { TrashMove(SIGKILL); }
 
 TEST_F(InterruptedMoveOnFatTest, AMoveToTheTrashKilledAnywhereIsFinished) { TrashMove(SIGKILL); }
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterruptedMoveTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithItsDates) {
+    PlaceCopiedFolder(1);
+    PlaceCopiedFolder(0);
+}
+
+TEST_F(InterruptedMoveOnFatTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithItsDates) { PlaceCopiedFolder(0); }
+
+// An item held on its way to a new name whose record is damaged, was never this program's, or is
+// gone is shown again under a visible name, said, and synchronised; a simulation only says so.
+TEST_F(InterruptedMoveTest, AHeldItemNoUsableRecordExplainsIsShownAgain) {
+    w::ThRdGrpSyncMode() = 1;
+    const std::string held = testsupport::leftoverName(TemporaryName::MakeHeld().toStdString());
+    const std::string shown = held.substr(1);
+    for (const char* record : {"damaged", "another key", "none"}) {
+        SCOPED_TRACE(record);
+        Fresh();
+        writeFile(src + "/" + held + "/in.txt", "in");
+        writeFile(src + "/keep.txt", "keep");
+        const std::string name = testsupport::leftoverName(TemporaryName::MakeRecord().toStdString());
+        if (std::string(record) == "damaged") writeFile(src + "/" + name, "");
+        if (std::string(record) == "another key")
+            writeFile(src + "/" + name, testsupport::recordText({{"Docs", held}, {held, "docs"}}, std::string(32, 'k')));
+        fs::create_directories(cib);
+
+        ClearJournal();
+        w::ThSimul() = true;
+        EXPECT_EQ(Run(), QString());
+        w::ThSimul() = false;
+        EXPECT_TRUE(testsupport::onDisk(src + "/" + held));
+        EXPECT_FALSE(testsupport::onDisk(cib + "/" + shown + "/in.txt"));
+
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(rawNames(src), (std::set<std::string>{shown, "keep.txt"}));
+        EXPECT_EQ(testsupport::readFile(cib + "/" + shown + "/in.txt"), "in");
+        EXPECT_TRUE(JournalSays(Localisation::Txt_ElementRendu())) << Journal();
+        EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementAcheve())) << Journal();
+        EXPECT_GE(w::NbErrRemplAnc(), 1u);
+
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        EXPECT_EQ(Run(), QString());
+        EXPECT_TRUE(Lines().empty()) << Journal();
+    }
+}
+
+// Records planted in a synchronised folder, in the form an earlier version wrote: a real run obeys
+// none, and nothing outside the pair changes.
+TEST_F(InterruptedMoveTest, PlantedRecordsMoveNothing) {
+    w::ThRdGrpSyncMode() = 1;
+    const std::string home = tmp / "home";
+    writeFile(home + "/ssh/id", "secret");
+    ASSERT_EQ(::chmod((home + "/ssh").c_str(), 0700), 0);
+    fs::create_directories(home + "/autostart");
+    Fresh();
+    writeFile(src + "/a.desktop", "[Desktop Entry]");
+    writeFile(src + "/Docs/in.txt", "in");
+    fs::create_directory_symlink(home + "/autostart", src + "/lnk");
+    fs::create_directories(cib);
+    // Mode 0777, its dates, then the steps.
+    const auto former = [](const std::vector<std::string>& steps) {
+        std::string text;
+        for (const char* field : {"16895", "0", "0", "0", "0"}) text += std::string(field) + '\0';
+        for (const std::string& field : steps) text += field + '\0';
+        return text + "end\n";
+    };
+    const std::vector<std::vector<std::string>> planted{
+        {"a.desktop", home + "/autostart/a.desktop"},  // to an absolute path
+        {"a.desktop", "../home/autostart/a.desktop"},  // climbing out
+        {"a.desktop", "lnk/a.desktop"},                // through a link the folder holds
+        {home + "/ssh", "ssh"},                        // a private folder taken in
+        {"Docs", home + "/ssh"},                       // its mode opened
+    };
+    for (const auto& steps : planted)
+        writeFile(src + "/" + testsupport::leftoverName(TemporaryName::MakeRecord().toStdString()), former(steps));
+    const auto homeBefore = EveryItem(home);
+    struct stat ssh {};
+    ClearJournal();
+    EXPECT_EQ(Run(), QString());
+    EXPECT_EQ(EveryItem(home), homeBefore);
+    ASSERT_EQ(::lstat((home + "/ssh").c_str(), &ssh), 0);
+    EXPECT_EQ(ssh.st_mode & 07777, 0700u);
+    EXPECT_EQ(rawNames(src), (std::set<std::string>{"a.desktop", "Docs", "lnk"}));
+    EXPECT_EQ(rawNames(cib), (std::set<std::string>{"a.desktop", "Docs", "lnk"}));
+    EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementAcheve())) << Journal();
+    int said = 0;
+    for (const QString& line : Lines()) said += line.contains(Localisation::Txt_DeplacementIllisible());
+    EXPECT_EQ(said, int(planted.size())) << Journal();
+}
+
+// A case rename begun on another computer and cut short, on a stick used as the source of "source
+// replaces target" with direct deletion: the folder it holds stays, its counterpart is kept, and the
+// run says where the move waits.
+TEST_F(InterruptedMoveTest, AMoveBegunOnAnotherComputerKeepsWhatItLeadsTo) {
+    w::ThRdGrpSyncMode() = 2;
+    Fresh();
+    const std::string held = testsupport::elsewhereName(TemporaryName::MakeHeld().toStdString());
+    const std::string record = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    writeFile(src + "/keep.txt", "k");
+    writeFile(src + "/" + held + "/a.txt", "a");
+    writeFile(src + "/" + record, testsupport::recordText({{"Docs", held}, {held, "docs"}}, std::string(32, 'o')));
+    writeFile(cib + "/keep.txt", "k");
+    writeFile(cib + "/Docs/a.txt", "a");
+    writeFile(cib + "/Docs/b.txt", "b");
+    writeFile(cib + "/gone.txt", "gone");
+    SetDate(src + "/keep.txt", 1700000000);
+    SetDate(cib + "/keep.txt", 1700000000);
+    for (const bool simulation : {true, false}) {
+        SCOPED_TRACE(simulation ? "simulation" : "real run");
+        ClearJournal();
+        w::ThSimul() = simulation;
+        EXPECT_EQ(Run(), QString());
+        w::ThSimul() = false;
+        EXPECT_EQ(rawNames(cib), (simulation ? std::set<std::string>{"Docs", "gone.txt", "keep.txt"}
+                                              : std::set<std::string>{"Docs", "keep.txt"}));
+        EXPECT_EQ(rawNames(cib + "/Docs"), (std::set<std::string>{"a.txt", "b.txt"}));
+        EXPECT_TRUE(testsupport::onDisk(src + "/" + held + "/a.txt"));
+        EXPECT_TRUE(JournalSays(P(src + "/" + held) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs()))
+            << Journal();
+    }
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "RefusePermissionsPath.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
+#include "core/TemporaryName.h"
 #include "core/Thread.h"
 #include "fileops/SourceRecord.h"
 
@@ -93,6 +94,23 @@ TEST_F(CopyTest, EveryMethodCopiesEveryKindOfItem) {
     }
     // Method 4 announces that it should no longer be used, once per copy.
     EXPECT_TRUE(waitFor([&] { return boxes.size() == 4; }));
+}
+
+// A move's record and the items it holds stay behind, whichever way the copy is made, and the
+// check of the copy does not miss them.
+TEST_F(CopyTest, TheProgramsOwnItemsStayOutOfEveryCopy) {
+    writeFile(tmp / ("src/New/" + TemporaryName::MakeRecord().toStdString()), "record");
+    writeFile(tmp / ("src/New/" + TemporaryName::MakeHeld().toStdString() + "/in"), "held");
+    writeFile(tmp / "src/New/kept", "kept");
+    writeFile(tmp / "src/New/Sub/also", "also");
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        EXPECT_FALSE(CopyViaWorker(F("src/New"), "", {}, method));
+        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(rawNames(tmp / "dst/New"), (std::set<std::string>{"Sub", "kept"}));
+        EXPECT_EQ(readFile(tmp / "dst/New/Sub/also"), "also");
+        app().DeleteFileOrFolder(F("dst/New"), {}, false);
+    }
 }
 
 TEST_F(CopyTest, FailuresGiveTheirCodesAndOnlyDoubtfulOnesStop) {

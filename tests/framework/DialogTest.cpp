@@ -2,6 +2,7 @@
 
 #include "GuiTestWindow.h"
 #include "common/TestSupport.h"
+#include "framework/DesktopApplication.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 #include "framework/SaveFileDialog.h"
@@ -12,6 +13,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -87,6 +91,34 @@ TEST_F(Dialogs, MessageBoxAndFileDialogsAnsweredByTheirHooks) {
     EXPECT_EQ(save.ShowModal(), QString());  // cancelled: Nil
     save.SetSuggestedFileName(QStringLiteral("Journal Sync"));
     EXPECT_EQ(save.ShowModal(), QStringLiteral("/tmp/Journal Sync.txt"));
+}
+
+// Once nobody will answer: the dialogs open, nested ones included, close as cancelled whatever
+// their buttons, and a later one is cancelled without being shown. In a process of its own, as
+// nothing opens a dialog there afterwards.
+TEST_F(Dialogs, CancelledDialogsCloseAsCancelledAndNoneOpensAnyMore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto scenario = [] {
+        QTimer::singleShot(20000, [] {
+            std::fputs("a dialog was still waiting\n", stderr);
+            std::_Exit(2);
+        });
+        MessageDialog question;  // no cancel button, so no Escape either
+        question.SetMessage(QStringLiteral("Go on?"));
+        question.AlternateActionButton().SetVisible(true);
+        QString folder = QStringLiteral("unanswered");
+        // From inside the question, a folder dialog over it; the cancellation comes inside that one.
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] { DesktopApplication::CancelDialogs(); });
+            folder = SelectFolderDialog().ShowModal();
+        });
+        const MessageDialogButton* answer = question.ShowModal();
+        MessageBox(QStringLiteral("Shown after the end?"));
+        const bool ok = answer == nullptr && folder.isEmpty() && QApplication::activeModalWidget() == nullptr;
+        if (!ok) std::fprintf(stderr, "answer %p, folder \"%s\"\n", static_cast<const void*>(answer), qPrintable(folder));
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

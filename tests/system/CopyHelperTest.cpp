@@ -6,6 +6,7 @@
 #include "core/AccessList.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
+#include "core/TemporaryName.h"
 
 #include "common/TestSupport.h"
 
@@ -228,6 +229,43 @@ TEST_F(CopyHelperTest, AMountInsideACopiedFolderIsCopiedEmpty) {
     EXPECT_TRUE(Entries(Dst(QStringLiteral("D")) + "/M").empty());
     EXPECT_TRUE(CopyHelper::CopyCarried(ToNative(SrcQ(QStringLiteral("D"))),
                                         QByteArray::fromStdString(Dst(QStringLiteral("D")))));
+}
+
+// A move's record and the items it holds are left out of a copied folder, as the program's own
+// copy leaves them out, and the check of the copy does not look for them. The folders they
+// stood in keep their dates and permissions.
+TEST_F(CopyHelperTest, TheProgramsOwnItemsAreLeftOut) {
+    const std::string folder = Src(QStringLiteral("D"));
+    const std::string record = TemporaryName::MakeRecord().toStdString();
+    const std::string held = TemporaryName::MakeHeld().toStdString();
+    writeFile(folder + "/in", "in");
+    writeFile(folder + "/" + record, "record");
+    writeFile(folder + "/sub/kept", "kept");
+    writeFile(folder + "/sub/" + held + "/deep/x", "x");
+    chmod((folder + "/sub").c_str(), 0555);
+    const struct timespec date[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const std::string& item : {folder + "/sub", folder})
+        ASSERT_EQ(utimensat(AT_FDCWD, item.c_str(), date, AT_SYMLINK_NOFOLLOW), 0) << item;
+
+    {
+        // The read-only folder holds even for root.
+        const testsupport::Unprivileged nobody(dir.path(), dir / "nothing locked");
+        CopyHelper helper(shell);
+        EXPECT_EQ(helper.Start(SrcQ(QStringLiteral("D")), DstFolder(), QStringLiteral("D"), false),
+                  QStringLiteral("Realise"));
+    }
+    const std::string copy = Dst(QStringLiteral("D"));
+    EXPECT_EQ(Entries(copy), (std::set<std::string>{"in", "sub"}));
+    EXPECT_EQ(Entries(copy + "/sub"), std::set<std::string>{"kept"});
+    for (const std::string& item : {copy + "/sub", copy}) {
+        struct stat st;
+        ASSERT_EQ(lstat(item.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1700000000) << item;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((copy + "/sub").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0555u);
+    EXPECT_TRUE(CopyHelper::CopyCarried(ToNative(SrcQ(QStringLiteral("D"))), QByteArray::fromStdString(copy)));
 }
 
 // On a file system blind to letter case, cp copies Key.bin, refuses key.bin ("File exists") and

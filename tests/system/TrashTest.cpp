@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -243,6 +246,87 @@ TEST_F(TrashTest, AVolumeTrashChosenWithoutBeingMadeIsMadeByItsFirstItem) {
     testsupport::writeFile(tmp / "afile", "");
     const TrashLocation inFile{TrashLocation::VolumeUser, Q("afile/.Trash-") + QString::fromStdString(uid_), Q("afile")};
     EXPECT_FALSE(Trash::WhyNotMakeable(inFile).isEmpty());
+}
+
+// What `body` returns, run in a child process as another user, so that permission checks hold
+// for the tests' root; "" when the child could not become that user.
+std::string AsOtherUser(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUid, kOtherUid, kOtherUid) == 0 &&
+            ::setresuid(kOtherUid, kOtherUid, kOtherUid) == 0) {
+            try {
+                out = body();
+            } catch (const std::exception& e) {
+                out = e.what();
+            }
+        }
+        for (size_t done = 0; done < out.size();) {
+            const ssize_t w = ::write(fds[1], out.data() + done, out.size() - done);
+            if (w <= 0) break;
+            done += size_t(w);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// An administrator's sticky .Trash the user may not write into: the user's $uid folder there is
+// used when it exists, else the user's own .Trash-$uid, made by the first item; the volume is
+// refused only when neither can be.
+TEST_F(TrashTest, ASharedTrashTheUserCannotWriteLeavesTheirOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string other = std::to_string(kOtherUid);
+    struct Case {
+        const char* name;
+        bool uidFolder;    // the administrator made the user's folder in .Trash
+        bool topWritable;  // the user may write at the volume's top
+        std::string trash;  // the trash that takes the item, "" for a refused volume
+    };
+    const Case cases[] = {
+        {"fallback", false, true, "/.Trash-" + other},
+        {"shared", true, true, "/.Trash/" + other},
+        {"neither", false, false, ""},
+    };
+    ::chmod(tmp.path().c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string top = tmp / c.name;
+        ::mkdir(top.c_str(), 0755);
+        ::mkdir((top + "/.Trash").c_str(), 01755);
+        ::chmod((top + "/.Trash").c_str(), 01755);
+        if (c.uidFolder) {
+            ::mkdir((top + "/.Trash/" + other).c_str(), 0700);
+            ASSERT_EQ(::chown((top + "/.Trash/" + other).c_str(), kOtherUid, kOtherUid), 0);
+        }
+        testsupport::writeFile(top + "/a.txt", "a");
+        ASSERT_EQ(::chown((top + "/a.txt").c_str(), kOtherUid, kOtherUid), 0);
+        if (c.topWritable) {
+            ASSERT_EQ(::chown(top.c_str(), kOtherUid, kOtherUid), 0);
+        }
+        const QString topQ = QString::fromStdString(top);
+        const std::string got = AsOtherUser([&] {
+            const TrashLocation t = Trash::VolumeTrash(topQ, false);
+            if (t.IsNil() || !Trash::WhyNotMakeable(t).isEmpty()) return std::string("refused");
+            return S(Trash::MoveToTrash(topQ + QStringLiteral("/a.txt"), t));
+        });
+        if (c.trash.empty()) {
+            EXPECT_EQ(got, "refused");
+        } else {
+            EXPECT_EQ(got, top + c.trash + "/files/a.txt");
+            EXPECT_EQ(Mode(top + c.trash), 0700u);
+        }
+    }
 }
 
 TEST_F(TrashTest, VolumeTrashRecordsPathsFromTheTop) {

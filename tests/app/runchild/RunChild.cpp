@@ -3,7 +3,10 @@
 // running program launch it. The environment names the two folders; the copy
 // that reaches copy step VELUTRA_TEST_HOLD_AT is held until a stop comes, and says so on the
 // standard output ("held"), so a signal finds the run inside a copy. With
-// VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping").
+// VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping"). With
+// VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
+// folder, and its questions are real dialogs that wait for an answer, each told when shown
+// ("shown: " and its message).
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"
@@ -23,6 +26,8 @@
 #include "log/WinLog.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <atomic>
@@ -39,6 +44,18 @@ namespace {
 void Say(const char* text) {
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, std::strlen(text));
 }
+
+// Tells each message dialog as it is shown.
+class ShownDialogs : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                Say(("shown: " + box->text().toStdString() + "\n").c_str());
+        return false;
+    }
+};
 
 void HoldCopies() {
     const char* at = std::getenv("VELUTRA_TEST_HOLD_AT");
@@ -66,7 +83,12 @@ void StartRun() {
     w.RadGrpSyncMode->SetSelectedIndex(1);
     WinRegl()->RadGrpUseCopy->SetSelectedIndex(0);
     w.CheckBoxSimu->SetValue(false);
-    w.CheckBoxEffDirectElts->SetValue(true);
+    const QString histTrash = qEnvironmentVariable("VELUTRA_TEST_HIST_TRASH");
+    w.CheckBoxEffDirectElts->SetValue(histTrash.isEmpty());
+    if (!histTrash.isEmpty()) {
+        app().IndDelTrash = 0;
+        app().NomDossHistTrash = histTrash;
+    }
     // What the run counted as failed, once the program quits.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [main = QPointer<class WinMain>(&w)] {
         const std::string text = main ? "failed " + std::to_string(main->NbErrRemplAnc) + "\n" : "no window\n";
@@ -98,12 +120,17 @@ int main(int argc, char** argv) {
     AppWindows().ShowModalWinInfos = [] {};
     // Nobody answers here: a message is told on the standard output.
     SetMessageBoxTestResponder([](const QString& text) { Say(("message: " + text.toStdString() + "\n").c_str()); });
-    MessageDialog::SetTestResponder([](const MessageDialog& d) {
-        Say(("dialog: " + d.Message().toStdString() + "\n").c_str());
-        return 0;
-    });
+    if (!qEnvironmentVariableIsSet("VELUTRA_TEST_HIST_TRASH")) {
+        MessageDialog::SetTestResponder([](const MessageDialog& d) {
+            Say(("dialog: " + d.Message().toStdString() + "\n").c_str());
+            return 0;
+        });
+    }
     Startup::Options options;
     options.socketName = QStringLiteral("velutra-run-child-%1").arg(getpid());
-    options.onEventLoop = StartRun;
+    options.onEventLoop = [] {
+        if (qEnvironmentVariableIsSet("VELUTRA_TEST_HIST_TRASH")) qApp->installEventFilter(new ShownDialogs(qApp));
+        StartRun();
+    };
     Startup::Exit(Startup::_Main(argc, argv, options));
 }

@@ -1,0 +1,561 @@
+#include "core/RecordedMove.h"
+
+#include "core/FolderItem.h"
+#include "core/FolderNames.h"
+#include "core/RenameNoReplace.h"
+#include "core/TemporaryName.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+using moves::Step;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+int OpenFolder(int dir, const char* name) {
+    return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The folder open on `dir`, readable from its start whoever read it before.
+int Reopen(int dir) { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// Some file systems cannot sync: what is written stands all the same.
+bool Synced(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; }
+
+int WriteAll(int fd, const QByteArray& data) {
+    for (qsizetype at = 0; at < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + at, size_t(data.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        at += n;
+    }
+    return 0;
+}
+
+// ---- the secret the records are checked with -----------------------------------------------
+
+constexpr qsizetype kKeySize = 32;
+constexpr char kKeyName[] = "move-records.key";
+
+std::mutex g_keyMutex;
+QByteArray g_keyFolder;
+QByteArray g_key, g_keyFrom;
+
+// Only a file of the user's that nobody else can read holds it.
+QByteArray ReadKey(const QByteArray& path) {
+    const Fd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    QByteArray key(kKeySize, '\0');
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0 || st.st_size != kKeySize || ::pread(fd.get(), key.data(), kKeySize, 0) != kKeySize)
+        return QByteArray();
+    return key;
+}
+
+// Made whole under a temporary name, then put in place; where it cannot be kept, it serves this
+// process alone (its records are then shown rather than finished by a later one).
+QByteArray MakeKey(const QByteArray& folder) {
+    const QByteArray path = folder + '/' + kKeyName;
+    if (QByteArray key = ReadKey(path); !key.isEmpty()) return key;
+    for (qsizetype slash = folder.indexOf('/', 1); slash > 0; slash = folder.indexOf('/', slash + 1))
+        ::mkdir(folder.left(slash).constData(), 0700);
+    ::mkdir(folder.constData(), 0700);
+    QByteArray key(kKeySize, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), kKeySize / 4);
+    const QByteArray temporary = folder + '/' + TemporaryName::Make();
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return key;
+    const bool written = WriteAll(fd, key) == 0 && Synced(fd);
+    ::close(fd);
+    struct stat there;
+    bool placed = false;
+    if (written && ::lstat(path.constData(), &there) == 0) {
+        placed = ::rename(temporary.constData(), path.constData()) == 0;  // one not fit to keep it
+    } else if (written) {
+        placed = ::link(temporary.constData(), path.constData()) == 0;
+        if (!placed && errno == EEXIST) {  // made meanwhile by another process: that one holds
+            ::unlink(temporary.constData());
+            const QByteArray theirs = ReadKey(path);
+            return theirs.isEmpty() ? key : theirs;
+        }
+    }
+    if (!placed || ::access(temporary.constData(), F_OK) == 0) ::unlink(temporary.constData());
+    return key;
+}
+
+// Until the program names its data folder, the user's ($XDG_DATA_HOME).
+QByteArray KeyFolder() {
+    if (!g_keyFolder.isEmpty()) return g_keyFolder;
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    return data.startsWith('/') ? data : qgetenv("HOME") + "/.local/share";
+}
+
+QByteArray Key() {
+    std::lock_guard lock(g_keyMutex);
+    const QByteArray folder = KeyFolder();
+    if (g_key.isEmpty() || g_keyFrom != folder) {
+        g_key = MakeKey(folder);
+        g_keyFrom = folder;
+    }
+    return g_key;
+}
+
+// ---- the record -----------------------------------------------------------------------------
+
+// Each step (from, to) names a plain entry of the record's folder, but a step's end may be a path
+// beneath a trash folder. Each item moved (the first is the moved item itself, then what it holds,
+// parents before their items) is kept with its path within the moved item, mode, size and dates.
+struct Item {
+    QByteArray rel;
+    mode_t mode = 0;
+    off_t size = 0;
+    struct timespec times[2] = {};
+};
+struct Record {
+    std::vector<std::pair<QByteArray, QByteArray>> steps;
+    std::vector<Item> items;
+};
+
+constexpr char kMagic[] = "velutra move 2";
+constexpr char kCheckHead[] = "check:";
+constexpr qsizetype kCheckSize = sizeof kCheckHead - 1 + 64 + 1;  // the head, 64 hex digits, "\n"
+constexpr off_t kRecordMost = off_t(64) << 20;
+// Past so many, the items a move holds are dated as they move, not again by a later run.
+constexpr std::size_t kMostItems = 200000;
+
+QByteArray Check(const QByteArray& body, const QByteArray& key) {
+    return QMessageAuthenticationCode::hash(body, key, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray Encode(const Record& r, const QByteArray& key) {
+    QByteArray body;
+    const auto field = [&body](const QByteArray& f) { body += f + '\0'; };
+    const auto number = [&field](long long n) { field(QByteArray::number(n)); };
+    field(kMagic);
+    number((long long)r.steps.size());
+    for (const auto& [from, to] : r.steps) {
+        field(from);
+        field(to);
+    }
+    number((long long)r.items.size());
+    for (const Item& i : r.items) {
+        field(i.rel);
+        for (const long long n : {(long long)i.mode, (long long)i.size, (long long)i.times[0].tv_sec,
+                                  (long long)i.times[0].tv_nsec, (long long)i.times[1].tv_sec,
+                                  (long long)i.times[1].tv_nsec})
+            number(n);
+    }
+    return body + kCheckHead + Check(body, key) + '\n';
+}
+
+bool Plain(const QByteArray& name) {
+    return !name.isEmpty() && name.size() <= NAME_MAX && !name.contains('/') && name != "." && name != "..";
+}
+
+// "" or plain names joined by "/".
+bool Relative(const QByteArray& rel) {
+    if (rel.isEmpty()) return true;
+    for (const QByteArray& part : rel.split('/'))
+        if (!Plain(part)) return false;
+    return true;
+}
+
+// An item of one of the program's own folders (a copy's, before it is placed) in the record's folder.
+bool InOurFolder(const QByteArray& path) {
+    const QList<QByteArray> parts = path.split('/');
+    return parts.size() == 2 && Plain(parts[0]) && Plain(parts[1]) && TemporaryName::Marked(parts[0].constData());
+}
+
+// The fields of a record, its check left aside: false for anything it could not have written.
+bool Parse(const QByteArray& text, Record& r) {
+    if (text.size() < kCheckSize || !text.endsWith('\n') || !text.chopped(kCheckSize - sizeof kCheckHead + 1).endsWith(kCheckHead))
+        return false;
+    QList<QByteArray> fields = text.chopped(kCheckSize).split('\0');
+    if (fields.size() < 3 || !fields.takeLast().isEmpty() || fields[0] != kMagic) return false;
+    qsizetype at = 1;
+    const auto number = [&](long long& n) {
+        bool ok = at < fields.size();
+        if (ok) n = fields[at++].toLongLong(&ok);
+        return ok;
+    };
+    long long steps = 0, items = 0;
+    if (!number(steps) || steps < 1 || steps > 2 || at + 2 * steps > fields.size()) return false;
+    for (long long s = 0; s < steps; ++s, at += 2) {
+        const QByteArray& from = fields[at];
+        const QByteArray& to = fields[at + 1];
+        if (!(Plain(from) || InOurFolder(from)) || !(Plain(to) || (to.startsWith('/') && Relative(to.mid(1)) && to.size() > 1)))
+            return false;
+        r.steps.emplace_back(from, to);
+    }
+    if (!number(items) || items < 0 || items > (long long)kMostItems || at + 7 * items != fields.size()) return false;
+    r.items.resize(size_t(items));
+    for (Item& i : r.items) {
+        i.rel = fields[at++];
+        long long n[6];
+        for (long long& v : n)
+            if (!number(v)) return false;
+        if (!Relative(i.rel) || n[2] < 0 || n[4] < 0 || n[3] < 0 || n[3] > 999999999 || n[5] < 0 || n[5] > 999999999)
+            return false;
+        i.mode = mode_t(n[0]);
+        i.size = off_t(n[1]);
+        i.times[0] = {time_t(n[2]), long(n[3])};
+        i.times[1] = {time_t(n[4]), long(n[5])};
+    }
+    return r.items.empty() || r.items.front().rel.isEmpty();
+}
+
+bool Decode(const QByteArray& text, const QByteArray& key, Record& r) {
+    if (!Parse(text, r)) return false;
+    const QByteArray told = text.right(65).left(64);
+    const QByteArray made = Check(text.chopped(kCheckSize), key);
+    // Compared whole, so the time taken tells nothing of where they differ.
+    unsigned char differ = 0;
+    for (qsizetype i = 0; i < made.size(); ++i) differ |= static_cast<unsigned char>(made[i] ^ told[i]);
+    return made.size() == told.size() && differ == 0;
+}
+
+// The record of the folder open on `dir`, as it stands: empty when it is no regular file of a sane size.
+QByteArray ReadRecord(int dir, const QByteArray& record) {
+    const Fd fd(::openat(dir, record.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kRecordMost) return QByteArray();
+    QByteArray text(qsizetype(st.st_size), '\0');
+    if (::pread(fd.get(), text.data(), size_t(text.size()), 0) != st.st_size) return QByteArray();
+    return text;
+}
+
+// `name` of `dir` and everything it holds on its volume, in walking order.
+void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, std::vector<Item>& out) {
+    struct stat st;
+    if (out.size() >= kMostItems || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device) return;
+    out.push_back({rel, st.st_mode, st.st_size, {st.st_atim, st.st_mtim}});
+    if (!S_ISDIR(st.st_mode) || depth >= FolderItem::MaximumDepth) return;
+    const Fd folder(OpenFolder(dir, name));
+    std::vector<QByteArray> names;
+    if (!folder.ok() || ReadFolderNames(folder.get(), names) != 0) return;
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& n : names)
+        Gather(folder.get(), n.constData(), rel.isEmpty() ? n : rel + '/' + n, device, depth + 1, out);
+}
+
+// Written whole and synced under a temporary name, then given the record's name: a record is never
+// found cut short.
+int WriteRecord(int dir, const Record& r, QByteArray& name) {
+    name = TemporaryName::MakeRecord();
+    const QByteArray temporary = TemporaryName::Make();
+    const int fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int err = WriteAll(fd, Encode(r, Key()));
+    if (err == 0 && !Synced(fd)) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    Step();
+    if (err == 0) err = ::RenameNoReplace(dir, temporary.constData(), dir, name.constData());
+    if (err != 0) {
+        ::unlinkat(dir, temporary.constData(), 0);
+        return err;
+    }
+    Step();
+    if (!Synced(dir)) {
+        err = errno;
+        ::unlinkat(dir, name.constData(), 0);
+    }
+    return err;
+}
+
+void RemoveRecord(int dir, const QByteArray& name) {
+    ::unlinkat(dir, name.constData(), 0);
+    Step();
+}
+
+const char* LastName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// Whether the folder open on `dir` lists `name` itself: where letter case is ignored, a name looked
+// up finds its twin of another case.
+bool Listed(int dir, const QByteArray& name) {
+    const Fd folder(Reopen(dir));
+    std::vector<QByteArray> names;
+    return folder.ok() && ReadFolderNames(folder.get(), names) == 0 &&
+           std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool SameFolder(int a, int b) {
+    struct stat sa, sb;
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The absolute path of the folder open on `fd`, "" when it has none.
+QByteArray FolderPath(int fd) {
+    char path[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+    return n > 0 && path[0] == '/' ? QByteArray(path, n) : QByteArray();
+}
+
+// What a record names for `to` (of the folder open on `toHolder`): its name when that is the
+// record's folder, else its absolute path.
+QByteArray RecordedPath(int recordDir, int toHolder, const char* to) {
+    if (SameFolder(recordDir, toHolder)) return LastName(to);
+    QByteArray folder = FolderPath(toHolder);
+    if (folder.isEmpty()) return folder;
+    if (!folder.endsWith('/')) folder += '/';
+    return folder + LastName(to);
+}
+
+// ---- finishing a move a record tells of ---------------------------------------------------------
+
+int Merge(int from, int to, dev_t device, int depth);
+
+// `name` in `from` meets `toName` in `to`: a folder is merged into the other, and a second link to
+// one file goes.
+int MergeItem(int from, const char* name, int to, const char* toName, dev_t device, int depth) {
+    struct stat a, b;
+    if (::fstatat(from, name, &a, AT_SYMLINK_NOFOLLOW) != 0 || ::fstatat(to, toName, &b, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)) {
+        const Fd source(OpenFolder(from, name)), target(OpenFolder(to, toName));
+        if (!source.ok() || !target.ok()) return errno;
+        if (a.st_dev != device) return EBUSY;
+        if (const int err = Merge(source.get(), target.get(), device, depth + 1)) return err;
+        if (::unlinkat(from, name, AT_REMOVEDIR) != 0) return errno;
+        Step();
+        return 0;
+    }
+    // Left by a move through a link cut short; FAT, whose numbers follow names, never links.
+    if (!S_ISDIR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_nlink > 1) {
+        if (::unlinkat(from, name, 0) != 0) return errno;
+        Step();
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Every item of `from` into `to`, none over another: whatever cannot go stays where it is.
+int Merge(int from, int to, dev_t device, int depth) {
+    if (depth >= FolderItem::MaximumDepth) return ELOOP;
+    std::vector<QByteArray> names, there;
+    if (int err = ReadFolderNames(from, names)) return err;
+    if (int err = ReadFolderNames(to, there)) return err;
+    std::sort(names.begin(), names.end());
+    std::sort(there.begin(), there.end());
+    int err = 0;
+    for (const QByteArray& name : names) {
+        const int e = std::binary_search(there.begin(), there.end(), name)
+                          ? MergeItem(from, name.constData(), to, name.constData(), device, depth)
+                          : moves::MoveItem(from, name.constData(), to, device, depth);
+        if (err == 0) err = e;
+    }
+    return err;
+}
+
+// The folder holding what a step names, open, and the step's last name: the record's folder, or a
+// folder beneath one of the run's trash folders on the same volume, reached without following a link.
+int OpenStepFolder(int recordDir, const QByteArray& path, const std::vector<QByteArray>& trashes, QByteArray& name) {
+    if (!path.startsWith('/')) {
+        const qsizetype slash = path.indexOf('/');
+        name = path.mid(slash + 1);
+        return slash < 0 ? ::fcntl(recordDir, F_DUPFD_CLOEXEC, 0) : OpenFolder(recordDir, path.left(slash).constData());
+    }
+    for (const QByteArray& trash : trashes) {
+        if (!path.startsWith(trash + '/')) continue;
+        const QList<QByteArray> parts = path.mid(trash.size() + 1).split('/');
+        int at = ::open(trash.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat a, b;
+        if (at >= 0 && (::fstat(at, &a) != 0 || ::fstat(recordDir, &b) != 0 || a.st_dev != b.st_dev)) {
+            ::close(at);
+            at = -1;
+            errno = EXDEV;
+        }
+        for (qsizetype i = 0; at >= 0 && i + 1 < parts.size(); ++i) {
+            const int next = OpenFolder(at, parts[i].constData());
+            ::close(at);
+            at = next;
+        }
+        name = parts.last();
+        return at;
+    }
+    errno = EACCES;
+    return -1;
+}
+
+// One step again, from wherever it stood: nothing when its item has gone on, the rest of its items
+// when both folders stand, else the whole move.
+int FinishStep(int recordDir, const std::vector<QByteArray>& trashes, const QByteArray& fromPath,
+               const QByteArray& toPath, bool first) {
+    QByteArray from, to;
+    const Fd fromDir(OpenStepFolder(recordDir, fromPath, trashes, from));
+    if (!fromDir.ok()) return errno;
+    if (!Listed(fromDir.get(), from)) return 0;
+    const Fd toDir(OpenStepFolder(recordDir, toPath, trashes, to));
+    if (!toDir.ok()) return errno;
+    struct stat st;
+    if (::fstatat(fromDir.get(), from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!Listed(toDir.get(), to)) {
+        const int err = moves::RenameUnrecorded(fromDir.get(), from.constData(), toDir.get(), to.constData());
+        // The new name was never made: the first step had not begun, and the item never moved.
+        return err == EEXIST && first ? 0 : err;
+    }
+    return MergeItem(fromDir.get(), from.constData(), toDir.get(), to.constData(), st.st_dev, 0);
+}
+
+// Gives each item the move made, where it now stands and still is what was moved, the mode (a
+// folder's, made anew) and dates it had: a file system may date an item anew as it takes its name,
+// and a move cut short between the two leaves that date. Items before the folders that hold them.
+void Redate(int dir, const QByteArray& name, const std::vector<Item>& items) {
+    for (auto i = items.rbegin(); i != items.rend(); ++i) {
+        const QByteArray path = i->rel.isEmpty() ? name : name + '/' + i->rel;
+        const QList<QByteArray> parts = path.split('/');
+        int at = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        for (qsizetype p = 0; at >= 0 && p + 1 < parts.size(); ++p) {
+            const int next = OpenFolder(at, parts[p].constData());
+            ::close(at);
+            at = next;
+        }
+        const Fd holder(at);
+        struct stat st;
+        if (!holder.ok() || ::fstatat(at, parts.last().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (st.st_mode & S_IFMT) != (i->mode & S_IFMT) || (S_ISREG(st.st_mode) && st.st_size != i->size))
+            continue;
+        if (S_ISDIR(st.st_mode)) ::fchmodat(at, parts.last().constData(), i->mode & 07777, 0);
+        ::utimensat(at, parts.last().constData(), i->times, AT_SYMLINK_NOFOLLOW);
+    }
+    Step();
+}
+
+}  // namespace
+
+void SetMoveRecordKeyFolder(const QByteArray& folder) {
+    std::lock_guard lock(g_keyMutex);
+    g_keyFolder = folder;
+}
+
+QByteArray MoveRecordKeyFolder() {
+    std::lock_guard lock(g_keyMutex);
+    return KeyFolder();
+}
+
+int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const struct stat& st, int toHolder) {
+    const Fd fromHolder(moves::OpenHolder(fromDir, from));
+    if (!fromHolder.ok()) return errno;
+    // A name already taken, however it is spelled, needs no record.
+    struct stat taken;
+    if (::fstatat(toDir, to, &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    // A copy placed from the program's own folder it was made in, within the folder it goes to, is
+    // recorded in the latter, which is the one a run lists.
+    QByteArray source = LastName(from);
+    const QByteArray staging = LastName(FolderPath(fromHolder.get()).constData());
+    struct stat up, dest;
+    const bool staged = TemporaryName::Marked(staging.constData()) && ::fstatat(fromHolder.get(), "..", &up, 0) == 0 &&
+                        ::fstat(toHolder, &dest) == 0 && up.st_dev == dest.st_dev && up.st_ino == dest.st_ino;
+    if (staged) source = staging + '/' + source;
+    const Fd recordDir(Reopen(staged ? toHolder : fromHolder.get()));
+    if (!recordDir.ok()) return errno;
+    const QByteArray target = RecordedPath(recordDir.get(), toHolder, to);
+    if (target.isEmpty()) return ENAMETOOLONG;
+    Record r;
+    r.steps.emplace_back(source, target);
+    Gather(fromDir, from, QByteArray(), st.st_dev, 0, r.items);
+    QByteArray record;
+    if (const int err = WriteRecord(recordDir.get(), r, record)) return err;
+    bool split = false;
+    const int err = moves::MoveFolderByItems(fromDir, from, toDir, to, st, 0, &split);
+    if (!split) RemoveRecord(recordDir.get(), record);
+    return err;
+}
+
+int RenameThroughHeld(int dir, const QByteArray& from, const QByteArray& to) {
+    struct stat st;
+    if (::fstatat(dir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    const Fd recordDir(Reopen(dir));
+    if (!recordDir.ok()) return errno;
+    const QByteArray held = TemporaryName::MakeHeld();
+    Record r;
+    r.steps = {{from, held}, {held, to}};
+    Gather(dir, from.constData(), QByteArray(), st.st_dev, 0, r.items);
+    QByteArray record;
+    if (const int err = WriteRecord(recordDir.get(), r, record)) return err;
+    int err = moves::RenameUnrecorded(dir, from.constData(), dir, held.constData());
+    if (err == 0 && (err = moves::RenameUnrecorded(dir, held.constData(), dir, to.constData())) != 0)
+        moves::RenameUnrecorded(dir, held.constData(), dir, from.constData());
+    // Items left on both sides of a step are for the record to settle.
+    if (err == 0 || !Listed(recordDir.get(), held)) RemoveRecord(recordDir.get(), record);
+    return err;
+}
+
+RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes) {
+    Record r;
+    if (!Decode(ReadRecord(dir, record), Key(), r)) {
+        // Not one of ours, or damaged: it tells nothing, and what it would name stays in sight.
+        if (::unlinkat(dir, record.constData(), 0) == 0) Step();
+        return RecordOutcome::Unusable;
+    }
+    // The trash folders as the system names them, which is how a record names them.
+    std::vector<QByteArray> real;
+    for (const QByteArray& trash : trashes) {
+        char path[PATH_MAX];
+        if (!trash.isEmpty() && ::realpath(trash.constData(), path)) real.emplace_back(path);
+    }
+    int err = 0;
+    for (const auto& [from, to] : r.steps)
+        if ((err = FinishStep(dir, real, from, to, from == r.steps.front().first)) != 0) break;
+    if (err == 0) {
+        QByteArray name;
+        const Fd at(OpenStepFolder(dir, r.steps.back().second, real, name));
+        if (at.ok() && Listed(at.get(), name)) Redate(at.get(), name, r.items);
+    }
+    // An item under a held name is never left hidden behind a record that cannot be finished.
+    const bool holds = std::any_of(r.steps.begin(), r.steps.end(), [](const auto& step) {
+        return TemporaryName::Judge(step.second.constData()) == TemporaryName::Kind::Held;
+    });
+    if (err != 0 && !holds) return RecordOutcome::Failed;
+    if (::unlinkat(dir, record.constData(), 0) != 0 && err == 0) return RecordOutcome::Failed;
+    Step();
+    return err == 0 ? RecordOutcome::Finished : RecordOutcome::Failed;
+}
+
+std::vector<QByteArray> RecordedNames(int dir, const QByteArray& record) {
+    Record r;
+    std::vector<QByteArray> names;
+    if (!Parse(ReadRecord(dir, record), r)) return names;
+    for (const auto& [from, to] : r.steps)
+        for (const QByteArray& name : {from, to})
+            if (Plain(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return names;
+}
+
+int RevealHeld(int dir, const QByteArray& held, QByteArray& shown) {
+    // The held name without its leading dot says what the item was, and is free of every marker.
+    const QByteArray base = held.mid(1);
+    int err = EEXIST;
+    for (int n = 1; n <= 99 && err == EEXIST; ++n) {
+        shown = n == 1 ? base : base + ' ' + QByteArray::number(n);
+        err = ::RenameNoReplace(dir, held.constData(), dir, shown.constData());
+    }
+    return err;
+}

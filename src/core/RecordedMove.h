@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+#include <vector>
+
+// A move that holds a user's items in two places for a while (a folder moved item by item, a name
+// changed through a held name) first writes a record beside what it moves and removes it once
+// done, so that a later run finishes a move cut short. A folder of the user's may hold anything
+// someone else wrote, so a record is obeyed only when it bears this user's keyed check, and only
+// within the folder that holds it and the trash folders the run chose.
+
+// The folder that keeps the secret the checks are made with (made there on first need, mode
+// 0600); until it is set, the user's data folder.
+void SetMoveRecordKeyFolder(const QByteArray& folder);
+QByteArray MoveRecordKeyFolder();
+
+// The folder `from` (of `fromDir`) moved item by item to `to` (of `toDir`, whose folder is open on
+// `toHolder`), under a record in the folder that holds `from`. Returns 0 or an errno value.
+int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const struct stat& st, int toHolder);
+
+// Renames an item of `dir` through a held name (a change of letter case where case is ignored),
+// under a record.
+int RenameThroughHeld(int dir, const QByteArray& from, const QByteArray& to);
+
+enum class RecordOutcome {
+    Finished,  // the move is done, every item with its own mode and dates; the record is gone
+    Unusable,  // not one this user's program wrote whole: nothing was moved and it was removed
+    Failed,    // it could not be finished: its items stay where they are
+};
+
+// Finishes, from wherever it was cut short, the move whose record `record` lies in the folder open
+// on `dir`. A step may lead beneath one of `trashes` (the run's own trash folders, on the record's
+// volume); any other place is not the record's to reach. Never puts an item over another nor
+// removes one. A record that failed stays for a later run, unless it holds an item under a held
+// name, which is then left for the caller to show.
+RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes);
+
+// The names of the folder open on `dir` that the record of another computer's move leads to (read,
+// never obeyed: they are only kept as they stand). Held names are left out.
+std::vector<QByteArray> RecordedNames(int dir, const QByteArray& record);
+
+// Gives the held item `held` of the folder open on `dir` a free visible name, set in `shown`.
+int RevealHeld(int dir, const QByteArray& held, QByteArray& shown);

@@ -1,0 +1,151 @@
+#include "core/RecordedMove.h"
+
+#include "common/HostileWorld.h"
+#include "common/TestSupport.h"
+#include "core/TemporaryName.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The secret this process checks records with: the program makes it as it writes its first one.
+std::string KeyOfThisUser() {
+    TempDir t;
+    writeFile(t / "f", "f");
+    const int dir = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(RenameThroughHeld(dir, "f", "g"), 0);
+    ::close(dir);
+    return readFile(MoveRecordKeyFolder().toStdString() + "/move-records.key");
+}
+
+using Steps = std::vector<std::pair<std::string, std::string>>;
+using testsupport::recordText;
+
+// Every item below a folder, links not followed, by path: its mode and what it holds or points to.
+std::map<std::string, std::string> State(const std::string& top) {
+    std::map<std::string, std::string> state;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(top)) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(e.path().c_str(), &st), 0) << e.path();
+        const std::string held = S_ISREG(st.st_mode)   ? readFile(e.path())
+                                 : S_ISLNK(st.st_mode) ? fs::read_symlink(e.path()).string()
+                                                       : std::string();
+        state[e.path().string().substr(top.size())] = std::to_string(st.st_mode) + ":" + held;
+    }
+    return state;
+}
+
+}  // namespace
+
+// A record found in a synchronised folder is obeyed only when this user's program wrote it, and
+// then only within its folder and beneath the trash folder the run chose, never through a link:
+// none of these reaches a private folder or moves an item out of the pair.
+TEST(RecordedMove, ARecordIsObeyedOnlyWhenThisProgramWroteItAndOnlyWithinThePair) {
+    const std::string key = KeyOfThisUser();
+    ASSERT_EQ(key.size(), 32u);
+    const std::string otherKey(32, 'k');
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& home, const std::string& trash)> text;
+        RecordOutcome outcome;
+    };
+    const Case cases[] = {
+        {"the former form, to an absolute path",
+         [](const std::string& home, const std::string&) {
+             std::string text;
+             for (const std::string& field : std::vector<std::string>{"0", "0", "0", "0", "0", "a.desktop", home + "/autostart/a.desktop"})
+                 text += field + '\0';
+             return text + "end\n";
+         },
+         RecordOutcome::Unusable},
+        {"another key", [&](const std::string&, const std::string&) { return recordText({{"Docs", "Docs2"}}, otherKey); },
+         RecordOutcome::Unusable},
+        {"no check at all",
+         [&](const std::string&, const std::string&) {
+             const std::string text = recordText({{"Docs", "Docs2"}}, key);
+             return text.substr(0, text.find("check:"));
+         },
+         RecordOutcome::Unusable},
+        {"empty", [](const std::string&, const std::string&) { return std::string(); }, RecordOutcome::Unusable},
+        {"climbing out", [&](const std::string&, const std::string&) { return recordText({{"../home/ssh", "ssh"}}, key); },
+         RecordOutcome::Unusable},
+        {"a private folder taken in",
+         [&](const std::string& home, const std::string&) { return recordText({{home + "/ssh", "ssh"}}, key); },
+         RecordOutcome::Unusable},
+        {"through a link the folder holds",
+         [&](const std::string&, const std::string&) { return recordText({{"a.desktop", "lnk/a.desktop"}}, key); },
+         RecordOutcome::Unusable},
+        {"to an absolute path out of the trash",
+         [&](const std::string& home, const std::string&) {
+             return recordText({{"a.desktop", home + "/autostart/a.desktop"}}, key);
+         },
+         RecordOutcome::Failed},
+        {"through a link in the trash",
+         [&](const std::string&, const std::string& trash) {
+             return recordText({{"a.desktop", trash + "/lnk/a.desktop"}}, key);
+         },
+         RecordOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const std::string pair = t / "pair", home = t / "home", trash = t / "trash";
+        writeFile(pair + "/a.desktop", "[Desktop Entry]");
+        writeFile(pair + "/Docs/in.txt", "in");
+        writeFile(home + "/ssh/id", "secret");
+        ASSERT_EQ(::chmod((home + "/ssh").c_str(), 0700), 0);
+        fs::create_directories(home + "/autostart");
+        fs::create_directories(trash + "/files");
+        fs::create_directory_symlink(home + "/autostart", pair + "/lnk");
+        fs::create_directory_symlink(home + "/autostart", trash + "/lnk");
+        const std::string record = testsupport::leftoverName(TemporaryName::MakeRecord().toStdString());
+        writeFile(pair + "/" + record, c.text(home, fs::canonical(trash).string()));
+        const auto before = std::make_tuple(State(pair), State(home), State(trash));
+
+        const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(FinishInterruptedMove(dir, QByteArray::fromStdString(record), {QByteArray::fromStdString(trash)}),
+                  c.outcome);
+        ::close(dir);
+        auto [pairAfter, homeAfter, trashAfter] = before;
+        pairAfter = State(pair);
+        // An unusable record goes; one that failed stays for a later run.
+        if (c.outcome == RecordOutcome::Unusable) pairAfter["/" + record] = std::get<0>(before).at("/" + record);
+        EXPECT_EQ(std::make_tuple(pairAfter, State(home), State(trash)), before);
+        EXPECT_EQ(testsupport::onDisk(pair + "/" + record), c.outcome == RecordOutcome::Failed);
+    }
+}
+
+// The same record form, checked with this user's key, is obeyed: within its folder, and beneath the
+// run's trash folder.
+TEST(RecordedMove, ARecordThisProgramWroteIsFinished) {
+    const std::string key = KeyOfThisUser();
+    TempDir t;
+    const std::string pair = t / "pair", trash = t / "trash";
+    writeFile(pair + "/Docs/in.txt", "in");
+    writeFile(pair + "/old.txt", "old");
+    fs::create_directories(trash + "/files");
+    const std::string real = fs::canonical(trash).string();
+    const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const Steps& steps : {Steps{{"Docs", "Docs2"}}, Steps{{"old.txt", real + "/files/old.txt"}}}) {
+        const std::string record = testsupport::leftoverName(TemporaryName::MakeRecord().toStdString());
+        writeFile(pair + "/" + record, recordText(steps, key));
+        EXPECT_EQ(FinishInterruptedMove(dir, QByteArray::fromStdString(record), {QByteArray::fromStdString(trash)}),
+                  RecordOutcome::Finished);
+    }
+    ::close(dir);
+    EXPECT_EQ(testsupport::rawNames(pair), std::set<std::string>{"Docs2"});
+    EXPECT_EQ(readFile(pair + "/Docs2/in.txt"), "in");
+    EXPECT_EQ(readFile(trash + "/files/old.txt"), "old");
+}

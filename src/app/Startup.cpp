@@ -5,6 +5,7 @@
 #include "app/Windows.h"
 #include "framework/DesktopWindow.h"
 #include "core/MainThread.h"
+#include "helpers/FnctsWindows.h"
 #include "framework/MessageBox.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
@@ -168,6 +169,10 @@ void _NewAppInstance(int& argc, char** argv) {
     QCoreApplication::setApplicationVersion(a.Version);
     QGuiApplication::setDesktopFileName(QStringLiteral("velutra"));
     DesktopApplication::SetMenuBar(MenuBar1());
+    // In whatever order its windows open, their title bars stay in view.
+    DesktopApplication::WindowOpened = [](DesktopWindow* w) {
+        if (w->Type() == DesktopWindow::Types::Document) Fncts::Empiler();
+    };
 }
 
 void _ApplicationAddMenuHandlers() {

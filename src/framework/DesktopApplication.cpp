@@ -52,6 +52,7 @@ private:
 }  // namespace
 
 Event<void()> DesktopApplication::MenuBarSelected;
+Event<void(DesktopWindow*)> DesktopApplication::WindowOpened;
 
 DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallToolkitTranslation(LocalizedStrings::UserLanguage());

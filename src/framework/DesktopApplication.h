@@ -43,6 +43,8 @@ public:
     // Raised just before a menu opens and just before a menu shortcut is dispatched, so the
     // handlers find each item's Enabled current.
     static Event<void()> MenuBarSelected;
+    // Raised when a hidden or minimised window has just been shown (Show, ShowWithoutActivating).
+    static Event<void(DesktopWindow*)> WindowOpened;
 
     // Asks every window, front to back, whether it may close for quitting (CancelClosing(True));
     // closes them all and leaves the event loop when none refuses. Returns False when refused.

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -277,14 +278,17 @@ void DesktopWindow::SetVisible(bool v) {
 
 void DesktopWindow::Show() {
     if (closed_) return;
+    const bool opening = !isVisible() || isMinimized();
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
     // Each control just shown asks to be painted by a posted event; delivered before the window's
     // first expose, they join its first paint instead of repainting the whole window after it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();  // unsupported there
+    activationAsked_ = !isActiveWindow();
     activateWindow();
     DesktopApplication::BringToFront(this);
+    if (opening) DesktopApplication::WindowOpened(this);
 }
 
 void DesktopWindow::ShowWithoutActivating() {
@@ -295,6 +299,13 @@ void DesktopWindow::ShowWithoutActivating() {
     setVisible(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     setAttribute(Qt::WA_ShowWithoutActivating, before);
+    DesktopApplication::WindowOpened(this);
+}
+
+void DesktopWindow::BringToFront() {
+    if (!isVisible()) return;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
+    DesktopApplication::BringToFront(this);
 }
 
 void DesktopWindow::Hide() { setVisible(false); }
@@ -460,9 +471,10 @@ void DesktopWindow::keyPressEvent(QKeyEvent* e) {
 void DesktopWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) {
-            DesktopApplication::BringToFront(this);
+            if (!std::exchange(activationAsked_, false)) DesktopApplication::BringToFront(this);
             Activated();
         } else {
+            activationAsked_ = false;
             Deactivated();
         }
     } else if (e->type() == QEvent::WindowStateChange) {

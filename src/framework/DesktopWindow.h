@@ -74,6 +74,8 @@ public:
     // Shows a hidden window without taking the keyboard focus from the window the user is in; a
     // shown one stays where it stands among the desktop's windows.
     void ShowWithoutActivating();
+    // Brings a shown window to the front without taking the keyboard focus.
+    void BringToFront();
     void Hide();
     // Blocks in a nested event loop until the window is closed or hidden; application-modal.
     void ShowModal();
@@ -167,6 +169,9 @@ private:
     Types type_ = Types::Document;
     bool opened_ = false;
     bool closed_ = false;
+    // Show brought the window forward as it asked for the activation: the activation, when the
+    // window system reports it, moves nothing in the window list.
+    bool activationAsked_ = false;
     bool claimed_ = true;
     bool resizeable_ = false;
     bool hasBackground_ = false;

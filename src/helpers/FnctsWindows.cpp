@@ -107,10 +107,25 @@ void DecPosCtrl(DesktopWindow* window) {
     }
 }
 
+void Empiler() {
+    std::vector<DesktopWindow*> windows, modal;
+    for (int i = DesktopApplication::WindowCount() - 1; i >= 0; --i) {
+        DesktopWindow* w = DesktopApplication::WindowAt(i);
+        if (!w->Visible() || w->isMinimized()) continue;
+        (w->Type() == DesktopWindow::Types::Document ? windows : modal).push_back(w);
+    }
+    std::stable_sort(windows.begin(), windows.end(), [](const DesktopWindow* a, const DesktopWindow* b) {
+        return Encadrement(a).top() < Encadrement(b).top();
+    });
+    for (DesktopWindow* w : windows) w->BringToFront();
+    for (DesktopWindow* w : modal) w->BringToFront();
+}
+
 void TteFenPplan() {
-    const auto list = WindowListCopy();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (*it && (*it)->Visible()) (*it)->Show();
+    for (const QPointer<DesktopWindow>& w : WindowListCopy())
+        if (w && w->Visible() && w->isMinimized()) w->Show();
+    Empiler();
+    AppliAuPplan();
 }
 
 void CtrlFenetrOuv(const std::vector<DesktopWindow*>& allowed) {
@@ -255,11 +270,15 @@ QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, in
         if (f.bottom() > screen.bottom()) f.setBottom(std::max(screen.bottom(), f.top() + minHeight - 1));
         return QRect(SurEcran(f, screen), f.size());
     };
+    if (placed.empty()) return fitted(screen.topLeft());
+    // A title bar further right than `o`, and a title bar past the main window's right edge.
+    const QRect& main = placed.front();
+    const auto right = [&](const QRect& o) { return std::max(o.left(), main.right() + 1 - size.width()) + titleBar; };
     for (auto o = placed.rbegin(); o != placed.rend(); ++o) {
-        const QRect f = fitted(o->topLeft() + QPoint(titleBar, head));
-        if (f.top() == o->top() + head && !covers(f, true)) return f;
+        const QRect f = fitted(QPoint(right(*o), o->top() + head));
+        if (f.top() == o->top() + head && !covers(f, true) && !main.contains(f)) return f;
     }
-    return fitted(placed.empty() ? screen.topLeft() : placed.back().topLeft() + QPoint(titleBar, titleBar));
+    return fitted(QPoint(right(placed.back()), placed.back().top() + titleBar));
 }
 
 QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const std::vector<QRect>& placed) {
@@ -267,6 +286,18 @@ QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const s
     const QRect frame = PlaceLibre(size.grownBy(cadre), minHeight + cadre.top() + cadre.bottom(), placed,
                                    cadre.top(), EcranDispo());
     return frame.marginsRemoved(cadre);
+}
+
+bool PlaceGenante(const QRect& frame, int titleBar, const std::vector<QRect>& placed) {
+    const auto bar = [titleBar](const QRect& f) { return QRect(f.topLeft(), QSize(f.width(), titleBar)); };
+    if (!placed.empty() && placed.front().contains(frame)) return true;
+    return std::any_of(placed.begin(), placed.end(), [&](const QRect& o) {
+        return o.top() <= frame.top() ? frame.intersects(bar(o)) : o.intersects(bar(frame));
+    });
+}
+
+bool PlaceGenante(const DesktopWindow* framed, const QRect& content, const std::vector<QRect>& placed) {
+    return PlaceGenante(Encadrement(framed, content), Cadre(framed).top(), placed);
 }
 
 void RePosSuiveur(QRect& follower, const DesktopWindow* main, DecalageSuiveur& memo, bool followMain, bool optionKey,

@@ -24,7 +24,14 @@ QStringList& CmAffMasqHelpTag(DesktopWindow* window, QStringList& table, const Q
 // Moves the controls of a window that has just opened by the small vertical amount their kind needs.
 void DecPosCtrl(DesktopWindow* window);
 
-// Brings every visible window of the program to the front, keeping their order.
+// Stacks the program's shown windows by the tops of their frames, the lowest in front: where two
+// overlap, the title bar of the upper one stays in view (the places PlaceLibre gives, and the
+// stored ones PlaceGenante lets stand, keep the lower one's off it). Its movable-modal windows stay
+// in front of them. No window is activated.
+void Empiler();
+
+// Brings every visible window of the program to the front, stacked as Empiler stacks them, and
+// activates the front one.
 void TteFenPplan();
 
 // Reports, in one message, every open window (hidden ones included) that is not in `allowed`.
@@ -74,10 +81,19 @@ QPoint SurEcran(const QRect& frame, const QRect& screen);
 // (`titleBar`) further right than one of them (the last first) and just below its head (its title
 // bar and first row of controls), pulled in from the screen's right edge and shortened down to
 // `minHeight` at its bottom, wherever it covers no head; else a title bar lower and further right
-// than the last of them. Returns the frame.
+// than the last of them. Where either would lie within the main window's frame, it goes further
+// right, to reach a title bar past that frame, so a click on the main window never hides it whole.
+// Returns the frame.
 QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, int titleBar, const QRect& screen);
 // The same for the content of `window` at `size`, framed as that window is: returns the content's place.
 QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const std::vector<QRect>& placed);
+// Whether a stored place must give way to the window's own one (PlaceLibre): the frame, stacked
+// with those of the windows placed before it (`placed`, the main window first) as Empiler stacks
+// them, would hide the title bar (`titleBar` high, as theirs are taken to be) of one of them or
+// have its own hidden by one, or it lies within the main window's frame.
+bool PlaceGenante(const QRect& frame, int titleBar, const std::vector<QRect>& placed);
+// The same for the content of a window at `content`, framed as `framed` is.
+bool PlaceGenante(const DesktopWindow* framed, const QRect& content, const std::vector<QRect>& placed);
 
 // Places a window that follows the main window. followMain: it moves with the main window, on
 // the side of it where it lies. Otherwise it stays where it is, or with optionKey goes to

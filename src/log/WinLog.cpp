@@ -217,13 +217,15 @@ void WinLog::Event_Opening() {
     // desktop's panels), so the whole window, title bar included, is in view.
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect display = screen ? screen->availableGeometry() : QRect(0, 0, 32000, 32000);
+    // The last of the windows placed by one rule (Fncts::PlaceLibre); a stored place that would
+    // hide a title bar of the others, or lies within the main window, gives way too.
+    const class WinMain* m = WinMain();
+    const std::vector<QRect> others{Fncts::Encadrement(m), Fncts::Encadrement(AppWindows().WinRegl()),
+                                    Fncts::Encadrement(m, BatchReglages().Place)};
     if (b[0] < display.left() || b[1] < display.top() + 68 || b[2] < 740 || b[3] < 300 ||
-        display.right() + 1 < b[0] + b[2] || display.bottom() + 1 < b[1] + b[3]) {
-        // The last of the windows placed by one rule (Fncts::PlaceLibre).
-        const class WinMain* m = WinMain();
-        const QRect p = Fncts::PlaceLibre(this, QSize(740, 500), 300,
-                                          {Fncts::Encadrement(m), Fncts::Encadrement(AppWindows().WinRegl()),
-                                           Fncts::Encadrement(m, BatchReglages().Place)});
+        display.right() + 1 < b[0] + b[2] || display.bottom() + 1 < b[1] + b[3] ||
+        Fncts::PlaceGenante(this, QRect(b[0], b[1], b[2], b[3]), others)) {
+        const QRect p = Fncts::PlaceLibre(this, QSize(740, 500), 300, others);
         b = {std::int16_t(p.x()), std::int16_t(p.y()), 740, std::int16_t(p.height())};
     }
     SetLeft(b[0]);

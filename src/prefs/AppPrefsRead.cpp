@@ -603,11 +603,17 @@ bool App::PrefsCharger() {
         w.SetHeight(H);
     }
     // The settings window, then the batch window, each placed clear of the windows before it
-    // (Fncts::PlaceLibre); a batch window's place read over the settings window's gives way.
+    // (Fncts::PlaceLibre); a place read that would hide a title bar of the windows before it, or
+    // lies within the main window, gives way, and so does a batch window's over the settings window.
     SetBatchReglages(r.batchLu);
-    WinRegl()->RePosFenetr(false, !r.winReglPlaceLue);
-    const QRect regl = Fncts::Encadrement(WinRegl());
-    RePosWinBatch(false, !r.winBatchPlaceLue || Fncts::Encadrement(&w, BatchReglages().Place).intersects(regl));
+    class WinRegl* regl = WinRegl();
+    const QRect main = Fncts::Encadrement(&w);
+    regl->RePosFenetr(false, !r.winReglPlaceLue);
+    if (Fncts::PlaceGenante(regl, QRect(regl->Left(), regl->Top(), regl->Width(), regl->Height()), {main}))
+        regl->RePosFenetr(false, true);
+    const QRect reglFrame = Fncts::Encadrement(regl);
+    RePosWinBatch(false, !r.winBatchPlaceLue || Fncts::Encadrement(&w, BatchReglages().Place).intersects(reglFrame));
+    if (Fncts::PlaceGenante(&w, BatchReglages().Place, {main, reglFrame})) RePosWinBatch(false, true);
 
     bool result = false;
     if (r.committed == 0) {

@@ -2,6 +2,7 @@
 
 #include "common/FatImage.h"
 #include "common/HostileWorld.h"
+#include "system/MountTable.h"
 #include "system/Trash.h"
 #include "texts/Localisation.h"
 
@@ -53,6 +54,8 @@ protected:
         image = std::make_unique<testsupport::FatImage>(tmp.path());
         if (!image->Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
         root = image->Folder();
+        // Read with the image in it now: a run forked later shares the notice of the table's change.
+        MountTable::Current();
     }
     void TearDown() override {
         Trash::ForgetOpened();
@@ -283,7 +286,10 @@ TEST_F(InterruptedMoveTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithIt
     PlaceCopiedFolder(0);
 }
 
-TEST_F(InterruptedMoveOnFatTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithItsDates) { PlaceCopiedFolder(0); }
+TEST_F(InterruptedMoveOnFatTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedWithItsDates) {
+    PlaceCopiedFolder(0);
+    PlaceCopiedFolder(1);
+}
 
 // An item held on its way to a new name whose record is damaged, was never this program's, or is
 // gone is shown again under a visible name, said, and synchronised; a simulation only says so.

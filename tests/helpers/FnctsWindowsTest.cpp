@@ -209,7 +209,8 @@ TEST(FnctsWindowsPlace, FrameOnTheScreenTitleBarFirst) {
 // The place of a window among those placed before it, with title bars 60 high: the first spot
 // below, right of or left of one of them that the screen holds and that covers none of them; else
 // below the title bar and first row (100 in all) of one of them, the last first, shortened to what
-// the screen holds and covering no title bar nor first row; else a title bar past the last.
+// the screen holds and covering no title bar nor first row; else a title bar below the last. Either
+// of these reaches a title bar past the main window's right edge where the screen has room.
 TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
     const QRect main(18, 9, 522, 704), shortMain(18, 0, 522, 600);
     const QSize settings(430, 358), batch(266, 704), log(742, 560);
@@ -236,14 +237,86 @@ TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
                   {0, 0, 1366, 768}, {main, {548, 9, 430, 358}, {986, 9, 266, 704}}, log, 360, {624, 109, 742, 560}},
              Case{"1024x600: the batch window below the settings window's first row, shortened", {0, 0, 1024, 600},
                   {shortMain, {548, 0, 430, 358}}, batch, 360, {608, 100, 266, 500}},
-             Case{"800x600: the settings window below the main window's first row", {0, 0, 800, 600}, {shortMain},
-                  settings, 358, {78, 100, 430, 358}},
-             Case{"no room below any first row: a title bar past the last window", {0, 0, 800, 400},
-                  {{0, 0, 800, 400}}, {300, 350}, 320, {60, 60, 300, 340}},
+             Case{"800x600: the settings window below the main window's first row, a title bar past its right edge",
+                  {0, 0, 800, 600}, {shortMain}, settings, 358, {170, 100, 430, 358}},
+             Case{"800x600: the batch window below the settings window's first row, a title bar past the main window",
+                  {0, 0, 800, 600}, {shortMain, {170, 100, 430, 358}}, batch, 360, {334, 200, 266, 400}},
+             Case{"no room below any first row: a title bar below the last window, as far right as the screen holds",
+                  {0, 0, 800, 400}, {{0, 0, 800, 400}}, {300, 350}, 320, {500, 60, 300, 340}},
          }) {
         SCOPED_TRACE(c.what);
         const QRect at = Fncts::PlaceLibre(c.size, c.minHeight, c.placed, 60, c.screen);
         EXPECT_EQ(at, c.at);
         EXPECT_TRUE(c.screen.contains(at));
     }
+}
+
+// A stored place gives way where, the windows stacked by their tops (the lowest in front), it would
+// hide a title bar (60 high) of one of the windows before it or have its own hidden, or where it
+// lies within the main window's frame.
+TEST(FnctsWindowsPlace, StoredPlaceGivesWayWhereATitleBarWouldBeHidden) {
+    const QRect main(18, 0, 522, 600), settings(548, 0, 430, 358), lowSettings(548, 100, 430, 358);
+    struct Case {
+        const char* what;
+        QRect frame;
+        std::vector<QRect> placed;
+        bool givesWay;
+    };
+    for (const Case& c : {
+             Case{"clear of both", {990, 0, 266, 500}, {main, settings}, false},
+             Case{"below the settings window's title bar", {608, 100, 266, 500}, {main, settings}, false},
+             Case{"over the settings window's title bar", {600, 30, 266, 500}, {main, settings}, true},
+             Case{"higher up, its title bar under the settings window", {500, 60, 300, 300}, {main, lowSettings}, true},
+             Case{"beside at the same height, over its title bar", {960, 0, 300, 300}, {main, settings}, true},
+             Case{"within the main window's frame", {60, 200, 300, 200}, {main}, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Fncts::PlaceGenante(c.frame, 60, c.placed), c.givesWay);
+    }
+}
+
+namespace {
+
+// The titles of the shown windows from the front of the window list to its back.
+QStringList FrontToBack() {
+    QStringList order;
+    for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
+        if (DesktopApplication::WindowAt(i)->Visible()) order << DesktopApplication::WindowAt(i)->Title();
+    return order;
+}
+
+}  // namespace
+
+// The program's windows are stacked by their tops, the lowest in front, whatever order they
+// were shown in, and the keyboard focus stays where it is; a movable-modal window stays in front
+// of them. "Bring All to Front" stacks them so and activates the front one.
+TEST_F(FnctsWindows, WindowsStackedByTheirTops) {
+    DesktopWindow* high = window("High");
+    DesktopWindow* low = window("Low");
+    DesktopWindow* middle = window("Middle");
+    DesktopWindow* modal = window("Modal");
+    modal->SetType(DesktopWindow::Types::MovableModal);
+    for (auto [w, top] : {std::pair{high, 100}, {low, 300}, {middle, 200}, {modal, 120}}) {
+        w->SetBounds(40, top, 200, 150);
+        w->Show();
+    }
+    low->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return low->isActiveWindow(); }));
+    high->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return high->isActiveWindow(); }));
+    ASSERT_EQ(FrontToBack(), QStringList({"High", "Low", "Modal", "Middle"}));
+
+    // Shown, a window asks for its activation, which the window system reports later on: the
+    // report moves nothing.
+    middle->Show();
+    Fncts::Empiler();
+    const QStringList stacked{"Modal", "Low", "Middle", "High"};
+    EXPECT_EQ(FrontToBack(), stacked);
+    ASSERT_TRUE(testsupport::waitFor([&] { return middle->isActiveWindow(); }));
+    EXPECT_EQ(FrontToBack(), stacked);
+
+    high->Show();
+    Fncts::TteFenPplan();
+    EXPECT_TRUE(testsupport::waitFor([&] { return modal->isActiveWindow(); }));
+    EXPECT_EQ(FrontToBack(), stacked);
 }

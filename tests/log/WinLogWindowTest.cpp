@@ -523,10 +523,10 @@ TEST_F(LogClickTest, ActivationMinimisingAndTheCoveringLabel) {
 TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedSize) {
     App& a = app();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    a.WinLogC = {40, 90, 760, 360};
+    a.WinLogC = {1100, 90, 760, 360};
     w->Show();
     ASSERT_TRUE(testsupport::waitFor([&] { return w->isVisible(); }));
-    EXPECT_EQ(w->Left(), 40);
+    EXPECT_EQ(w->Left(), 1100);
     EXPECT_EQ(w->Top(), 90);
     EXPECT_EQ(w->Height(), 360);
     EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().y();
@@ -554,13 +554,18 @@ TEST_F(LogOpenCloseTest, OpensOnScreenWithTheListFillingItAndReopensAtItsClosedS
     EXPECT_EQ(w->Height(), 480);
     EXPECT_EQ(w->ListBoxLog->Height(), 480 - listMargin);
 
-    // A stored place that would put the window's bottom off the screen gives the default one.
-    ASSERT_TRUE(w->Close());
-    a.WinLogC = {20, 68, 740, std::int16_t(screen.height())};
-    w = new class WinLog;
-    w->Show();
-    EXPECT_TRUE(DesignedBesideMain(a.WinLogC));
-    EXPECT_TRUE(screen.contains(w->geometry()));
+    // A stored place that would put the window's bottom off the screen gives the default one, and
+    // so does one over the main window's title bar.
+    for (const std::vector<std::int16_t>& stored :
+         {std::vector<std::int16_t>{20, 68, 740, std::int16_t(screen.height())}, {40, 90, 760, 360}}) {
+        SCOPED_TRACE(testing::Message() << stored[0] << "," << stored[1]);
+        ASSERT_TRUE(w->Close());
+        a.WinLogC = stored;
+        w = new class WinLog;
+        w->Show();
+        EXPECT_TRUE(DesignedBesideMain(a.WinLogC));
+        EXPECT_TRUE(screen.contains(w->geometry()));
+    }
 }
 
 // Long paths that differ only at their end are told apart: the middle of a path cell gives way,

@@ -62,7 +62,7 @@ TEST_F(MainWinFixture, ConfigureRunQuitAndRestart) {
     Fncts::AinitProg = false;
     w->SetLeft(100);
     w->SetTop(100);
-    r->SetLeft(150);
+    r->SetLeft(700);
     r->SetTop(400);
     r->RePosFenetr(false, false);
     Fncts::AinitProg = true;
@@ -101,7 +101,7 @@ TEST_F(MainWinFixture, ConfigureRunQuitAndRestart) {
     EXPECT_FALSE(w->CfSimul[1]);
     EXPECT_EQ(w->Left(), 100);
     EXPECT_EQ(w->Top(), 100);
-    EXPECT_EQ(r->Left(), 150);
+    EXPECT_EQ(r->Left(), 700);
     EXPECT_EQ(r->Top(), 400);
 
     a.DrapOkQuit = false;

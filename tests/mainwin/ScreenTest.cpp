@@ -9,19 +9,26 @@
 #include "config/WinRegl.h"
 #include "dialogs/WinInfos.h"
 #include "dialogs/WinPrefs.h"
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopScrollbar.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopUIControl.h"
+#include "prefs/PrefsFormat.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -77,6 +84,71 @@ void SaveScreen(const QRect& screen, const std::vector<DesktopWindow*>& windows,
     p.end();
     EXPECT_TRUE(shot.save(QDir::current().filePath(
         QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height()))));
+}
+
+// The shown windows from the back of the stack to its front, as the window list has them.
+std::vector<DesktopWindow*> Stacked() {
+    std::vector<DesktopWindow*> stack;
+    for (int i = DesktopApplication::WindowCount() - 1; i >= 0; --i) {
+        DesktopWindow* x = DesktopApplication::WindowAt(i);
+        if (x->Visible() && !x->isMinimized()) stack.push_back(x);
+    }
+    return stack;
+}
+
+// How much of the width of each shown window's title bar the windows in front of it hide.
+int HiddenOfTitleBar(const std::vector<DesktopWindow*>& stack, std::size_t at) {
+    const QRect bar = FrameOf(stack[at]).titleBar;
+    QRegion hidden;
+    for (std::size_t i = at + 1; i < stack.size(); ++i) hidden |= QRegion(FrameOf(stack[i]).frame) & bar;
+    int area = 0;
+    for (const QRect& r : hidden) area += r.width() * r.height();
+    return (area + bar.height() - 1) / bar.height();
+}
+
+// The program's shown windows as a person sees them, stacked as they are: where the screen leaves
+// room for a cascade (1024 by 600 and more) no title bar has any part hidden by another window;
+// on a smaller one none lies within the main window's frame, where a click on the main window
+// would hide it whole, and some of each title bar is in view.
+void ExpectTitleBarsInView(const char* when) {
+    SCOPED_TRACE(when);
+    const QRect screen = Fncts::EcranDispo();
+    const bool cascade = screen.width() >= 1024 && screen.height() >= 600;
+    const std::vector<DesktopWindow*> stack = Stacked();
+    const QRect main = FrameOf(WinMain()).frame;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        const Framed f = FrameOf(stack[i]);
+        const int hidden = HiddenOfTitleBar(stack, i);
+        SCOPED_TRACE(testing::Message() << stack[i]->Title().toStdString() << ", " << stack.size() - 1 - i
+                                        << " from the front: " << hidden << " of " << f.titleBar.width()
+                                        << " px of its title bar hidden");
+        if (cascade) {
+            EXPECT_EQ(hidden, 0);
+        } else {
+            EXPECT_LT(hidden, f.titleBar.width());
+            if (stack[i] != WinMain()) {
+                EXPECT_FALSE(main.contains(f.frame));
+            }
+        }
+    }
+}
+
+// Pictures of the shown windows stacked as they are, in light and dark: <name>-light-WxH.png and
+// <name>-dark-WxH.png.
+void SaveStacked(const QString& name) {
+    const QPalette light = QApplication::palette();
+    for (const auto& [scheme, palette] : {std::pair{"light", light}, std::pair{"dark", testsupport::darkPalette(light)}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        SaveScreen(QGuiApplication::primaryScreen()->geometry(), Stacked(), name + QLatin1Char('-') + QLatin1String(scheme));
+    }
+    QApplication::setPalette(light);
+}
+
+// "Bring All to Front", as the menu gives it, and the activation it asks for.
+void BringAllToFront() {
+    Fncts::TteFenPplan();
+    ASSERT_TRUE(testsupport::waitFor([] { return DesktopApplication::WindowAt(0)->isActiveWindow(); }));
 }
 
 }  // namespace
@@ -300,4 +372,139 @@ TEST(MainWinScreen, EveryControlOfTheOtherWindowsCanBeReached) {
     Fncts::DrapMenu = true;
     if (!batchShown) batch->Hide();
     WinRegl()->Hide();
+}
+
+namespace {
+
+// A follower window of the main window, opened and closed by its toggle there.
+struct Follower {
+    const char* name;
+    DesktopSegmentedButton* WinMain::*toggle;
+    void (WinMain::*pressed)(int);
+    std::function<DesktopWindow*()> window;
+};
+
+const Follower kFollowers[] = {
+    {"settings", &WinMain::SegButtAffRegl, &WinMain::SegButtAffRegl_Pressed, [] { return WinRegl(); }},
+    {"batch", &WinMain::SegButtAffBatch, &WinMain::SegButtAffBatch_Pressed, [] { return AppWindows().WinBatch(); }},
+    {"log", &WinMain::SegButtAffLog, &WinMain::SegButtAffLog_Pressed, [] { return AppWindows().WinLog(); }},
+};
+
+// The user clicks the toggle of `f` on the main window: the click brings the main window forward
+// first. Returns the window once the activation it asked for has come.
+DesktopWindow* Toggle(const Follower& f, bool on) {
+    class WinMain* w = WinMain();
+    w->Show();
+    (w->*f.toggle)->SegmentAt(0).SetSelected(on);
+    (w->*f.pressed)(0);
+    if (!on) {
+        // A closed log window is gone before the next one opens.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return nullptr;
+    }
+    DesktopWindow* x = f.window();
+    EXPECT_TRUE(x->Visible());
+    EXPECT_TRUE(testsupport::waitFor([x] { return x->isActiveWindow(); }));
+    return x;
+}
+
+// Closes the follower windows that an earlier test left shown.
+void CloseFollowers() {
+    for (const Follower& f : kFollowers)
+        if ((WinMain()->*f.toggle)->SegmentAt(0).Selected() || f.toggle != &WinMain::SegButtAffLog) Toggle(f, false);
+}
+
+}  // namespace
+
+// The settings, batch and log windows opened in every order, each by its toggle on the main
+// window: after each opening, and after "Bring All to Front", every title bar stays in view (as
+// ExpectTitleBarsInView says for this screen). The four are drawn stacked as the last order left
+// them, in light and dark (stacked-light-WxH.png, stacked-dark-WxH.png).
+TEST(MainWinScreen, TitleBarsInViewWhateverTheOpeningOrder) {
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    CloseFollowers();
+    std::vector<int> order{0, 1, 2};
+    do {
+        SCOPED_TRACE(testing::Message() << "opened: " << kFollowers[order[0]].name << ", " << kFollowers[order[1]].name
+                                        << ", " << kFollowers[order[2]].name);
+        for (const int k : order) {
+            SCOPED_TRACE(kFollowers[k].name);
+            ASSERT_NE(Toggle(kFollowers[k], true), nullptr);
+            ExpectTitleBarsInView("opened");
+        }
+        BringAllToFront();
+        ExpectTitleBarsInView("brought to the front");
+        if (order == std::vector<int>{2, 1, 0}) SaveStacked(QStringLiteral("stacked"));
+        for (const int k : order) Toggle(kFollowers[k], false);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+namespace {
+
+// Moves a shown window by its content's top left corner, as the user drops it there.
+void Drop(DesktopWindow* x, QPoint at) {
+    x->SetLeft(at.x());
+    x->SetTop(at.y());
+}
+
+}  // namespace
+
+// A session quits with the settings, batch and log windows shown, where they opened or dropped by
+// the user over one another (the settings window inside the main window's frame, each of the
+// others over the title bar of the one before it); the program launched again with its preferences
+// shows them with every title bar in view, and so does "Bring All to Front" (checked in the launched
+// copy, MainWinRelaunch).
+TEST(MainWinScreen, TitleBarsInViewAfterARelaunch) {
+    const QRect screen = Fncts::EcranDispo();
+    SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height());
+    App& a = app();
+    const bool openLog = a.OuvLogLch;
+    a.OuvLogLch = true;
+    class WinMain* w = WinMain();
+    CloseFollowers();
+    for (const bool dropped : {false, true}) {
+        const QString name = dropped ? QStringLiteral("dropped") : QStringLiteral("placed");
+        SCOPED_TRACE(name.toStdString());
+        std::vector<DesktopWindow*> shown;
+        for (const Follower& f : kFollowers) shown.push_back(Toggle(f, true));
+        ASSERT_EQ(std::count(shown.begin(), shown.end(), nullptr), 0);
+        if (dropped) {
+            Drop(shown[0], QPoint(w->Left() + 40, w->Top() + 40));
+            Drop(shown[1], QPoint(shown[0]->Left() + 20, shown[0]->Top() - 10));
+            Drop(shown[2], QPoint(shown[1]->Left() + 20, shown[1]->Top()));
+        }
+        // As the quit does: the log window records its place as it closes.
+        shown[2]->Close();
+        a.PrefsSauver(true);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(QFile::copy(Fncts::DossierPref.Child(prefs::FileName()).NativePath(),
+                                dir.qpath() + QStringLiteral("/prefs.txt")));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELUTRA_TEST_PREFS"), dir.qpath() + QStringLiteral("/prefs.txt"));
+        env.insert(QStringLiteral("VELUTRA_TEST_PICTURES"), QStringLiteral("relaunch-") + name);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                      QStringLiteral("--gtest_filter=MainWinRelaunch.*")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+        Toggle(kFollowers[0], false);
+        Toggle(kFollowers[1], false);
+    }
+    a.OuvLogLch = openLog;
+}
+
+// Run in a copy of this program launched with the preferences of MainWinScreen.TitleBarsInViewAfterARelaunch.
+TEST(MainWinRelaunch, DISABLED_TitleBarsInView) {
+    class WinMain* w = WinMain();
+    ASSERT_TRUE(testsupport::waitFor([w] { return w->isActiveWindow(); }));
+    ASSERT_EQ(Stacked().size(), 4u);
+    ExpectTitleBarsInView("launched");
+    SaveStacked(qEnvironmentVariable("VELUTRA_TEST_PICTURES"));
+    BringAllToFront();
+    ExpectTitleBarsInView("brought to the front");
 }

@@ -57,7 +57,7 @@ TEST_F(PrefsReadTest, StackedBatchAndSettingsWindowsAreSetApart) {
     for (const bool stacked : {true, false}) {
         SCOPED_TRACE(stacked);
         std::string file = golden;
-        if (stacked) file.replace(at, kept.size(), "Fenetre WinBatch :@: 110,130,264,338\n");
+        if (stacked) file.replace(at, kept.size(), "Fenetre WinBatch :@: 110,790,264,338\n");
         Load(file);
         const QRect batch = Fncts::Encadrement(w, BatchReglages().Place);
         EXPECT_FALSE(batch.intersects(Fncts::Encadrement(WinRegl())));

@@ -70,24 +70,8 @@ int RenameWhole(int fromDir, const char* from, int toDir, const char* to, bool f
     return err;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-int OpenFolder(int dir, const char* name) {
-    return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+using moves::Fd;
+using moves::OpenFolder;
 
 // ---- whether a volume keeps a renamed folder's contents ----------------------------------
 
@@ -172,6 +156,14 @@ bool KeepsRenamedFolders(int dir, dev_t device) {
 // ---- a folder moved item by item ------------------------------------------------------------
 
 namespace moves {
+
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int OpenFolder(int dir, const char* name) {
+    return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 void Step() {
     if (g_moveStep) g_moveStep();

@@ -21,6 +21,21 @@ int RenameNoReplace(const QByteArray& from, const QByteArray& to);
 
 // The steps the recorded moves are made of.
 namespace moves {
+// A descriptor closed with its scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd();
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+// A folder of `dir` opened for reading, never through a link.
+int OpenFolder(int dir, const char* name);
 // After each change a move makes on disk (the tests' seam).
 void Step();
 // The same rename, without a record of its own (one is already written).

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/RecordKeyFolder.h"
 #include "core/LocalizedStrings.h"
-#include "core/RecordedMove.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 // Test executables built without Qt Widgets (the core's) get a QCoreApplication, the others a
 // QApplication.
@@ -24,11 +23,6 @@ int main(int argc, char** argv) {
     LocalizedStrings::SetDefaultsOnly(true);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName("velutra-tests");
-    // The secret move records are checked with is the tests' own, kept apart from the account's.
-    char keyFolder[] = "/tmp/velutra-key-XXXXXX";
-    if (::mkdtemp(keyFolder)) SetMoveRecordKeyFolder(keyFolder);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(keyFolder, ignored);
-    return result;
+    const testsupport::RecordKeyFolder key;
+    return RUN_ALL_TESTS();
 }

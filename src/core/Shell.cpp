@@ -141,10 +141,10 @@ void Shell::Execute(const QString& program, const QStringList& arguments) {
     waiter_ = std::thread([this, fd, timeOut = timeOut_] {
         Finish(Collect(fd, timeOut));
         // Joined as soon as it is done: no thread of a run that has ended is left for a later
-        // process (a fork) to wait on.
+        // process (a fork) to wait on. Only this one: another may have been started meanwhile.
         PostToMainThread(
-            [this] {
-                if (waiter_.joinable()) waiter_.join();
+            [this, self = std::this_thread::get_id()] {
+                if (waiter_.joinable() && waiter_.get_id() == self) waiter_.join();
                 Completed();
             },
             this);

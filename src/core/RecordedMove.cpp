@@ -177,7 +177,10 @@ bool InOurFolder(const QByteArray& path) {
 bool Parse(const QByteArray& text, Record& r) {
     if (text.size() < kCheckSize || !text.endsWith('\n') || !text.chopped(kCheckSize - sizeof kCheckHead + 1).endsWith(kCheckHead))
         return false;
-    QList<QByteArray> fields = text.chopped(kCheckSize).split('\0');
+    const QByteArray body = text.chopped(kCheckSize);
+    // Counted before it is split: a planted file of separators would cost gigabytes as fields.
+    if (body.count('\0') > 7 + 7 * qsizetype(kMostItems)) return false;
+    QList<QByteArray> fields = body.split('\0');
     if (fields.size() < 3 || !fields.takeLast().isEmpty() || fields[0] != kMagic) return false;
     qsizetype at = 1;
     const auto number = [&](long long& n) {

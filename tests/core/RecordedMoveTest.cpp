@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,4 +149,52 @@ TEST(RecordedMove, ARecordThisProgramWroteIsFinished) {
     EXPECT_EQ(testsupport::rawNames(pair), std::set<std::string>{"Docs2"});
     EXPECT_EQ(readFile(pair + "/Docs2/in.txt"), "in");
     EXPECT_EQ(readFile(trash + "/files/old.txt"), "old");
+}
+
+
+namespace {
+
+// The most memory this process has held, in kB, since the mark was last put back (0: not told).
+long PeakKb(bool reset) {
+    if (reset) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+}  // namespace
+
+// A file planted under a record's name, as large as a record may be and made of nothing but field
+// separators, costs what it weighs to read and refuse, not gigabytes: of another computer, read
+// to keep what it names, or of this one, to be finished.
+TEST(RecordedMove, APlantedRecordOfSeparatorsIsRefusedWithoutFillingTheMemory) {
+    TempDir t;
+    const std::string pair = t / "pair";
+    fs::create_directories(pair);
+    {
+        std::string text(64 << 20, '\0');
+        const std::string check = "check:" + std::string(64, '0') + "\n";
+        text.replace(text.size() - check.size(), check.size(), check);
+        for (const std::string& name : {testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString()),
+                                        testsupport::leftoverName(TemporaryName::MakeRecord().toStdString())})
+            writeFile(pair + "/" + name, text);
+    }
+    const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const long before = PeakKb(true);
+    for (const std::string& name : testsupport::rawNames(pair)) {
+        const QByteArray record = QByteArray::fromStdString(name);
+        if (TemporaryName::Judge(name.c_str()) == TemporaryName::Kind::Elsewhere)
+            EXPECT_TRUE(RecordedNames(dir, record).empty());
+        else
+            EXPECT_EQ(FinishInterruptedMove(dir, record, {}), RecordOutcome::Unusable);
+    }
+    const long after = PeakKb(false);
+    ::close(dir);
+    if (before == 0 || after == 0) GTEST_SKIP() << "this system tells no peak of memory";
+    // The record read, and a copy of it as it is taken apart.
+    EXPECT_LT(after - before, 400L << 10);
 }

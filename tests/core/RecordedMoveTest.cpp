@@ -195,6 +195,7 @@ TEST(RecordedMove, APlantedRecordOfSeparatorsIsRefusedWithoutFillingTheMemory) {
     const long after = PeakKb(false);
     ::close(dir);
     if (before == 0 || after == 0) GTEST_SKIP() << "this system tells no peak of memory";
-    // The record read, and a copy of it as it is taken apart.
-    EXPECT_LT(after - before, 400L << 10);
+    // The record read and a copy of it as it is taken apart, with room for what a sanitiser keeps
+    // of memory freed: split into fields, they took 1.7 GB.
+    EXPECT_LT(after - before, 640L << 10);
 }

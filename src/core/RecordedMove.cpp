@@ -428,8 +428,14 @@ void Redate(int dir, const QByteArray& name, const std::vector<Item>& items) {
         if (!holder.ok() || ::fstatat(at, parts.last().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             (st.st_mode & S_IFMT) != (i->mode & S_IFMT) || (S_ISREG(st.st_mode) && st.st_size != i->size))
             continue;
-        if (S_ISDIR(st.st_mode)) ::fchmodat(at, parts.last().constData(), i->mode & 07777, 0);
-        ::utimensat(at, parts.last().constData(), i->times, AT_SYMLINK_NOFOLLOW);
+        // A folder through its own descriptor: one put in its place meanwhile by a link is never followed.
+        const Fd folder(S_ISDIR(st.st_mode) ? OpenFolder(at, parts.last().constData()) : -1);
+        if (folder.ok()) {
+            ::fchmod(folder.get(), i->mode & 07777);
+            ::futimens(folder.get(), i->times);
+        } else if (!S_ISDIR(st.st_mode)) {
+            ::utimensat(at, parts.last().constData(), i->times, AT_SYMLINK_NOFOLLOW);
+        }
     }
     Step();
 }

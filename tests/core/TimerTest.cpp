@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -76,7 +77,7 @@ TEST(Timer, ResetAndOffBeforeFiring) {
 }
 
 // A worker arms the timer and waits for the main thread's answer, many times over: the
-// armed state is visible at once on the worker, the action runs on the main thread and sees
+// armed state is visible at once on the worker (or the round is already being served), the action runs on the main thread and sees
 // what the worker wrote before arming.
 TEST(Timer, ArmingFromAnotherThreadRunsTheActionOnTheMainThread) {
     constexpr int kRounds = 300;
@@ -95,8 +96,18 @@ TEST(Timer, ArmingFromAnotherThreadRunsTheActionOnTheMainThread) {
         for (int i = 0; i < kRounds; ++i) {
             posted = i;
             t.SetRunMode(Modes::Single);
-            if (t.RunMode() == Modes::Off && served.load() != i) ++notArmed;
-            while (served.load() != i) Thread::YieldToNext();
+            // Off may only be read once the main thread has taken this round, whose action
+            // then follows; a lost arming reads Off with no action to come.
+            const bool readOff = t.RunMode() == Modes::Off;
+            QElapsedTimer waited;
+            waited.start();
+            while (served.load() != i) {
+                if (readOff && waited.elapsed() > 5000) {
+                    ++notArmed;
+                    return;
+                }
+                Thread::YieldToNext();
+            }
         }
     };
     worker.Start();

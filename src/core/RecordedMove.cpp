@@ -396,7 +396,9 @@ int FinishStep(int recordDir, const std::vector<QByteArray>& trashes, const QByt
                const QByteArray& toPath, bool first) {
     QByteArray from, to;
     const Fd fromDir(OpenStepFolder(recordDir, fromPath, trashes, from));
-    if (!fromDir.ok()) return errno;
+    // Our own folder a copy was placed from goes with what it still held (a copy, whose source
+    // stands) once its record failed: nothing is left to move.
+    if (!fromDir.ok()) return errno == ENOENT ? 0 : errno;
     if (!Listed(fromDir.get(), from)) return 0;
     const Fd toDir(OpenStepFolder(recordDir, toPath, trashes, to));
     if (!toDir.ok()) return errno;

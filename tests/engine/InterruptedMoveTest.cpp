@@ -291,6 +291,37 @@ TEST_F(InterruptedMoveOnFatTest, ACopiedFolderPlacedAndKilledAnywhereIsFinishedW
     PlaceCopiedFolder(1);
 }
 
+// A copied folder placed item by item and cut short, into which the user then puts an item of
+// the same name by hand: the move cannot be finished, which is said once; the copy's own folder
+// then goes with what it still held, and a later run has nothing left to finish.
+TEST_F(InterruptedMoveTest, APlacementTheUserGotAheadOfIsSaidOnce) {
+    w::ThRdGrpSyncMode() = 1;
+    w::ThUseCopy() = 1;
+    int met = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("killed after change " + std::to_string(k));
+        Fresh();
+        writeFile(src + "/New/a.txt", "a");
+        writeFile(src + "/New/b.txt", "b");
+        SetDate(src + "/New/b.txt", 1600000000);
+        fs::create_directories(cib);
+        const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); });
+        ASSERT_GE(died, 0);
+        if (died == 0) break;
+        if (!testsupport::onDisk(cib + "/New") || testsupport::onDisk(cib + "/New/b.txt")) continue;
+        ++met;
+        writeFile(cib + "/New/b.txt", "the user's");
+        for (const bool first : {true, false}) {
+            ClearJournal();
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementImposs()), first) << Journal();
+            EXPECT_EQ(testsupport::readFile(cib + "/New/b.txt"), "the user's");
+        }
+        EXPECT_FALSE(HoldsRecord(cib));
+    }
+    EXPECT_GT(met, 0);
+}
+
 // An item held on its way to a new name whose record is damaged, was never this program's, or is
 // gone is shown again under a visible name, said, and synchronised; a simulation only says so.
 TEST_F(InterruptedMoveTest, AHeldItemNoUsableRecordExplainsIsShownAgain) {

@@ -546,10 +546,19 @@ std::vector<QByteArray> RecordedNames(int dir, const QByteArray& record) {
 int RevealHeld(int dir, const QByteArray& held, QByteArray& shown) {
     // The held name without its leading dot says what the item was, and is free of every marker.
     const QByteArray base = held.mid(1);
+    // Nor is it another item's but for letter case: such twins are a conflict, neither synchronised.
+    std::vector<QByteArray> names;
+    {
+        const Fd folder(Reopen(dir));
+        if (!folder.ok()) return errno;
+        if (const int err = ReadFolderNames(folder.get(), names)) return err;
+    }
+    for (QByteArray& name : names) name = name.toLower();
     int err = EEXIST;
     for (int n = 1; n <= 99 && err == EEXIST; ++n) {
         shown = n == 1 ? base : base + ' ' + QByteArray::number(n);
-        err = ::RenameNoReplace(dir, held.constData(), dir, shown.constData());
+        if (std::find(names.begin(), names.end(), shown.toLower()) == names.end())
+            err = ::RenameNoReplace(dir, held.constData(), dir, shown.constData());
     }
     return err;
 }

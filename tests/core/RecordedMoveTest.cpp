@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -198,4 +199,24 @@ TEST(RecordedMove, APlantedRecordOfSeparatorsIsRefusedWithoutFillingTheMemory) {
     // The record read and a copy of it as it is taken apart, with room for what a sanitiser keeps
     // of memory freed: split into fields, they took 1.7 GB.
     EXPECT_LT(after - before, 640L << 10);
+}
+
+// An item shown again takes a name no item of its folder bears, whatever its letter case: two
+// names that differ only by case are a conflict that keeps both from being synchronised.
+TEST(RecordedMove, AHeldItemIsShownUnderANameFreeOfEveryCase) {
+    TempDir t;
+    const std::string held = testsupport::leftoverName(TemporaryName::MakeHeld().toStdString());
+    const std::string base = held.substr(1);
+    std::string upper = base;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    writeFile(t / held, "held");
+    writeFile(t / upper, "upper");
+    writeFile(t / (upper + " 2"), "upper 2");
+    const int dir = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray shown;
+    EXPECT_EQ(RevealHeld(dir, QByteArray::fromStdString(held), shown), 0);
+    ::close(dir);
+    EXPECT_EQ(shown.toStdString(), base + " 3");
+    EXPECT_EQ(testsupport::rawNames(t.path()), (std::set<std::string>{upper, upper + " 2", base + " 3"}));
+    EXPECT_EQ(readFile(t / (base + " 3")), "held");
 }

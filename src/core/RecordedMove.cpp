@@ -226,8 +226,10 @@ bool Decode(const QByteArray& text, const QByteArray& key, Record& r) {
 
 // The record of the folder open on `dir`, as it stands: empty when it is no regular file of a sane size.
 QByteArray ReadRecord(int dir, const QByteArray& record) {
-    const Fd fd(::openat(dir, record.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
+    // Looked at before it is opened: opening a pipe or a device may act on what it stands for.
+    if (::fstatat(dir, record.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+    const Fd fd(::openat(dir, record.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kRecordMost) return QByteArray();
     QByteArray text(qsizetype(st.st_size), '\0');
     if (::pread(fd.get(), text.data(), size_t(text.size()), 0) != st.st_size) return QByteArray();

@@ -12,7 +12,9 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -219,4 +221,39 @@ TEST(RecordedMove, AHeldItemIsShownUnderANameFreeOfEveryCase) {
     EXPECT_EQ(shown.toStdString(), base + " 3");
     EXPECT_EQ(testsupport::rawNames(t.path()), (std::set<std::string>{upper, upper + " 2", base + " 3"}));
     EXPECT_EQ(readFile(t / (base + " 3")), "held");
+}
+
+// A pipe or a device planted under a record's name, of this computer or of another, is never
+// opened: opening one may act on what it stands for (a writer let go, a device set going).
+TEST(RecordedMove, APipeOrADeviceUnderARecordsNameIsNeverOpened) {
+    TempDir t;
+    const std::string mine = testsupport::leftoverName(TemporaryName::MakeRecord().toStdString());
+    const std::string theirs = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "device" : "pipe");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        bool made = true;
+        for (const std::string& name : {mine, theirs}) {
+            const std::string path = t / name;
+            ::unlink(path.c_str());
+            // A device like /dev/null, where this test may make one.
+            made = made && (device ? ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) : ::mkfifo(path.c_str(), 0666)) == 0 &&
+                   ::inotify_add_watch(watch, path.c_str(), IN_OPEN) >= 0;
+        }
+        if (made) {
+            const int dir = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            EXPECT_TRUE(RecordedNames(dir, QByteArray::fromStdString(theirs)).empty());
+            FinishInterruptedMove(dir, QByteArray::fromStdString(mine), {});
+            ::close(dir);
+            // Only the watches' own end (the planted record removed) may be told.
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+                EXPECT_EQ(reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN, 0u);
+        }
+        ::close(watch);
+        // Without the right to make devices, the pipes alone are tried.
+        EXPECT_TRUE(made || device);
+    }
 }

@@ -138,7 +138,7 @@ private:
     // The line saying that the folder a copy just went to cannot keep permissions.
     void PermissionsLine();
     bool FinishMoves(bool sourceSide, int fd, const RawListing& raw);
-    bool ShowHeld(bool sourceSide, int fd, const RawListing& raw);
+    bool ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved);
     void KeepWaiting();
     // A line about a move of the user's items; status 2 counts as a problem.
     void MoveLine(bool sourceSide, const QString& text, int status);

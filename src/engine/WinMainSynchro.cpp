@@ -489,7 +489,7 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
     RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
     if (FinishMoves(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
-    if (ShowHeld(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
+    if (ShowHeld(true, fdS, raw, reservedS)) raw = ReadAgain(fdS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     listingText = ListingText(TextC);
     PathNear = &Cib;
@@ -497,7 +497,7 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     if (sideC) Pool->Take(sideC, readC);
     raw = ReadSide(fdC, readC, ofC, rules.progress);
     if (FinishMoves(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
-    if (ShowHeld(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
+    if (ShowHeld(false, fdC, raw, reservedC)) raw = ReadAgain(fdC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     rules.reserved = nullptr;
@@ -656,8 +656,9 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
 
 // An item held on its way to a new name that no usable record of this machine explains is given a
 // visible name again. What a move begun on another computer leads to is left as it stands on both
-// sides, and said. True when the folder must be read again.
-bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw) {
+// sides, and said. An item under such a record's name that is no record is the user's, and goes to
+// `reserved`. True when the folder must be read again.
+bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved) {
     using Kind = TemporaryName::Kind;
     const FolderItem& folder = sourceSide ? Src : Cib;
     const auto path = [&folder](const QByteArray& name) { return Fncts::AbsPath_f(folder.Child(FromNative(name), false), true); };
@@ -666,9 +667,13 @@ bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw) {
     for (const QByteArray& name : raw.marked) {
         const Kind kind = TemporaryName::Judge(name.constData());
         recorded = recorded || kind == Kind::Interrupted;
-        if (kind != Kind::Elsewhere) continue;
+        if (kind != Kind::Elsewhere || TemporaryName::Held(name.constData())) continue;
         const std::vector<QByteArray> names = RecordedNames(fd, name);
-        if (names.empty()) continue;  // not a record, or one that tells nothing
+        // Every record names at least one item of its folder.
+        if (names.empty()) {
+            reserved.push_back(FromNative(name));
+            continue;
+        }
         QByteArray shown = names.front();
         for (const QByteArray& n : names) {
             if (!TemporaryName::Marked(n.constData())) {

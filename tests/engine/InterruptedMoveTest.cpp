@@ -439,3 +439,30 @@ TEST_F(InterruptedMoveTest, AMoveBegunOnAnotherComputerKeepsWhatItLeadsTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under another computer's record name, a folder of files, or a file that is no record: the user's
+// items, neither copied nor deleted, and said on every run, as other items named like ours are.
+TEST_F(InterruptedMoveTest, WhatBearsAnotherComputersRecordNameWithoutBeingOneIsSaid) {
+    w::ThRdGrpSyncMode() = 2;
+    Fresh();
+    const std::string folder = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    const std::string file = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    writeFile(src + "/keep.txt", "k");
+    writeFile(src + "/" + folder + "/in.txt", "in");
+    writeFile(cib + "/" + file, "not a record");
+    for (const bool simulation : {true, false, false}) {
+        SCOPED_TRACE(simulation ? "simulation" : "real run");
+        ClearJournal();
+        w::ThSimul() = simulation;
+        EXPECT_EQ(Run(), QString());
+        w::ThSimul() = false;
+        EXPECT_TRUE(JournalSays(P(src + "/" + folder))) << Journal();
+        EXPECT_TRUE(JournalSays(P(cib + "/" + file))) << Journal();
+        EXPECT_EQ(rawNames(src), (std::set<std::string>{folder, "keep.txt"}));
+        EXPECT_EQ(rawNames(cib), (simulation ? std::set<std::string>{file} : std::set<std::string>{file, "keep.txt"}));
+    }
+}
+
+}  // namespace

@@ -152,8 +152,9 @@ void RemoveOurs(int dirFd, const char* name, int depth, dev_t top) {
     if (depth == 0) top = st.st_dev;
     else if (st.st_dev != top) return;
     const mode_t mode = st.st_mode & 07777;
-    // A folder copied read-only is opened up for the while, so its entries can be read and removed.
-    const bool closed = (mode & S_IRWXU) != S_IRWXU && fchmodat(dirFd, name, mode | S_IRWXU, 0) == 0;
+    // A folder copied read-only is opened up for the while, so its entries can be read and removed;
+    // never through a link another user may put in its place meanwhile.
+    const bool closed = (mode & S_IRWXU) != S_IRWXU && fchmodat(dirFd, name, mode | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0;
     const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::vector<QByteArray> names;
     if (fd >= 0 && ReadFolderNames(fd, names) == 0) {
@@ -170,7 +171,7 @@ void RemoveOurs(int dirFd, const char* name, int depth, dev_t top) {
         if (removed) futimens(fd, times);
     }
     if (fd >= 0) close(fd);
-    if (closed) fchmodat(dirFd, name, mode, 0);
+    if (closed) fchmodat(dirFd, name, mode, AT_SYMLINK_NOFOLLOW);
 }
 
 bool CarriedTree(const QByteArray& source, const QByteArray& copy, bool narrow) {
@@ -193,7 +194,7 @@ static void RemoveEntry(int dirFd, const char* name) {
         unlinkat(dirFd, name, 0);
         return;
     }
-    if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
     const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         if (DIR* dir = fdopendir(fd)) {

@@ -3,6 +3,7 @@
 #include "RefusePermissionsPath.h"
 #include "common/AccessLists.h"
 #include "common/FatImage.h"
+#include "common/HostileWorld.h"
 #include "core/AccessList.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
@@ -13,12 +14,24 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <set>
+
+// Called just before the program sets a mode by name, where a test sets it.
+std::function<void(int dir, const char* name)> BeforeModeSet;
+
+extern "C" int fchmodat(int dir, const char* name, mode_t mode, int flags) noexcept {
+    if (BeforeModeSet) BeforeModeSet(dir, name);
+    static const auto next = reinterpret_cast<int (*)(int, const char*, mode_t, int)>(dlsym(RTLD_NEXT, "fchmodat"));
+    return next(dir, name, mode, flags);
+}
 
 namespace {
 
@@ -266,6 +279,31 @@ TEST_F(CopyHelperTest, TheProgramsOwnItemsAreLeftOut) {
     ASSERT_EQ(lstat((copy + "/sub").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0555u);
     EXPECT_TRUE(CopyHelper::CopyCarried(ToNative(SrcQ(QStringLiteral("D"))), QByteArray::fromStdString(copy)));
+}
+
+// Another user who may write in the copied folders swaps one for a link to a folder of the user's
+// just as the program opens it up to take the program's own items out: the link is never followed.
+TEST_F(CopyHelperTest, TakingOurItemsOutNeverFollowsALinkPutInAFoldersPlace) {
+    const std::string folder = Src(QStringLiteral("D"));
+    const std::string ours = testsupport::leftoverName();
+    writeFile(folder + "/sub/in", "in");
+    writeFile(folder + "/" + ours + "/closed/x", "x");
+    for (const std::string& closed : {folder + "/sub", folder + "/" + ours + "/closed"})
+        ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+    const std::string mine = dir / "mine";
+    mkdir(mine.c_str(), 0700);
+    chmod(mine.c_str(), 0700);
+    BeforeModeSet = [&](int at, const char* name) {
+        if (std::strcmp(name, "sub") != 0 && std::strcmp(name, "closed") != 0) return;
+        renameat(at, name, at, (std::string(name) + ".away").c_str());
+        symlinkat(mine.c_str(), at, name);
+    };
+    CopyHelper helper(shell);
+    helper.Start(SrcQ(QStringLiteral("D")), DstFolder(), QStringLiteral("D"), false);
+    BeforeModeSet = nullptr;
+    struct stat st;
+    ASSERT_EQ(lstat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 // On a file system blind to letter case, cp copies Key.bin, refuses key.bin ("File exists") and

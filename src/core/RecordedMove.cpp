@@ -535,6 +535,14 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
     return err == 0 ? RecordOutcome::Finished : RecordOutcome::Failed;
 }
 
+RecordOutcome ForeseeInterruptedMove(int dir, const QByteArray& record, std::vector<QByteArray>& held) {
+    Record r;
+    if (!Decode(ReadRecord(dir, record), Key(), r)) return RecordOutcome::Unusable;
+    for (const auto& step : r.steps)
+        if (TemporaryName::Held(step.second.constData())) held.push_back(step.second);
+    return RecordOutcome::Finished;
+}
+
 std::vector<QByteArray> RecordedNames(int dir, const QByteArray& record) {
     Record r;
     std::vector<QByteArray> names;

@@ -37,8 +37,13 @@ enum class RecordOutcome {
 // name, which is then left for the caller to show.
 RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes);
 
-// The names of the folder open on `dir` that the record of another computer's move leads to (read,
-// never obeyed: they are only kept as they stand). Held names are left out.
+// What a real run will do with the record `record` of the folder open on `dir`, which it leaves as
+// it stands: Finished when it bears this user's check (it will be taken up), Unusable when it will
+// be removed unfollowed. `held` gets the held names a usable record leads to.
+RecordOutcome ForeseeInterruptedMove(int dir, const QByteArray& record, std::vector<QByteArray>& held);
+
+// The names of the folder open on `dir` that the record of someone else's move leads to, held names
+// included (read, never obeyed: they are only kept as they stand); none when it is no record.
 std::vector<QByteArray> RecordedNames(int dir, const QByteArray& record);
 
 // Gives the held item `held` of the folder open on `dir` a free visible name, set in `shown`.

@@ -58,17 +58,20 @@ QByteArray StartTime(pid_t pid) {
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// What follows the marker, up to the counter: made again in a process forked from this one.
+// What follows the marker, up to the counter: made again in a process forked from this one, or
+// one that took another account.
 QByteArray Maker() {
     static std::mutex mutex;
     static pid_t madeIn = 0;
+    static uid_t madeAs = 0;
     static QByteArray maker;
     std::lock_guard lock(mutex);
-    if (madeIn != ::getpid()) {
+    if (madeIn != ::getpid() || madeAs != ::geteuid()) {
         madeIn = ::getpid();
+        madeAs = ::geteuid();
         QByteArray start = StartTime(madeIn);
         if (start.isEmpty()) start = "0";  // no /proc: the process id alone tells
-        maker = Machine() + Boot() + '-' + QByteArray::number(madeIn) + '-' + start + '~';
+        maker = Machine() + Boot() + '-' + QByteArray::number(madeIn) + '-' + start + '-' + QByteArray::number(madeAs) + '~';
     }
     return maker;
 }
@@ -84,18 +87,22 @@ bool Digits(const QByteArray& s) {
 
 bool StartsWith(const char* name, const char* marker) { return std::strncmp(name, marker, std::strlen(marker)) == 0; }
 
-// Kind::Elsewhere for another machine's.
+// Kind::Elsewhere for another machine's, Kind::OtherAccount for another account's of this one.
 TemporaryName::Kind JudgeCurrent(const QByteArray& rest) {
     using Kind = TemporaryName::Kind;
-    // <machine 8><boot 8>-<pid>-<start>~<n>
+    // <machine 8><boot 8>-<pid>-<start>-<uid>~<n>; the earlier form, without the account, is read
+    // as the reader's own.
     if (rest.size() < 17 || rest.at(16) != '-') return Kind::Foreign;
     const QList<QByteArray> parts = rest.mid(17).split('~');
     if (parts.size() != 2 || !Digits(parts[1])) return Kind::Foreign;
     const QList<QByteArray> ids = parts[0].split('-');
-    if (ids.size() != 2 || !Digits(ids[0]) || !Digits(ids[1])) return Kind::Foreign;
+    if (ids.size() < 2 || ids.size() > 3) return Kind::Foreign;
+    for (const QByteArray& id : ids)
+        if (!Digits(id)) return Kind::Foreign;
     for (char c : rest.left(16))
         if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return Kind::Foreign;
     if (rest.left(8) != Machine()) return Kind::Elsewhere;
+    if (ids.size() == 3 && ids[2] != QByteArray::number(::geteuid())) return Kind::OtherAccount;
     if (rest.mid(8, 8) != Boot()) return Kind::Stale;
     bool ok = false;
     const long long pid = ids[0].toLongLong(&ok);
@@ -138,9 +145,9 @@ TemporaryName::Kind TemporaryName::Judge(const char* name) {
         return kind == Kind::Stale ? Kind::Held : kind;
     }
     if (StartsWith(name, FolderItem::TemporaryMarker)) {
-        // Another machine's copy is its own to finish or remove.
+        // Another machine's or another account's copy is its own to finish or remove.
         const Kind kind = JudgeCurrent(QByteArray(name + std::strlen(FolderItem::TemporaryMarker)));
-        return kind == Kind::Elsewhere ? Kind::Running : kind;
+        return kind == Kind::Elsewhere || kind == Kind::OtherAccount ? Kind::Running : kind;
     }
     if (StartsWith(name, kFormerMarker)) return JudgeFormer(QByteArray(name + std::strlen(kFormerMarker)));
     return Kind::Plain;

@@ -3,10 +3,11 @@
 #include <QByteArray>
 
 // Names of the items a copy or a file writer makes before they take their final name.
-// A name is "<marker><boot>-<pid>-<start>~<n>": the boot identifies the machine's session and
-// pid + start time the process, so a later run can tell a leftover of a killed process from
-// the work of one still running (here or on another machine sharing the disk). The name
-// never depends on the final name, so it fits wherever the final name fits.
+// A name is "<marker><machine><boot>-<pid>-<start>-<uid>~<n>": the boot identifies the machine's
+// session and pid + start time the process, so a later run can tell a leftover of a killed process
+// from the work of one still running (here or on another machine sharing the disk); the account
+// tells whose it is where several share a folder. The name never depends on the final name, so it
+// fits wherever the final name fits.
 class TemporaryName {
 public:
     // What a name found in a folder is.
@@ -18,6 +19,7 @@ public:
         Interrupted,  // the record of a move a process of this machine began and did not finish
         Held,     // an item such a move holds on its way to its new name: only its record moves it
         Elsewhere,  // the record of a move, or an item it holds, of another machine: it waits for that one
+        OtherAccount,  // the same of another account of this machine: it waits for that account's next run
     };
 
     // A fresh name, unique within this process.

@@ -80,7 +80,9 @@ private:
     KeyIndex keyS, keyC;              // caseless key -> index, or -1 when held twice on a side
     std::vector<int> pairS;           // the target entry each source entry pairs with, or -1
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
-    QSet<QString> waitingKeys;        // keys a move begun on another computer leads to
+    // Keys left out of the level's run on both sides, with the words said of each item: what
+    // someone else's move leads to; an item shown again in this run, silently (it was said).
+    QHash<QString, QString> waitingKeys;
     QString Action;
     QString PathS;
     // The item PathS (or the listing's progress) names, or a folder above it on its volume.

@@ -629,7 +629,8 @@ void SyncLevel::MoveLine(bool sourceSide, const QString& text, int status) {
 }
 
 // A move of the user's items that a stopped run left halfway is taken up before the folder is
-// walked, and said; a simulation leaves it as it stands. True when the folder must be read again.
+// walked, and said; a simulation leaves it as it stands and says what a real run will do with it.
+// True when the folder must be read again.
 bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
     bool changed = false;
     std::vector<QByteArray> trashes;
@@ -639,7 +640,11 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
     for (const QByteArray& record : raw.marked) {
         if (TemporaryName::Judge(record.constData()) != TemporaryName::Kind::Interrupted) continue;
         if (w.ThSimul) {
-            MoveLine(sourceSide, folder + Localisation::Txt_DeplacementEnAttente(), 0);
+            std::vector<QByteArray> held;
+            const bool usable = ForeseeInterruptedMove(fd, record, held) == RecordOutcome::Finished;
+            MoveLine(sourceSide,
+                     folder + (usable ? Localisation::Txt_DeplacementEnAttente() : Localisation::Txt_DeplacementIllisibleEnAttente()),
+                     0);
             continue;
         }
         changed = true;
@@ -654,67 +659,99 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
     return changed;
 }
 
-// An item held on its way to a new name that no usable record of this machine explains is given a
-// visible name again. What a move begun on another computer leads to is left as it stands on both
-// sides, and said. An item under such a record's name that is no record is the user's, and goes to
-// `reserved`. True when the folder must be read again.
+// An item held on its way to a new name that no usable record of this user explains is given a
+// visible name again, and left out of this run so that it is renamed on one side first. What
+// someone else's move (another computer's, another account's) holds is never shown: another
+// account's held items wait for its owner, and what another computer's record leads to waits while
+// an item it holds is there; every such item is said, as a problem, on every run. A record of
+// another computer that holds nothing here is an item named like ours, and goes to `reserved`.
+// True when the folder must be read again.
 bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved) {
     using Kind = TemporaryName::Kind;
     const FolderItem& folder = sourceSide ? Src : Cib;
     const auto path = [&folder](const QByteArray& name) { return Fncts::AbsPath_f(folder.Child(FromNative(name), false), true); };
-    std::vector<QByteArray> waiting;  // held names another computer's records explain
-    bool recorded = false;            // a record of this machine's that a real run takes up
+    const auto listed = [&raw](const QByteArray& name) {
+        return std::find(raw.marked.begin(), raw.marked.end(), name) != raw.marked.end();
+    };
+    const auto someoneElses = [](Kind kind) { return kind == Kind::Elsewhere || kind == Kind::OtherAccount; };
+    std::vector<QByteArray> waiting;  // held names another computer's records in transit lead to
+    std::vector<QByteArray> moving;   // held names this user's usable records lead to (a simulation's)
     for (const QByteArray& name : raw.marked) {
         const Kind kind = TemporaryName::Judge(name.constData());
-        recorded = recorded || kind == Kind::Interrupted;
-        if (kind != Kind::Elsewhere || TemporaryName::Held(name.constData())) continue;
-        const std::vector<QByteArray> names = RecordedNames(fd, name);
-        // Every record names at least one item of its folder.
-        if (names.empty()) {
-            reserved.push_back(FromNative(name));
+        if (TemporaryName::Held(name.constData())) continue;
+        if (kind == Kind::Interrupted && w.ThSimul) {
+            ForeseeInterruptedMove(fd, name, moving);
             continue;
         }
-        QByteArray shown = names.front();
+        if (!someoneElses(kind)) continue;
+        // Another account's record may be out of this one's reach: it is said whatever it holds.
+        if (kind == Kind::OtherAccount)
+            MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_DeplacementAutreCompte(), 2);
+        const std::vector<QByteArray> names = RecordedNames(fd, name);
+        bool inTransit = false;
         for (const QByteArray& n : names) {
-            if (!TemporaryName::Marked(n.constData())) {
-                waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(n)));
-            } else if (std::find(raw.marked.begin(), raw.marked.end(), n) != raw.marked.end()) {
-                waiting.push_back(n);
-                shown = n;
-            }
+            if (!TemporaryName::Held(n.constData()) || !listed(n) || !someoneElses(TemporaryName::Judge(n.constData())))
+                continue;
+            inTransit = true;
+            if (std::find(waiting.begin(), waiting.end(), n) == waiting.end()) waiting.push_back(n);
         }
-        MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs(), 0);
+        if (!inTransit) {
+            if (kind == Kind::Elsewhere) reserved.push_back(FromNative(name));
+            continue;
+        }
+        const QString words = kind == Kind::OtherAccount ? Localisation::Txt_DeplacementAutreCompte()
+                                                         : Localisation::Txt_DeplacementAilleurs();
+        for (const QByteArray& n : names)
+            if (!TemporaryName::Marked(n.constData())) waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(n)), words);
     }
     bool changed = false;
     for (const QByteArray& name : raw.marked) {
+        if (!TemporaryName::Held(name.constData())) continue;
         const Kind kind = TemporaryName::Judge(name.constData());
-        const bool unexplained =
-            kind == Kind::Held || (kind == Kind::Elsewhere && TemporaryName::Held(name.constData()) &&
-                                   std::find(waiting.begin(), waiting.end(), name) == waiting.end());
-        if (!unexplained) continue;
+        if (kind == Kind::OtherAccount || (kind == Kind::Elsewhere && std::find(waiting.begin(), waiting.end(), name) != waiting.end())) {
+            MoveLine(sourceSide,
+                     path(name) + QStringLiteral("  ") +
+                         (kind == Kind::OtherAccount ? Localisation::Txt_DeplacementAutreCompte()
+                                                     : Localisation::Txt_DeplacementAilleurs()),
+                     2);
+            continue;
+        }
+        if (kind != Kind::Held && kind != Kind::Elsewhere) continue;  // a move still under way
         if (w.ThSimul) {
-            // This machine's record still there may yet move it.
-            if (kind == Kind::Elsewhere || !recorded)
+            // This user's usable record still there moves it.
+            if (kind == Kind::Elsewhere || std::find(moving.begin(), moving.end(), name) == moving.end())
                 MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_ElementRenduEnAttente(), 0);
             continue;
         }
         changed = true;
         QByteArray shown;
-        if (RevealHeld(fd, name, shown) == 0)
+        if (RevealHeld(fd, name, shown) == 0) {
+            waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(shown)), QString());
             MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_ElementRendu(), 2);
-        else
+        } else {
             MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_DeplacementImposs(), 2);
+        }
     }
     if (changed && Pool) Pool->CancelAll(sourceSide ? belowS : belowC);
     return changed;
 }
 
-// What another computer's move leads to is neither copied nor deleted, on either side.
+// What someone else's move leads to is neither copied nor deleted, on either side, and each such
+// item is said; an item shown again in this run waits for the next.
 void SyncLevel::KeepWaiting() {
     if (waitingKeys.isEmpty()) return;
-    const auto waits = [this](const EngineEntry& e) { return waitingKeys.contains(e.key); };
-    S.erase(std::remove_if(S.begin(), S.end(), waits), S.end());
-    C.erase(std::remove_if(C.begin(), C.end(), waits), C.end());
+    for (const bool sourceSide : {true, false}) {
+        std::vector<EngineEntry>& side = sourceSide ? S : C;
+        const FolderItem& folder = sourceSide ? Src : Cib;
+        const auto waits = [&](const EngineEntry& e) {
+            const auto it = waitingKeys.constFind(e.key);
+            if (it == waitingKeys.cend()) return false;
+            if (!it.value().isEmpty())
+                MoveLine(sourceSide, Fncts::AbsPath_f(folder.Child(e.name, false), true) + QStringLiteral("  ") + it.value(), 2);
+            return true;
+        };
+        side.erase(std::remove_if(side.begin(), side.end(), waits), side.end());
+    }
 }
 
 void SyncLevel::AbortedLine() {

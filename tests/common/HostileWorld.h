@@ -8,6 +8,7 @@
 #include <QMessageAuthenticationCode>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,5 +136,36 @@ struct FolderRenamesLoseContents {
     FolderRenamesLoseContents(const FolderRenamesLoseContents&) = delete;
     FolderRenamesLoseContents& operator=(const FolderRenamesLoseContents&) = delete;
 };
+
+// An account of this machine other than the test's.
+constexpr uid_t kOtherAccount = 54322;
+
+// Runs `body` in a forked child acting as another account (which needs root); what it returns
+// comes back, "" when the child could not become that account.
+inline std::string AsOtherAccount(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(kOtherAccount, kOtherAccount, kOtherAccount) == 0 &&
+            ::setresuid(kOtherAccount, kOtherAccount, kOtherAccount) == 0)
+            out = body();
+        for (std::size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
 
 }  // namespace testsupport

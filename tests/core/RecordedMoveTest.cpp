@@ -257,3 +257,40 @@ TEST(RecordedMove, APipeOrADeviceUnderARecordsNameIsNeverOpened) {
         EXPECT_TRUE(made || device);
     }
 }
+
+// Where accounts share a folder, a record, an item it holds and a copy tell whose they are: another
+// account's are neither finished, removed nor shown by this one, its copies are left to it. A name
+// of the earlier form, which names no account, is read as the reader's own, as before.
+TEST(RecordedMove, ARecordAndAHeldItemTellWhoseTheyAre) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another account needs root";
+    const std::string theirs = testsupport::AsOtherAccount([] {
+        return testsupport::leftoverName(TemporaryName::MakeRecord().toStdString()) + '/' +
+               testsupport::leftoverName(TemporaryName::MakeHeld().toStdString()) + '/' +
+               testsupport::leftoverName(TemporaryName::Make().toStdString());
+    });
+    const std::string mine = testsupport::leftoverName(TemporaryName::MakeRecord().toStdString()) + '/' +
+                             testsupport::leftoverName(TemporaryName::MakeHeld().toStdString()) + '/' +
+                             testsupport::leftoverName(TemporaryName::Make().toStdString());
+    // Mine without the account: "-<uid>" before the counter.
+    std::string earlier = mine;
+    const std::string account = "-" + std::to_string(::geteuid()) + "~";
+    for (std::size_t at; (at = earlier.find(account)) != std::string::npos;) earlier.replace(at, account.size(), "~");
+    using Kind = TemporaryName::Kind;
+    const std::pair<std::string, std::vector<Kind>> cases[] = {
+        {theirs, {Kind::OtherAccount, Kind::OtherAccount, Kind::Running}},
+        {mine, {Kind::Interrupted, Kind::Held, Kind::Stale}},
+        {earlier, {Kind::Interrupted, Kind::Held, Kind::Stale}},
+    };
+    for (const auto& [names, kinds] : cases) {
+        SCOPED_TRACE(names);
+        std::vector<std::string> parts;
+        for (std::size_t from = 0, slash; from <= names.size(); from = slash + 1) {
+            slash = names.find('/', from);
+            if (slash == std::string::npos) slash = names.size();
+            parts.push_back(names.substr(from, slash - from));
+        }
+        ASSERT_EQ(parts.size(), kinds.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(TemporaryName::Judge(parts[i].c_str()), kinds[i]) << parts[i];
+    }
+    EXPECT_NE(mine, earlier);
+}

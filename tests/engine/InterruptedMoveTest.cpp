@@ -339,24 +339,35 @@ TEST_F(InterruptedMoveTest, AHeldItemNoUsableRecordExplainsIsShownAgain) {
             writeFile(src + "/" + name, testsupport::recordText({{"Docs", held}, {held, "docs"}}, std::string(32, 'k')));
         fs::create_directories(cib);
 
+        // The simulation reads the record as the real run does, and says what it will do.
         ClearJournal();
         w::ThSimul() = true;
         EXPECT_EQ(Run(), QString());
         w::ThSimul() = false;
         EXPECT_TRUE(testsupport::onDisk(src + "/" + held));
         EXPECT_FALSE(testsupport::onDisk(cib + "/" + shown + "/in.txt"));
+        EXPECT_TRUE(JournalSays(P(src + "/" + held) + QStringLiteral("  ") + Localisation::Txt_ElementRenduEnAttente()))
+            << Journal();
+        EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementIllisibleEnAttente()), std::string(record) != "none") << Journal();
+        EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementEnAttente())) << Journal();
 
+        // Shown again, it is left out of that run, so that the user renames it on one side first.
         ClearJournal();
         w::NbErrRemplAnc() = 0;
         EXPECT_EQ(Run(), QString());
         EXPECT_EQ(rawNames(src), (std::set<std::string>{shown, "keep.txt"}));
-        EXPECT_EQ(testsupport::readFile(cib + "/" + shown + "/in.txt"), "in");
-        EXPECT_TRUE(JournalSays(Localisation::Txt_ElementRendu())) << Journal();
+        EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
+        EXPECT_TRUE(JournalSays(P(src + "/" + shown) + QStringLiteral("  ") + Localisation::Txt_ElementRendu())) << Journal();
         EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementAcheve())) << Journal();
         EXPECT_GE(w::NbErrRemplAnc(), 1u);
 
         ClearJournal();
         w::NbErrRemplAnc() = 0;
+        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(testsupport::readFile(cib + "/" + shown + "/in.txt"), "in");
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
+
+        ClearJournal();
         EXPECT_EQ(Run(), QString());
         EXPECT_TRUE(Lines().empty()) << Journal();
     }
@@ -463,6 +474,128 @@ TEST_F(InterruptedMoveTest, WhatBearsAnotherComputersRecordNameWithoutBeingOneIs
         EXPECT_EQ(rawNames(src), (std::set<std::string>{folder, "keep.txt"}));
         EXPECT_EQ(rawNames(cib), (simulation ? std::set<std::string>{file} : std::set<std::string>{file, "keep.txt"}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file named like another computer's record of a move of four folders, whose check nobody here
+// can verify, with nothing on its way: an item named like the program's own, said as such on
+// every run, that keeps no folder from being backed up.
+TEST_F(InterruptedMoveTest, AnotherComputersRecordWithNothingInTransitHoldsNothingBack) {
+    w::ThRdGrpSyncMode() = 1;
+    Fresh();
+    const std::vector<std::string> folders{"Documents", "Photos", "Music", "Projects"};
+    const std::string record = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    writeFile(cib + "/" + record,
+              testsupport::recordText({{"Documents", "Photos"}, {"Music", "Projects"}}, std::string(32, 'o')));
+    for (const std::string& folder : folders) {
+        writeFile(src + "/" + folder + "/a.txt", folder);
+        writeFile(cib + "/" + folder + "/old.txt", "old");
+    }
+    for (const std::string run : {"1", "2"}) {
+        SCOPED_TRACE("run " + run);
+        for (const std::string& folder : folders) writeFile(src + "/" + folder + "/new" + run + ".txt", folder + run);
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        EXPECT_EQ(Run(), QString());
+        for (const std::string& folder : folders) {
+            EXPECT_EQ(testsupport::readFile(cib + "/" + folder + "/a.txt"), folder);
+            EXPECT_EQ(testsupport::readFile(cib + "/" + folder + "/new" + run + ".txt"), folder + run);
+        }
+        EXPECT_TRUE(testsupport::onDisk(cib + "/" + record));
+        EXPECT_TRUE(JournalSays(P(cib + "/" + record))) << Journal();
+        EXPECT_EQ(w::NbErrRemplAnc(), 1u) << Journal();
+    }
+}
+
+// Another computer's move of a folder through a held name, cut short with items on both sides of
+// it: what it leads to stays as it stands on both sides, and each name held back is said with its
+// path and counted as a problem, on every run.
+TEST_F(InterruptedMoveTest, EveryNameAnotherComputersMoveHoldsBackIsSaidAndCounted) {
+    w::ThRdGrpSyncMode() = 1;
+    Fresh();
+    const std::string held = testsupport::elsewhereName(TemporaryName::MakeHeld().toStdString());
+    const std::string record = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    writeFile(cib + "/" + record, testsupport::recordText({{"docs", held}, {held, "Docs"}}, std::string(32, 'o')));
+    writeFile(cib + "/" + held + "/a.txt", "a");
+    writeFile(cib + "/docs/b.txt", "b");
+    writeFile(src + "/Docs/new.txt", "new");
+    writeFile(src + "/keep.txt", "k");
+    for (const bool simulation : {true, false, false}) {
+        SCOPED_TRACE(simulation ? "simulation" : "real run");
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        w::ThSimul() = simulation;
+        EXPECT_EQ(Run(), QString());
+        w::ThSimul() = false;
+        EXPECT_EQ(rawNames(cib), (simulation ? std::set<std::string>{record, held, "docs"}
+                                              : std::set<std::string>{record, held, "docs", "keep.txt"}));
+        EXPECT_EQ(rawNames(cib + "/docs"), std::set<std::string>{"b.txt"});
+        EXPECT_EQ(rawNames(cib + "/" + held), std::set<std::string>{"a.txt"});
+        for (const std::string& path : {cib + "/" + held, cib + "/docs", src + "/Docs"})
+            EXPECT_TRUE(JournalSays(P(path) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs())) << path << "\n" << Journal();
+        EXPECT_EQ(w::NbErrRemplAnc(), 3u) << Journal();
+    }
+}
+
+// A folder two accounts share (a group's): my case rename there is killed at any instant, another
+// account's run then uses the folder, and my next run finishes the move, every file once and no
+// problem. The other run neither removes, follows nor shows what my move holds, and says it waits.
+TEST_F(InterruptedMoveTest, AnotherAccountsRunLeavesMyInterruptedMoveToMe) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another account needs root";
+    w::ThRdGrpSyncMode() = 1;
+    w::ThRenomCass() = true;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    const std::string theirs = tmp / "theirs";
+    writeFile(theirs + "/theirs.txt", "theirs");
+    for (const std::string& path : {theirs, theirs + "/theirs.txt"})
+        ASSERT_EQ(::chown(path.c_str(), testsupport::kOtherAccount, testsupport::kOtherAccount), 0);
+    const std::map<std::string, std::string> docs{
+        {"/a.txt", "a"}, {"/only.txt", "only"}, {"/sub", "/"}, {"/sub/deep.txt", "deep"}};
+    int k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("killed after change " + std::to_string(k));
+        Fresh();
+        writeFile(src + "/Docs/a.txt", "a");
+        writeFile(cib + "/docs/a.txt", "a");
+        writeFile(cib + "/docs/only.txt", "only");
+        writeFile(cib + "/docs/sub/deep.txt", "deep");
+        SetDate(src + "/Docs/a.txt", 1700000000);
+        SetDate(cib + "/docs/a.txt", 1700000000);
+        ASSERT_EQ(::chown(cib.c_str(), 0, testsupport::kOtherAccount), 0);
+        ASSERT_EQ(::chmod(cib.c_str(), 02775), 0);
+        const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); });
+        ASSERT_GE(died, 0);
+        const bool pending = HoldsRecord(cib);
+        const auto mine = EveryItem(cib);
+
+        const std::string said = testsupport::AsOtherAccount([this, &theirs] {
+            src = theirs;
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            const QString result = RunOnWorkerStack();
+            return "result:" + result.toStdString() + "\nproblems:" + std::to_string(w::NbErrRemplAnc()) + "\n" + Journal();
+        });
+        ASSERT_EQ(said.rfind("result:\n", 0), 0u) << said;
+        // Their run left all of mine as it stood, added its own file, and said that my move waits.
+        auto now = EveryItem(cib);
+        EXPECT_EQ(now.erase("/theirs.txt"), 1u) << said;
+        EXPECT_EQ(now, mine) << said;
+        EXPECT_EQ(said.find(Localisation::Txt_DeplacementAutreCompte().toStdString()) != std::string::npos, pending) << said;
+        EXPECT_EQ(said.find("problems:0\n") != std::string::npos, !pending) << said;
+
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        EXPECT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
+        EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementAcheve()), pending) << Journal();
+        EXPECT_EQ(rawNames(cib), (std::set<std::string>{"Docs", "theirs.txt"}));
+        EXPECT_EQ(EveryItem(cib + "/Docs"), docs);
+        if (died == 0) break;
+    }
+    EXPECT_GT(k, 5);
 }
 
 }  // namespace

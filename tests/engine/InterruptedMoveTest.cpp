@@ -2,15 +2,19 @@
 
 #include "common/FatImage.h"
 #include "common/HostileWorld.h"
+#include "core/RecordedMove.h"
 #include "system/MountTable.h"
 #include "system/Trash.h"
 #include "texts/Localisation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 
 using testsupport::EveryItem;
@@ -540,9 +544,10 @@ TEST_F(InterruptedMoveTest, EveryNameAnotherComputersMoveHoldsBackIsSaidAndCount
     }
 }
 
-// A folder two accounts share (a group's): my case rename there is killed at any instant, another
-// account's run then uses the folder, and my next run finishes the move, every file once and no
-// problem. The other run neither removes, follows nor shows what my move holds, and says it waits.
+// A folder two accounts share (a group's): my case rename there (by a run, or through a held name
+// where letter case is ignored) is killed at any instant, another account's run then uses the
+// folder, and my next run finishes the move, every file once and no problem. The other run neither
+// removes, follows nor shows what my move holds, and says that it waits.
 TEST_F(InterruptedMoveTest, AnotherAccountsRunLeavesMyInterruptedMoveToMe) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as another account needs root";
     w::ThRdGrpSyncMode() = 1;
@@ -554,48 +559,63 @@ TEST_F(InterruptedMoveTest, AnotherAccountsRunLeavesMyInterruptedMoveToMe) {
         ASSERT_EQ(::chown(path.c_str(), testsupport::kOtherAccount, testsupport::kOtherAccount), 0);
     const std::map<std::string, std::string> docs{
         {"/a.txt", "a"}, {"/only.txt", "only"}, {"/sub", "/"}, {"/sub/deep.txt", "deep"}};
-    int k = 1;
-    for (;; ++k) {
-        SCOPED_TRACE("killed after change " + std::to_string(k));
-        Fresh();
-        writeFile(src + "/Docs/a.txt", "a");
-        writeFile(cib + "/docs/a.txt", "a");
-        writeFile(cib + "/docs/only.txt", "only");
-        writeFile(cib + "/docs/sub/deep.txt", "deep");
-        SetDate(src + "/Docs/a.txt", 1700000000);
-        SetDate(cib + "/docs/a.txt", 1700000000);
-        ASSERT_EQ(::chown(cib.c_str(), 0, testsupport::kOtherAccount), 0);
-        ASSERT_EQ(::chmod(cib.c_str(), 02775), 0);
-        const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); });
-        ASSERT_GE(died, 0);
-        const bool pending = HoldsRecord(cib);
-        const auto mine = EveryItem(cib);
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"a run", [this] { RunOnWorkerStack(); }},
+        {"through a held name",
+         [this] {
+             const int dir = ::open(cib.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             RenameThroughHeld(dir, "docs", "Docs");
+             ::close(dir);
+         }},
+    };
+    for (const auto& [how, move] : moves) {
+        SCOPED_TRACE(how);
+        int k = 1, held = 0;
+        for (;; ++k) {
+            SCOPED_TRACE("killed after change " + std::to_string(k));
+            Fresh();
+            writeFile(src + "/Docs/a.txt", "a");
+            writeFile(cib + "/docs/a.txt", "a");
+            writeFile(cib + "/docs/only.txt", "only");
+            writeFile(cib + "/docs/sub/deep.txt", "deep");
+            SetDate(src + "/Docs/a.txt", 1700000000);
+            SetDate(cib + "/docs/a.txt", 1700000000);
+            ASSERT_EQ(::chown(cib.c_str(), 0, testsupport::kOtherAccount), 0);
+            ASSERT_EQ(::chmod(cib.c_str(), 02775), 0);
+            const int died = testsupport::DiesAtMoveStep(k, SIGKILL, move);
+            ASSERT_GE(died, 0);
+            const bool pending = HoldsRecord(cib);
+            const auto mine = EveryItem(cib);
+            for (const std::string& name : rawNames(cib)) held += TemporaryName::Held(name.c_str());
 
-        const std::string said = testsupport::AsOtherAccount([this, &theirs] {
-            src = theirs;
+            const std::string said = testsupport::AsOtherAccount([this, &theirs] {
+                src = theirs;
+                ClearJournal();
+                w::NbErrRemplAnc() = 0;
+                const QString result = RunOnWorkerStack();
+                return "result:" + result.toStdString() + "\nproblems:" + std::to_string(w::NbErrRemplAnc()) + "\n" + Journal();
+            });
+            ASSERT_EQ(said.rfind("result:\n", 0), 0u) << said;
+            // Their run left all of mine as it stood, added its own file, and said that my move waits.
+            auto now = EveryItem(cib);
+            EXPECT_EQ(now.erase("/theirs.txt"), 1u) << said;
+            EXPECT_EQ(now, mine) << said;
+            EXPECT_EQ(said.find(Localisation::Txt_DeplacementAutreCompte().toStdString()) != std::string::npos, pending) << said;
+            EXPECT_EQ(said.find("problems:0\n") != std::string::npos, !pending) << said;
+
             ClearJournal();
             w::NbErrRemplAnc() = 0;
-            const QString result = RunOnWorkerStack();
-            return "result:" + result.toStdString() + "\nproblems:" + std::to_string(w::NbErrRemplAnc()) + "\n" + Journal();
-        });
-        ASSERT_EQ(said.rfind("result:\n", 0), 0u) << said;
-        // Their run left all of mine as it stood, added its own file, and said that my move waits.
-        auto now = EveryItem(cib);
-        EXPECT_EQ(now.erase("/theirs.txt"), 1u) << said;
-        EXPECT_EQ(now, mine) << said;
-        EXPECT_EQ(said.find(Localisation::Txt_DeplacementAutreCompte().toStdString()) != std::string::npos, pending) << said;
-        EXPECT_EQ(said.find("problems:0\n") != std::string::npos, !pending) << said;
-
-        ClearJournal();
-        w::NbErrRemplAnc() = 0;
-        EXPECT_EQ(RunOnWorkerStack(), QString());
-        EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
-        EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementAcheve()), pending) << Journal();
-        EXPECT_EQ(rawNames(cib), (std::set<std::string>{"Docs", "theirs.txt"}));
-        EXPECT_EQ(EveryItem(cib + "/Docs"), docs);
-        if (died == 0) break;
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
+            EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementAcheve()), pending) << Journal();
+            EXPECT_EQ(rawNames(cib), (std::set<std::string>{"Docs", "theirs.txt"}));
+            EXPECT_EQ(EveryItem(cib + "/Docs"), docs);
+            if (died == 0) break;
+        }
+        EXPECT_GT(k, 5);
+        // A held item met at some instant.
+        EXPECT_EQ(held > 0, std::string(how) != "a run");
     }
-    EXPECT_GT(k, 5);
 }
 
 }  // namespace

@@ -248,6 +248,10 @@ TEST_F(LogWindowTest, ARowLeftForADateInTheFutureSaysSo) {
     EXPECT_EQ(w->RowWords(1), words(FutureDate{true, 4102444800}));
     EXPECT_EQ(w->RowWords(0), words(std::nullopt));
     EXPECT_NE(w->RowWords(0), w->RowWords(1));
+    // A date the other side cannot hold is told as such, not as one in the future.
+    const QString unheld = words(FutureDate{false, 169776000, true});
+    EXPECT_TRUE(unheld.startsWith(QStringLiteral("Left as it is: the modification date of the Source item (1975-05-")))
+        << unheld.toStdString();
 }
 
 // The words reach the user: as the help tag of a row's cells other than its paths, in the path

@@ -179,7 +179,7 @@ bool SyncLevel::BothSides() {
         return true;
     }
 
-    bool srcNewer = false, cibNewer = false;
+    bool srcNewer = false, cibNewer = false, unheld = false;
     std::int64_t dS = 0, dC = 0;
     if (aliasS != aliasC) {
         srcNewer = aliasC;
@@ -197,11 +197,14 @@ bool SyncLevel::BothSides() {
             srcNewer = c + M < s;
             cibNewer = s + M < c;
             // Nor can such a date tell a later change: one-way, a size that differs does, and the
-            // source decides. Two-way, nothing tells which side changed, and the pair stays as it is.
+            // source decides. Two-way, nothing tells which side changed: the pair stays as it is, said.
             const ItemState &stS = S[is].state, &stC = C[ic].state;
-            if (mode != 0 && !srcNewer && !cibNewer && (s != dS + D || c != dC) && stS.kind == S_IFREG &&
-                stC.kind == S_IFREG && stS.size != stC.size)
+            unheld = !srcNewer && !cibNewer && (s != dS + D || c != dC) && stS.kind == S_IFREG &&
+                     stC.kind == S_IFREG && stS.size != stC.size;
+            if (mode != 0 && unheld) {
                 srcNewer = true;
+                unheld = false;
+            }
         };
         dS = S[is].state.mtimeSec;
         dC = C[ic].state.mtimeSec;
@@ -288,6 +291,14 @@ bool SyncLevel::BothSides() {
             status = Sym(0);
         }
         Line(status + Sym(5), ext(), TextOfS(FitemS), Sym(11), TextOfC(FitemC), toCib());
+    } else if (flag && unheld) {
+        ++w.NbErrRemplAnc;
+        Action = kNeRien;
+        // The side whose date the other cannot hold, as the journal shows it.
+        const bool target = w.DatesCib.Held(dS + w.MemDecHor, dC) == dS + w.MemDecHor;
+        app().NoteDateFutur(FutureDate{target, target ? dC : dS, true});
+        Line(Sym(0) + Sym(2), ext(), TextOfS(FitemS), Sym(2) + QStringLiteral("5\u29D7\u29D7"), TextOfC(FitemC),
+             Finding(FitemS, FitemC));
     } else if (!flag) {
         ++w.NbErrRemplAnc;
         Action = kNeRien;

@@ -400,6 +400,16 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 const std::int32_t made = Fncts::CountVis_fSH(staged);
                 if (made == 0 || made != Fncts::CountVis_fSH(rc.source)) failure = stop = true;
             }
+            // A file replaced from a file system that keeps no modes keeps its own: the mode that
+            // one shows was never the user's.
+            bool modeKept = false;
+            if (!failure && rc.oldState.present && rc.oldState.kind == S_IFREG && top.present &&
+                top.kind == S_IFREG && rc.oldState.mode != top.mode && !Volumes::KeepsModes(dev_t(top.device))) {
+                struct stat st;
+                const QByteArray path = staged.NativeBytes();
+                modeKept = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           ::fchmodat(AT_FDCWD, path.constData(), mode_t(rc.oldState.mode), AT_SYMLINK_NOFOLLOW) == 0;
+            }
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);
                 const ItemState now = ItemState::Of(old.NativeBytes());
@@ -449,7 +459,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 // that holds no access lists made the copy go without them.
                 const ItemState& copy = placed.Top();
                 const bool listsLost = copy.present && AccessList::TakeLost(dev_t(copy.device));
-                if (listsLost || (copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode))
+                if (listsLost ||
+                    (!modeKept && copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode))
                     CopyDroitsPerdus = copy.device;
             }
         } else if (code == QStringLiteral("Err n° ")) {

@@ -80,7 +80,6 @@ FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const
     bool drapVolDem = false;
     FolderItem ceVol;
     Volume vol;
-    QString volName;
     FolderItem ceTrash;
 
     while (attempt != 0) {
@@ -107,7 +106,6 @@ FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const
                                                      QStringLiteral("' , exist : False")));
                 failure = true;
             } else {
-                volName = vol.IsNil() ? ceVol.Name() : vol.name;
                 const QString volRoot = vol.IsNil() ? ceVol.NativePath() : vol.path;
                 if (first) {
                     dev_t sideDev = 0, trashDev = 0;
@@ -177,7 +175,7 @@ FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const
             } else if (tamp == 3) {
                 const int answer = Fncts::MyDialogBox(
                     impo + QStringLiteral("\n") + Localisation::StaticTextCasDiskAmov(),
-                    Fill(Localisation::Txt_ErrSurDoss(), {volName + QStringLiteral(":") + ceTrash.Name() + QStringLiteral(":…")}),
+                    Fill(Localisation::Txt_ErrSurDoss(), {ceTrash.NativePath()}),
                     caption1, Fill(Localisation::Txt_DossXXX(), {a.NomDossHistTrash}), Localisation::RdButtAmovTrash1(),
                     icon, nullptr, true);
                 if (answer == 2 || answer == 3) {
@@ -187,7 +185,7 @@ FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const
             } else if (tamp == 0) {
                 const int answer = Fncts::MyDialogBox(
                     impo + QStringLiteral("\n") + Localisation::StaticTextCasDiskAmov(),
-                    Fill(Localisation::Txt_ErrSurDoss(), {volName + QStringLiteral(":") + a.NomDossHistTrash}), caption1,
+                    Fill(Localisation::Txt_ErrSurDoss(), {ceTrash.NativePath()}), caption1,
                     Localisation::RdButtAmovTrash1(), Localisation::RdButtAmovTrash2(), icon, nullptr, true);
                 if (answer == 2 || answer == 3) {
                     tamp = answer == 2 ? 1 : 2;

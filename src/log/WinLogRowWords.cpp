@@ -58,7 +58,8 @@ QString AnomalyWords(const QString& code, const QString& language, const std::op
     if (digit == u'6') return Localisation::Txt_LogLienFichier(language);
     if (digit != u'5') return QString();
     if (future)
-        return Localisation::Insert(Localisation::Txt_LogDateFutur(language),
+        return Localisation::Insert(future->unheld ? Localisation::Txt_LogDateNonGardee(language)
+                                                   : Localisation::Txt_LogDateFutur(language),
                                     {future->target ? Localisation::GrBoxCible(language)
                                                     : Localisation::GrBoxSource(language),
                                      DateTime::FromSecondsFrom1970(double(future->seconds)).SQLDateTime()});

@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/NativeName.h"
 #include "core/RenameNoReplace.h"
+#include "core/TemporaryName.h"
 
 #include <QDir>
 #include <QStringList>
@@ -56,10 +57,25 @@ QString CheckOwnFolder(const QString& path, bool privateOnly) {
     return CheckOwnStat(st, path, privateOnly);
 }
 
+// Whether the file system of `folder` keeps no owners: a folder the user makes there shows
+// `owner`, as every item of it does (FAT, exFAT, a stick mounted by another user).
+bool KeepsNoOwners(const QString& folder, uid_t owner) {
+    const QByteArray probe = N(folder) + '/' + TemporaryName::Make();
+    if (::mkdir(probe.constData(), 0700) != 0) return false;
+    struct stat st;
+    const bool none = ::lstat(probe.constData(), &st) == 0 && st.st_uid != ::getuid() && st.st_uid == owner;
+    ::rmdir(probe.constData());
+    return none;
+}
+
 QString CheckOwnStat(const struct stat& st, const QString& path, bool privateOnly) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("%1 is a symbolic link").arg(path);
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(path);
-    if (st.st_uid != ::getuid()) return QStringLiteral("%1 belongs to another user").arg(path);
+    // Owner and modes mean nothing where the file system keeps no owners: anyone who can write
+    // there could have made any folder, this one as well as one made now.
+    if (st.st_uid != ::getuid())
+        return KeepsNoOwners(ParentOf(path), st.st_uid) ? QString()
+                                                        : QStringLiteral("%1 belongs to another user").arg(path);
     if (privateOnly && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return QStringLiteral("%1 is writable by other users").arg(path);
     }
@@ -369,7 +385,14 @@ QString Trash::WhyNotMakeable(const TrashLocation& trash) {
     if (::access(N(parent).constData(), W_OK | X_OK) != 0) {
         return QStringLiteral("cannot create %1: %2").arg(trash.root, QString::fromLocal8Bit(strerror(errno)));
     }
-    return QString();
+    // Made and checked as its first item would, then removed: a trash the file system would
+    // refuse once made is said before anything is replaced, and nothing is left of it.
+    if (::mkdir(N(trash.root).constData(), 0700) != 0) {
+        return QStringLiteral("cannot create %1: %2").arg(trash.root, QString::fromLocal8Bit(strerror(errno)));
+    }
+    const QString why = CheckOwnFolder(trash.root, trash.kind != TrashLocation::Home);
+    ::rmdir(N(trash.root).constData());
+    return why;
 }
 
 TrashLocation Trash::ForItem(const QString& path, bool create, QString* reason) {

@@ -36,8 +36,8 @@ public:
     // the user and not writable by others; created ones get mode 0700.
     static TrashLocation VolumeTrash(const QString& topdir, bool create, QString* reason = nullptr);
 
-    // "" when the trash folder exists or its first use can make it (the folder that would hold it
-    // lets the user write), else why not. Nothing is made.
+    // "" when the trash folder exists or its first use can make it and use it, else why not. A
+    // folder made to tell is removed again.
     static QString WhyNotMakeable(const TrashLocation& trash);
 
     // "#recycle" then "@Recycle" at a share's top: the first real folder the user may

@@ -146,9 +146,10 @@ std::int64_t DateKeeping::Held(std::int64_t date, std::int64_t shown) const {
     const std::int64_t clamped = date < first ? first : last;
     const QDateTime d = QDateTime::fromSecsSinceEpoch(date, Qt::LocalTime);
     const std::int64_t wrapped = d.addYears(date < first ? kFatYears : -kFatYears).toSecsSinceEpoch();
-    if (wrapped < first || wrapped > last) return clamped;
-    const auto distance = [shown](std::int64_t x) { return x > shown ? x - shown : shown - x; };
-    return distance(wrapped) < distance(clamped) ? wrapped : clamped;
+    // The wrapped date is taken only where the other side shows it: a copy of this one. Were the
+    // nearer of the two taken, another version dated between the two would decide which is newer.
+    const std::int64_t off = wrapped > shown ? wrapped - shown : shown - wrapped;
+    return off < step ? wrapped : clamped;
 }
 
 std::int64_t DateKeeping::Writable(std::int64_t date) const {
@@ -173,6 +174,12 @@ DateKeeping Volumes::DatesKept(dev_t device) {
     const MountTable table = MountTable::Current();
     const MountEntry* mount = table.ForDevice(device);
     return mount ? DatesKept(mount->fsType) : DateKeeping();
+}
+
+bool Volumes::KeepsModes(dev_t device) {
+    const MountTable table = MountTable::Current();
+    const MountEntry* mount = table.ForDevice(device);
+    return !mount || !DatesKept(mount->fsType).limited;
 }
 
 int Volumes::DateStep(dev_t device) { return DatesKept(device).step; }

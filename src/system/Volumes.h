@@ -33,8 +33,8 @@ struct DateKeeping {
     std::int64_t first = 0, last = 0;
 
     // The date this file system shows for `date` once written to it. One out of its range is held
-    // clamped by some drivers and shifted by 128 years by others (the year field wraps): of the two,
-    // the one nearer to `shown` (what the file system does show) is taken.
+    // clamped by some drivers and shifted by 128 years by others (the year field wraps): the shifted
+    // one only where `shown` (what the file system does show) is that date to within its step.
     std::int64_t Held(std::int64_t date, std::int64_t shown) const;
     // The date to write for `date`: the nearest one this file system holds as it is.
     std::int64_t Writable(std::int64_t date) const;
@@ -69,6 +69,8 @@ public:
     static int DateStep(dev_t device);
     static DateKeeping DatesKept(dev_t device);
     static DateKeeping DatesKept(const QString& fsType);
+    // Whether the file system of a device keeps modes: FAT and exFAT show one for every item.
+    static bool KeepsModes(dev_t device);
     // The date to write on that device for `date` (DateKeeping::Writable); the mount table is
     // only read for a date that some file system could not hold.
     static std::int64_t WritableDate(dev_t device, std::int64_t date);

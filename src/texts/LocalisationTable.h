@@ -109,6 +109,7 @@
     X(Txt_LogCacheSrc, "‡Laissé tel quel : la Source contient un élément de ce nom qui n'a pas été comparé (invisible ou ignoré). Renommez ou retirez l'un des deux.") \
     X(Txt_LogDateIllisible, "‡Non comparé : une date de modification n'a pas pu être lue (¿%). Synchronisez à nouveau.") \
     X(Txt_LogDateFutur, "‡Non comparé : la date de modification de l'élément de la ¿% (¿%) est dans le futur. Vérifiez l'horloge de l'appareil ou de l'ordinateur qui l'a écrit, puis corrigez la date de l'élément.") \
+    X(Txt_LogDateNonGardee, "‡Laissé tel quel : la date de modification de l'élément de la ¿% (¿%) ne peut pas être gardée de l'autre côté, et les dates ne disent pas quel côté a changé. Donnez à l'élément modifié une date actuelle (enregistrez-le à nouveau), puis synchronisez à nouveau.") \
     X(Txt_LogLienFichier, "‡Non comparé : l'un des deux est un lien, l'autre non. Retirez l'un des deux.") \
     X(Txt_LogDossIllisible, "‡Non synchronisé : ce dossier n'a pas pu être lu. Vérifiez ses autorisations, puis synchronisez à nouveau.") \
     X(Txt_LogSrcAbsente, "‡Dossier Source introuvable : ¿%. Branchez son disque ou choisissez à nouveau le dossier.") \

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 using testsupport::readFile;
@@ -469,6 +470,111 @@ TEST_F(FatImageTest, AChangeDatedWhereFatHoldsNoDateReachesAOneWayBackup) {
             EXPECT_TRUE(Lines().empty()) << Joined(Lines());
             EXPECT_EQ(w::NbErrRemplAnc(), 0u);
         }
+    }
+}
+
+// A version dated where FAT holds no date (after 2107: a wrong clock; before 1980) against another
+// version dated 2026 on the stick, FAT as the target and as the source, in every mode: each pair
+// comes out as the same pair does between two folders that hold every date (here, beside the
+// stick): a wrapped date never makes the stick's version the newer.
+TEST_F(FatImageTest, ADateFatCannotHoldComesOutAsWhereEveryDateIsHeld) {
+    w::MemMargeTps() = 0;
+    qputenv("TZ", "UTC");
+    ::tzset();
+    const std::int64_t jun2026 = 1780272000;
+    const std::pair<const char*, std::int64_t> dates[] = {
+        {"2108", 4367952000}, {"2110", 4431024000}, {"2150", 5693328000}, {"2107-12-31", 4354776000},
+        {"2200", 7271164800}, {"1975", 168134400},  {"1970", 0},
+    };
+    // Per file: its line's direction cell ("" for none), then what source and target hold.
+    const auto outcome = [&](const std::string& s, const std::string& c) {
+        std::map<std::string, std::string> out;
+        for (const auto& [name, date] : dates) out[name] = "|";
+        for (const QString& line : Lines()) {
+            const QStringList cells = line.split(u'|');
+            for (const auto& [name, date] : dates)
+                if (cells.value(3).endsWith(QString::fromLatin1(name) + QStringLiteral(".txt")))
+                    out[name] = cells.value(4).toStdString() + "|";
+        }
+        for (const auto& [name, date] : dates) {
+            const std::string file = std::string("/") + name + ".txt";
+            out[name] += readFile(s + file) + "|" + readFile(c + file);
+        }
+        return out;
+    };
+    for (const bool fatTarget : {true, false}) {
+        for (const std::int16_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << (fatTarget ? "FAT as the target" : "FAT as the source") << ", mode "
+                                            << mode);
+            w::ThRdGrpSyncMode() = mode;
+            std::map<std::string, std::string> got[2];
+            for (const bool onFat : {false, true}) {
+                const std::string tag = std::to_string(fatTarget) + std::to_string(mode);
+                const std::string dated = tmp / ("D" + tag + std::to_string(onFat));
+                const std::string other = onFat ? mount + "/O" + tag : std::string(tmp / ("O" + tag));
+                for (const auto& [name, date] : dates) {
+                    const std::string file = std::string("/") + name + ".txt";
+                    writeFile(dated + file, std::string("the version dated ") + name);
+                    SetDate(dated + file, date);
+                    writeFile(other + file, "the 2026 version");
+                    SetDate(other + file, jun2026);
+                }
+                src = fatTarget ? dated : other;
+                cib = fatTarget ? other : dated;
+                ClearJournal();
+                ASSERT_EQ(RunOnWorkerStack(), QString());
+                got[onFat] = outcome(src, cib);
+            }
+            for (const auto& [name, date] : dates) EXPECT_EQ(got[1][name], got[0][name]) << name;
+        }
+    }
+    qunsetenv("TZ");
+    ::tzset();
+}
+
+// A file two-way replaces from the stick, which shows one mode for every file, keeps its own.
+TEST_F(FatImageTest, AFileReplacedFromTheStickKeepsItsMode) {
+    w::MemMargeTps() = 0;
+    cib = mount + "/C";
+    writeFile(src + "/f.txt", "older");
+    writeFile(cib + "/f.txt", "newer on the stick");
+    ::chmod((src + "/f.txt").c_str(), 0644);
+    SetDate(src + "/f.txt", 1700000000);
+    SetDate(cib + "/f.txt", 1700000100);
+    ASSERT_EQ(RunOnWorkerStack(), QString());
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Joined(Lines());
+    EXPECT_EQ(readFile(src + "/f.txt"), "newer on the stick");
+    EXPECT_EQ(Stat(src + "/f.txt").st_mode & 07777, 0644u);
+}
+
+// Two-way, a file dated 1975 was copied onto the stick (which holds 1980), then changed keeping its
+// date: the dates cannot tell which side changed, so the pair stays as it is, and is said on every
+// run, counted as a problem, with the side whose date the stick cannot hold.
+TEST_F(FatImageTest, AChangedPairWhoseDateTheStickCannotHoldIsSaid) {
+    w::MemMargeTps() = 0;
+    const std::int64_t may1975 = 169776000;
+    cib = mount + "/C";
+    fs::create_directories(cib);
+    writeFile(src + "/f.txt", std::string(30, 'a'));
+    SetDate(src + "/f.txt", may1975);
+    ASSERT_EQ(RunOnWorkerStack(), QString());
+    ASSERT_EQ(readFile(cib + "/f.txt"), std::string(30, 'a'));
+    writeFile(src + "/f.txt", std::string(50, 'b'));
+    SetDate(src + "/f.txt", may1975);
+    for (int run = 0; run < 2; ++run) {
+        ClearJournal();
+        w::NbErrRemplAnc() = 0;
+        ASSERT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_EQ(Lines(), std::vector<QString>{L(kNe, U("◊#"), U(".txt"), P(src + "/f.txt"), U("#5⧗⧗"),
+                                                  P(cib + "/f.txt"))});
+        EXPECT_EQ(w::NbErrRemplAnc(), 1u);
+        const auto found = app().LogDateFutur.find(0);
+        ASSERT_NE(found, app().LogDateFutur.end());
+        EXPECT_TRUE(found->second.unheld);
+        EXPECT_FALSE(found->second.target);
+        EXPECT_EQ(found->second.seconds, may1975);
+        EXPECT_EQ(readFile(src + "/f.txt"), std::string(50, 'b'));
+        EXPECT_EQ(readFile(cib + "/f.txt"), std::string(30, 'a'));
     }
 }
 

@@ -1,11 +1,17 @@
 #include "fileops/FileopsTestSupport.h"
 
+#include "common/FatImage.h"
+#include "system/Trash.h"
+
 #include "framework/DesktopCheckBox.h"
 #include "texts/Localisation.h"
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 using testsupport::onDisk;
 
@@ -144,11 +150,14 @@ TEST_F(TrashChoiceTest, AHostileVolumeTrashIsRefused) {
         SCOPED_TRACE(i);
         hostile[i]();
         dialogs.clear();
+        explanations.clear();
         Fncts::ArretUrg = false;
         answers = {0};  // Stop
         Choose("vol/side", true);
         ASSERT_EQ(dialogs.size(), 1);
         EXPECT_TRUE(dialogs[0].contains(Localisation::StaticTextCasDiskAmov())) << dialogs[0].toStdString();
+        // The folder is named by its path, as everywhere else.
+        EXPECT_TRUE(explanations.value(0).contains(QString::fromStdString(own))) << explanations.value(0).toStdString();
         EXPECT_TRUE(Fncts::ArretUrg.load());
         // Without interaction: one informative dialog and no stop.
         Fncts::ArretUrg = false;
@@ -157,6 +166,64 @@ TEST_F(TrashChoiceTest, AHostileVolumeTrashIsRefused) {
         EXPECT_FALSE(Fncts::ArretUrg.load());
         if (::rmdir(own.c_str()) != 0) ::unlink(own.c_str());
     }
+}
+
+// The test process acting as another user while the object lives, every thread of it (the copy
+// thread too); root is kept as the saved identity to come back to.
+class AsUser {
+public:
+    explicit AsUser(uid_t user) {
+        groups_.resize(size_t(std::max(::getgroups(0, nullptr), 0)));
+        groups_.resize(size_t(std::max(::getgroups(int(groups_.size()), groups_.data()), 0)));
+        acting_ = ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, 0) == 0 && ::setresuid(user, user, 0) == 0;
+    }
+    ~AsUser() {
+        ::setresuid(0, 0, 0);
+        ::setresgid(0, 0, 0);
+        ::setgroups(groups_.size(), groups_.data());
+    }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+    bool Acting() const { return acting_; }
+
+private:
+    std::vector<gid_t> groups_;
+    bool acting_ = false;
+};
+
+// A stick an administrator mounted shows every item as root's, whoever made it. A user's run
+// replacing a file there with the trash on: the trash is chosen without a box, the replaced file
+// goes into it, and the next run chooses it again without a box.
+TEST_F(TrashChoiceTest, AStickShowingAnotherOwnerTakesTheUsersTrash) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ::chmod(tmp.path().c_str(), 0755);
+    const testsupport::FatImage image(tmp.path(), "allow_other");
+    if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    const uid_t user = 4243;
+    const std::string stick = image.Folder();
+    testsupport::writeFile(stick + "/side/f.txt", "the old version");
+    testsupport::writeFile(tmp / "new/f.txt", "the new version");
+    for (const std::string& folder : {data.path(), home.path()}) ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    App& a = app();
+    a.IndDelTrash = 1;
+    a.IndAmovTrash = 3;
+    const std::string trash = stick + "/.Trash-" + std::to_string(user);
+    const FolderItem side(QString::fromStdString(stick + "/side"));
+    {
+        const AsUser as(user);
+        ASSERT_TRUE(as.Acting());
+        const FolderItem chosen = WinMainTestAccess::DefDossTrash(side, true, Localisation::GrBoxCible());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_EQ(chosen.NativePath(), QString::fromStdString(trash));
+        EXPECT_FALSE(WinMainTestAccess::PrepCopyFitem(F("new/f.txt"), side, QStringLiteral("f.txt"), chosen, 3, false));
+        WinMainTestAccess::DefDossTrash(side, true, Localisation::GrBoxCible());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_FALSE(Fncts::ArretUrg.load());
+    }
+    Trash::ForgetOpened();
+    EXPECT_EQ(testsupport::readFile(stick + "/side/f.txt"), "the new version");
+    EXPECT_EQ(testsupport::readFile(trash + "/files/f.txt"), "the old version");
+    EXPECT_TRUE(onDisk(trash + "/info/f.txt.trashinfo"));
 }
 
 }  // namespace

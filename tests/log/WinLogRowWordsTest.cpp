@@ -2,6 +2,7 @@
 
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
+#include "core/DateTime.h"
 #include "core/LocalizedStrings.h"
 #include "core/TextEncoding.h"
 #include "framework/DesktopTextArea.h"
@@ -248,6 +249,10 @@ TEST_F(LogWindowTest, ARowLeftForADateInTheFutureSaysSo) {
     EXPECT_EQ(w->RowWords(1), words(FutureDate{true, 4102444800}));
     EXPECT_EQ(w->RowWords(0), words(std::nullopt));
     EXPECT_NE(w->RowWords(0), w->RowWords(1));
+    // A date the other side cannot hold is told as such, not as one in the future.
+    EXPECT_EQ(words(FutureDate{false, 169776000, true}),
+              Localisation::Insert(Localisation::Txt_LogDateNonGardee(),
+                                   {Localisation::GrBoxSource(), DateTime::FromSecondsFrom1970(169776000).SQLDateTime()}));
 }
 
 // The words reach the user: as the help tag of a row's cells other than its paths, in the path

@@ -42,34 +42,51 @@ int WriteAll(int fd, const QByteArray& data) {
 // ---- the secret the records are checked with -----------------------------------------------
 
 constexpr qsizetype kKeySize = 32;
-constexpr char kKeyName[] = "move-records.key";
 
 std::mutex g_keyMutex;
 QByteArray g_keyFolder;
 QByteArray g_key, g_keyFrom;
+bool g_keyKept = false;
 
-// Only a file of the user's that nobody else can read holds it.
-QByteArray ReadKey(const QByteArray& path) {
+// How a file this process makes private in `folder` shows there: a file system that keeps no owners
+// or modes (FAT through FUSE) shows every item as one owner's, with one mode.
+bool ShownAsMade(const QByteArray& folder, struct stat& made) {
+    const QByteArray probe = folder + '/' + TemporaryName::Make();
+    const Fd fd(::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok()) return false;
+    const bool shown = ::fstat(fd.get(), &made) == 0;
+    ::unlink(probe.constData());
+    return shown;
+}
+
+// Only a file of the user's that nobody else can read holds it; on a file system that keeps no
+// owners or modes, a file that shows as one this process makes there.
+QByteArray ReadKey(const QByteArray& folder) {
+    const QByteArray path = folder + '/' + TemporaryName::KeyName;
     const Fd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
+    struct stat st, made;
     QByteArray key(kKeySize, '\0');
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0 || st.st_size != kKeySize || ::pread(fd.get(), key.data(), kKeySize, 0) != kKeySize)
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != kKeySize ||
+        ::pread(fd.get(), key.data(), kKeySize, 0) != kKeySize)
         return QByteArray();
-    return key;
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) return key;
+    const bool keepsNone = ShownAsMade(folder, made) && (made.st_uid != ::geteuid() || (made.st_mode & 0777) != 0600);
+    return keepsNone && st.st_uid == made.st_uid && (st.st_mode & 07777) == (made.st_mode & 07777) ? key : QByteArray();
 }
 
 // Made whole under a temporary name, then put in place; where it cannot be kept, it serves this
-// process alone (its records are then shown rather than finished by a later one).
-QByteArray MakeKey(const QByteArray& folder) {
-    const QByteArray path = folder + '/' + kKeyName;
-    if (QByteArray key = ReadKey(path); !key.isEmpty()) return key;
+// process alone (its records are then shown rather than finished by a later one), and `kept` is false.
+QByteArray MakeKey(const QByteArray& folder, bool& kept) {
+    const QByteArray path = folder + '/' + TemporaryName::KeyName;
+    kept = true;
+    if (QByteArray key = ReadKey(folder); !key.isEmpty()) return key;
     for (qsizetype slash = folder.indexOf('/', 1); slash > 0; slash = folder.indexOf('/', slash + 1))
         ::mkdir(folder.left(slash).constData(), 0700);
     ::mkdir(folder.constData(), 0700);
     QByteArray key(kKeySize, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), kKeySize / 4);
     const QByteArray temporary = folder + '/' + TemporaryName::Make();
+    kept = false;
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return key;
     const bool written = WriteAll(fd, key) == 0 && Synced(fd);
@@ -79,14 +96,18 @@ QByteArray MakeKey(const QByteArray& folder) {
     if (written && ::lstat(path.constData(), &there) == 0) {
         placed = ::rename(temporary.constData(), path.constData()) == 0;  // one not fit to keep it
     } else if (written) {
-        placed = ::link(temporary.constData(), path.constData()) == 0;
-        if (!placed && errno == EEXIST) {  // made meanwhile by another process: that one holds
+        // Where hard links are refused too (FAT through FUSE), by a rename checked just before.
+        const int err = ::RenameNoReplace(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData());
+        placed = err == 0;
+        if (err == EEXIST) {  // made meanwhile by another process: that one holds
             ::unlink(temporary.constData());
-            const QByteArray theirs = ReadKey(path);
-            return theirs.isEmpty() ? key : theirs;
+            const QByteArray theirs = ReadKey(folder);
+            kept = !theirs.isEmpty();
+            return kept ? theirs : key;
         }
     }
-    if (!placed || ::access(temporary.constData(), F_OK) == 0) ::unlink(temporary.constData());
+    if (!placed) ::unlink(temporary.constData());
+    kept = placed && ReadKey(folder) == key;
     return key;
 }
 
@@ -101,7 +122,7 @@ QByteArray Key() {
     std::lock_guard lock(g_keyMutex);
     const QByteArray folder = KeyFolder();
     if (g_key.isEmpty() || g_keyFrom != folder) {
-        g_key = MakeKey(folder);
+        g_key = MakeKey(folder, g_keyKept);
         g_keyFrom = folder;
     }
     return g_key;
@@ -414,11 +435,88 @@ int FinishStep(int recordDir, const std::vector<QByteArray>& trashes, const QByt
     return MergeItem(fromDir.get(), from.constData(), toDir.get(), to.constData(), st.st_dev, 0);
 }
 
-// Gives each item the move made, where it now stands and still is what was moved, the mode (a
-// folder's, made anew) and dates it had: a file system may date an item anew as it takes its name,
-// and a move cut short between the two leaves that date. Items before the folders that hold them.
-void Redate(int dir, const QByteArray& name, const std::vector<Item>& items) {
+// The folder holding the record's item `rel` under a step's end `end`, open, and the item's last name.
+int OpenItemHolder(int recordDir, const std::vector<QByteArray>& trashes, const QByteArray& end, const QByteArray& rel,
+                   QByteArray& name) {
+    QByteArray top;
+    int at = OpenStepFolder(recordDir, end, trashes, top);
+    const QList<QByteArray> parts = (rel.isEmpty() ? top : top + '/' + rel).split('/');
+    for (qsizetype p = 0; at >= 0 && p + 1 < parts.size(); ++p) {
+        const int next = OpenFolder(at, parts[p].constData());
+        ::close(at);
+        at = next;
+    }
+    name = parts.last();
+    return at;
+}
+
+bool Stands(int recordDir, const std::vector<QByteArray>& trashes, const QByteArray& end) {
+    QByteArray name;
+    const Fd at(OpenStepFolder(recordDir, end, trashes, name));
+    return at.ok() && Listed(at.get(), name);
+}
+
+bool Earlier(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// The one file a move cut short may have left under its new name without its dates (a file system
+// may date an item anew as it takes its name): the moved item itself when it is no folder, renamed
+// whole; else the last file, in the order items move, that the step under way has put in its new
+// folder, every file before it having been dated as it moved. Folders are all made by the move.
+// Set in `end` and `at` (an index of the record's items), false when there is none.
+bool InTransit(int dir, const std::vector<QByteArray>& trashes, const Record& r, QByteArray& end, std::size_t& at) {
+    if (r.items.empty()) return false;
+    at = 0;
+    if (!S_ISDIR(r.items.front().mode)) {
+        for (auto s = r.steps.rbegin(); s != r.steps.rend(); ++s)
+            for (const QByteArray& e : {s->second, s->first})
+                if (Stands(dir, trashes, e)) {
+                    end = e;
+                    return true;
+                }
+        return false;
+    }
+    for (const auto& [from, to] : r.steps) {
+        if (!Stands(dir, trashes, from)) continue;  // done
+        if (!Stands(dir, trashes, to)) return false;  // not begun: the steps before it ended dated
+        end = to;
+        for (at = r.items.size() - 1; at > 0; --at) {
+            if (S_ISDIR(r.items[at].mode)) continue;
+            QByteArray name, left;
+            const Fd holder(OpenItemHolder(dir, trashes, to, r.items[at].rel, name));
+            const Fd source(OpenItemHolder(dir, trashes, from, r.items[at].rel, left));
+            struct stat st, still;
+            // Where the item still stands where it came from, what bears its name here is not it.
+            if (holder.ok() && ::fstatat(holder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !(source.ok() && ::fstatat(source.get(), left.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  (still.st_dev != st.st_dev || still.st_ino != st.st_ino)))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
+// and size, and either its recorded date or no change since the move last changed its folder (a
+// user's edit after the move was cut short keeps its own date, and is synchronised).
+bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
+    struct stat st, folder;
+    if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(holder, &folder) != 0 ||
+        (st.st_mode & S_IFMT) != (item.mode & S_IFMT) || S_ISDIR(st.st_mode) ||
+        (S_ISREG(st.st_mode) && st.st_size != item.size))
+        return false;
+    dated = st.st_mtim.tv_sec == item.times[1].tv_sec && st.st_mtim.tv_nsec == item.times[1].tv_nsec;
+    return dated || Earlier(st.st_ctim, folder.st_mtim);
+}
+
+// Gives the folders the move made, where they now stand and still are folders, the mode and dates
+// they had, items before the folders that hold them; and the moved item itself its dates when
+// `itself` (a file renamed whole, which a file system may date anew as it takes its name).
+void Redate(int dir, const QByteArray& name, const std::vector<Item>& items, bool itself) {
     for (auto i = items.rbegin(); i != items.rend(); ++i) {
+        if (!S_ISDIR(i->mode) && !(itself && i->rel.isEmpty())) continue;
         const QByteArray path = i->rel.isEmpty() ? name : name + '/' + i->rel;
         const QList<QByteArray> parts = path.split('/');
         int at = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
@@ -454,6 +552,12 @@ void SetMoveRecordKeyFolder(const QByteArray& folder) {
 QByteArray MoveRecordKeyFolder() {
     std::lock_guard lock(g_keyMutex);
     return KeyFolder();
+}
+
+bool MoveRecordKeyKept() {
+    Key();
+    std::lock_guard lock(g_keyMutex);
+    return g_keyKept;
 }
 
 int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const struct stat& st, int toHolder) {
@@ -517,13 +621,30 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
         char path[PATH_MAX];
         if (!trash.isEmpty() && ::realpath(trash.constData(), path)) real.emplace_back(path);
     }
+    // The file left undated is dated where it stands, before the finishing moves it on with its dates.
+    QByteArray end;
+    std::size_t transit = 0;
+    bool itself = false;
+    if (InTransit(dir, real, r, end, transit)) {
+        QByteArray name;
+        const Fd holder(OpenItemHolder(dir, real, end, r.items[transit].rel, name));
+        bool dated = false;
+        if (holder.ok() && AsLeft(holder.get(), name, r.items[transit], dated)) {
+            if (!dated) {
+                ::utimensat(holder.get(), name.constData(), r.items[transit].times, AT_SYMLINK_NOFOLLOW);
+                Step();
+            }
+            // Renamed whole again by the finishing, and maybe dated anew once more.
+            itself = transit == 0;
+        }
+    }
     int err = 0;
     for (const auto& [from, to] : r.steps)
         if ((err = FinishStep(dir, real, from, to, from == r.steps.front().first)) != 0) break;
     if (err == 0) {
         QByteArray name;
         const Fd at(OpenStepFolder(dir, r.steps.back().second, real, name));
-        if (at.ok() && Listed(at.get(), name)) Redate(at.get(), name, r.items);
+        if (at.ok() && Listed(at.get(), name)) Redate(at.get(), name, r.items, itself);
     }
     // An item under a held name is never left hidden behind a record that cannot be finished.
     const bool holds = std::any_of(r.steps.begin(), r.steps.end(), [](const auto& step) {

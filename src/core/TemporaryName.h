@@ -2,8 +2,13 @@
 
 #include <QByteArray>
 
-// Names of the items a copy or a file writer makes before they take their final name.
-// A name is "<marker><boot>-<pid>-<start>~<n>": the boot identifies the machine's session and
+// The program's own items, one family of names that every listing, copy and walk leaves out:
+// - a copy's or a file writer's item before it takes its final name: FolderItem::TemporaryMarker
+//   (or the former marker) then its maker (Make);
+// - the record of a move of a user's items, and an item such a move holds on its way (MakeRecord,
+//   MakeHeld);
+// - the secret records are checked with, KeyName, wherever it lies: never copied anywhere.
+// A made name is "<marker><boot>-<pid>-<start>~<n>": the boot identifies the machine's session and
 // pid + start time the process, so a later run can tell a leftover of a killed process from
 // the work of one still running (here or on another machine sharing the disk). The name
 // never depends on the final name, so it fits wherever the final name fits.
@@ -18,7 +23,10 @@ public:
         Interrupted,  // the record of a move a process of this machine began and did not finish
         Held,     // an item such a move holds on its way to its new name: only its record moves it
         Elsewhere,  // the record of a move, or an item it holds, of another machine: it waits for that one
+        Key,      // the secret move records are checked with
     };
+
+    static constexpr const char* KeyName = "move-records.key";
 
     // A fresh name, unique within this process.
     static QByteArray Make();

@@ -142,6 +142,7 @@
     X(Txt_DeplacementAilleurs, "‡Un déplacement commencé sur un autre ordinateur attend ici : les éléments qu'il concerne sont laissés tels quels. Achevez-le sur cet ordinateur, ou à la main.") \
     X(Txt_ElementRendu, "‡Cet élément était retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : il porte de nouveau un nom visible. Vérifiez-le et renommez-le.") \
     X(Txt_ElementRenduEnAttente, "‡Cet élément est retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : une synchronisation réelle lui rendra un nom visible. Rien n'a été modifié.") \
+    X(Txt_CleNonGardee, "‡La clé qui authentifie les enregistrements de déplacement ne peut pas être gardée dans “¿%” : un déplacement interrompu ne pourra pas être achevé à un lancement suivant, ses éléments y seront seulement montrés.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \

@@ -16,8 +16,9 @@ namespace testsupport {
 
 class FatImage {
 public:
-    // The image is folder/fat.img, mounted at folder/mnt.
-    explicit FatImage(const std::string& folder) : mount_(folder + "/mnt") {
+    // The image is folder/fat.img, mounted at folder/mnt; `options` are fusefat's mount options
+    // beyond "rw+" (e.g. "uid=N,umask=022": every item shows as N's, with mode 0755).
+    explicit FatImage(const std::string& folder, const std::string& options = "") : mount_(folder + "/mnt") {
         if (!Missing().empty()) return;
         const std::string image = folder + "/fat.img";
         ::mkdir(mount_.c_str(), 0755);
@@ -25,7 +26,8 @@ public:
         if (::truncate(image.c_str(), 64 << 20) != 0 ||
             Run("/usr/sbin/mkfs.vfat", {"-F", "32", QString::fromStdString(image)}) != 0)
             return;
-        mounted_ = Run("/usr/bin/fusefat", {"-o", "rw+", QString::fromStdString(image), QString::fromStdString(mount_)}) == 0;
+        const QString all = options.empty() ? QStringLiteral("rw+") : QStringLiteral("rw+,") + QString::fromStdString(options);
+        mounted_ = Run("/usr/bin/fusefat", {"-o", all, QString::fromStdString(image), QString::fromStdString(mount_)}) == 0;
         struct stat in, out;
         usable_ = mounted_ && ::stat(mount_.c_str(), &in) == 0 && ::stat(folder.c_str(), &out) == 0 && in.st_dev != out.st_dev;
     }

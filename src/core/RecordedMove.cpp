@@ -450,52 +450,8 @@ int OpenItemHolder(int recordDir, const std::vector<QByteArray>& trashes, const 
     return at;
 }
 
-bool Stands(int recordDir, const std::vector<QByteArray>& trashes, const QByteArray& end) {
-    QByteArray name;
-    const Fd at(OpenStepFolder(recordDir, end, trashes, name));
-    return at.ok() && Listed(at.get(), name);
-}
-
 bool Earlier(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
-}
-
-// The one file a move cut short may have left under its new name without its dates (a file system
-// may date an item anew as it takes its name): the moved item itself when it is no folder, renamed
-// whole; else the last file, in the order items move, that the step under way has put in its new
-// folder, every file before it having been dated as it moved. Folders are all made by the move.
-// Set in `end` and `at` (an index of the record's items), false when there is none.
-bool InTransit(int dir, const std::vector<QByteArray>& trashes, const Record& r, QByteArray& end, std::size_t& at) {
-    if (r.items.empty()) return false;
-    at = 0;
-    if (!S_ISDIR(r.items.front().mode)) {
-        for (auto s = r.steps.rbegin(); s != r.steps.rend(); ++s)
-            for (const QByteArray& e : {s->second, s->first})
-                if (Stands(dir, trashes, e)) {
-                    end = e;
-                    return true;
-                }
-        return false;
-    }
-    for (const auto& [from, to] : r.steps) {
-        if (!Stands(dir, trashes, from)) continue;  // done
-        if (!Stands(dir, trashes, to)) return false;  // not begun: the steps before it ended dated
-        end = to;
-        for (at = r.items.size() - 1; at > 0; --at) {
-            if (S_ISDIR(r.items[at].mode)) continue;
-            QByteArray name, left;
-            const Fd holder(OpenItemHolder(dir, trashes, to, r.items[at].rel, name));
-            const Fd source(OpenItemHolder(dir, trashes, from, r.items[at].rel, left));
-            struct stat st, still;
-            // Where the item still stands where it came from, what bears its name here is not it.
-            if (holder.ok() && ::fstatat(holder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !(source.ok() && ::fstatat(source.get(), left.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  (still.st_dev != st.st_dev || still.st_ino != st.st_ino)))
-                return true;
-        }
-        return false;
-    }
-    return false;
 }
 
 // Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
@@ -621,23 +577,33 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
         char path[PATH_MAX];
         if (!trash.isEmpty() && ::realpath(trash.constData(), path)) real.emplace_back(path);
     }
-    // The file left undated is dated where it stands, before the finishing moves it on with its dates.
-    QByteArray end;
-    std::size_t transit = 0;
-    bool itself = false;
-    if (InTransit(dir, real, r, end, transit)) {
-        QByteArray name;
-        const Fd holder(OpenItemHolder(dir, real, end, r.items[transit].rel, name));
-        bool dated = false;
-        if (holder.ok() && AsLeft(holder.get(), name, r.items[transit], dated)) {
-            if (!dated) {
-                ::utimensat(holder.get(), name.constData(), r.items[transit].times, AT_SYMLINK_NOFOLLOW);
-                Step();
+    // A file system may date a file anew as it takes its name, and a move cut short between that and
+    // its dating leaves that date: such a file, wherever a step left it, is dated where it stands
+    // before the finishing moves it on with its dates. One changed since keeps its change.
+    bool itself = false, redated = false;
+    for (std::size_t i = 0; i < r.items.size(); ++i) {
+        if (S_ISDIR(r.items[i].mode)) continue;
+        for (const auto& [from, to] : r.steps)
+            for (const QByteArray& end : {from, to}) {
+                QByteArray name, left;
+                const Fd holder(OpenItemHolder(dir, real, end, r.items[i].rel, name));
+                bool dated = false;
+                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], dated)) continue;
+                // Where the item still stands where the step takes it from, what bears its name
+                // where the step leads is not it (a user's own item put there meanwhile).
+                const Fd source(end == to ? OpenItemHolder(dir, real, from, r.items[i].rel, left) : -1);
+                struct stat here, there;
+                if (source.ok() && ::fstatat(source.get(), left.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    ::fstatat(holder.get(), name.constData(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    (here.st_dev != there.st_dev || here.st_ino != there.st_ino))
+                    continue;
+                if (!dated && ::utimensat(holder.get(), name.constData(), r.items[i].times, AT_SYMLINK_NOFOLLOW) == 0)
+                    redated = true;
+                // Renamed whole again by the finishing, and maybe dated anew once more.
+                itself = itself || i == 0;
             }
-            // Renamed whole again by the finishing, and maybe dated anew once more.
-            itself = transit == 0;
-        }
     }
+    if (redated) Step();
     int err = 0;
     for (const auto& [from, to] : r.steps)
         if ((err = FinishStep(dir, real, from, to, from == r.steps.front().first)) != 0) break;

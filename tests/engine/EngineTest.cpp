@@ -460,13 +460,13 @@ TEST_F(EngineTest, TheKeyOfMoveRecordsIsNeverCopied) {
         writeFile(src + "/Documents/a.txt", "a");
         std::set<std::string> copied{"D .local", "D .local/share", "D " + data.substr(1), "F " + data.substr(1) + "/Prefs.txt = p",
                                      "D Documents", "F Documents/a.txt = a"};
-        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(RunOnWorkerStack(), QString());
         EXPECT_EQ(Tree(cib), copied);
         // Walked, as both sides now hold its folder.
         writeFile(src + "/Documents/b.txt", "b");
         writeFile(src + data + "/Other.txt", "o");
         copied.insert({"F Documents/b.txt = b", "F " + data.substr(1) + "/Other.txt = o"});
-        EXPECT_EQ(Run(), QString());
+        EXPECT_EQ(RunOnWorkerStack(), QString());
         EXPECT_EQ(Tree(cib), copied);
     }
 }

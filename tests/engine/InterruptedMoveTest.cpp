@@ -281,6 +281,7 @@ void InterruptedMoveTest::EditAfterAKill() {
     w::ThRdGrpSyncMode() = 0;
     w::ThRenomCass() = true;
     const std::map<std::string, std::int64_t> files{{"/a.txt", 1600000000}, {"/b.txt", 1600000100}, {"/sub/c.txt", 1600000200}};
+    bool someEdited = false;  // none is in sight while all are held on their way
     int k = 1;
     for (;; ++k) {
         SCOPED_TRACE("killed after change " + std::to_string(k));
@@ -301,7 +302,7 @@ void InterruptedMoveTest::EditAfterAKill() {
             SetDate(cib + path, later);
             edited.insert(path.substr(path.find('/', 1)));
         }
-        ASSERT_FALSE(edited.empty());
+        someEdited = someEdited || !edited.empty();
         ClearJournal();
         EXPECT_EQ(RunOnWorkerStack(), QString());
         EXPECT_EQ(rawNames(cib), std::set<std::string>{"Docs"});
@@ -315,6 +316,7 @@ void InterruptedMoveTest::EditAfterAKill() {
         if (died == 0) break;
     }
     EXPECT_GT(k, 10);
+    EXPECT_TRUE(someEdited);
 }
 
 TEST_F(InterruptedMoveTest, AnEditMadeAfterAKilledMoveIsSynchronised) { EditAfterAKill(); }

@@ -455,8 +455,9 @@ bool Earlier(const struct timespec& a, const struct timespec& b) {
 }
 
 // Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
-// and size, and either its recorded date or no change since the move last changed its folder (a
-// user's edit after the move was cut short keeps its own date, and is synchronised).
+// and size, and either its recorded date or the date its rename gave it (its change time, no later
+// than the move's last change of its folder). A user's edit since keeps its own date, and is
+// synchronised: dated by hand, or made after the move was cut short.
 bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
     struct stat st, folder;
     if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(holder, &folder) != 0 ||
@@ -464,7 +465,8 @@ bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
         (S_ISREG(st.st_mode) && st.st_size != item.size))
         return false;
     dated = st.st_mtim.tv_sec == item.times[1].tv_sec && st.st_mtim.tv_nsec == item.times[1].tv_nsec;
-    return dated || Earlier(st.st_ctim, folder.st_mtim);
+    const bool renamed = st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec == st.st_ctim.tv_nsec;
+    return dated || (renamed && Earlier(st.st_ctim, folder.st_mtim));
 }
 
 // Gives the folders the move made, where they now stand and still are folders, the mode and dates

@@ -12,6 +12,7 @@
 #include "core/Timer.h"
 #include "mainwin/WinMainStartup.h"
 
+#include <QDir>
 #include <QWidget>
 #include <array>
 #include <map>
@@ -110,6 +111,28 @@ TEST_F(MainWinFixture, AnAdministratorsLaunchKeepsTheKeyInTheProgramsDataFolder)
     SetMoveRecordKeyFolder(keyFolder);
     app().LaunchedAdmin = false;
     w->SetHasBackgroundColor(false);
+}
+
+// A key that cannot be kept in the data folder (something else bears its name there) is said once
+// at launch, rather than made anew unseen at each start.
+TEST_F(MainWinFixture, AKeyThatCannotBeKeptIsSaidAtLaunch) {
+    const bool hadHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    const FolderItem data = Fncts::DossierPref;
+    const QByteArray keyFolder = MoveRecordKeyFolder();
+    const std::string folder = tmp / "data/fr.Parvane.Velutra Datas";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/move-records.key")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tmp / "data"));
+    EXPECT_TRUE(WinMainTestAccess::OuvrirAvecDossierPref(*w));
+    EXPECT_FALSE(app().LaunchedAdmin);
+    EXPECT_EQ(MoveRecordKeyFolder(), QByteArray::fromStdString(folder));
+    const QString notKept = QString(Localisation::Txt_CleNonGardee()).replace(Localisation::InsertionMark(), QString::fromStdString(folder));
+    EXPECT_EQ(dialogs, QStringList{notKept});
+
+    if (hadHome) qputenv("XDG_DATA_HOME", home);
+    else qunsetenv("XDG_DATA_HOME");
+    Fncts::DossierPref = data;
+    SetMoveRecordKeyFolder(keyFolder);
 }
 
 TEST(MainWinOpening, DailyUpdateCheck) {

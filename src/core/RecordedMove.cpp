@@ -42,34 +42,51 @@ int WriteAll(int fd, const QByteArray& data) {
 // ---- the secret the records are checked with -----------------------------------------------
 
 constexpr qsizetype kKeySize = 32;
-constexpr char kKeyName[] = "move-records.key";
 
 std::mutex g_keyMutex;
 QByteArray g_keyFolder;
 QByteArray g_key, g_keyFrom;
+bool g_keyKept = false;
 
-// Only a file of the user's that nobody else can read holds it.
-QByteArray ReadKey(const QByteArray& path) {
+// How a file this process makes private in `folder` shows there: a file system that keeps no owners
+// or modes (FAT through FUSE) shows every item as one owner's, with one mode.
+bool ShownAsMade(const QByteArray& folder, struct stat& made) {
+    const QByteArray probe = folder + '/' + TemporaryName::Make();
+    const Fd fd(::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok()) return false;
+    const bool shown = ::fstat(fd.get(), &made) == 0;
+    ::unlink(probe.constData());
+    return shown;
+}
+
+// Only a file of the user's that nobody else can read holds it; on a file system that keeps no
+// owners or modes, a file that shows as one this process makes there.
+QByteArray ReadKey(const QByteArray& folder) {
+    const QByteArray path = folder + '/' + TemporaryName::KeyName;
     const Fd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
+    struct stat st, made;
     QByteArray key(kKeySize, '\0');
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0 || st.st_size != kKeySize || ::pread(fd.get(), key.data(), kKeySize, 0) != kKeySize)
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != kKeySize ||
+        ::pread(fd.get(), key.data(), kKeySize, 0) != kKeySize)
         return QByteArray();
-    return key;
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) return key;
+    const bool keepsNone = ShownAsMade(folder, made) && (made.st_uid != ::geteuid() || (made.st_mode & 0777) != 0600);
+    return keepsNone && st.st_uid == made.st_uid && (st.st_mode & 07777) == (made.st_mode & 07777) ? key : QByteArray();
 }
 
 // Made whole under a temporary name, then put in place; where it cannot be kept, it serves this
-// process alone (its records are then shown rather than finished by a later one).
-QByteArray MakeKey(const QByteArray& folder) {
-    const QByteArray path = folder + '/' + kKeyName;
-    if (QByteArray key = ReadKey(path); !key.isEmpty()) return key;
+// process alone (its records are then shown rather than finished by a later one), and `kept` is false.
+QByteArray MakeKey(const QByteArray& folder, bool& kept) {
+    const QByteArray path = folder + '/' + TemporaryName::KeyName;
+    kept = true;
+    if (QByteArray key = ReadKey(folder); !key.isEmpty()) return key;
     for (qsizetype slash = folder.indexOf('/', 1); slash > 0; slash = folder.indexOf('/', slash + 1))
         ::mkdir(folder.left(slash).constData(), 0700);
     ::mkdir(folder.constData(), 0700);
     QByteArray key(kKeySize, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), kKeySize / 4);
     const QByteArray temporary = folder + '/' + TemporaryName::Make();
+    kept = false;
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return key;
     const bool written = WriteAll(fd, key) == 0 && Synced(fd);
@@ -79,14 +96,18 @@ QByteArray MakeKey(const QByteArray& folder) {
     if (written && ::lstat(path.constData(), &there) == 0) {
         placed = ::rename(temporary.constData(), path.constData()) == 0;  // one not fit to keep it
     } else if (written) {
-        placed = ::link(temporary.constData(), path.constData()) == 0;
-        if (!placed && errno == EEXIST) {  // made meanwhile by another process: that one holds
+        // Where hard links are refused too (FAT through FUSE), by a rename checked just before.
+        const int err = ::RenameNoReplace(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData());
+        placed = err == 0;
+        if (err == EEXIST) {  // made meanwhile by another process: that one holds
             ::unlink(temporary.constData());
-            const QByteArray theirs = ReadKey(path);
-            return theirs.isEmpty() ? key : theirs;
+            const QByteArray theirs = ReadKey(folder);
+            kept = !theirs.isEmpty();
+            return kept ? theirs : key;
         }
     }
-    if (!placed || ::access(temporary.constData(), F_OK) == 0) ::unlink(temporary.constData());
+    if (!placed) ::unlink(temporary.constData());
+    kept = placed && ReadKey(folder) == key;
     return key;
 }
 
@@ -101,7 +122,7 @@ QByteArray Key() {
     std::lock_guard lock(g_keyMutex);
     const QByteArray folder = KeyFolder();
     if (g_key.isEmpty() || g_keyFrom != folder) {
-        g_key = MakeKey(folder);
+        g_key = MakeKey(folder, g_keyKept);
         g_keyFrom = folder;
     }
     return g_key;
@@ -414,11 +435,46 @@ int FinishStep(int recordDir, const std::vector<QByteArray>& trashes, const QByt
     return MergeItem(fromDir.get(), from.constData(), toDir.get(), to.constData(), st.st_dev, 0);
 }
 
-// Gives each item the move made, where it now stands and still is what was moved, the mode (a
-// folder's, made anew) and dates it had: a file system may date an item anew as it takes its name,
-// and a move cut short between the two leaves that date. Items before the folders that hold them.
-void Redate(int dir, const QByteArray& name, const std::vector<Item>& items) {
+// The folder holding the record's item `rel` under a step's end `end`, open, and the item's last name.
+int OpenItemHolder(int recordDir, const std::vector<QByteArray>& trashes, const QByteArray& end, const QByteArray& rel,
+                   QByteArray& name) {
+    QByteArray top;
+    int at = OpenStepFolder(recordDir, end, trashes, top);
+    const QList<QByteArray> parts = (rel.isEmpty() ? top : top + '/' + rel).split('/');
+    for (qsizetype p = 0; at >= 0 && p + 1 < parts.size(); ++p) {
+        const int next = OpenFolder(at, parts[p].constData());
+        ::close(at);
+        at = next;
+    }
+    name = parts.last();
+    return at;
+}
+
+bool Earlier(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
+// and size, and either its recorded date or the date its rename gave it (its change time, no later
+// than the move's last change of its folder). A user's edit since keeps its own date, and is
+// synchronised: dated by hand, or made after the move was cut short.
+bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
+    struct stat st, folder;
+    if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(holder, &folder) != 0 ||
+        (st.st_mode & S_IFMT) != (item.mode & S_IFMT) || S_ISDIR(st.st_mode) ||
+        (S_ISREG(st.st_mode) && st.st_size != item.size))
+        return false;
+    dated = st.st_mtim.tv_sec == item.times[1].tv_sec && st.st_mtim.tv_nsec == item.times[1].tv_nsec;
+    const bool renamed = st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec == st.st_ctim.tv_nsec;
+    return dated || (renamed && Earlier(st.st_ctim, folder.st_mtim));
+}
+
+// Gives the folders the move made, where they now stand and still are folders, the mode and dates
+// they had, items before the folders that hold them; and the moved item itself its dates when
+// `itself` (a file renamed whole, which a file system may date anew as it takes its name).
+void Redate(int dir, const QByteArray& name, const std::vector<Item>& items, bool itself) {
     for (auto i = items.rbegin(); i != items.rend(); ++i) {
+        if (!S_ISDIR(i->mode) && !(itself && i->rel.isEmpty())) continue;
         const QByteArray path = i->rel.isEmpty() ? name : name + '/' + i->rel;
         const QList<QByteArray> parts = path.split('/');
         int at = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
@@ -454,6 +510,12 @@ void SetMoveRecordKeyFolder(const QByteArray& folder) {
 QByteArray MoveRecordKeyFolder() {
     std::lock_guard lock(g_keyMutex);
     return KeyFolder();
+}
+
+bool MoveRecordKeyKept() {
+    Key();
+    std::lock_guard lock(g_keyMutex);
+    return g_keyKept;
 }
 
 int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const struct stat& st, int toHolder) {
@@ -517,13 +579,40 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
         char path[PATH_MAX];
         if (!trash.isEmpty() && ::realpath(trash.constData(), path)) real.emplace_back(path);
     }
+    // A file system may date a file anew as it takes its name, and a move cut short between that and
+    // its dating leaves that date: such a file, wherever a step left it, is dated where it stands
+    // before the finishing moves it on with its dates. One changed since keeps its change.
+    bool itself = false, redated = false;
+    for (std::size_t i = 0; i < r.items.size(); ++i) {
+        if (S_ISDIR(r.items[i].mode)) continue;
+        for (const auto& [from, to] : r.steps)
+            for (const QByteArray& end : {from, to}) {
+                QByteArray name, left;
+                const Fd holder(OpenItemHolder(dir, real, end, r.items[i].rel, name));
+                bool dated = false;
+                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], dated)) continue;
+                // Where the item still stands where the step takes it from, what bears its name
+                // where the step leads is not it (a user's own item put there meanwhile).
+                const Fd source(end == to ? OpenItemHolder(dir, real, from, r.items[i].rel, left) : -1);
+                struct stat here, there;
+                if (source.ok() && ::fstatat(source.get(), left.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    ::fstatat(holder.get(), name.constData(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    (here.st_dev != there.st_dev || here.st_ino != there.st_ino))
+                    continue;
+                if (!dated && ::utimensat(holder.get(), name.constData(), r.items[i].times, AT_SYMLINK_NOFOLLOW) == 0)
+                    redated = true;
+                // Renamed whole again by the finishing, and maybe dated anew once more.
+                itself = itself || i == 0;
+            }
+    }
+    if (redated) Step();
     int err = 0;
     for (const auto& [from, to] : r.steps)
         if ((err = FinishStep(dir, real, from, to, from == r.steps.front().first)) != 0) break;
     if (err == 0) {
         QByteArray name;
         const Fd at(OpenStepFolder(dir, r.steps.back().second, real, name));
-        if (at.ok() && Listed(at.get(), name)) Redate(at.get(), name, r.items);
+        if (at.ok() && Listed(at.get(), name)) Redate(at.get(), name, r.items, itself);
     }
     // An item under a held name is never left hidden behind a record that cannot be finished.
     const bool holds = std::any_of(r.steps.begin(), r.steps.end(), [](const auto& step) {

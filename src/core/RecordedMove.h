@@ -15,6 +15,9 @@
 // 0600); until it is set, the user's data folder.
 void SetMoveRecordKeyFolder(const QByteArray& folder);
 QByteArray MoveRecordKeyFolder();
+// Whether the secret stands in that folder (made there if need be), so that a later process
+// finishes this one's moves; false when it could not be kept there and serves this process alone.
+bool MoveRecordKeyKept();
 
 // The folder `from` (of `fromDir`) moved item by item to `to` (of `toDir`, whose folder is open on
 // `toHolder`), under a record in the folder that holds `from`. Returns 0 or an errno value.

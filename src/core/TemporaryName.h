@@ -2,12 +2,17 @@
 
 #include <QByteArray>
 
-// Names of the items a copy or a file writer makes before they take their final name.
-// A name is "<marker><machine><boot>-<pid>-<start>-<uid>~<n>": the boot identifies the machine's
-// session and pid + start time the process, so a later run can tell a leftover of a killed process
-// from the work of one still running (here or on another machine sharing the disk); the account
-// tells whose it is where several share a folder. The name never depends on the final name, so it
-// fits wherever the final name fits.
+// The program's own items, one family of names that every listing, copy and walk leaves out:
+// - a copy's or a file writer's item before it takes its final name: FolderItem::TemporaryMarker
+//   (or the former marker) then its maker (Make);
+// - the record of a move of a user's items, and an item such a move holds on its way (MakeRecord,
+//   MakeHeld);
+// - the secret records are checked with, KeyName, wherever it lies: never copied anywhere.
+// A made name is "<marker><machine><boot>-<pid>-<start>-<uid>~<n>": the boot identifies the
+// machine's session and pid + start time the process, so a later run can tell a leftover of a
+// killed process from the work of one still running (here or on another machine sharing the disk);
+// the account tells whose it is where several share a folder. The name never depends on the final
+// name, so it fits wherever the final name fits.
 class TemporaryName {
 public:
     // What a name found in a folder is.
@@ -20,7 +25,10 @@ public:
         Held,     // an item such a move holds on its way to its new name: only its record moves it
         Elsewhere,  // the record of a move, or an item it holds, of another machine: it waits for that one
         OtherAccount,  // the same of another account of this machine: it waits for that account's next run
+        Key,      // the secret move records are checked with
     };
+
+    static constexpr const char* KeyName = "move-records.key";
 
     // A fresh name, unique within this process.
     static QByteArray Make();

@@ -17,6 +17,7 @@
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "core/KnownFolder.h"
+#include "core/RecordedMove.h"
 #include "core/Timer.h"
 #include "core/URLConnection.h"
 #include "helpers/Fncts.h"
@@ -144,7 +145,14 @@ void WinMain::Event_Opening() {
 }
 
 bool WinMain::OuvrirAvecDossierPref() {
-    if (DefDossPref(true)) return true;
+    if (DefDossPref(true)) {
+        // A key that cannot be kept is said once a launch, never made anew unseen at each start.
+        if (!MoveRecordKeyKept())
+            Fncts::MyDialogBox(QString(Localisation::Txt_CleNonGardee())
+                                   .replace(Localisation::InsertionMark(), Fncts::DossierPref.NativePath()),
+                               QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
+        return true;
+    }
     const QString reason = QStringLiteral("Impossible to create the Preferences folder.");
 
     Fncts::BeepNbT(1);
@@ -185,6 +193,8 @@ bool WinMain::DefDossPref(bool adminMode) {
             }
             ok = Fncts::DossierPref.Exists() && Fncts::DossierPref.IsFolder();
             if (!ok) Fncts::DossierPref = FolderItem();
+            // The key that move records are checked with lies where the program's data lies.
+            if (ok) SetMoveRecordKeyFolder(Fncts::DossierPref.NativeBytes());
         } else {
             Fncts::DossierPref = FolderItem();
         }

@@ -2,6 +2,7 @@
 
 #include "core/FolderItem.h"
 #include "core/NativeName.h"
+#include "core/TemporaryName.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,14 +47,13 @@ bool Walk(int fd, int depth, std::int64_t& entries, std::int64_t& newest, std::u
         ::close(fd);
         return false;
     }
-    static const std::size_t markerLength = std::strlen(FolderItem::TemporaryMarker);
     bool complete = true;
     errno = 0;
     while (struct dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        // Temporary items of a copy come and go on their own.
-        if (std::strncmp(name, FolderItem::TemporaryMarker, markerLength) == 0) continue;
+        // The program's own items come and go on their own.
+        if (TemporaryName::Marked(name)) continue;
         struct stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             complete = false;

@@ -145,6 +145,7 @@
     X(Txt_ElementRenduEnAttente, "‡Cet élément est retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : une synchronisation réelle lui rendra un nom visible. Rien n'a été modifié.") \
     X(Txt_DeplacementAutreCompte, "‡Un déplacement commencé par un autre compte de cet ordinateur attend ici : les éléments qu'il concerne sont laissés tels quels. La prochaine synchronisation de ce compte l'achèvera.") \
     X(Txt_DeplacementIllisibleEnAttente, "‡Un enregistrement de déplacement trouvé ici est endommagé ou n'a pas été écrit par ce programme : une synchronisation réelle le supprimera sans le suivre, et les éléments resteront où ils sont. Rien n'a été modifié.") \
+    X(Txt_CleNonGardee, "‡La clé qui authentifie les enregistrements de déplacement ne peut pas être gardée dans “¿%” : un déplacement interrompu ne pourra pas être achevé à un lancement suivant, ses éléments y seront seulement montrés.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \

@@ -1,5 +1,6 @@
 #include "core/RecordedMove.h"
 
+#include "common/FatImage.h"
 #include "common/HostileWorld.h"
 #include "common/TestSupport.h"
 #include "core/TemporaryName.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -154,6 +156,54 @@ TEST(RecordedMove, ARecordThisProgramWroteIsFinished) {
     EXPECT_EQ(readFile(trash + "/files/old.txt"), "old");
 }
 
+
+// A data folder on a file system that keeps no owners, modes nor hard links (FAT through FUSE,
+// showing every item as the mounting account's or as another's): the key a start made there is
+// kept for the next one, which finishes the move the first left halfway. A folder where no key
+// can be kept says so.
+TEST(RecordedMove, AKeyOnAVolumeThatKeepsNoOwnersIsKeptAcrossStarts) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const QByteArray before = MoveRecordKeyFolder();
+    for (const char* options : {"", "uid=4321,gid=4321,umask=022"}) {
+        SCOPED_TRACE(options);
+        TempDir t;
+        testsupport::FatImage image(t.path(), options);
+        if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+        const QByteArray data = QByteArray::fromStdString(image.Folder() + "/data");
+        const std::string key = data.toStdString() + "/move-records.key";
+        writeFile(t / "pair/f", "f");
+        // Each start is a process of its own, with no key in memory; the first dies once its record is in place.
+        const auto start = [&](int k, const std::function<void()>& body) {
+            return testsupport::DiesAtMoveStep(k, SIGKILL, [&] {
+                SetMoveRecordKeyFolder(data);
+                body();
+            });
+        };
+        ASSERT_EQ(start(2, [&] {
+                      const int dir = ::open((t / "pair").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                      RenameThroughHeld(dir, "f", "g");
+                  }),
+                  1);
+        const std::string made = readFile(key);
+        EXPECT_EQ(made.size(), 32u);
+        std::string record;
+        for (const std::string& name : testsupport::rawNames(t / "pair"))
+            if (TemporaryName::Judge(name.c_str()) == TemporaryName::Kind::Interrupted) record = name;
+        ASSERT_FALSE(record.empty());
+        EXPECT_EQ(start(1000, [&] {
+                      const int dir = ::open((t / "pair").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                      const bool finished = MoveRecordKeyKept() && FinishInterruptedMove(dir, QByteArray::fromStdString(record),
+                                                                                         {}) == RecordOutcome::Finished;
+                      ::_exit(finished ? 0 : 1);
+                  }),
+                  0);
+        EXPECT_EQ(testsupport::rawNames(t / "pair"), std::set<std::string>{"g"});
+        EXPECT_EQ(readFile(key), made);
+    }
+    SetMoveRecordKeyFolder("/dev/null/data");
+    EXPECT_FALSE(MoveRecordKeyKept());
+    SetMoveRecordKeyFolder(before);
+}
 
 namespace {
 

@@ -440,3 +440,33 @@ TEST_F(EngineTest, ProgressTextFollowsEachEntryOfEachPass) {
     for (qsizetype i = targetPass; i < shown.size(); ++i)
         EXPECT_FALSE(shown[i].startsWith(srcFolder)) << shown[i].toStdString();
 }
+
+// A home folder backed up with its hidden items, by every copy method: the key move records are
+// checked with is one of the program's own items wherever it lies, and is never copied, in a
+// folder copied whole or in one walked; what lies beside it is copied.
+TEST_F(EngineTest, TheKeyOfMoveRecordsIsNeverCopied) {
+    w::ThRdGrpSyncMode() = 1;
+    w::ThMngInv() = true;
+    const std::string data = "/.local/share/fr.Parvane.Velutra Datas";
+    for (const std::int16_t method : {0, 1, 2, 3}) {
+        SCOPED_TRACE("copy method " + std::to_string(method));
+        w::ThUseCopy() = method;
+        src = tmp / ("home" + std::to_string(method));
+        cib = tmp / ("backup" + std::to_string(method));
+        fs::create_directories(cib);
+        writeFile(src + data + "/move-records.key", std::string(32, 'k'));
+        writeFile(src + data + "/Prefs.txt", "p");
+        writeFile(src + "/Documents/move-records.key", "k");
+        writeFile(src + "/Documents/a.txt", "a");
+        std::set<std::string> copied{"D .local", "D .local/share", "D " + data.substr(1), "F " + data.substr(1) + "/Prefs.txt = p",
+                                     "D Documents", "F Documents/a.txt = a"};
+        EXPECT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_EQ(Tree(cib), copied);
+        // Walked, as both sides now hold its folder.
+        writeFile(src + "/Documents/b.txt", "b");
+        writeFile(src + data + "/Other.txt", "o");
+        copied.insert({"F Documents/b.txt = b", "F " + data.substr(1) + "/Other.txt = o"});
+        EXPECT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_EQ(Tree(cib), copied);
+    }
+}

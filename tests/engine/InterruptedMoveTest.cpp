@@ -251,6 +251,8 @@ protected:
         KillAtEveryInstant(signal, make, held, done);
     }
 
+    void EditAfterAKill();
+
     std::string root;
     int serial = 0;
     std::unique_ptr<testsupport::FatImage> image;
@@ -275,6 +277,55 @@ TEST_F(InterruptedMoveOnFatTest, ACaseRenameKilledAnywhereIsFinished) {
     CaseRename(1, SIGKILL);
     CaseRename(0, SIGTERM);
 }
+
+// A two-way case rename killed after change k, then every visible file of the target's folder
+// edited by the user keeping its size, dated later: the next run keeps each edit with its date and
+// takes it to the source (finishing re-dates only what the move left undated).
+void InterruptedMoveTest::EditAfterAKill() {
+    w::ThRdGrpSyncMode() = 0;
+    w::ThRenomCass() = true;
+    const std::map<std::string, std::int64_t> files{{"/a.txt", 1600000000}, {"/b.txt", 1600000100}, {"/sub/c.txt", 1600000200}};
+    bool someEdited = false;  // none is in sight while all are held on their way
+    int k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("killed after change " + std::to_string(k));
+        Fresh();
+        for (const auto& [path, date] : files)
+            for (const std::string& file : {src + "/Docs" + path, cib + "/docs" + path}) {
+                writeFile(file, "old");
+                SetDate(file, date);
+            }
+        const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); });
+        ASSERT_GE(died, 0);
+        // Later than anything the killed run did, on a file system that dates to two seconds.
+        const std::int64_t later = ::time(nullptr) / 2 * 2 + 60;
+        std::set<std::string> edited;
+        for (const auto& [path, content] : EveryItem(cib)) {
+            if (content != "old" || path.find("/.") != std::string::npos) continue;
+            writeFile(cib + path, "new");
+            SetDate(cib + path, later);
+            edited.insert(path.substr(path.find('/', 1)));
+        }
+        someEdited = someEdited || !edited.empty();
+        ClearJournal();
+        EXPECT_EQ(RunOnWorkerStack(), QString());
+        EXPECT_EQ(rawNames(cib), std::set<std::string>{"Docs"});
+        for (const auto& [path, date] : files) {
+            const bool edit = edited.count(path) != 0;
+            for (const std::string& file : {src + "/Docs" + path, cib + "/Docs" + path}) {
+                EXPECT_EQ(testsupport::readFile(file), edit ? "new" : "old") << file;
+                EXPECT_EQ(DateOf(file), edit ? later : date) << file;
+            }
+        }
+        if (died == 0) break;
+    }
+    EXPECT_GT(k, 10);
+    EXPECT_TRUE(someEdited);
+}
+
+TEST_F(InterruptedMoveTest, AnEditMadeAfterAKilledMoveIsSynchronised) { EditAfterAKill(); }
+
+TEST_F(InterruptedMoveOnFatTest, AnEditMadeAfterAKilledMoveIsSynchronised) { EditAfterAKill(); }
 
 // The same for a folder moved to the trash item by item.
 TEST_F(InterruptedMoveTest, AMoveToTheTrashKilledAnywhereIsFinished) { TrashMove(SIGKILL); }

@@ -8,12 +8,15 @@
 #include "framework/DesktopScrollbar.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "core/KnownFolder.h"
+#include "core/RecordedMove.h"
 #include "core/Timer.h"
 #include "mainwin/WinMainStartup.h"
 
+#include <QDir>
 #include <QWidget>
 #include <array>
 #include <map>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +80,59 @@ TEST(MainWinOpening, AdministratorMode) {
     EXPECT_FALSE(mainwin::EstLancementAdmin(0, dataFolder, QByteArray::fromStdString(home / "ro")));  // another home
     EXPECT_FALSE(mainwin::EstLancementAdmin(0, FolderItem(QString::fromStdString(home / "root/none")), rootHome));
     EXPECT_FALSE(mainwin::EstLancementAdmin(0, FolderItem(), rootHome));
+}
+
+// Launched by the administrator, the key that move records are checked with lies in the program's
+// data folder (the computer's shared one), as in every launch, and is kept there: nothing is said.
+TEST_F(MainWinFixture, AnAdministratorsLaunchKeepsTheKeyInTheProgramsDataFolder) {
+    const passwd* root = ::getpwuid(0);
+    if (::geteuid() != 0 || !root || !root->pw_dir) GTEST_SKIP() << "needs the superuser";
+    const bool hadHome = qEnvironmentVariableIsSet("XDG_DATA_HOME"), hadDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    const QByteArray home = qgetenv("XDG_DATA_HOME"), dirs = qgetenv("XDG_DATA_DIRS");
+    const FolderItem data = Fncts::DossierPref;
+    const QByteArray keyFolder = MoveRecordKeyFolder();
+    // The superuser's own data home, which is what makes a launch the administrator's.
+    qputenv("XDG_DATA_HOME", root->pw_dir);
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(tmp.path()));
+    EXPECT_TRUE(WinMainTestAccess::OuvrirAvecDossierPref(*w));
+    EXPECT_TRUE(app().LaunchedAdmin);
+    const QByteArray shared = QByteArray::fromStdString(tmp.path()) + "/fr.Parvane.Velutra Datas";
+    EXPECT_EQ(Fncts::DossierPref.NativeBytes(), shared);
+    EXPECT_EQ(MoveRecordKeyFolder(), shared);
+    EXPECT_TRUE(testsupport::onDisk(shared.toStdString() + "/move-records.key"));
+    const QString notKept = Localisation::Txt_CleNonGardee().section(Localisation::InsertionMark(), 0, 0);
+    for (const QString& d : dialogs) EXPECT_FALSE(d.startsWith(notKept)) << d.toStdString();
+
+    if (hadHome) qputenv("XDG_DATA_HOME", home);
+    else qunsetenv("XDG_DATA_HOME");
+    if (hadDirs) qputenv("XDG_DATA_DIRS", dirs);
+    else qunsetenv("XDG_DATA_DIRS");
+    Fncts::DossierPref = data;
+    SetMoveRecordKeyFolder(keyFolder);
+    app().LaunchedAdmin = false;
+    w->SetHasBackgroundColor(false);
+}
+
+// A key that cannot be kept in the data folder (something else bears its name there) is said once
+// at launch, rather than made anew unseen at each start.
+TEST_F(MainWinFixture, AKeyThatCannotBeKeptIsSaidAtLaunch) {
+    const bool hadHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    const FolderItem data = Fncts::DossierPref;
+    const QByteArray keyFolder = MoveRecordKeyFolder();
+    const std::string folder = tmp / "data/fr.Parvane.Velutra Datas";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/move-records.key")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tmp / "data"));
+    EXPECT_TRUE(WinMainTestAccess::OuvrirAvecDossierPref(*w));
+    EXPECT_FALSE(app().LaunchedAdmin);
+    EXPECT_EQ(MoveRecordKeyFolder(), QByteArray::fromStdString(folder));
+    const QString notKept = QString(Localisation::Txt_CleNonGardee()).replace(Localisation::InsertionMark(), QString::fromStdString(folder));
+    EXPECT_EQ(dialogs, QStringList{notKept});
+
+    if (hadHome) qputenv("XDG_DATA_HOME", home);
+    else qunsetenv("XDG_DATA_HOME");
+    Fncts::DossierPref = data;
+    SetMoveRecordKeyFolder(keyFolder);
 }
 
 TEST(MainWinOpening, DailyUpdateCheck) {

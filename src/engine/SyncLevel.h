@@ -140,8 +140,9 @@ private:
     bool FinishMoves(bool sourceSide, int fd, const RawListing& raw);
     bool ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved);
     void KeepWaiting();
-    // A line about a move of the user's items; status 2 counts as a problem.
-    void MoveLine(bool sourceSide, const QString& text, int status);
+    // A line about a move of the user's items, or an item it holds: `item` is the level's folder or an
+    // item of it, the only path the line shows; `kind` gives its words. Status 2 counts as a problem.
+    void MoveLine(bool sourceSide, JournalNote kind, const FolderItem& item, int status);
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
@@ -193,5 +194,6 @@ private:
                     const FolderItem& prefixedItem, bool plainInSource) const;
     void DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext, const ItemState& listed);
     void ConflictLine(const QString& ext, const FolderItem& s, const FolderItem& c);
-    void AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code);
+    void AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code,
+                     JournalNote note = JournalNote::None);
 };

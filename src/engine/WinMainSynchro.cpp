@@ -503,8 +503,8 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     rules.reserved = nullptr;
     KeepWaiting();
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
-    for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
-    for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString());
+    for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString(), JournalNote::Reserved);
+    for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString(), JournalNote::Reserved);
     return complete;
 }
 
@@ -615,17 +615,21 @@ void SyncLevel::PermissionsLine() {
     // Not a problem of the run: the copies are complete, with their data and dates.
     const bool toSource = w.DossSansDroits == Src;
     w.DossSansDroits = FolderItem();
-    const QString text = (toSource ? TextS : TextC) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes();
+    const QString text = toSource ? TextS : TextC;
     w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(0) + WinMain::SymbDroitsNonGardes, Sym(15), toSource ? text : QString(),
                     toSource ? Sym(12) : Sym(11), toSource ? QString() : text,
                     Finding(toSource ? Src : FolderItem(), toSource ? FolderItem() : Cib));
 }
 
-void SyncLevel::MoveLine(bool sourceSide, const QString& text, int status) {
+void SyncLevel::MoveLine(bool sourceSide, JournalNote kind, const FolderItem& item, int status) {
     if (status == 2) ++w.NbErrRemplAnc;
-    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement, Sym(15),
-                    sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text,
-                    Finding(sourceSide ? Src : FolderItem(), sourceSide ? FolderItem() : Cib));
+    const bool folder = item == (sourceSide ? Src : Cib);
+    const QString text = folder ? (sourceSide ? TextS : TextC) : Fncts::AbsPath_f(item, true);
+    JournalItems found = Finding(sourceSide ? item : FolderItem(), sourceSide ? FolderItem() : item);
+    found.Note = kind;
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement,
+                    folder ? Sym(15) : Fncts::Extension_f(item, true), sourceSide ? text : QString(),
+                    sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text, found);
 }
 
 // A move of the user's items that a stopped run left halfway is taken up before the folder is
@@ -635,18 +639,18 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
     std::vector<QByteArray> trashes;
     for (const FolderItem* trash : {&w.DossSrcTrash, &w.DossCibTrash})
         if (!trash->IsNil()) trashes.push_back(trash->NativeBytes());
-    const QString folder = (sourceSide ? TextS : TextC) + QStringLiteral("  ");
+    const FolderItem& folder = sourceSide ? Src : Cib;
     for (const QByteArray& record : raw.marked) {
         if (TemporaryName::Judge(record.constData()) != TemporaryName::Kind::Interrupted) continue;
         if (w.ThSimul) {
-            MoveLine(sourceSide, folder + Localisation::Txt_DeplacementEnAttente(), 0);
+            MoveLine(sourceSide, JournalNote::MoveToFinish, folder, 0);
             continue;
         }
         changed = true;
         switch (FinishInterruptedMove(fd, record, trashes)) {
-        case RecordOutcome::Finished: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementAcheve(), 1); break;
-        case RecordOutcome::Unusable: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementIllisible(), 2); break;
-        case RecordOutcome::Failed: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementImposs(), 2); break;
+        case RecordOutcome::Finished: MoveLine(sourceSide, JournalNote::MoveFinished, folder, 1); break;
+        case RecordOutcome::Unusable: MoveLine(sourceSide, JournalNote::RecordRemoved, folder, 2); break;
+        case RecordOutcome::Failed: MoveLine(sourceSide, JournalNote::MoveFailed, folder, 2); break;
         }
     }
     // What was read below through this folder may have changed.
@@ -661,7 +665,7 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
 bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved) {
     using Kind = TemporaryName::Kind;
     const FolderItem& folder = sourceSide ? Src : Cib;
-    const auto path = [&folder](const QByteArray& name) { return Fncts::AbsPath_f(folder.Child(FromNative(name), false), true); };
+    const auto item = [&folder](const QByteArray& name) { return folder.Child(FromNative(name), false); };
     std::vector<QByteArray> waiting;  // held names another computer's records explain
     bool recorded = false;            // a record of this machine's that a real run takes up
     for (const QByteArray& name : raw.marked) {
@@ -683,7 +687,7 @@ bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::ve
                 shown = n;
             }
         }
-        MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs(), 0);
+        MoveLine(sourceSide, JournalNote::ElsewhereWaits, item(shown), 0);
     }
     bool changed = false;
     for (const QByteArray& name : raw.marked) {
@@ -695,15 +699,15 @@ bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::ve
         if (w.ThSimul) {
             // This machine's record still there may yet move it.
             if (kind == Kind::Elsewhere || !recorded)
-                MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_ElementRenduEnAttente(), 0);
+                MoveLine(sourceSide, JournalNote::HeldToShow, item(name), 0);
             continue;
         }
         changed = true;
         QByteArray shown;
         if (RevealHeld(fd, name, shown) == 0)
-            MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_ElementRendu(), 2);
+            MoveLine(sourceSide, JournalNote::HeldShown, item(shown), 2);
         else
-            MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_DeplacementImposs(), 2);
+            MoveLine(sourceSide, JournalNote::HeldNotShown, item(name), 2);
     }
     if (changed && Pool) Pool->CancelAll(sourceSide ? belowS : belowC);
     return changed;

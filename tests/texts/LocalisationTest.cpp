@@ -88,7 +88,7 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
 // Buttons, menus, titles, messages, labels, help tags and legend lines: 250 texts.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 250u);
+    EXPECT_EQ(all.size(), 253u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},

@@ -625,11 +625,11 @@ void SyncLevel::MoveLine(bool sourceSide, JournalNote kind, const FolderItem& it
     if (status == 2) ++w.NbErrRemplAnc;
     const bool folder = item == (sourceSide ? Src : Cib);
     const QString text = folder ? (sourceSide ? TextS : TextC) : Fncts::AbsPath_f(item, true);
+    const QString ext = folder || Fncts::IsDoss_f(item) ? Sym(15) : Fncts::Extension_f(item, true);
     JournalItems found = Finding(sourceSide ? item : FolderItem(), sourceSide ? FolderItem() : item);
     found.Note = kind;
-    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement,
-                    folder ? Sym(15) : Fncts::Extension_f(item, true), sourceSide ? text : QString(),
-                    sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text, found);
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement, ext,
+                    sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text, found);
 }
 
 // A move of the user's items that a stopped run left halfway is taken up before the folder is

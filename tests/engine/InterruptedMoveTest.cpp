@@ -530,16 +530,6 @@ TEST_F(InterruptedMoveTest, EachMoveLineSaysItsOwnWordsBesideOnlyAPath) {
          },
          {{JournalNote::MoveToFinish, false, "", &Localisation::Txt_DeplacementEnAttente}},
          {{JournalNote::MoveFailed, false, "", &Localisation::Txt_DeplacementImposs}}},
-        {"an item held by no record",
-         [&] {
-             Fresh();
-             w::ThRdGrpSyncMode() = 1;
-             writeFile(src + "/" + held + "/in.txt", "in");
-             fs::create_directories(cib);
-             return true;
-         },
-         {{JournalNote::HeldToShow, true, held, &Localisation::Txt_ElementRenduEnAttente}},
-         {{JournalNote::HeldShown, true, held.substr(1), &Localisation::Txt_ElementRendu}}},
         {"an item held by a damaged record",
          [&] {
              Fresh();
@@ -552,10 +542,21 @@ TEST_F(InterruptedMoveTest, EachMoveLineSaysItsOwnWordsBesideOnlyAPath) {
          {},  // what a simulation says of it is the record reading's business
          {{JournalNote::RecordRemoved, true, "", &Localisation::Txt_DeplacementIllisible},
           {JournalNote::HeldShown, true, held.substr(1), &Localisation::Txt_ElementRendu}}},
+        {"an item held by no record",
+         [&] {
+             Fresh();
+             w::ThRdGrpSyncMode() = 1;
+             writeFile(src + "/" + held + "/in.txt", "in");
+             fs::create_directories(cib);
+             return true;
+         },
+         {{JournalNote::HeldToShow, true, held, &Localisation::Txt_ElementRenduEnAttente}},
+         {{JournalNote::HeldShown, true, held.substr(1), &Localisation::Txt_ElementRendu}}},
         {"another computer's move",
          [&] {
              Fresh();
              w::ThRdGrpSyncMode() = 2;
+             writeFile(src + "/keep.txt", "k");
              writeFile(src + "/" + elsewhereHeld + "/a.txt", "a");
              writeFile(src + "/" + elsewhereRecord,
                        testsupport::recordText({{"Docs", elsewhereHeld}, {elsewhereHeld, "docs"}}, std::string(32, 'o')));
@@ -587,7 +588,7 @@ TEST_F(InterruptedMoveTest, EachMoveLineSaysItsOwnWordsBesideOnlyAPath) {
             if (simulation && expected.empty()) continue;
             ClearJournal();
             w::ThSimul() = simulation;
-            EXPECT_EQ(Run(), QString());
+            EXPECT_EQ(RunOnWorkerStack(), QString());
             w::ThSimul() = false;
             const std::vector<QString> lines = Lines();
             std::size_t next = 0;

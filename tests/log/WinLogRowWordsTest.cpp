@@ -446,14 +446,20 @@ TEST_F(LogWindowTest, EachRowOfAMoveSaysItsOwnWords) {
         {nothing, QStringLiteral("◊") + WinMain::SymbDroitsNonGardes, QStringLiteral("ƒ"), QString(),
          QStringLiteral("ー＞"), QStringLiteral(":Photos:")},
     });
-    const std::vector<std::pair<int, JournalNote>> notes{{1, JournalNote::MoveFinished},
-                                                         {2, JournalNote::RecordRemoved},
-                                                         {3, JournalNote::HeldShown},
-                                                         {4, JournalNote::ElsewhereWaits},
-                                                         {5, JournalNote::Reserved}};
+    struct Row {
+        int j;
+        JournalNote note;
+        int column;  // its path cell
+        const char* path;
+    };
+    const Row notes[] = {{1, JournalNote::MoveFinished, 6, "Photos"},
+                         {2, JournalNote::RecordRemoved, 6, "Photos"},
+                         {3, JournalNote::HeldShown, 4, "Photos/Docs~1"},
+                         {4, JournalNote::ElsewhereWaits, 4, "Photos/.~velutra-held~x"},
+                         {5, JournalNote::Reserved, 4, "Photos/.~velutra-tmp~mine"}};
     {
         std::lock_guard lock(app().JournalMutex);
-        for (const auto& [j, note] : notes) app().LogNote.insert_or_assign(j, note);
+        for (const Row& r : notes) app().LogNote.insert_or_assign(r.j, r.note);
     }
     w->Show();
     w->ListBoxLog->SetEnabled(true);
@@ -464,20 +470,17 @@ TEST_F(LogWindowTest, EachRowOfAMoveSaysItsOwnWords) {
                                  QString(), CopyFailure::Unknown, std::nullopt, note);
     };
     QSet<QString> said;
-    for (const auto& [j, note] : notes) {
-        SCOPED_TRACE(j);
-        EXPECT_EQ(w->RowWords(j), noteWords(note));
-        said << w->RowWords(j);
+    for (const Row& r : notes) {
+        SCOPED_TRACE(r.j);
+        EXPECT_EQ(w->RowWords(r.j), noteWords(r.note));
+        said << w->RowWords(r.j);
         // The path cells hold a path, nothing more.
-        for (const int column : {4, 6}) {
-            const QString cell = w->ListBoxLog->CellTextAt(j, column);
-            EXPECT_TRUE(cell.isEmpty() || cell.startsWith(QStringLiteral("/r/"))) << cell.toStdString();
-            EXPECT_FALSE(cell.contains(u' ')) << cell.toStdString();
-        }
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(r.j, r.column), QString::fromUtf8(r.path));
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(r.j, r.column == 4 ? 6 : 4), QString());
     }
-    EXPECT_EQ(said.size(), int(notes.size()));
+    EXPECT_EQ(said.size(), int(std::size(notes)));
     EXPECT_EQ(w->RowWords(6), Localisation::Txt_LogDroitsNonGardes());
-    EXPECT_EQ(w->ListBoxLog->CellTextAt(6, 6), QStringLiteral("/r/cib/Photos"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(6, 6), QStringLiteral("Photos"));
 
     const auto tooltipAt = [this](int row, int column) {
         const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));

@@ -4,6 +4,7 @@
 #include "app/JournalCopyFailure.h"
 #include "app/JournalFutureDate.h"
 #include "app/JournalItemColumn.h"
+#include "app/JournalNote.h"
 #include "app/JournalPathColumn.h"
 #include "app/JournalRepeatColumn.h"
 #include "core/DateTime.h"
@@ -45,6 +46,7 @@ struct JournalItems {
     bool DittoNoRsrc = false;
     std::int32_t DecHor = 0;
     bool CopiDoss = false;
+    JournalNote Note = JournalNote::None;  // kept in App.LogNote
 };
 
 // The application object: one instance for the whole process, created before any window.
@@ -226,6 +228,8 @@ public:
     std::unordered_map<std::int32_t, CopyFailure> LogEchecCopie;
     // Per pair left uncompared for a date in the future, by journal index: that date and its side.
     std::unordered_map<std::int32_t, FutureDate> LogDateFutur;
+    // Per line of a move, a held item or an item named like ours, by journal index: what it says.
+    std::unordered_map<std::int32_t, JournalNote> LogNote;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain

@@ -97,7 +97,8 @@ public:
     // apart from TabSymb's marks, whose meanings are fixed (its "?" reads as an unexpected error),
     // and within ASCII, so a log saved in any encoding keeps it rather than a "?".
     static inline const QString SymbDroitsNonGardes = QStringLiteral("*");
-    // The same for the line that says a move a stopped run left halfway was taken up.
+    // The same for the lines of a move of the user's items a stopped run left halfway, and of the
+    // items such a move holds: each line's note (App.LogNote) says which of them it is.
     static inline const QString SymbDeplacement = QStringLiteral("^");
 
 private:

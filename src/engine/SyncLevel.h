@@ -82,7 +82,7 @@ private:
     QSet<QString> twinKeys;           // keys held twice on a side by entries without an exact partner
     // Keys left out of the level's run on both sides, with the words said of each item: what
     // someone else's move leads to; an item shown again in this run, silently (it was said).
-    QHash<QString, QString> waitingKeys;
+    QHash<QString, JournalNote> waitingKeys;
     QString Action;
     QString PathS;
     // The item PathS (or the listing's progress) names, or a folder above it on its volume.
@@ -142,8 +142,9 @@ private:
     bool FinishMoves(bool sourceSide, int fd, const RawListing& raw);
     bool ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved);
     void KeepWaiting();
-    // A line about a move of the user's items; status 2 counts as a problem.
-    void MoveLine(bool sourceSide, const QString& text, int status);
+    // A line about a move of the user's items, or an item it holds: `item` is the level's folder or an
+    // item of it, the only path the line shows; `kind` gives its words. Status 2 counts as a problem.
+    void MoveLine(bool sourceSide, JournalNote kind, const FolderItem& item, int status);
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
@@ -195,5 +196,6 @@ private:
                     const FolderItem& prefixedItem, bool plainInSource) const;
     void DeletionLine(bool sourceSide, const FolderItem& item, const QString& ext, const ItemState& listed);
     void ConflictLine(const QString& ext, const FolderItem& s, const FolderItem& c);
-    void AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code);
+    void AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code,
+                     JournalNote note = JournalNote::None);
 };

@@ -118,13 +118,15 @@ void SyncLevel::ConflictLine(const QString& ext, const FolderItem& s, const Fold
     Line(Sym(0) + Sym(2), ext, PathOf(s), Sym(2), PathOf(c), Finding(s, c));
 }
 
-void SyncLevel::AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code) {
+void SyncLevel::AnomalyLine(bool sourceSide, const FolderItem& item, const QString& code, JournalNote note) {
     ++w.NbErrRemplAnc;
     Action = kNeRien;
     const QString path = Fncts::AbsPath_f(item, true);
     const QString ext = Fncts::Extension_f(item, true);
-    if (sourceSide) Line(Sym(0) + Sym(2), ext, path, Sym(2) + code, QString(), Finding(item, FolderItem()));
-    else Line(Sym(0) + Sym(2), ext, QString(), Sym(2) + code, path, Finding(FolderItem(), item));
+    JournalItems found = sourceSide ? Finding(item, FolderItem()) : Finding(FolderItem(), item);
+    found.Note = note;
+    if (sourceSide) Line(Sym(0) + Sym(2), ext, path, Sym(2) + code, QString(), found);
+    else Line(Sym(0) + Sym(2), ext, QString(), Sym(2) + code, path, found);
 }
 
 bool SyncLevel::PrefixCasesSource() {

@@ -503,8 +503,8 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     rules.reserved = nullptr;
     KeepWaiting();
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.
-    for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString());
-    for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString());
+    for (const QString& name : reservedS) AnomalyLine(true, Src.Child(name, false), QString(), JournalNote::Reserved);
+    for (const QString& name : reservedC) AnomalyLine(false, Cib.Child(name, false), QString(), JournalNote::Reserved);
     return complete;
 }
 
@@ -615,17 +615,21 @@ void SyncLevel::PermissionsLine() {
     // Not a problem of the run: the copies are complete, with their data and dates.
     const bool toSource = w.DossSansDroits == Src;
     w.DossSansDroits = FolderItem();
-    const QString text = (toSource ? TextS : TextC) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes();
+    const QString text = toSource ? TextS : TextC;
     w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(0) + WinMain::SymbDroitsNonGardes, Sym(15), toSource ? text : QString(),
                     toSource ? Sym(12) : Sym(11), toSource ? QString() : text,
                     Finding(toSource ? Src : FolderItem(), toSource ? FolderItem() : Cib));
 }
 
-void SyncLevel::MoveLine(bool sourceSide, const QString& text, int status) {
+void SyncLevel::MoveLine(bool sourceSide, JournalNote kind, const FolderItem& item, int status) {
     if (status == 2) ++w.NbErrRemplAnc;
-    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement, Sym(15),
-                    sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text,
-                    Finding(sourceSide ? Src : FolderItem(), sourceSide ? FolderItem() : Cib));
+    const bool folder = item == (sourceSide ? Src : Cib);
+    const QString text = folder ? (sourceSide ? TextS : TextC) : Fncts::AbsPath_f(item, true);
+    const QString ext = folder || Fncts::IsDoss_f(item) ? Sym(15) : Fncts::Extension_f(item, true);
+    JournalItems found = Finding(sourceSide ? item : FolderItem(), sourceSide ? FolderItem() : item);
+    found.Note = kind;
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), Sym(status) + WinMain::SymbDeplacement, ext,
+                    sourceSide ? text : QString(), sourceSide ? Sym(12) : Sym(11), sourceSide ? QString() : text, found);
 }
 
 // A move of the user's items that a stopped run left halfway is taken up before the folder is
@@ -636,22 +640,20 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
     std::vector<QByteArray> trashes;
     for (const FolderItem* trash : {&w.DossSrcTrash, &w.DossCibTrash})
         if (!trash->IsNil()) trashes.push_back(trash->NativeBytes());
-    const QString folder = (sourceSide ? TextS : TextC) + QStringLiteral("  ");
+    const FolderItem& folder = sourceSide ? Src : Cib;
     for (const QByteArray& record : raw.marked) {
         if (TemporaryName::Judge(record.constData()) != TemporaryName::Kind::Interrupted) continue;
         if (w.ThSimul) {
             std::vector<QByteArray> held;
             const bool usable = ForeseeInterruptedMove(fd, record, held) == RecordOutcome::Finished;
-            MoveLine(sourceSide,
-                     folder + (usable ? Localisation::Txt_DeplacementEnAttente() : Localisation::Txt_DeplacementIllisibleEnAttente()),
-                     0);
+            MoveLine(sourceSide, usable ? JournalNote::MoveToFinish : JournalNote::RecordToRemove, folder, 0);
             continue;
         }
         changed = true;
         switch (FinishInterruptedMove(fd, record, trashes)) {
-        case RecordOutcome::Finished: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementAcheve(), 1); break;
-        case RecordOutcome::Unusable: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementIllisible(), 2); break;
-        case RecordOutcome::Failed: MoveLine(sourceSide, folder + Localisation::Txt_DeplacementImposs(), 2); break;
+        case RecordOutcome::Finished: MoveLine(sourceSide, JournalNote::MoveFinished, folder, 1); break;
+        case RecordOutcome::Unusable: MoveLine(sourceSide, JournalNote::RecordRemoved, folder, 2); break;
+        case RecordOutcome::Failed: MoveLine(sourceSide, JournalNote::MoveFailed, folder, 2); break;
         }
     }
     // What was read below through this folder may have changed.
@@ -669,7 +671,7 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
 bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::vector<QString>& reserved) {
     using Kind = TemporaryName::Kind;
     const FolderItem& folder = sourceSide ? Src : Cib;
-    const auto path = [&folder](const QByteArray& name) { return Fncts::AbsPath_f(folder.Child(FromNative(name), false), true); };
+    const auto item = [&folder](const QByteArray& name) { return folder.Child(FromNative(name), false); };
     const auto listed = [&raw](const QByteArray& name) {
         return std::find(raw.marked.begin(), raw.marked.end(), name) != raw.marked.end();
     };
@@ -685,8 +687,7 @@ bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::ve
         }
         if (!someoneElses(kind)) continue;
         // Another account's record may be out of this one's reach: it is said whatever it holds.
-        if (kind == Kind::OtherAccount)
-            MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_DeplacementAutreCompte(), 2);
+        if (kind == Kind::OtherAccount) MoveLine(sourceSide, JournalNote::OtherAccountWaits, item(name), 2);
         const std::vector<QByteArray> names = RecordedNames(fd, name);
         bool inTransit = false;
         for (const QByteArray& n : names) {
@@ -699,37 +700,33 @@ bool SyncLevel::ShowHeld(bool sourceSide, int fd, const RawListing& raw, std::ve
             if (kind == Kind::Elsewhere) reserved.push_back(FromNative(name));
             continue;
         }
-        const QString words = kind == Kind::OtherAccount ? Localisation::Txt_DeplacementAutreCompte()
-                                                         : Localisation::Txt_DeplacementAilleurs();
+        const JournalNote note = kind == Kind::OtherAccount ? JournalNote::OtherAccountWaits : JournalNote::NameHeldBack;
         for (const QByteArray& n : names)
-            if (!TemporaryName::Marked(n.constData())) waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(n)), words);
+            if (!TemporaryName::Marked(n.constData())) waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(n)), note);
     }
     bool changed = false;
     for (const QByteArray& name : raw.marked) {
         if (!TemporaryName::Held(name.constData())) continue;
         const Kind kind = TemporaryName::Judge(name.constData());
         if (kind == Kind::OtherAccount || (kind == Kind::Elsewhere && std::find(waiting.begin(), waiting.end(), name) != waiting.end())) {
-            MoveLine(sourceSide,
-                     path(name) + QStringLiteral("  ") +
-                         (kind == Kind::OtherAccount ? Localisation::Txt_DeplacementAutreCompte()
-                                                     : Localisation::Txt_DeplacementAilleurs()),
-                     2);
+            MoveLine(sourceSide, kind == Kind::OtherAccount ? JournalNote::OtherAccountWaits : JournalNote::ElsewhereWaits,
+                     item(name), 2);
             continue;
         }
         if (kind != Kind::Held && kind != Kind::Elsewhere) continue;  // a move still under way
         if (w.ThSimul) {
             // This user's usable record still there moves it.
             if (kind == Kind::Elsewhere || std::find(moving.begin(), moving.end(), name) == moving.end())
-                MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_ElementRenduEnAttente(), 0);
+                MoveLine(sourceSide, JournalNote::HeldToShow, item(name), 0);
             continue;
         }
         changed = true;
         QByteArray shown;
         if (RevealHeld(fd, name, shown) == 0) {
-            waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(shown)), QString());
-            MoveLine(sourceSide, path(shown) + QStringLiteral("  ") + Localisation::Txt_ElementRendu(), 2);
+            waitingKeys.insert(NameRules::NameKeyCaseless(FromNative(shown)), JournalNote::None);
+            MoveLine(sourceSide, JournalNote::HeldShown, item(shown), 2);
         } else {
-            MoveLine(sourceSide, path(name) + QStringLiteral("  ") + Localisation::Txt_DeplacementImposs(), 2);
+            MoveLine(sourceSide, JournalNote::HeldNotShown, item(name), 2);
         }
     }
     if (changed && Pool) Pool->CancelAll(sourceSide ? belowS : belowC);
@@ -746,8 +743,7 @@ void SyncLevel::KeepWaiting() {
         const auto waits = [&](const EngineEntry& e) {
             const auto it = waitingKeys.constFind(e.key);
             if (it == waitingKeys.cend()) return false;
-            if (!it.value().isEmpty())
-                MoveLine(sourceSide, Fncts::AbsPath_f(folder.Child(e.name, false), true) + QStringLiteral("  ") + it.value(), 2);
+            if (it.value() != JournalNote::None) MoveLine(sourceSide, it.value(), folder.Child(e.name, false), 2);
             return true;
         };
         side.erase(std::remove_if(side.begin(), side.end(), waits), side.end());

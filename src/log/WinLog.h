@@ -2,6 +2,7 @@
 
 #include "app/JournalCopyFailure.h"
 #include "app/JournalFutureDate.h"
+#include "app/JournalNote.h"
 #include "framework/DesktopWindow.h"
 
 #include <QColor>
@@ -139,12 +140,16 @@ public:
     // What happened to a journal line and what to do about it, in words, from the line's own
     // codes and the symbol table; "" when its codes say nothing known. A pair that was not run
     // names the first of its folders that is not there now; a failed copy, why it failed; a pair
-    // left uncompared for a date in the future, that date and its side.
+    // left uncompared for a date in the future, that date and its side; a line with a note, what
+    // the note says.
     static QString LineWords(const QString& code, const QString& symbols, const QString& extension,
                              const QString& source, const QString& direction, const QString& target,
                              const QStringList& symbolTable, const QString& language = QString(),
                              CopyFailure failure = CopyFailure::Unknown,
-                             const std::optional<FutureDate>& future = std::nullopt);
+                             const std::optional<FutureDate>& future = std::nullopt,
+                             JournalNote note = JournalNote::None);
+    // The words of journal line j, in `language` ("" the interface's); "" outside the journal.
+    static QString JournalWords(int j, const QString& language = QString());
     // The words of a row's journal line; "" outside the journal.
     QString RowWords(int row) const;
     // Shows the item in the file manager; a message says so when no file manager answers.

@@ -86,11 +86,32 @@ QString FailureWords(CopyFailure failure, const QString& language) {
     return Localisation::Txt_LogEchec(language);
 }
 
+// The words of a line about a move of the user's items, an item it holds, or an item named like ours.
+QString NoteWords(JournalNote note, const QString& language) {
+    switch (note) {
+    case JournalNote::None: break;
+    case JournalNote::MoveFinished: return Localisation::Txt_DeplacementAcheve(language);
+    case JournalNote::MoveFailed: return Localisation::Txt_DeplacementImposs(language);
+    case JournalNote::RecordRemoved: return Localisation::Txt_DeplacementIllisible(language);
+    case JournalNote::MoveToFinish: return Localisation::Txt_DeplacementEnAttente(language);
+    case JournalNote::RecordToRemove: return Localisation::Txt_DeplacementASupprimer(language);
+    case JournalNote::HeldShown: return Localisation::Txt_ElementRendu(language);
+    case JournalNote::HeldNotShown: return Localisation::Txt_ElementNonRendu(language);
+    case JournalNote::HeldToShow: return Localisation::Txt_ElementRenduEnAttente(language);
+    case JournalNote::ElsewhereWaits: return Localisation::Txt_DeplacementAilleurs(language);
+    case JournalNote::OtherAccountWaits: return Localisation::Txt_DeplacementAutreCompte(language);
+    case JournalNote::NameHeldBack: return Localisation::Txt_NomRetenuAilleurs(language);
+    case JournalNote::Reserved: return Localisation::Txt_LogNomReserve(language);
+    }
+    return QString();
+}
+
 }  // namespace
 
 QString WinLog::LineWords(const QString& code, const QString& symbols, const QString& ext, const QString& src,
                           const QString& arrow, const QString& cib, const QStringList& tab, const QString& language,
-                          CopyFailure failure, const std::optional<FutureDate>& future) {
+                          CopyFailure failure, const std::optional<FutureDate>& future, JournalNote note) {
+    if (note != JournalNote::None) return NoteWords(note, language);
     const auto sym = [&tab](int i) { return i < tab.size() ? tab[i] : QString(); };
     const auto is = [](const QString& text, const QString& symbol) { return !symbol.isEmpty() && text == symbol; };
     const QString status = CodePoint(symbols, 0);
@@ -100,7 +121,7 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
     const bool pairLine = folderLine && src.startsWith(u' ' + sym(0) + u' ');
 
     if (op == WinMain::SymbDroitsNonGardes) return Localisation::Txt_LogDroitsNonGardes(language);
-    if (op == WinMain::SymbDeplacement) return Localisation::Txt_LogDeplacement(language);
+    if (op == WinMain::SymbDeplacement) return QString();  // its note says what it is
     if (is(op, sym(4))) return Localisation::Txt_LogTropProfond(language);
     if (is(op, sym(3))) return Localisation::Txt_LogInattendu(language);
 
@@ -137,12 +158,14 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
     return QString();
 }
 
-QString WinLog::RowWords(int row) const {
-    const int j = JournalIndexOfRow(row);
+QString WinLog::RowWords(int row) const { return JournalWords(JournalIndexOfRow(row)); }
+
+QString WinLog::JournalWords(int j, const QString& language) {
     if (j < 0) return QString();
     QString code, symbols, ext, src, arrow, cib;
     CopyFailure failure = CopyFailure::Unknown;
     std::optional<FutureDate> future;
+    JournalNote note = JournalNote::None;
     {
         const App& a = app();
         std::lock_guard lock(a.JournalMutex);
@@ -155,9 +178,11 @@ QString WinLog::RowWords(int row) const {
         cib = a.JournCol7.value(j);
         if (const auto found = a.LogEchecCopie.find(j); found != a.LogEchecCopie.end()) failure = found->second;
         if (const auto found = a.LogDateFutur.find(j); found != a.LogDateFutur.end()) future = found->second;
+        if (const auto found = a.LogNote.find(j); found != a.LogNote.end()) note = found->second;
     }
     const class WinMain* m = WinMain();
-    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), QString(), failure, future);
+    return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), language, failure, future,
+                     note);
 }
 
 QString WinLog::HeaderTooltip() {

@@ -80,6 +80,7 @@ void WinMain::InitJournalSync() {
         a.LogVerif.clear();
         a.LogEchecCopie.clear();
         a.LogDateFutur.clear();
+        a.LogNote.clear();
     }
     DateSync = DateTime::Now();
     a.JournalDs.clear();
@@ -119,6 +120,7 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
         a.JournCol7.append(relCib);
         j = std::int32_t(a.JournCol1.size() - 1);
         if (pending) a.LogVerif.insert_or_assign(j, std::move(check));
+        if (items.Note != JournalNote::None) a.LogNote.insert_or_assign(j, items.Note);
     }
 
     // Live log: the entry is handed over by its index (the log reads the entry itself, so no

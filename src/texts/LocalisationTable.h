@@ -118,7 +118,6 @@
     X(Txt_LogInattendu, "‡Interrompu : une erreur inattendue a arrêté le travail ici. Synchronisez à nouveau.") \
     X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
     X(Txt_LogDroitsNonGardes, "‡Autorisations non conservées : ce volume ne peut pas garder les autorisations des éléments copiés (listes d'accès comprises). Les copies sont complètes, rien d'autre n'a échoué.") \
-    X(Txt_LogDeplacement, "‡Déplacement repris : une synchronisation arrêtée avait laissé des éléments en chemin ; aucun n'est perdu.") \
     X(Txt_LogSyncFaites, "‡Synchro du journal : ¿% lignes faites") \
     X(Txt_LogSyncFaite, "‡Synchro du journal : ¿% ligne faite") \
     X(Txt_PasGestFich, "‡Aucun gestionnaire de fichiers n'a répondu.") \
@@ -135,17 +134,19 @@
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
-    X(Txt_DroitsNonGardes, "‡Les autorisations des éléments (listes d'accès comprises) ne peuvent pas être conservées sur ce volume.") \
     X(Txt_DeplacementAcheve, "‡Un déplacement d'éléments interrompu ici a été achevé : chaque élément est à sa place.") \
     X(Txt_DeplacementEnAttente, "‡Un déplacement d'éléments a été interrompu ici : une synchronisation réelle l'achèvera. Rien n'a été modifié.") \
     X(Txt_DeplacementImposs, "‡Un déplacement d'éléments interrompu ici n'a pas pu être achevé : ses éléments restent où ils sont.") \
-    X(Txt_DeplacementIllisible, "‡Un enregistrement de déplacement trouvé ici est endommagé ou n'a pas été écrit par ce programme : il a été supprimé sans être suivi, et les éléments restent où ils sont.") \
-    X(Txt_DeplacementAilleurs, "‡Un déplacement commencé sur un autre ordinateur attend ici : les éléments qu'il concerne sont laissés tels quels. Achevez-le sur cet ordinateur, ou à la main.") \
-    X(Txt_ElementRendu, "‡Cet élément était retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : il porte de nouveau un nom visible. Vérifiez-le et renommez-le.") \
+    X(Txt_DeplacementIllisible, "‡Un enregistrement de déplacement trouvé ici est endommagé ou n'a pas été écrit par ce programme : il a été supprimé sans être suivi. Rien n'a été déplacé ; un élément qu'il retenait est montré de nouveau, sur une ligne à lui.") \
+    X(Txt_DeplacementASupprimer, "‡Un enregistrement de déplacement trouvé ici est endommagé ou n'a pas été écrit par ce programme : une synchronisation réelle le supprimera sans le suivre. Rien n'a été modifié.") \
+    X(Txt_DeplacementAilleurs, "‡Un déplacement commencé sur un autre ordinateur attend ici : les éléments qu'il concerne sont laissés tels quels. Achevez-le sur l'ordinateur où il a commencé, ou à la main.") \
+    X(Txt_DeplacementAutreCompte, "‡Un déplacement commencé par un autre compte attend ici : les éléments qu'il concerne sont laissés tels quels. La prochaine synchronisation de ce compte l'achèvera.") \
+    X(Txt_NomRetenuAilleurs, "‡Laissé tel quel : un déplacement inachevé, commencé sur un autre ordinateur, retient ce nom. Rien n'a été copié ni effacé sous ce nom. Achevez le déplacement sur l'ordinateur où il a commencé, ou à la main.") \
+    X(Txt_ElementRendu, "‡Cet élément était retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : il porte de nouveau un nom visible, choisi par ce programme. Vérifiez-le, puis donnez-lui le nom voulu d'un seul côté.") \
+    X(Txt_ElementNonRendu, "‡Cet élément est retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique, et n'a pas pu reprendre un nom visible. Vérifiez les autorisations de son dossier, puis synchronisez à nouveau.") \
     X(Txt_ElementRenduEnAttente, "‡Cet élément est retenu par un déplacement interrompu qu'aucun enregistrement utilisable n'explique : une synchronisation réelle lui rendra un nom visible. Rien n'a été modifié.") \
-    X(Txt_DeplacementAutreCompte, "‡Un déplacement commencé par un autre compte de cet ordinateur attend ici : les éléments qu'il concerne sont laissés tels quels. La prochaine synchronisation de ce compte l'achèvera.") \
-    X(Txt_DeplacementIllisibleEnAttente, "‡Un enregistrement de déplacement trouvé ici est endommagé ou n'a pas été écrit par ce programme : une synchronisation réelle le supprimera sans le suivre, et les éléments resteront où ils sont. Rien n'a été modifié.") \
     X(Txt_CleNonGardee, "‡La clé qui authentifie les enregistrements de déplacement ne peut pas être gardée dans “¿%” : un déplacement interrompu ne pourra pas être achevé à un lancement suivant, ses éléments y seront seulement montrés.") \
+    X(Txt_LogNomReserve, "‡Laissé tel quel : cet élément porte un nom que ce programme réserve à ses propres éléments (copies temporaires, enregistrements de déplacement), sans être l'un des siens. Il n'a été ni copié ni effacé. S'il est à vous, renommez-le.") \
     X(Txt_EnregJournal_Imposs, "‡Le journal n'a pas pu être enregistré.") \
     X(Txt_CheminRaison, "‡“¿%” : ¿%") \
     X(Txt_EncodPertes, "‡Journal enregistré. ¿% lignes contenaient des caractères que cet encodage ne connaît pas : ils sont remplacés par “?”. Choisissez UTF-8 pour les garder tous.") \

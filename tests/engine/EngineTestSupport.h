@@ -138,6 +138,7 @@ protected:
         a.LogDecHor.clear();
         a.LogCopiDoss.clear();
         a.LogDateFutur.clear();
+        a.LogNote.clear();
     }
     QString Run() { return WinMainTestAccess::SynchroRcs(FolderItem(QString::fromStdString(src)),
                                                          FolderItem(QString::fromStdString(cib))); }

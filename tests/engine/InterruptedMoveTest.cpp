@@ -3,6 +3,8 @@
 #include "common/FatImage.h"
 #include "common/HostileWorld.h"
 #include "core/RecordedMove.h"
+#include "core/LocalizedStrings.h"
+#include "log/WinLog.h"
 #include "system/MountTable.h"
 #include "system/Trash.h"
 #include "texts/Localisation.h"
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -74,6 +77,18 @@ protected:
             if (line.contains(words)) return true;
         return false;
     }
+    // How many journal lines bear this note.
+    static int Noted(JournalNote note) {
+        const App& a = app();
+        return int(std::count_if(a.LogNote.begin(), a.LogNote.end(), [note](const auto& n) { return n.second == note; }));
+    }
+    // Whether a line bearing this note holds `path` in a path cell.
+    static bool NotedAt(JournalNote note, const QString& path) {
+        const App& a = app();
+        return std::any_of(a.LogNote.begin(), a.LogNote.end(), [&](const auto& n) {
+            return n.second == note && (a.JournCol5[n.first] == path || a.JournCol7[n.first] == path);
+        });
+    }
 
     // Names a fresh pair of folders.
     void Fresh() {
@@ -109,7 +124,7 @@ protected:
             EXPECT_EQ(RunOnWorkerStack(), QString());
             w::ThSimul() = false;
             EXPECT_EQ(files(), before);
-            EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementEnAttente()), pending);
+            EXPECT_EQ(Noted(JournalNote::MoveToFinish) > 0, pending);
 
             ClearJournal();
             w::NbErrRemplAnc() = 0;
@@ -118,7 +133,7 @@ protected:
             // system dated anew as it took its name (FAT through FUSE).
             for (const QString& line : Lines()) EXPECT_FALSE(line.section(u'|', 1, 1).contains(u'#')) << Journal();
             EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
-            EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementAcheve()), pending) << Journal();
+            EXPECT_EQ(Noted(JournalNote::MoveFinished) > 0, pending) << Journal();
             EXPECT_EQ(FileContents(cib).count("leftover"), 0u);
             done();
             ClearJournal();
@@ -369,7 +384,7 @@ TEST_F(InterruptedMoveTest, APlacementTheUserGotAheadOfIsSaidOnce) {
         for (const bool first : {true, false}) {
             ClearJournal();
             EXPECT_EQ(RunOnWorkerStack(), QString());
-            EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementImposs()), first) << Journal();
+            EXPECT_EQ(Noted(JournalNote::MoveFailed) > 0, first) << Journal();
             EXPECT_EQ(testsupport::readFile(cib + "/New/b.txt"), "the user's");
         }
         EXPECT_FALSE(HoldsRecord(cib));
@@ -401,10 +416,9 @@ TEST_F(InterruptedMoveTest, AHeldItemNoUsableRecordExplainsIsShownAgain) {
         w::ThSimul() = false;
         EXPECT_TRUE(testsupport::onDisk(src + "/" + held));
         EXPECT_FALSE(testsupport::onDisk(cib + "/" + shown + "/in.txt"));
-        EXPECT_TRUE(JournalSays(P(src + "/" + held) + QStringLiteral("  ") + Localisation::Txt_ElementRenduEnAttente()))
-            << Journal();
-        EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementIllisibleEnAttente()), std::string(record) != "none") << Journal();
-        EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementEnAttente())) << Journal();
+        EXPECT_TRUE(NotedAt(JournalNote::HeldToShow, P(src + "/" + held))) << Journal();
+        EXPECT_EQ(Noted(JournalNote::RecordToRemove) > 0, std::string(record) != "none") << Journal();
+        EXPECT_EQ(Noted(JournalNote::MoveToFinish), 0) << Journal();
 
         // Shown again, it is left out of that run, so that the user renames it on one side first.
         ClearJournal();
@@ -412,8 +426,9 @@ TEST_F(InterruptedMoveTest, AHeldItemNoUsableRecordExplainsIsShownAgain) {
         EXPECT_EQ(Run(), QString());
         EXPECT_EQ(rawNames(src), (std::set<std::string>{shown, "keep.txt"}));
         EXPECT_EQ(rawNames(cib), std::set<std::string>{"keep.txt"});
-        EXPECT_TRUE(JournalSays(P(src + "/" + shown) + QStringLiteral("  ") + Localisation::Txt_ElementRendu())) << Journal();
-        EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementAcheve())) << Journal();
+        EXPECT_TRUE(JournalSays(P(src + "/" + shown))) << Journal();
+        EXPECT_GT(Noted(JournalNote::HeldShown), 0) << Journal();
+        EXPECT_EQ(Noted(JournalNote::MoveFinished), 0) << Journal();
         EXPECT_GE(w::NbErrRemplAnc(), 1u);
 
         ClearJournal();
@@ -466,10 +481,8 @@ TEST_F(InterruptedMoveTest, PlantedRecordsMoveNothing) {
     EXPECT_EQ(ssh.st_mode & 07777, 0700u);
     EXPECT_EQ(rawNames(src), (std::set<std::string>{"a.desktop", "Docs", "lnk"}));
     EXPECT_EQ(rawNames(cib), (std::set<std::string>{"a.desktop", "Docs", "lnk"}));
-    EXPECT_FALSE(JournalSays(Localisation::Txt_DeplacementAcheve())) << Journal();
-    int said = 0;
-    for (const QString& line : Lines()) said += line.contains(Localisation::Txt_DeplacementIllisible());
-    EXPECT_EQ(said, int(planted.size())) << Journal();
+    EXPECT_EQ(Noted(JournalNote::MoveFinished), 0) << Journal();
+    EXPECT_EQ(Noted(JournalNote::RecordRemoved), int(planted.size())) << Journal();
 }
 
 // A case rename begun on another computer and cut short, on a stick used as the source of "source
@@ -499,8 +512,8 @@ TEST_F(InterruptedMoveTest, AMoveBegunOnAnotherComputerKeepsWhatItLeadsTo) {
                                               : std::set<std::string>{"Docs", "keep.txt"}));
         EXPECT_EQ(rawNames(cib + "/Docs"), (std::set<std::string>{"a.txt", "b.txt"}));
         EXPECT_TRUE(testsupport::onDisk(src + "/" + held + "/a.txt"));
-        EXPECT_TRUE(JournalSays(P(src + "/" + held) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs()))
-            << Journal();
+        EXPECT_EQ(Noted(JournalNote::ElsewhereWaits), 1) << Journal();
+        EXPECT_TRUE(JournalSays(P(src + "/" + held))) << Journal();
     }
 }
 
@@ -589,8 +602,9 @@ TEST_F(InterruptedMoveTest, EveryNameAnotherComputersMoveHoldsBackIsSaidAndCount
                                               : std::set<std::string>{record, held, "docs", "keep.txt"}));
         EXPECT_EQ(rawNames(cib + "/docs"), std::set<std::string>{"b.txt"});
         EXPECT_EQ(rawNames(cib + "/" + held), std::set<std::string>{"a.txt"});
-        for (const std::string& path : {cib + "/" + held, cib + "/docs", src + "/Docs"})
-            EXPECT_TRUE(JournalSays(P(path) + QStringLiteral("  ") + Localisation::Txt_DeplacementAilleurs())) << path << "\n" << Journal();
+        EXPECT_TRUE(NotedAt(JournalNote::ElsewhereWaits, P(cib + "/" + held))) << Journal();
+        for (const std::string& path : {cib + "/docs", src + "/Docs"})
+            EXPECT_TRUE(NotedAt(JournalNote::NameHeldBack, P(path))) << path << "\n" << Journal();
         EXPECT_EQ(w::NbErrRemplAnc(), 3u) << Journal();
     }
 }
@@ -644,21 +658,22 @@ TEST_F(InterruptedMoveTest, AnotherAccountsRunLeavesMyInterruptedMoveToMe) {
                 ClearJournal();
                 w::NbErrRemplAnc() = 0;
                 const QString result = RunOnWorkerStack();
-                return "result:" + result.toStdString() + "\nproblems:" + std::to_string(w::NbErrRemplAnc()) + "\n" + Journal();
+                return "result:" + result.toStdString() + "\nproblems:" + std::to_string(w::NbErrRemplAnc()) +
+                       "\nwaiting:" + std::to_string(Noted(JournalNote::OtherAccountWaits)) + "\n" + Journal();
             });
             ASSERT_EQ(said.rfind("result:\n", 0), 0u) << said;
             // Their run left all of mine as it stood, added its own file, and said that my move waits.
             auto now = EveryItem(cib);
             EXPECT_EQ(now.erase("/theirs.txt"), 1u) << said;
             EXPECT_EQ(now, mine) << said;
-            EXPECT_EQ(said.find(Localisation::Txt_DeplacementAutreCompte().toStdString()) != std::string::npos, pending) << said;
+            EXPECT_EQ(said.find("waiting:0\n") == std::string::npos, pending) << said;
             EXPECT_EQ(said.find("problems:0\n") != std::string::npos, !pending) << said;
 
             ClearJournal();
             w::NbErrRemplAnc() = 0;
             EXPECT_EQ(RunOnWorkerStack(), QString());
             EXPECT_EQ(w::NbErrRemplAnc(), 0u) << Journal();
-            EXPECT_EQ(JournalSays(Localisation::Txt_DeplacementAcheve()), pending) << Journal();
+            EXPECT_EQ(Noted(JournalNote::MoveFinished) > 0, pending) << Journal();
             EXPECT_EQ(rawNames(cib), (std::set<std::string>{"Docs", "theirs.txt"}));
             EXPECT_EQ(EveryItem(cib + "/Docs"), docs);
             if (died == 0) break;
@@ -667,6 +682,149 @@ TEST_F(InterruptedMoveTest, AnotherAccountsRunLeavesMyInterruptedMoveToMe) {
         // A held item met at some instant.
         EXPECT_EQ(held > 0, std::string(how) != "a run");
     }
+
+// Each line of a move, of an item it holds and of an item named like ours, in a simulation and in a
+// real run: a kind of its own, whose words (in English and in French) are the row's, and path cells
+// that hold only the path of the folder or item the line is about.
+TEST_F(InterruptedMoveTest, EachMoveLineSaysItsOwnWordsBesideOnlyAPath) {
+    LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
+    using Words = QString (*)(const QString&);
+    struct Said {
+        JournalNote note;
+        bool sourceSide;
+        std::string path;  // below the pair's source or target folder; "" the folder itself
+        Words words;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false: the situation could not be made here
+        std::vector<Said> simulated, real;
+    };
+    const std::string held = testsupport::leftoverName(TemporaryName::MakeHeld().toStdString());
+    const std::string elsewhereHeld = testsupport::elsewhereName(TemporaryName::MakeHeld().toStdString());
+    const std::string elsewhereRecord = testsupport::elsewhereName(TemporaryName::MakeRecord().toStdString());
+    // A case rename of the target's folder cut short after its change k.
+    const auto caseRenameKilled = [this](int k) {
+        Fresh();
+        w::ThRdGrpSyncMode() = 0;
+        w::ThRenomCass() = true;
+        writeFile(src + "/Docs/a.txt", "a");
+        writeFile(cib + "/docs/a.txt", "a");
+        writeFile(cib + "/docs/b.txt", "b");
+        SetDate(src + "/Docs/a.txt", 1700000000);
+        SetDate(cib + "/docs/a.txt", 1700000000);
+        return testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); }) == 1 && HoldsRecord(cib);
+    };
+    const Case cases[] = {
+        {"a move cut short", [&] { return caseRenameKilled(2); },
+         {{JournalNote::MoveToFinish, false, "", &Localisation::Txt_DeplacementEnAttente}},
+         {{JournalNote::MoveFinished, false, "", &Localisation::Txt_DeplacementAcheve}}},
+        {"a placement cut short that the user got ahead of",
+         [&] {
+             w::ThRdGrpSyncMode() = 1;
+             w::ThUseCopy() = 1;
+             for (int k = 1; k < 20; ++k) {
+                 Fresh();
+                 writeFile(src + "/New/a.txt", "a");
+                 writeFile(src + "/New/b.txt", "b");
+                 fs::create_directories(cib);
+                 if (testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); }) != 1) return false;
+                 if (testsupport::onDisk(cib + "/New") && !testsupport::onDisk(cib + "/New/b.txt")) {
+                     writeFile(cib + "/New/b.txt", "the user's");
+                     return true;
+                 }
+             }
+             return false;
+         },
+         {{JournalNote::MoveToFinish, false, "", &Localisation::Txt_DeplacementEnAttente}},
+         {{JournalNote::MoveFailed, false, "", &Localisation::Txt_DeplacementImposs}}},
+        {"an item held by a damaged record",
+         [&] {
+             Fresh();
+             w::ThRdGrpSyncMode() = 1;
+             writeFile(src + "/" + held + "/in.txt", "in");
+             writeFile(src + "/" + testsupport::leftoverName(TemporaryName::MakeRecord().toStdString()), "");
+             fs::create_directories(cib);
+             return true;
+         },
+         {},  // what a simulation says of it is the record reading's business
+         {{JournalNote::RecordRemoved, true, "", &Localisation::Txt_DeplacementIllisible},
+          {JournalNote::HeldShown, true, held.substr(1), &Localisation::Txt_ElementRendu}}},
+        {"an item held by no record",
+         [&] {
+             Fresh();
+             w::ThRdGrpSyncMode() = 1;
+             writeFile(src + "/" + held + "/in.txt", "in");
+             fs::create_directories(cib);
+             return true;
+         },
+         {{JournalNote::HeldToShow, true, held, &Localisation::Txt_ElementRenduEnAttente}},
+         {{JournalNote::HeldShown, true, held.substr(1), &Localisation::Txt_ElementRendu}}},
+        {"another computer's move",
+         [&] {
+             Fresh();
+             w::ThRdGrpSyncMode() = 2;
+             writeFile(src + "/keep.txt", "k");
+             writeFile(src + "/" + elsewhereHeld + "/a.txt", "a");
+             writeFile(src + "/" + elsewhereRecord,
+                       testsupport::recordText({{"Docs", elsewhereHeld}, {elsewhereHeld, "docs"}}, std::string(32, 'o')));
+             writeFile(cib + "/Docs/a.txt", "a");
+             return true;
+         },
+         {{JournalNote::ElsewhereWaits, true, elsewhereHeld, &Localisation::Txt_DeplacementAilleurs}},
+         {{JournalNote::ElsewhereWaits, true, elsewhereHeld, &Localisation::Txt_DeplacementAilleurs}}},
+        {"a user's item named like our temporary copies",
+         [&] {
+             Fresh();
+             w::ThRdGrpSyncMode() = 1;
+             writeFile(src + "/.~velutra-tmp~mine", "mine");
+             fs::create_directories(cib);
+             return true;
+         },
+         {{JournalNote::Reserved, true, ".~velutra-tmp~mine", &Localisation::Txt_LogNomReserve}},
+         {{JournalNote::Reserved, true, ".~velutra-tmp~mine", &Localisation::Txt_LogNomReserve}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.make()) {
+            ADD_FAILURE() << "the situation could not be made";
+            continue;
+        }
+        for (const bool simulation : {true, false}) {
+            SCOPED_TRACE(simulation ? "simulation" : "real run");
+            const std::vector<Said>& expected = simulation ? c.simulated : c.real;
+            if (simulation && expected.empty()) continue;
+            ClearJournal();
+            w::ThSimul() = simulation;
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            w::ThSimul() = false;
+            const std::vector<QString> lines = Lines();
+            std::size_t next = 0;
+            for (int j = 0; j < int(lines.size()); ++j) {
+                const auto noted = app().LogNote.find(j);
+                const bool move = app().JournCol3[j].contains(WinMain::SymbDeplacement);
+                if (noted == app().LogNote.end()) {
+                    EXPECT_FALSE(move) << "a move line without its kind: " << lines[size_t(j)].toStdString();
+                    continue;
+                }
+                ASSERT_LT(next, expected.size()) << Journal();
+                const Said& said = expected[next++];
+                EXPECT_EQ(noted->second, said.note) << lines[size_t(j)].toStdString();
+                const std::string& side = said.sourceSide ? src : cib;
+                const QString path = P(said.path.empty() ? side : side + "/" + said.path);
+                EXPECT_EQ(app().JournCol5[j], said.sourceSide ? path : QString());
+                EXPECT_EQ(app().JournCol7[j], said.sourceSide ? QString() : path);
+                const QString english = WinLog::JournalWords(j, QStringLiteral("en"));
+                const QString french = WinLog::JournalWords(j, QStringLiteral("fr"));
+                EXPECT_EQ(english, said.words(QStringLiteral("en")));
+                EXPECT_EQ(french, said.words(QStringLiteral("fr")));
+                EXPECT_NE(english, french);
+                EXPECT_FALSE(english.isEmpty());
+            }
+            EXPECT_EQ(next, expected.size()) << Journal();
+        }
+    }
+    LocalizedStrings::SetResourcesFolderOverride(QString());
 }
 
 }  // namespace

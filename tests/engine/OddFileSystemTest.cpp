@@ -85,7 +85,7 @@ protected:
     }
     QString PermissionsLine(const std::string& folder) const {
         return L(kNe, QString::fromUtf8("◊") + WinMain::SymbDroitsNonGardes, QString::fromUtf8("ƒ"), QString(), kTo,
-                 P(folder) + QStringLiteral("  ") + Localisation::Txt_DroitsNonGardes());
+                 P(folder));
     }
     // Each copy holds its source's data and date to the second.
     void ExpectCopied(const std::string& s, const std::string& c) {

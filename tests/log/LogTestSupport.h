@@ -72,6 +72,7 @@ protected:
         a.LogEltCib.clear();
         a.LogEchecCopie.clear();
         a.LogDateFutur.clear();
+        a.LogNote.clear();
         for (const JournalLine& l : lines) {
             a.JournCol1.append(l.code);
             a.JournCol3.append(l.symbols);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QToolTip>
 
 #include <ostream>
@@ -123,7 +124,7 @@ TEST_F(EnglishTexts, EachKindOfLineIsSaidInWords) {
          "Interrupted: an unexpected error stopped the work here. Synchronise again."},
         // A volume did not keep the copies' permissions: nothing went wrong.
         {{nothing, QStringLiteral("◊") + WinMain::SymbDroitsNonGardes, QStringLiteral("ƒ"), QString(),
-          QStringLiteral("ー＞"), QStringLiteral(":  Permissions of items (access lists included) cannot be kept on this volume.")},
+          QStringLiteral("ー＞"), QStringLiteral(":")},
          "Permissions not kept: this volume cannot keep the permissions of the copied items (access lists included). "
          "The copies are complete; nothing else went wrong."},
         // Whole pairs.
@@ -145,6 +146,79 @@ TEST_F(EnglishTexts, EachKindOfLineIsSaidInWords) {
     EXPECT_EQ(WinLog::LineWords(cases[1].line.code, cases[1].line.symbols, cases[1].line.ext, cases[1].line.src,
                                 cases[1].line.dir, cases[1].line.cib, AllSymbols(), QStringLiteral("fr")),
               QStringLiteral("Fait : copier vers la Cible."));
+}
+
+// A line of a move of the user's items, of an item it holds or of an item named like ours says,
+// by its kind, what became of it and what to do, whatever its symbols and path cells.
+TEST_F(EnglishTexts, EachKindOfMoveLineSaysWhatBecameOfIt) {
+    const QString nothing = QStringLiteral("NeRienFaire");
+    const JournalLine folder{nothing, QStringLiteral("•") + WinMain::SymbDeplacement, QStringLiteral("ƒ"), QString(),
+                             QStringLiteral("ー＞"), QStringLiteral(":Photos:")};
+    const JournalLine item{nothing, QStringLiteral("#") + WinMain::SymbDeplacement, QString(),
+                           QStringLiteral(":Photos:docs"), QStringLiteral("＜ー"), QString()};
+    const JournalLine reserved{nothing, QStringLiteral("◊#"), QString(), QStringLiteral(":.~velutra-tmp~mine"),
+                               QStringLiteral("#"), QString()};
+    struct Case {
+        const JournalLine& line;
+        JournalNote note;
+        const char* words;
+    };
+    const Case cases[] = {
+        {folder, JournalNote::MoveFinished, "A move of items interrupted here was finished: every item is in its place."},
+        {folder, JournalNote::MoveFailed,
+         "A move of items interrupted here could not be finished: its items stay where they are."},
+        {folder, JournalNote::RecordRemoved,
+         "A move record found here is damaged or was not written by this program: it was removed without being "
+         "followed. Nothing was moved; an item it held is shown again, on a line of its own."},
+        {folder, JournalNote::MoveToFinish,
+         "A move of items was interrupted here: a real run will finish it. Nothing was changed."},
+        {folder, JournalNote::RecordToRemove,
+         "A move record found here is damaged or was not written by this program: a real run will remove it without "
+         "following it. Nothing was changed."},
+        {item, JournalNote::HeldShown,
+         "This item was held by an interrupted move that no usable record explains: it has a visible name again, "
+         "chosen by this program. Check it, then give it the name you want on one side only."},
+        {item, JournalNote::HeldNotShown,
+         "This item is held by an interrupted move that no usable record explains, and could not be given a visible "
+         "name again. Check the permissions of its folder, then synchronise again."},
+        {item, JournalNote::HeldToShow,
+         "This item is held by an interrupted move that no usable record explains: a real run will give it a visible "
+         "name again. Nothing was changed."},
+        {item, JournalNote::ElsewhereWaits,
+         "A move begun on another computer waits here: the items it concerns are left as they are. Finish it on the "
+         "computer where it began, or by hand."},
+        {item, JournalNote::OtherAccountWaits,
+         "A move begun by another account waits here: the items it concerns are left as they are. That account's "
+         "next run will finish it."},
+        {item, JournalNote::NameHeldBack,
+         "Left alone: an unfinished move begun on another computer holds this name back. Nothing was copied or "
+         "deleted under this name. Finish the move on the computer where it began, or by hand."},
+        {reserved, JournalNote::Reserved,
+         "Left alone: this item bears a name this program keeps for its own items (temporary copies, move records), "
+         "without being one of them. It was neither copied nor deleted. If it is yours, rename it."},
+    };
+    QSet<QString> said;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const JournalLine& l = c.line;
+        const QString english = WinLog::LineWords(l.code, l.symbols, l.ext, l.src, l.dir, l.cib, AllSymbols(),
+                                                  QStringLiteral("en"), CopyFailure::Unknown, std::nullopt, c.note);
+        const QString french = WinLog::LineWords(l.code, l.symbols, l.ext, l.src, l.dir, l.cib, AllSymbols(),
+                                                 QStringLiteral("fr"), CopyFailure::Unknown, std::nullopt, c.note);
+        EXPECT_EQ(english, QString::fromUtf8(c.words));
+        EXPECT_FALSE(french.isEmpty());
+        EXPECT_NE(french, english);
+        said << english << french;
+    }
+    EXPECT_EQ(said.size(), 2 * int(std::size(cases)));
+    // In French, as the defaults say it.
+    EXPECT_EQ(WinLog::LineWords(item.code, item.symbols, item.ext, item.src, item.dir, item.cib, AllSymbols(),
+                                QStringLiteral("fr"), CopyFailure::Unknown, std::nullopt, JournalNote::ElsewhereWaits),
+              QString::fromUtf8("Un déplacement commencé sur un autre ordinateur attend ici : les éléments qu'il "
+                                "concerne sont laissés tels quels. Achevez-le sur l'ordinateur où il a commencé, ou à "
+                                "la main."));
+    // A line of a move whose kind is unknown claims nothing.
+    EXPECT_EQ(Words(folder), QString());
 }
 
 // A failed copy says which side refused it and what to do, where the error it met tells.
@@ -336,8 +410,7 @@ TEST_F(LogWindowTest, ThePermissionsNoteSaysWhatItIs) {
     const JournalLine copied{QStringLiteral("NeRienFaire"), QStringLiteral("•+"), QStringLiteral(".jpg"),
                              QStringLiteral(":Photos:b.jpg"), QStringLiteral("ー＞"), QStringLiteral(":Photos:")};
     const JournalLine note{QStringLiteral("NeRienFaire"), QStringLiteral("◊") + WinMain::SymbDroitsNonGardes,
-                           QStringLiteral("ƒ"), QString(), QStringLiteral("ー＞"),
-                           QStringLiteral(":  ") + Localisation::Txt_DroitsNonGardes()};
+                           QStringLiteral("ƒ"), QString(), QStringLiteral("ー＞"), QStringLiteral(":Photos:")};
     SetJournal({copied, note, copied});
     w->Show();
     w->ListBoxLog->SetEnabled(true);
@@ -353,4 +426,79 @@ TEST_F(LogWindowTest, ThePermissionsNoteSaysWhatItIs) {
     EXPECT_EQ(w->EditFieldPath->Text(), Localisation::Txt_LogDroitsNonGardes());
     EXPECT_NE(w->EditFieldPath->Text(), Localisation::Txt_LogInattendu());
     EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-permissions")));
+}
+
+// Each row of a move says its own words, from its line's kind, in the path field and its help
+// tag; its path cells show only a path. The window with such a row selected is written as
+// log-moves-light.png and log-moves-dark.png.
+TEST_F(LogWindowTest, EachRowOfAMoveSaysItsOwnWords) {
+    WinMain()->TabSymb = AllSymbols();
+    const QString nothing = QStringLiteral("NeRienFaire");
+    const QString move = WinMain::SymbDeplacement;
+    SetJournal({
+        {nothing, QStringLiteral("•+"), QStringLiteral(".jpg"), QStringLiteral(":Photos:b.jpg"), QStringLiteral("ー＞"),
+         QStringLiteral(":Photos:")},
+        {nothing, QStringLiteral("•") + move, QStringLiteral("ƒ"), QString(), QStringLiteral("ー＞"),
+         QStringLiteral(":Photos:")},
+        {nothing, QStringLiteral("#") + move, QStringLiteral("ƒ"), QString(), QStringLiteral("ー＞"),
+         QStringLiteral(":Photos:")},
+        {nothing, QStringLiteral("#") + move, QStringLiteral("ƒ"), QStringLiteral(":Photos:Docs~1:"),
+         QStringLiteral("＜ー"), QString()},
+        {nothing, QStringLiteral("◊") + move, QStringLiteral("ƒ"), QStringLiteral(":Photos:.~velutra-held~x:"),
+         QStringLiteral("＜ー"), QString()},
+        {nothing, QStringLiteral("◊#"), QString(), QStringLiteral(":Photos:.~velutra-tmp~mine"), QStringLiteral("#"),
+         QString()},
+        {nothing, QStringLiteral("◊") + WinMain::SymbDroitsNonGardes, QStringLiteral("ƒ"), QString(),
+         QStringLiteral("ー＞"), QStringLiteral(":Photos:")},
+    });
+    struct Row {
+        int j;
+        JournalNote note;
+        int column;  // its path cell
+        const char* path;
+    };
+    const Row notes[] = {{1, JournalNote::MoveFinished, 6, "Photos"},
+                         {2, JournalNote::RecordRemoved, 6, "Photos"},
+                         {3, JournalNote::HeldShown, 4, "Photos/Docs~1"},
+                         {4, JournalNote::ElsewhereWaits, 4, "Photos/.~velutra-held~x"},
+                         {5, JournalNote::Reserved, 4, "Photos/.~velutra-tmp~mine"}};
+    {
+        std::lock_guard lock(app().JournalMutex);
+        for (const Row& r : notes) app().LogNote.insert_or_assign(r.j, r.note);
+    }
+    w->Show();
+    w->ListBoxLog->SetEnabled(true);
+    ASSERT_TRUE(testsupport::waitFor([this] { return w->ListBoxLog->model()->rowCount() == 7; }));
+    QCoreApplication::processEvents();
+    const auto noteWords = [](JournalNote note) {
+        return WinLog::LineWords(QString(), QString(), QString(), QString(), QString(), QString(), AllSymbols(),
+                                 QString(), CopyFailure::Unknown, std::nullopt, note);
+    };
+    QSet<QString> said;
+    for (const Row& r : notes) {
+        SCOPED_TRACE(r.j);
+        EXPECT_EQ(w->RowWords(r.j), noteWords(r.note));
+        said << w->RowWords(r.j);
+        // The path cells hold a path, nothing more.
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(r.j, r.column), QString::fromUtf8(r.path));
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(r.j, r.column == 4 ? 6 : 4), QString());
+    }
+    EXPECT_EQ(said.size(), int(std::size(notes)));
+    EXPECT_EQ(w->RowWords(6), Localisation::Txt_LogDroitsNonGardes());
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(6, 6), QStringLiteral("Photos"));
+
+    const auto tooltipAt = [this](int row, int column) {
+        const QRect cell = w->ListBoxLog->visualRect(w->ListBoxLog->model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), w->ListBoxLog->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(w->ListBoxLog->viewport(), &help);
+        const QString text = QToolTip::text();
+        QToolTip::hideText();
+        return text;
+    };
+    EXPECT_EQ(tooltipAt(3, 2), noteWords(JournalNote::HeldShown));
+    EXPECT_EQ(tooltipAt(3, 4), QStringLiteral("/r/src/Photos/Docs~1"));
+    w->ListBoxLog->selectionModel()->select(w->ListBoxLog->model()->index(3, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(w->EditFieldPath->Text(), noteWords(JournalNote::HeldShown));
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("log-moves")));
 }

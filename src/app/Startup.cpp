@@ -169,10 +169,13 @@ void _NewAppInstance(int& argc, char** argv) {
     QCoreApplication::setApplicationVersion(a.Version);
     QGuiApplication::setDesktopFileName(QStringLiteral("velutra"));
     DesktopApplication::SetMenuBar(MenuBar1());
-    // In whatever order its windows open, their title bars stay in view.
-    DesktopApplication::WindowOpened = [](DesktopWindow* w) {
+    // In whatever order its windows open, their title bars stay in view, once the window manager
+    // has stacked each too.
+    const auto stack = [](DesktopWindow* w) {
         if (w->Type() == DesktopWindow::Types::Document) Fncts::Empiler();
     };
+    DesktopApplication::WindowOpened = stack;
+    DesktopApplication::WindowMapped = stack;
 }
 
 void _ApplicationAddMenuHandlers() {

@@ -53,6 +53,7 @@ private:
 
 Event<void()> DesktopApplication::MenuBarSelected;
 Event<void(DesktopWindow*)> DesktopApplication::WindowOpened;
+Event<void(DesktopWindow*)> DesktopApplication::WindowMapped;
 
 DesktopApplication::DesktopApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallToolkitTranslation(LocalizedStrings::UserLanguage());

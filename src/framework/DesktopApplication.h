@@ -45,6 +45,9 @@ public:
     static Event<void()> MenuBarSelected;
     // Raised when a hidden or minimised window has just been shown (Show, ShowWithoutActivating).
     static Event<void(DesktopWindow*)> WindowOpened;
+    // Raised once a real window manager has such a window: at its first expose, and again at the
+    // activation its showing asked for (a manager puts the window it maps and focuses on top).
+    static Event<void(DesktopWindow*)> WindowMapped;
 
     // Asks every window, front to back, whether it may close for quitting (CancelClosing(True));
     // closes them all and leaves the event loop when none refuses. Returns False when refused.

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <utility>
 
 namespace {
@@ -288,7 +289,9 @@ void DesktopWindow::Show() {
     activationAsked_ = !isActiveWindow();
     activateWindow();
     DesktopApplication::BringToFront(this);
-    if (opening) DesktopApplication::WindowOpened(this);
+    if (!opening) return;
+    AwaitManager(activationAsked_);
+    DesktopApplication::WindowOpened(this);
 }
 
 void DesktopWindow::ShowWithoutActivating() {
@@ -299,7 +302,33 @@ void DesktopWindow::ShowWithoutActivating() {
     setVisible(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     setAttribute(Qt::WA_ShowWithoutActivating, before);
+    AwaitManager(false);
     DesktopApplication::WindowOpened(this);
+}
+
+void DesktopWindow::AwaitManager(bool activation) {
+    QWindow* handle = windowHandle();
+    if (!handle || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    handle->removeEventFilter(this);
+    handle->installEventFilter(this);
+    exposePending_ = true;
+    activationPending_ = activation;
+}
+
+void DesktopWindow::ManagerHas() {
+    // Once the manager's own handling of the event is over.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (isVisible() && !isMinimized()) DesktopApplication::WindowMapped(this);
+        },
+        Qt::QueuedConnection);
+}
+
+bool DesktopWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
+        std::exchange(exposePending_, false))
+        ManagerHas();
+    return QWidget::eventFilter(watched, e);
 }
 
 void DesktopWindow::BringToFront() {
@@ -472,6 +501,7 @@ void DesktopWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) {
             if (!std::exchange(activationAsked_, false)) DesktopApplication::BringToFront(this);
+            if (std::exchange(activationPending_, false)) ManagerHas();
             Activated();
         } else {
             activationAsked_ = false;

@@ -146,8 +146,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // A window manager stacks a window it maps (on top) after the show, and focuses it: once it
+    // has (the window's first expose, and the activation the show asked for), WindowMapped is raised.
+    void AwaitManager(bool activation);
+    void ManagerHas();
     bool RelayoutTo(QSize newSize);
     // The control of that name (and index, when one is given) among the content's children.
     DesktopUIControl* ControlNamed(const QString& name, std::optional<int> index) const;
@@ -172,6 +177,7 @@ private:
     // Show brought the window forward as it asked for the activation: the activation, when the
     // window system reports it, moves nothing in the window list.
     bool activationAsked_ = false;
+    bool exposePending_ = false, activationPending_ = false;
     bool claimed_ = true;
     bool resizeable_ = false;
     bool hasBackground_ = false;

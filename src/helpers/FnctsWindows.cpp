@@ -13,6 +13,8 @@
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -119,6 +121,10 @@ void Empiler() {
     });
     for (DesktopWindow* w : windows) w->BringToFront();
     for (DesktopWindow* w : modal) w->BringToFront();
+    // Qt's own dialogs (the folder and file dialogs, message boxes) stay in front of them all.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !dynamic_cast<DesktopWindow*>(w) && qobject_cast<QDialog*>(w)) w->raise();
 }
 
 void TteFenPplan() {
@@ -271,12 +277,19 @@ QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, in
         return QRect(SurEcran(f, screen), f.size());
     };
     if (placed.empty()) return fitted(screen.topLeft());
-    // A title bar further right than `o`, and a title bar past the main window's right edge.
+    // A title bar further right than `o`, and half the window or more past the main window's right
+    // edge, so a click on the main window leaves it in view.
     const QRect& main = placed.front();
-    const auto right = [&](const QRect& o) { return std::max(o.left(), main.right() + 1 - size.width()) + titleBar; };
+    const auto right = [&](const QRect& o) {
+        return std::max(o.left(), main.right() + 1 - size.width() / 2) + titleBar;
+    };
+    const auto mostlyInMain = [&](const QRect& f) {
+        const QRect in = f.intersected(main);
+        return 2 * qint64(in.width()) * in.height() > qint64(f.width()) * f.height();
+    };
     for (auto o = placed.rbegin(); o != placed.rend(); ++o) {
         const QRect f = fitted(QPoint(right(*o), o->top() + head));
-        if (f.top() == o->top() + head && !covers(f, true) && !main.contains(f)) return f;
+        if (f.top() == o->top() + head && !covers(f, true) && !mostlyInMain(f)) return f;
     }
     return fitted(QPoint(right(placed.back()), placed.back().top() + titleBar));
 }
@@ -290,7 +303,10 @@ QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const s
 
 bool PlaceGenante(const QRect& frame, int titleBar, const std::vector<QRect>& placed) {
     const auto bar = [titleBar](const QRect& f) { return QRect(f.topLeft(), QSize(f.width(), titleBar)); };
-    if (!placed.empty() && placed.front().contains(frame)) return true;
+    if (!placed.empty()) {
+        const QRect in = frame.intersected(placed.front());
+        if (2 * qint64(in.width()) * in.height() > qint64(frame.width()) * frame.height()) return true;
+    }
     return std::any_of(placed.begin(), placed.end(), [&](const QRect& o) {
         return o.top() <= frame.top() ? frame.intersects(bar(o)) : o.intersects(bar(frame));
     });

@@ -81,8 +81,9 @@ QPoint SurEcran(const QRect& frame, const QRect& screen);
 // (`titleBar`) further right than one of them (the last first) and just below its head (its title
 // bar and first row of controls), pulled in from the screen's right edge and shortened down to
 // `minHeight` at its bottom, wherever it covers no head; else a title bar lower and further right
-// than the last of them. Where either would lie within the main window's frame, it goes further
-// right, to reach a title bar past that frame, so a click on the main window never hides it whole.
+// than the last of them. Either stands half or more past the main window's right edge (as far as
+// the screen holds), so a click on the main window leaves it in view; a spot that would lie mostly
+// within the main window's frame is passed over.
 // Returns the frame.
 QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, int titleBar, const QRect& screen);
 // The same for the content of `window` at `size`, framed as that window is: returns the content's place.
@@ -90,7 +91,7 @@ QRect PlaceLibre(const DesktopWindow* window, QSize size, int minHeight, const s
 // Whether a stored place must give way to the window's own one (PlaceLibre): the frame, stacked
 // with those of the windows placed before it (`placed`, the main window first) as Empiler stacks
 // them, would hide the title bar (`titleBar` high, as theirs are taken to be) of one of them or
-// have its own hidden by one, or it lies within the main window's frame.
+// have its own hidden by one, or it lies mostly within the main window's frame.
 bool PlaceGenante(const QRect& frame, int titleBar, const std::vector<QRect>& placed);
 // The same for the content of a window at `content`, framed as `framed` is.
 bool PlaceGenante(const DesktopWindow* framed, const QRect& content, const std::vector<QRect>& placed);

@@ -210,7 +210,7 @@ TEST(FnctsWindowsPlace, FrameOnTheScreenTitleBarFirst) {
 // below, right of or left of one of them that the screen holds and that covers none of them; else
 // below the title bar and first row (100 in all) of one of them, the last first, shortened to what
 // the screen holds and covering no title bar nor first row; else a title bar below the last. Either
-// of these reaches a title bar past the main window's right edge where the screen has room.
+// of these stands half or more past the main window's right edge where the screen has room.
 TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
     const QRect main(18, 9, 522, 704), shortMain(18, 0, 522, 600);
     const QSize settings(430, 358), batch(266, 704), log(742, 560);
@@ -237,10 +237,11 @@ TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
                   {0, 0, 1366, 768}, {main, {548, 9, 430, 358}, {986, 9, 266, 704}}, log, 360, {624, 109, 742, 560}},
              Case{"1024x600: the batch window below the settings window's first row, shortened", {0, 0, 1024, 600},
                   {shortMain, {548, 0, 430, 358}}, batch, 360, {608, 100, 266, 500}},
-             Case{"800x600: the settings window below the main window's first row, a title bar past its right edge",
-                  {0, 0, 800, 600}, {shortMain}, settings, 358, {170, 100, 430, 358}},
-             Case{"800x600: the batch window below the settings window's first row, a title bar past the main window",
-                  {0, 0, 800, 600}, {shortMain, {170, 100, 430, 358}}, batch, 360, {334, 200, 266, 400}},
+             Case{"800x600: the settings window below the main window's first row, half of it or more past its "
+                  "right edge as far as the screen holds",
+                  {0, 0, 800, 600}, {shortMain}, settings, 358, {370, 100, 430, 358}},
+             Case{"800x600: the batch window below the settings window's first row, half of it past the main window",
+                  {0, 0, 800, 600}, {shortMain, {370, 100, 430, 358}}, batch, 360, {467, 200, 266, 400}},
              Case{"no room below any first row: a title bar below the last window, as far right as the screen holds",
                   {0, 0, 800, 400}, {{0, 0, 800, 400}}, {300, 350}, 320, {500, 60, 300, 340}},
          }) {
@@ -269,6 +270,8 @@ TEST(FnctsWindowsPlace, StoredPlaceGivesWayWhereATitleBarWouldBeHidden) {
              Case{"higher up, its title bar under the settings window", {500, 60, 300, 300}, {main, lowSettings}, true},
              Case{"beside at the same height, over its title bar", {960, 0, 300, 300}, {main, settings}, true},
              Case{"within the main window's frame", {60, 200, 300, 200}, {main}, true},
+             Case{"mostly within the main window's frame", {170, 100, 430, 358}, {main}, true},
+             Case{"half or more past the main window's right edge", {370, 100, 430, 358}, {main}, false},
          }) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Fncts::PlaceGenante(c.frame, 60, c.placed), c.givesWay);

@@ -72,8 +72,6 @@ public:
         return p.readAllStandardOutput() + " ";
     }
     bool Xdotool(const QStringList& args) const { return !Run(QStringLiteral("xdotool"), args).isEmpty(); }
-    // The window that has the keyboard ("" when it is none or the one under the pointer).
-    QByteArray Focus() const { return Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed(); }
 
 private:
     QProcess server_, wm_;
@@ -183,17 +181,16 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
             const std::string folder = (*folders)[round % 2];
             ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QLatin1String(key)}));
             ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) << p.Seen();
-            const QByteArray dialog = x.Focus();
-            ASSERT_FALSE(dialog.isEmpty());
             ASSERT_TRUE(x.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
                                    QString::fromStdString(folder)}));
             ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
             const std::string chosen = p.Next([](const std::string& l) {
                 return l.rfind("source ", 0) == 0 || l.rfind("target ", 0) == 0 || l.rfind("dialog: ", 0) == 0;
             });
-            // The dialog has let the keyboard go before the next key (without a manager, to the
-            // window under the pointer).
-            EXPECT_TRUE(testsupport::waitFor([&] { return x.Focus() != dialog; }, 20s));
+            // The main window has the keyboard again before the next key: without a manager the
+            // keyboard stays with no window once the dialog has gone, until the user clicks one.
+            Click(x, p, "main");
+            ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
             EXPECT_EQ(chosen, side + folder) << "round " << round;
         }
     }

@@ -1,6 +1,7 @@
 // The program as its own main starts it, for the tests that drive it through a real X server by
 // keyboard and mouse. It says on its standard output what they wait for: "ready" once started,
-// each window that becomes active ("active " and its class's type name), each message it would show
+// each window that becomes active ("active " and its class's type name, "QFileDialog" for the
+// file dialogs), each message it would show
 // ("dialog: " and the text, answered at once), the side's folder after each folder choice
 // ("source " or "target " and the path). A line "where log" (or "regl", "batch") on its standard
 // input is answered with the screen point of that toggle of the main window ("at X Y"); "where
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -40,7 +42,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::WindowActivate && w && w->isWindow())
-            Say(std::string("active ") + typeid(*w).name());
+            Say(std::string("active ") + (qobject_cast<QFileDialog*>(w) ? "QFileDialog" : typeid(*w).name()));
         return false;
     }
 };

@@ -33,11 +33,17 @@ Reply<T> Own(T* r) {
     return Reply<T>(r, &std::free);
 }
 
-// The environment of this process with DISPLAY replaced.
+// The environment of this process with DISPLAY replaced, and the system's own data and
+// configuration folders (where the window manager finds its theme), whatever a test set.
 std::vector<std::string> EnvWith(const std::string& display) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        const std::string name = v.substr(0, v.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name.rfind("XDG_DATA_", 0) != 0 &&
+            name.rfind("XDG_CONFIG_", 0) != 0)
+            env.push_back(v);
+    }
     if (!display.empty()) env.push_back("DISPLAY=" + display);
     return env;
 }

@@ -2,11 +2,11 @@
 // on a real X server, with and without a window manager, and is driven through it by keyboard
 // (and a mouse click on each window toggle), as a user who pastes a path and presses Enter.
 #include "common/TestSupport.h"
+#include "common/XServer.h"
 
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -20,70 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Only what this test needs of an X server: Xvfb on a display it picks itself, and openbox when
-// asked, managing the screen before the program starts.
-class XDisplay {
-public:
-    explicit XDisplay(bool windowManager) {
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!number.contains('\n') && std::chrono::steady_clock::now() < end && server_.waitForReadyRead(1000))
-            number += server_.readAllStandardOutput();
-        if (!number.contains('\n')) return;
-        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        if (!windowManager) {
-            ok_ = true;
-            return;
-        }
-        wm_.setProcessEnvironment(Environment());
-        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        wm_.start(QStringLiteral("openbox"), {});
-        // A manager that has taken the screen names itself on the root window.
-        ok_ = testsupport::waitFor([this] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains("window id"); }, 20s);
-    }
-    ~XDisplay() {
-        for (QProcess* p : {&wm_, &server_}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-    bool Ok() const { return ok_; }
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return env;
-    }
-    // The standard output of a tool run on this display ("" when it fails).
-    QByteArray Run(const QString& program, const QStringList& args) const {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(program, args);
-        if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-        return p.readAllStandardOutput() + " ";
-    }
-    bool Xdotool(const QStringList& args) const { return !Run(QStringLiteral("xdotool"), args).isEmpty(); }
-
-private:
-    QProcess server_, wm_;
-    QString display_;
-    bool ok_ = false;
-};
-
 // The program (see dialogchild/) on that display, with a home and data folders of its own.
 class Program {
 public:
-    Program(const XDisplay& x, const testsupport::TempDir& t) {
-        QProcessEnvironment env = x.Environment();
+    Program(const xtest::XServer& x, const testsupport::TempDir& t) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        x.AddTo(env);
         env.insert(QStringLiteral("HOME"), QString::fromStdString(t / "home"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(t / "home/.local/share"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(t / "home/.config"));
@@ -105,18 +47,30 @@ public:
             while (!lines_.empty()) {
                 std::string line = std::move(lines_.front());
                 lines_.pop_front();
-                seen_ += line + "\n";
                 if (match(line)) return line;
             }
             if (std::chrono::steady_clock::now() >= end) return {};
             if (!child_.waitForReadyRead(200) && child_.state() == QProcess::NotRunning) return {};
             pending_ += child_.readAllStandardOutput().toStdString();
-            for (size_t n; (n = pending_.find('\n')) != std::string::npos; pending_.erase(0, n + 1))
+            for (size_t n; (n = pending_.find('\n')) != std::string::npos; pending_.erase(0, n + 1)) {
                 lines_.push_back(pending_.substr(0, n));
+                seen_ += lines_.back() + "\n";
+            }
         }
     }
     std::string Next(const std::string& prefix, std::chrono::milliseconds deadline = 20s) {
         return Next([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, deadline);
+    }
+    // The first line not read yet that begins with `prefix`, the others left for Next.
+    std::string Take(const std::string& prefix) {
+        std::deque<std::string> others;
+        const std::string line = Next([&](const std::string& l) {
+            if (l.rfind(prefix, 0) == 0) return true;
+            others.push_back(l);
+            return false;
+        });
+        lines_.insert(lines_.begin(), others.begin(), others.end());
+        return line;
     }
     void Send(const std::string& line) { child_.write(QByteArray::fromStdString(line + "\n")); }
     // Everything the program said so far.
@@ -134,36 +88,33 @@ bool IsActive(const std::string& line, const char* window) {
 }
 
 // A click at the point the program gives for `what` (see dialogchild/).
-void Click(const XDisplay& x, Program& p, const std::string& what) {
+void Click(const xtest::XServer& x, Program& p, const std::string& what) {
     p.Send("where " + what);
-    const std::string at = p.Next("at ");
+    const std::string at = p.Take("at ");
     ASSERT_FALSE(at.empty()) << p.Seen();
     const size_t space = at.find(' ', 3);
-    ASSERT_TRUE(x.Xdotool({QStringLiteral("mousemove"), QString::fromStdString(at.substr(3, space - 3)),
-                           QString::fromStdString(at.substr(space + 1)), QStringLiteral("click"), QStringLiteral("1")}));
+    // Without --sync: xdotool waits for a move that a point already under the pointer never makes.
+    ASSERT_TRUE(x.Xdotool({"mousemove", at.substr(3, space - 3), at.substr(space + 1), "click", "1"}));
 }
 
 class FolderDialogKeys : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime) {
-    for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is missing";
     testsupport::TempDir t;
     const std::vector<std::string> sources = {t / "home/t/src", t / "home/t/src2"};
     const std::vector<std::string> targets = {t / "home/t/dst", t / "home/t/dst2"};
     for (const auto& folders : {sources, targets})
         for (const std::string& f : folders) testsupport::writeFile(f + "/file", "x");
-    XDisplay x(GetParam());
-    ASSERT_TRUE(x.Ok());
+    xtest::XServer x(1366, 768, GetParam());
+    ASSERT_TRUE(x.Ok()) << x.Error();
     Program p(x, t);
     ASSERT_EQ(p.Next("ready"), "ready") << p.Seen();
     ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
 
     // The Preferences, opened, changed and closed by keyboard.
-    ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
+    ASSERT_TRUE(x.Xdotool({"key", "ctrl+comma"}));
     ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinPrefs"); }).empty()) << p.Seen();
-    ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("Tab"),
-                           QStringLiteral("space"), QStringLiteral("Return")}));
+    ASSERT_TRUE(x.Xdotool({"key", "space", "Tab", "space", "Return"}));
     // Without a window manager nobody gives the keyboard back to the main window: a click does.
     Click(x, p, "main");
     ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
@@ -179,11 +130,10 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
         }
         for (const auto& [key, side, folders] : {std::tuple{"ctrl+1", "source ", &sources}, std::tuple{"ctrl+2", "target ", &targets}}) {
             const std::string folder = (*folders)[round % 2];
-            ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QLatin1String(key)}));
+            ASSERT_TRUE(x.Xdotool({"key", key}));
             ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) << p.Seen();
-            ASSERT_TRUE(x.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
-                                   QString::fromStdString(folder)}));
-            ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            ASSERT_TRUE(x.Xdotool({"type", "--delay", "0", folder}));
+            ASSERT_TRUE(x.Xdotool({"key", "Return"}));
             const std::string chosen = p.Next([](const std::string& l) {
                 return l.rfind("source ", 0) == 0 || l.rfind("target ", 0) == 0 || l.rfind("dialog: ", 0) == 0;
             });
@@ -194,7 +144,7 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
             EXPECT_EQ(chosen, side + folder) << "round " << round;
         }
     }
-    ASSERT_TRUE(x.Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    ASSERT_TRUE(x.Xdotool({"key", "ctrl+q"}));
     EXPECT_TRUE(p.Ended());
 }
 

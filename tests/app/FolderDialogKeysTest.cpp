@@ -121,14 +121,16 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
 
     // Ten rounds of both sides, the log, settings and batch windows opened before the second,
     // third and fourth: twenty choices, each a different folder from the side's last.
-    const std::vector<std::pair<const char*, const char*>> windows = {{"log", "WinLog"}, {"regl", "WinRegl"}, {"batch", "WinBatch"}};
+    const std::vector<std::pair<const char*, const char*>> windows = {
+        {"log", "WinLog"}, {"regl", "WinRegl"}, {"batch", "WinBatch"}};
     for (size_t round = 0; round < 10; ++round) {
         if (round >= 1 && round <= windows.size()) {
             const auto& [toggle, window] = windows[round - 1];
             Click(x, p, toggle);
             ASSERT_FALSE(p.Next([window](const std::string& l) { return IsActive(l, window); }).empty()) << p.Seen();
         }
-        for (const auto& [key, side, folders] : {std::tuple{"ctrl+1", "source ", &sources}, std::tuple{"ctrl+2", "target ", &targets}}) {
+        for (const auto& [key, side, folders] :
+             {std::tuple{"ctrl+1", "source ", &sources}, std::tuple{"ctrl+2", "target ", &targets}}) {
             const std::string folder = (*folders)[round % 2];
             ASSERT_TRUE(x.Xdotool({"key", key}));
             ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) << p.Seen();
@@ -149,6 +151,8 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(XServer, FolderDialogKeys, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "NoWindowManager"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Openbox" : "NoWindowManager";
+                         });
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The program as its own main starts it, for the tests that drive it through a real X server by
 // keyboard and mouse. It says on its standard output what they wait for: "ready" once started,
 // each window that becomes active ("active " and its class's type name, "QFileDialog" for the
-// file dialogs), each message it would show
-// ("dialog: " and the text, answered at once), the side's folder after each folder choice
-// ("source " or "target " and the path). A line "where log" (or "regl", "batch") on its standard
-// input is answered with the screen point of that toggle of the main window ("at X Y"); "where
-// main" with a point of the main window's background.
+// file dialogs), each message it would show ("dialog: " and the text, answered at once), and the
+// side's folder after each folder choice ("source " or "target " and the path). A line "where log"
+// (or "regl", "batch") on its standard input is answered with the screen point of that toggle of
+// the main window ("at X Y"), "where main" with a point of the main window's background.
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"

@@ -682,6 +682,7 @@ TEST_F(InterruptedMoveTest, AnotherAccountsRunLeavesMyInterruptedMoveToMe) {
         // A held item met at some instant.
         EXPECT_EQ(held > 0, std::string(how) != "a run");
     }
+}
 
 // Each line of a move, of an item it holds and of an item named like ours, in a simulation and in a
 // real run: a kind of its own, whose words (in English and in French) are the row's, and path cells
@@ -747,7 +748,8 @@ TEST_F(InterruptedMoveTest, EachMoveLineSaysItsOwnWordsBesideOnlyAPath) {
              fs::create_directories(cib);
              return true;
          },
-         {},  // what a simulation says of it is the record reading's business
+         {{JournalNote::RecordToRemove, true, "", &Localisation::Txt_DeplacementASupprimer},
+          {JournalNote::HeldToShow, true, held, &Localisation::Txt_ElementRenduEnAttente}},
          {{JournalNote::RecordRemoved, true, "", &Localisation::Txt_DeplacementIllisible},
           {JournalNote::HeldShown, true, held.substr(1), &Localisation::Txt_ElementRendu}}},
         {"an item held by no record",
@@ -771,8 +773,10 @@ TEST_F(InterruptedMoveTest, EachMoveLineSaysItsOwnWordsBesideOnlyAPath) {
              writeFile(cib + "/Docs/a.txt", "a");
              return true;
          },
-         {{JournalNote::ElsewhereWaits, true, elsewhereHeld, &Localisation::Txt_DeplacementAilleurs}},
-         {{JournalNote::ElsewhereWaits, true, elsewhereHeld, &Localisation::Txt_DeplacementAilleurs}}},
+         {{JournalNote::ElsewhereWaits, true, elsewhereHeld, &Localisation::Txt_DeplacementAilleurs},
+          {JournalNote::NameHeldBack, false, "Docs", &Localisation::Txt_NomRetenuAilleurs}},
+         {{JournalNote::ElsewhereWaits, true, elsewhereHeld, &Localisation::Txt_DeplacementAilleurs},
+          {JournalNote::NameHeldBack, false, "Docs", &Localisation::Txt_NomRetenuAilleurs}}},
         {"a user's item named like our temporary copies",
          [&] {
              Fresh();

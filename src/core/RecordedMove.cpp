@@ -450,15 +450,30 @@ int OpenItemHolder(int recordDir, const std::vector<QByteArray>& trashes, const 
     return at;
 }
 
+// Whether the file system of the folder open on `dir` dates a file anew as it renames it: told by
+// renaming a file of its own, dated long ago. Elsewhere a file whose dates agree is one written since.
+bool DatesAnewOnRename(int dir) {
+    const QByteArray probe = TemporaryName::Make(), renamed = TemporaryName::Make();
+    const Fd fd(::openat(dir, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok()) return false;
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct stat st;
+    const bool moved = ::futimens(fd.get(), times) == 0 && ::RenameNoReplace(dir, probe.constData(), dir, renamed.constData()) == 0;
+    const bool anew = moved && ::fstat(fd.get(), &st) == 0 && st.st_mtim.tv_sec != times[1].tv_sec;
+    ::unlinkat(dir, (moved ? renamed : probe).constData(), 0);
+    return anew;
+}
+
 bool Earlier(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
 }
 
 // Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
-// and size, and either its recorded date or the date its rename gave it (its change time, no later
-// than the move's last change of its folder). A user's edit since keeps its own date, and is
-// synchronised: dated by hand, or made after the move was cut short.
-bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
+// and size, and either its recorded date or, where the file system dates anew as it renames
+// (`anew`), the date its rename gave it (its change time, no later than the move's last change of
+// its folder). A user's edit since keeps its own date, and is synchronised: dated by hand, or made
+// after the move was cut short.
+bool AsLeft(int holder, const QByteArray& name, const Item& item, bool anew, bool& dated) {
     struct stat st, folder;
     if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(holder, &folder) != 0 ||
         (st.st_mode & S_IFMT) != (item.mode & S_IFMT) || S_ISDIR(st.st_mode) ||
@@ -466,7 +481,7 @@ bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
         return false;
     dated = st.st_mtim.tv_sec == item.times[1].tv_sec && st.st_mtim.tv_nsec == item.times[1].tv_nsec;
     const bool renamed = st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec == st.st_ctim.tv_nsec;
-    return dated || (renamed && Earlier(st.st_ctim, folder.st_mtim));
+    return dated || (anew && renamed && Earlier(st.st_ctim, folder.st_mtim));
 }
 
 // Gives the folders the move made, where they now stand and still are folders, the mode and dates
@@ -583,6 +598,8 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
     // its dating leaves that date: such a file, wherever a step left it, is dated where it stands
     // before the finishing moves it on with its dates. One changed since keeps its change.
     bool itself = false, redated = false;
+    const bool anew = std::any_of(r.items.begin(), r.items.end(), [](const Item& item) { return !S_ISDIR(item.mode); }) &&
+                      DatesAnewOnRename(dir);
     for (std::size_t i = 0; i < r.items.size(); ++i) {
         if (S_ISDIR(r.items[i].mode)) continue;
         for (const auto& [from, to] : r.steps)
@@ -590,7 +607,7 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
                 QByteArray name, left;
                 const Fd holder(OpenItemHolder(dir, real, end, r.items[i].rel, name));
                 bool dated = false;
-                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], dated)) continue;
+                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], anew, dated)) continue;
                 // Where the item still stands where the step takes it from, what bears its name
                 // where the step leads is not it (a user's own item put there meanwhile).
                 const Fd source(end == to ? OpenItemHolder(dir, real, from, r.items[i].rel, left) : -1);

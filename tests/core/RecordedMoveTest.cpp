@@ -344,3 +344,41 @@ TEST(RecordedMove, ARecordAndAHeldItemTellWhoseTheyAre) {
     }
     EXPECT_NE(mine, earlier);
 }
+
+// A case rename killed after change k, then the file in sight rewritten by the user keeping its
+// size, undated by hand (a plain save, then the editor's own file beside it removed): finishing
+// leaves the date of the save, which is what tells the edit from the file it replaced.
+TEST(RecordedMove, AFileSavedAfterAKilledMoveKeepsTheDateOfTheSave) {
+    KeyOfThisUser();
+    constexpr std::time_t old = 1600000000;
+    bool someEdited = false;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("killed after change " + std::to_string(k));
+        TempDir t;
+        const std::string pair = t / "pair";
+        writeFile(pair + "/f", "old");
+        const struct timespec times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (pair + "/f").c_str(), times, 0), 0);
+        const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [dir] { RenameThroughHeld(dir, "f", "g"); });
+        ASSERT_GE(died, 0);
+        std::string record;
+        for (const std::string& name : testsupport::rawNames(pair)) {
+            if (TemporaryName::Judge(name.c_str()) == TemporaryName::Kind::Interrupted) record = name;
+            if (name != "f" && name != "g") continue;
+            writeFile(pair + "/" + name, "new");
+            writeFile(pair + "/.swap", "");
+            fs::remove(pair + "/.swap");
+            someEdited = true;
+        }
+        if (!record.empty()) FinishInterruptedMove(dir, QByteArray::fromStdString(record), {});
+        ::close(dir);
+        for (const std::string name : {"f", "g"}) {
+            struct stat st {};
+            if (::lstat((pair + "/" + name).c_str(), &st) != 0 || readFile(pair + "/" + name) != "new") continue;
+            EXPECT_NE(st.st_mtim.tv_sec, old) << name;
+        }
+        if (died == 0) break;
+    }
+    EXPECT_TRUE(someEdited);
+}

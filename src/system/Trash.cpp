@@ -60,11 +60,14 @@ QString CheckOwnFolder(const QString& path, bool privateOnly) {
 // Whether the file system of `folder` keeps no owners: a folder the user makes there shows
 // `owner`, as every item of it does (FAT, exFAT, a stick mounted by another user).
 bool KeepsNoOwners(const QString& folder, uid_t owner) {
+    // A file of our own, looked at through its descriptor: nobody can swap another in meanwhile.
     const QByteArray probe = N(folder) + '/' + TemporaryName::Make();
-    if (::mkdir(probe.constData(), 0700) != 0) return false;
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
     struct stat st;
-    const bool none = ::lstat(probe.constData(), &st) == 0 && st.st_uid != ::getuid() && st.st_uid == owner;
-    ::rmdir(probe.constData());
+    const bool none = ::fstat(fd, &st) == 0 && st.st_uid != ::getuid() && st.st_uid == owner;
+    ::close(fd);
+    ::unlink(probe.constData());
     return none;
 }
 

@@ -141,17 +141,22 @@ struct FolderRenamesLoseContents {
 constexpr uid_t kOtherAccount = 54322;
 
 // Runs `body` in a forked child acting as another account (which needs root); what it returns
-// comes back, "" when the child could not become that account.
-inline std::string AsOtherAccount(const std::function<std::string()>& body) {
+// (or what it threw) comes back, "" when the child could not become that account.
+inline std::string AsOtherAccount(const std::function<std::string()>& body, uid_t account = kOtherAccount) {
     int fds[2];
     if (::pipe(fds) != 0) return std::string();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
         std::string out;
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(kOtherAccount, kOtherAccount, kOtherAccount) == 0 &&
-            ::setresuid(kOtherAccount, kOtherAccount, kOtherAccount) == 0)
-            out = body();
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(account, account, account) == 0 &&
+            ::setresuid(account, account, account) == 0) {
+            try {
+                out = body();
+            } catch (const std::exception& e) {
+                out = e.what();
+            }
+        }
         for (std::size_t done = 0; done < out.size();) {
             const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
             if (n <= 0) break;

@@ -2,6 +2,7 @@
 
 #include "system/MountTable.h"
 
+#include "common/HostileWorld.h"
 #include "common/TestSupport.h"
 #include "core/Exceptions.h"
 #include "core/NativeName.h"
@@ -250,36 +251,7 @@ TEST_F(TrashTest, AVolumeTrashChosenWithoutBeingMadeIsMadeByItsFirstItem) {
 
 // What `body` returns, run in a child process as another user, so that permission checks hold
 // for the tests' root; "" when the child could not become that user.
-std::string AsOtherUser(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string out;
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUid, kOtherUid, kOtherUid) == 0 &&
-            ::setresuid(kOtherUid, kOtherUid, kOtherUid) == 0) {
-            try {
-                out = body();
-            } catch (const std::exception& e) {
-                out = e.what();
-            }
-        }
-        for (size_t done = 0; done < out.size();) {
-            const ssize_t w = ::write(fds[1], out.data() + done, out.size() - done);
-            if (w <= 0) break;
-            done += size_t(w);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out;
-}
+std::string AsOtherUser(const std::function<std::string()>& body) { return testsupport::AsOtherAccount(body, kOtherUid); }
 
 // An administrator's sticky .Trash the user may not write into: the user's $uid folder there is
 // used when it exists, else the user's own .Trash-$uid, made by the first item; the volume is

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QPointer>
+#include <QRegion>
 #include <algorithm>
 
 namespace Fncts {
@@ -109,6 +110,11 @@ void DecPosCtrl(DesktopWindow* window) {
     }
 }
 
+bool Derriere(const QRect& a, const QRect& b) {
+    // Of two with one top the right one goes behind: a title bar's buttons are at its right end.
+    return a.top() != b.top() ? a.top() < b.top() : a.left() > b.left();
+}
+
 void Empiler() {
     std::vector<DesktopWindow*> windows, modal;
     for (int i = DesktopApplication::WindowCount() - 1; i >= 0; --i) {
@@ -117,7 +123,7 @@ void Empiler() {
         (w->Type() == DesktopWindow::Types::Document ? windows : modal).push_back(w);
     }
     std::stable_sort(windows.begin(), windows.end(), [](const DesktopWindow* a, const DesktopWindow* b) {
-        return Encadrement(a).top() < Encadrement(b).top();
+        return Derriere(Encadrement(a), Encadrement(b));
     });
     for (DesktopWindow* w : windows) w->BringToFront();
     for (DesktopWindow* w : modal) w->BringToFront();
@@ -254,6 +260,32 @@ QPoint SurEcran(const QRect& frame, const QRect& screen) {
     return f.topLeft();
 }
 
+namespace {
+
+qint64 Area(const QRegion& r) {
+    qint64 a = 0;
+    for (const QRect& p : r) a += qint64(p.width()) * p.height();
+    return a;
+}
+
+// Whether `frame`, placed after the others (`placed`, the main window first), and each of those
+// keep a quarter of their frames and part of their title bars in view with the main window in
+// front and the rest stacked as Empiler stacks them.
+bool QuarterInView(const QRect& frame, const std::vector<QRect>& placed, int titleBar, const QRect& screen) {
+    std::vector<QRect> stack(placed.begin() + 1, placed.end());
+    stack.push_back(frame);
+    std::stable_sort(stack.begin(), stack.end(), Derriere);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        QRegion shown = QRegion(stack[i].intersected(screen)) - QRegion(placed.front());
+        for (size_t j = i + 1; j < stack.size(); ++j) shown -= QRegion(stack[j]);
+        const QRect bar(stack[i].topLeft(), QSize(stack[i].width(), titleBar));
+        if (4 * Area(shown) < qint64(stack[i].width()) * stack[i].height() || (shown & bar).isEmpty()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, int titleBar, const QRect& screen) {
     constexpr int kEcart = 8;
     // A title bar and a first row of controls.
@@ -277,9 +309,23 @@ QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, in
         return QRect(SurEcran(f, screen), f.size());
     };
     if (placed.empty()) return fitted(screen.topLeft());
+    const QRect& main = placed.front();
+    // A screen too small for a cascade beside the main window: flush with its right edge, at its
+    // lowest height, below the main window's head, else at the top, wherever it and each window
+    // before it keep a quarter of their frames and part of their title bars in view once the main
+    // window is clicked to the front; else at the bottom.
+    if (screen.width() < 1024 || screen.height() < 600) {
+        const int h = std::min(size.height(), minHeight);
+        const auto at = [&](int y) {
+            const QRect f(screen.right() + 1 - size.width(), y, size.width(), h);
+            return QRect(SurEcran(f, screen), f.size());
+        };
+        for (const int y : {main.top() + head, screen.top()})
+            if (QuarterInView(at(y), placed, titleBar, screen)) return at(y);
+        return at(screen.bottom() + 1 - h);
+    }
     // A title bar further right than `o`, and half the window or more past the main window's right
     // edge, so a click on the main window leaves it in view.
-    const QRect& main = placed.front();
     const auto right = [&](const QRect& o) {
         return std::max(o.left(), main.right() + 1 - size.width() / 2) + titleBar;
     };

@@ -24,11 +24,14 @@ QStringList& CmAffMasqHelpTag(DesktopWindow* window, QStringList& table, const Q
 // Moves the controls of a window that has just opened by the small vertical amount their kind needs.
 void DecPosCtrl(DesktopWindow* window);
 
-// Stacks the program's shown windows by the tops of their frames, the lowest in front: where two
-// overlap, the title bar of the upper one stays in view (the places PlaceLibre gives, and the
-// stored ones PlaceGenante lets stand, keep the lower one's off it). Its movable-modal windows stay
-// in front of them. No window is activated.
+// Stacks the program's shown windows by the tops of their frames, the lowest in front (Derriere):
+// where two overlap, the title bar of the upper one stays in view (the places PlaceLibre gives, and
+// the stored ones PlaceGenante lets stand, keep the lower one's off it). Its movable-modal windows
+// stay in front of them. No window is activated.
 void Empiler();
+// Whether Empiler puts frame `a` behind frame `b`: its top is higher, or on one top, it lies
+// further right.
+bool Derriere(const QRect& a, const QRect& b);
 
 // Brings every visible window of the program to the front, stacked as Empiler stacks them, and
 // activates the front one.
@@ -83,7 +86,11 @@ QPoint SurEcran(const QRect& frame, const QRect& screen);
 // `minHeight` at its bottom, wherever it covers no head; else a title bar lower and further right
 // than the last of them. Either stands half or more past the main window's right edge (as far as
 // the screen holds), so a click on the main window leaves it in view; a spot that would lie mostly
-// within the main window's frame is passed over.
+// within the main window's frame is passed over. On a screen too small for a cascade beside the
+// main window (under 1024 by 600) it goes instead flush with the screen's right edge at `minHeight`:
+// just below the main window's head, else at the screen's top, wherever it and each window before
+// it (the main one aside) keep a quarter of their frames and part of their title bars in view with
+// the main window in front and the rest stacked as Empiler stacks them; else at the screen's bottom.
 // Returns the frame.
 QRect PlaceLibre(QSize size, int minHeight, const std::vector<QRect>& placed, int titleBar, const QRect& screen);
 // The same for the content of `window` at `size`, framed as that window is: returns the content's place.

@@ -118,7 +118,7 @@ bool ClickMain(const xtest::XServer& x, const Launch& l, const std::vector<Clien
 }
 
 // After a click on the main window, every other window a quarter in view, its title bar in part.
-[[maybe_unused]] void ExpectQuarterInViewAfterClick(const xtest::XServer& x, const Launch& l, const std::vector<Client>& before) {
+void ExpectQuarterInViewAfterClick(const xtest::XServer& x, const Launch& l, const std::vector<Client>& before) {
     ASSERT_TRUE(ClickMain(x, l, before)) << Describe(l, before);
     const std::vector<Client> s = x.SettledStacking([&](const std::vector<Client>& st) {
         return !st.empty() && l.windows.count(x.ActiveWindow()) && l.windows.at(x.ActiveWindow()) == "WinMain";
@@ -143,9 +143,6 @@ class Stacking : public testing::TestWithParam<Screen> {};
 TEST_P(Stacking, TitleBarsStayInViewInEveryOrderAndAfterARelaunch) {
     const Screen screen = GetParam();
     const bool cascade = screen.w >= 1024 && screen.h >= 600;
-    // Not met yet: with the log, settings and batch windows all shown, the strip the main window
-    // leaves on the right holds no quarter of each.
-    if (!cascade) GTEST_SKIP() << "three windows beside the main window at 800x600";
     xtest::XServer x(screen.w, screen.h, true);
     ASSERT_TRUE(x.Ok()) << x.Error();
     const std::vector<std::vector<std::string>> orders = {

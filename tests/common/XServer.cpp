@@ -287,7 +287,8 @@ bool XServer::Xdotool(const std::vector<std::string>& args) const {
 }
 
 bool XServer::Click(int x, int y) const {
-    return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+    // Without --sync: xdotool waits for a move that a point already under the pointer never makes.
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 bool XServer::Screenshot(const std::string& pngPath) const {

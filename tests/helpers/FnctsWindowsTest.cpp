@@ -210,7 +210,10 @@ TEST(FnctsWindowsPlace, FrameOnTheScreenTitleBarFirst) {
 // below, right of or left of one of them that the screen holds and that covers none of them; else
 // below the title bar and first row (100 in all) of one of them, the last first, shortened to what
 // the screen holds and covering no title bar nor first row; else a title bar below the last. Either
-// of these stands half or more past the main window's right edge where the screen has room.
+// of these stands half or more past the main window's right edge where the screen has room. On a
+// screen too small for a cascade, flush right at its lowest height: below the main window's first
+// row, else at the top, wherever a quarter of each window stays beside the main window; else at the
+// bottom.
 TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
     const QRect main(18, 9, 522, 704), shortMain(18, 0, 522, 600);
     const QSize settings(430, 358), batch(266, 704), log(742, 560);
@@ -240,10 +243,17 @@ TEST(FnctsWindowsPlace, EachWindowClearOfThoseBeforeItElseBelowTheirTitleBars) {
              Case{"800x600: the settings window below the main window's first row, half of it or more past its "
                   "right edge as far as the screen holds",
                   {0, 0, 800, 600}, {shortMain}, settings, 358, {370, 100, 430, 358}},
-             Case{"800x600: the batch window below the settings window's first row, half of it past the main window",
-                  {0, 0, 800, 600}, {shortMain, {370, 100, 430, 358}}, batch, 360, {467, 200, 266, 400}},
-             Case{"no room below any first row: a title bar below the last window, as far right as the screen holds",
-                  {0, 0, 800, 400}, {{0, 0, 800, 400}}, {300, 350}, 320, {500, 60, 300, 340}},
+             Case{"800x600: the batch window at the top, flush right and at its lowest height, its head above the "
+                  "settings window",
+                  {0, 0, 800, 600}, {shortMain, {370, 100, 430, 358}}, batch, 360, {534, 0, 266, 360}},
+             Case{"800x600: the log window at the bottom, flush right and at its lowest height, in front of both",
+                  {0, 0, 800, 600}, {shortMain, {370, 100, 430, 358}, {534, 0, 266, 360}}, log, 360,
+                  {58, 240, 742, 360}},
+             Case{"a small screen the main window fills: at the bottom, flush right and at its lowest height",
+                  {0, 0, 800, 400}, {{0, 0, 800, 400}}, {300, 350}, 320, {500, 80, 300, 320}},
+             Case{"1024x600, no room below any first row: a title bar below the last window, as far right as the "
+                  "screen holds",
+                  {0, 0, 1024, 600}, {{0, 0, 1024, 600}}, {300, 350}, 320, {724, 60, 300, 350}},
          }) {
         SCOPED_TRACE(c.what);
         const QRect at = Fncts::PlaceLibre(c.size, c.minHeight, c.placed, 60, c.screen);
@@ -322,4 +332,18 @@ TEST_F(FnctsWindows, WindowsStackedByTheirTops) {
     Fncts::TteFenPplan();
     EXPECT_TRUE(testsupport::waitFor([&] { return modal->isActiveWindow(); }));
     EXPECT_EQ(FrontToBack(), stacked);
+}
+
+// Of two windows whose tops are level, the one further left goes in front, whichever was shown
+// last: the buttons at the right end of its title bar stay in view.
+TEST_F(FnctsWindows, OfTwoLevelWindowsTheLeftOneGoesInFront) {
+    DesktopWindow* left = window("Left");
+    DesktopWindow* right = window("Right");
+    left->SetBounds(20, 100, 400, 300);
+    right->SetBounds(380, 100, 300, 300);
+    left->Show();
+    right->Show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return right->isActiveWindow(); }));
+    Fncts::Empiler();
+    EXPECT_EQ(FrontToBack(), QStringList({"Left", "Right"}));
 }

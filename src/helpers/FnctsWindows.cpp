@@ -354,7 +354,7 @@ bool PlaceGenante(const QRect& frame, int titleBar, const std::vector<QRect>& pl
         if (2 * qint64(in.width()) * in.height() > qint64(frame.width()) * frame.height()) return true;
     }
     return std::any_of(placed.begin(), placed.end(), [&](const QRect& o) {
-        return o.top() <= frame.top() ? frame.intersects(bar(o)) : o.intersects(bar(frame));
+        return Derriere(o, frame) ? frame.intersects(bar(o)) : o.intersects(bar(frame));
     });
 }
 

@@ -20,6 +20,10 @@
 #include "texts/MenuBar1.h"
 
 #include <QPointer>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 WinMain::WinMain() {
     Layout();
@@ -34,6 +38,22 @@ WinMain::WinMain() {
     Restored = [this] { Event_Restored(); };
     // Closing the main window ends the program.
     Closing = [] { PostToMainThread([] { DesktopApplication::Quit(); }); };
+
+    // The kernel flags the mount table (POLLPRI) when a disk is plugged in or out: a side waiting
+    // for its disk comes back without the user choosing it again.
+    const int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (mounts >= 0) {
+        auto* watch = new QSocketNotifier(mounts, QSocketNotifier::Exception, this);
+        connect(watch, &QSocketNotifier::activated, this, [this, mounts] {
+            // The flag stays up for this descriptor until the table is read through it again.
+            char buffer[16384];
+            if (::lseek(mounts, 0, SEEK_SET) == 0)
+                while (::read(mounts, buffer, sizeof buffer) > 0) {
+                }
+            RevoirDisques();
+        });
+        connect(watch, &QObject::destroyed, [mounts] { ::close(mounts); });
+    }
 }
 
 WinMain::~WinMain() {
@@ -58,7 +78,7 @@ class WinMain* WinMain() {
 
 void LinkWinMain(AppWindowLinks& links) {
     links.WinMain = [] { return static_cast<DesktopWindow*>(WinMain()); };
-    links.DrapSyncEnab = [] { return WinMain()->DrapSyncEnab; };
+    links.DrapSyncEnab = [] { return WinMain()->SyncPressable(); };
     links.ActButtSource = [](const FolderItem& item) { WinMain()->ActButtSource(item); };
     links.ActButtCible = [](const FolderItem& item) { WinMain()->ActButtCible(item); };
     links.ActButtSync = [] { WinMain()->ActButtSync(); };

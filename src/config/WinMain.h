@@ -119,6 +119,16 @@ public:
 private:
     QString DossSrcPath;
     QString DossCibPath;
+    // The stored path text of a side whose disk is not plugged in: it stays the side (stored,
+    // shown, back when the disk is) until the user chooses another folder. "" otherwise.
+    QString AwaySrc;
+    QString AwayCib;
+    // The folder each side last showed and its path text: a side whose disk has left since is
+    // known by the text, never by the empty folder the disk leaves behind.
+    FolderItem DossSrcVu;
+    FolderItem DossCibVu;
+    QString DossSrcVuPath;
+    QString DossCibVuPath;
 
 public:
     std::vector<bool> CfMngInv;
@@ -317,6 +327,16 @@ public:
     // The same removal with the ignore lists a journal line recorded.
     void FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNom, const QStringList& ignorEltExt);
     void FaireArretUrg();
+    // The user chose `side` (DossierSource or DossierCible) anew: a disk it waited for is forgotten.
+    void SideChosen(const FolderItem& side);
+    // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
+    // disks (pressing it then says which disk is missing).
+    bool SyncPressable() const;
+    // A disk came or went: a side waiting for its disk comes back, a side whose disk left waits.
+    void RevoirDisques();
+    // The words for a path text on a disk that is not plugged in ("The disk “STICK” is not
+    // connected."), "" for any other text.
+    static QString AwayWords(const QString& pathText);
     // A termination signal asks the program to quit: a run stops as the stop stops it, and once
     // it has ended the program quits as the Quit command does, asking nothing on the way.
     void QuitOnSignal();

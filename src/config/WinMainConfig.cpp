@@ -138,6 +138,14 @@ void WinMain::ChangeConfig(std::int16_t i) {
         const QString none = Localisation::Txt_Attente();
         DossierSource = CfDossSource[i] == none ? FolderItem() : Fncts::GetFitemAbsPath(CfDossSource[i], true);
         DossierCible = CfDossCible[i] == none ? FolderItem() : Fncts::GetFitemAbsPath(CfDossCible[i], true);
+        // A side on a disk that is not plugged in stays the stored one, waiting for its disk.
+        const auto away = [&none](const QString& stored) {
+            return stored != none && !Fncts::AbsentVolume_f(stored).isEmpty() ? stored : QString();
+        };
+        AwaySrc = away(CfDossSource[i]);
+        AwayCib = away(CfDossCible[i]);
+        DossSrcVu = FolderItem();
+        DossCibVu = FolderItem();
         // Values of a hand-edited preferences file may lie outside the choices: the first
         // choice stands in for them.
         RadGrpSyncMode->SetSelectedIndex(rowOrFallback(CfModeSync[k], RadGrpSyncMode->Count(), 0));
@@ -202,7 +210,7 @@ void WinMain::ChangeConfig(std::int16_t i) {
     a.EnableBtnsA();
     UpdtSyncEnab(true);
     if (!DrapBatch) VmemeNomVol();
-    PushButtSync->SetEnabled(DrapSyncEnab);
+    PushButtSync->SetEnabled(SyncPressable());
     if (CanvPtitRond) CanvPtitRond->Refresh();
     if (CanvSyncMode) CanvSyncMode->Refresh();
     Fncts::AinitProg = true;

@@ -70,7 +70,9 @@ void WinMain::ActButtSync() {
         return;
     }
     DrapBatch = false;
-    UpdtSyncEnab(false);
+    // A side waiting for its disk is shown again: its disk may be back, or still missing.
+    const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
+    UpdtSyncEnab(awaiting);
     if (CanvPtitRond) CanvPtitRond->Refresh();
     if (DrapSyncEnab) {
         if (DrapBatch) {
@@ -80,9 +82,12 @@ void WinMain::ActButtSync() {
         L_ThreadSync();
     } else {
         Fncts::BeepNbT(1);
-        Fncts::MyDialogBox(Localisation::Txt_Select2Doss(), QString(), Localisation::Btn_Ok(), QString(), QString(),
-                           Fncts::IconNote, nullptr, true);
-        PushButtSync->SetEnabled(false);
+        QStringList away;
+        for (const QString& side : {AwaySrc, AwayCib})
+            if (const QString words = AwayWords(side); !words.isEmpty()) away << words;
+        Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        PushButtSync->SetEnabled(SyncPressable());
     }
 }
 
@@ -247,6 +252,13 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
     } else {
         src += sym(0);
         cib += sym(0);
+    }
+    // A side whose disk is not plugged in: the line says which disk is missing.
+    if (config >= 0) {
+        if (const QString words = WinMain::AwayWords(w.CfDossSource.value(config)); !words.isEmpty())
+            src += QStringLiteral("  ") + words;
+        if (const QString words = WinMain::AwayWords(w.CfDossCible.value(config)); !words.isEmpty())
+            cib += QStringLiteral("  ") + words;
     }
     // A tree too deep to walk: the line names the folders the walk could not enter.
     if (result == QLatin1String("O") && !w.SyncTooDeepSrc.IsNil() && !w.SyncTooDeepCib.IsNil()) {

@@ -375,6 +375,20 @@ QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool ho
     return homeAsTilde ? WithTilde(path) : path;
 }
 
+QString AbsentVolume_f(const QString& pathText) {
+    if (!pathText.contains(u':')) return QString();  // a placeholder, not a path text
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty() || !NamedVolumes(CurrentVolumes(), text.volumeName).empty()) return QString();
+    return Naff(text.volumeName, false, false);
+}
+
+QString AwayPath_f(const QString& pathText) {
+    const PathTextNames text = SplitPathText(pathText);
+    QStringList names{Naff(text.volumeName, false, false)};
+    names += text.names;
+    return names.join(u'/');
+}
+
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {
     if (item.IsNil()) return QString();
     return homeAsTilde ? WithTilde(item.NativePath()) : item.NativePath();

@@ -37,6 +37,11 @@ QString ShownPath_f(const QString& pathText, bool homeAsTilde = false);
 // The same for a path text naming an item on the volume that holds `near` (the item itself or a
 // folder above it, on its volume): volumes may share a name, and the text alone names the first.
 QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool homeAsTilde = false);
+// The name of the volume a path text names when no mounted volume bears it (a disk that is not
+// plugged in), else "". Its empty mount folder is never that volume.
+QString AbsentVolume_f(const QString& pathText);
+// What a person reads for a path text on such a disk: the disk's name, then the names below it.
+QString AwayPath_f(const QString& pathText);
 // What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.

@@ -24,6 +24,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -74,10 +75,13 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     if (verify(item, other, true).IsNil()) return;
     if (linked && linked->Value()) {
         const FolderItem follow = link(own, item, other);
-        if (!follow.IsNil() && follow.Exists() && !verify(follow, item, false).IsNil())
+        if (!follow.IsNil() && follow.Exists() && !verify(follow, item, false).IsNil()) {
             other = FolderItem(follow.NativePath());
+            w.SideChosen(other);
+        }
     }
     own = FolderItem(item.NativePath());
+    w.SideChosen(own);
     w.ChangeConfig(-1);
 }
 
@@ -105,6 +109,9 @@ void WinMain::PushButtInvDoss_Pressed() {
     const FolderItem kept = Fncts::GetItemMoT_f(DossierSource, false);
     DossierSource = Fncts::GetItemMoT_f(DossierCible, false);
     DossierCible = kept;
+    std::swap(AwaySrc, AwayCib);
+    std::swap(DossSrcVu, DossCibVu);
+    std::swap(DossSrcVuPath, DossCibVuPath);
     UpdtSyncEnab(true);
     // An invalid pair is silent when the two sides merely changed places; a beep tells that
     // the revalidation cleared a side.

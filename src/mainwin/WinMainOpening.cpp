@@ -227,6 +227,7 @@ bool WinMain::DefDossPref(bool adminMode) {
 
 void WinMain::Event_Activated() {
     if (Fncts::CmLabBlockUI(2, this, nullptr, nullptr)) app().NomFenetrFront = QStringLiteral("WinMain");
+    RevoirDisques();
     Fncts::WrkArrSegButBugF(this);
 }
 

@@ -71,8 +71,10 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     if (!label || !StTextDossSource) return;
     if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
     const double width = StTextDossSource->Width() - 5;
-    // The label keeps the stored text for its readers and shows the Linux path of the folder itself.
-    const QString linuxPath = Fncts::ShownPathNear_f(pathText, item, true);
+    // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
+    // a folder on a disk that is not plugged in is shown greyed under words that name the disk.
+    const QString away = item.IsNil() ? AwayWords(pathText) : QString();
+    const QString linuxPath = away.isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true) : Fncts::AwayPath_f(pathText);
     // Writing the same path again (every change of a setting does) costs nothing: measuring
     // and wrapping it are most of the work, and the label already shows the result.
     if (const auto it = WrittenTexts().constFind(label); it != WrittenTexts().cend() && it->path == pathText &&
@@ -82,13 +84,14 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
         return;
     double size = DefStTextSize;
     QFontMetricsF metrics(Graphics::FontFor(label->FontName(), size));
-    if (metrics.horizontalAdvance(linuxPath) > 2 * width) {
+    if (metrics.horizontalAdvance(linuxPath) > (away.isEmpty() ? 2 : 1) * width) {
         size = DefStTextSize - 3;
         metrics = QFontMetricsF(Graphics::FontFor(label->FontName(), size));
     }
     label->SetFontSize(size);
     // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
-    const QString shown = Wrap(linuxPath, metrics, width);
+    const QString shown = away.isEmpty() ? Wrap(linuxPath, metrics, width) : away + u'\n' + Wrap(linuxPath, metrics, width);
+    label->SetEnabled(away.isEmpty());
     label->SetText(shown);
     WrittenTexts().insert(label, {shown, pathText, linuxPath, width, size, label->FontName()});
 }

@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "config/WinRegl.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopPopupMenu.h"
@@ -90,35 +92,100 @@ FolderItem WinMain::VerifFolders(const FolderItem& chosen, const FolderItem& oth
     return FolderItem();
 }
 
+namespace {
+
+// A side whose disk left waits for it under the path text it had; a side waiting for its disk
+// takes the folder again once the disk is back (if the folder is still there).
+void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide) {
+    if (away.isEmpty() && !side.IsNil() && side == lastSide && !Fncts::AbsentVolume_f(lastText).isEmpty()) {
+        away = lastText;
+        side = FolderItem();
+    }
+    if (side.IsNil() && !away.isEmpty() && Fncts::AbsentVolume_f(away).isEmpty()) {
+        side = Fncts::GetFitemAbsPath(away, true);
+        away.clear();
+    }
+}
+
+}  // namespace
+
 void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
+    FollowDisk(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu);
+    FollowDisk(DossierCible, AwayCib, DossCibVuPath, DossCibVu);
     // A trash and everything inside it is never a side: its items would be moved round in it.
     bool srcOk = Fncts::PasNil_Existe_Alias(DossierSource, true) && Fncts::IsDoss_f(DossierSource) &&
                  !Trash::Holds(DossierSource.NativePath(), app().NomDossHistTrash) && PathText(DossierSource, DossSrcPath);
+    DossSrcVu = srcOk ? DossierSource : FolderItem();
+    DossSrcVuPath = srcOk ? DossSrcPath : QString();
     if (srcOk) {
+        AwaySrc.clear();
         FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath, DossierSource);
     } else {
         DossierSource = FolderItem();
         DossSrcPath.clear();
         FinPathSrc = -1;
-        StTextEcrire(StTextDossSource, waiting);
+        StTextEcrire(StTextDossSource, AwaySrc.isEmpty() ? waiting : AwaySrc);
     }
 
     bool cibOk = Fncts::PasNil_Existe_Alias(DossierCible, true) && Fncts::IsDoss_f(DossierCible) &&
                  !Trash::Holds(DossierCible.NativePath(), app().NomDossHistTrash) && PathText(DossierCible, DossCibPath);
     // A nested pair always loses its target.
     if (cibOk && srcOk && NestingOf(DossierSource, DossierCible) != Nesting::Apart) cibOk = false;
+    DossCibVu = cibOk ? DossierCible : FolderItem();
+    DossCibVuPath = cibOk ? DossCibPath : QString();
     if (cibOk) {
+        AwayCib.clear();
         FinPathCib = std::int16_t(DossCibPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossCible, DossCibPath, DossierCible);
     } else {
         DossierCible = FolderItem();
         DossCibPath.clear();
         FinPathCib = -1;
-        StTextEcrire(StTextDossCible, waiting);
+        StTextEcrire(StTextDossCible, AwayCib.isEmpty() ? waiting : AwayCib);
     }
     DrapSyncEnab = srcOk && cibOk;
+}
+
+bool WinMain::SyncPressable() const {
+    const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
+    return DrapSyncEnab ||
+           (awaiting && (!DossierSource.IsNil() || !AwaySrc.isEmpty()) && (!DossierCible.IsNil() || !AwayCib.isEmpty()));
+}
+
+void WinMain::SideChosen(const FolderItem& side) {
+    if (&side == &DossierSource) {
+        AwaySrc.clear();
+        DossSrcVu = FolderItem();
+    } else if (&side == &DossierCible) {
+        AwayCib.clear();
+        DossCibVu = FolderItem();
+    }
+}
+
+QString WinMain::AwayWords(const QString& pathText) {
+    const QString disk = Fncts::AbsentVolume_f(pathText);
+    if (disk.isEmpty()) return QString();
+    const QString text = Localisation::Txt_DisqueAbsent();
+    return Fncts::FracTexte(text, 1) + disk + Fncts::FracTexte(text, 2);
+}
+
+void WinMain::RevoirDisques() {
+    const App& a = app();
+    if (a.SyncEnCours || a.LogSEnCours || !Fncts::DrapMenu) return;
+    // Only a side that waits for its disk, or whose disk has just left, has anything to gain.
+    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && Fncts::AbsentVolume_f(DossSrcVuPath).isEmpty() &&
+        Fncts::AbsentVolume_f(DossCibVuPath).isEmpty())
+        return;
+    const bool before = SyncPressable();
+    const QString src = DossSrcVuPath, cib = DossCibVuPath, awaySrc = AwaySrc, awayCib = AwayCib;
+    UpdtSyncEnab(true);
+    if (src == DossSrcVuPath && cib == DossCibVuPath && awaySrc == AwaySrc && awayCib == AwayCib &&
+        before == SyncPressable())
+        return;
+    PushButtSync->SetEnabled(SyncPressable());
+    if (CanvPtitRond) CanvPtitRond->Refresh();
 }
 
 // ---- linked navigation ----

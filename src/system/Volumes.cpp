@@ -34,7 +34,10 @@ const QStringList& LocalTypes() {
         QStringLiteral("ntfs"),    QStringLiteral("ntfs3"),    QStringLiteral("fuseblk"), QStringLiteral("iso9660"),
         QStringLiteral("udf"),     QStringLiteral("f2fs"),     QStringLiteral("hfs"),     QStringLiteral("hfsplus"),
         QStringLiteral("apfs"),    QStringLiteral("jfs"),      QStringLiteral("reiserfs"), QStringLiteral("zfs"),
-        QStringLiteral("bcachefs"), QStringLiteral("nilfs2")};
+        QStringLiteral("bcachefs"), QStringLiteral("nilfs2"),
+        // A stick read through FUSE is a disk too: its folders are known by its own name, never
+        // by the empty mount folder it leaves behind.
+        QStringLiteral("fuse.fusefat"), QStringLiteral("fuse.exfat"), QStringLiteral("fuse.exfat-fuse")};
     return types;
 }
 

@@ -16,9 +16,12 @@ namespace testsupport {
 
 class FatImage {
 public:
-    // The image is folder/fat.img, mounted at folder/mnt; `options` are more FUSE mount options
-    // ("allow_other" lets other users in, as a stick an administrator mounted).
-    explicit FatImage(const std::string& folder, const std::string& options = "") : mount_(folder + "/mnt") {
+    // The image is folder/fat.img, mounted at folder/<name>; `options` are more FUSE mount options
+    // ("allow_other" lets other users in, as a stick an administrator mounted). The mount folder's
+    // name is the stick's name: by default one no other test's stick bears, so that test programs
+    // running side by side never find each other's folders by name.
+    explicit FatImage(const std::string& folder, const std::string& options = "", const std::string& name = "")
+        : folder_(folder), options_(options), mount_(folder + "/" + (name.empty() ? UniqueName() : name)) {
         if (!Missing().empty()) return;
         const std::string image = folder + "/fat.img";
         ::mkdir(mount_.c_str(), 0755);
@@ -26,17 +29,28 @@ public:
         if (::truncate(image.c_str(), 64 << 20) != 0 ||
             Run("/usr/sbin/mkfs.vfat", {"-F", "32", QString::fromStdString(image)}) != 0)
             return;
-        mounted_ = Run("/usr/bin/fusefat", {"-o", QString::fromStdString("rw+" + (options.empty() ? "" : "," + options)),
-                                          QString::fromStdString(image), QString::fromStdString(mount_)}) == 0;
-        struct stat in, out;
-        usable_ = mounted_ && ::stat(mount_.c_str(), &in) == 0 && ::stat(folder.c_str(), &out) == 0 && in.st_dev != out.st_dev;
+        Plug();
     }
     // Whatever happened, the image is let go before its folder is removed.
-    ~FatImage() {
-        if (mounted_) Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)});
-    }
+    ~FatImage() { Unplug(); }
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
+
+    // The stick pulled out: its mount folder stays, empty, as automounters leave it.
+    bool Unplug() {
+        if (mounted_ && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) == 0) mounted_ = false;
+        usable_ = false;
+        return !mounted_;
+    }
+    // The stick plugged in again at the same place.
+    bool Plug() {
+        if (mounted_) return usable_;
+        mounted_ = Run("/usr/bin/fusefat", {"-o", QString::fromStdString("rw+" + (options_.empty() ? "" : "," + options_)),
+                                          QString::fromStdString(folder_ + "/fat.img"), QString::fromStdString(mount_)}) == 0;
+        struct stat in, out;
+        usable_ = mounted_ && ::stat(mount_.c_str(), &in) == 0 && ::stat(folder_.c_str(), &out) == 0 && in.st_dev != out.st_dev;
+        return usable_;
+    }
 
     // Why no image can be mounted here ("" when it can be tried).
     static std::string Missing() {
@@ -56,6 +70,12 @@ public:
     }
 
 private:
+    static std::string UniqueName() {
+        static int count = 0;
+        return "fat-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    }
+
+    std::string folder_, options_;
     std::string mount_;
     bool mounted_ = false;
     bool usable_ = false;

@@ -1,0 +1,177 @@
+// A folder chosen on a stick that is then pulled out stays the user's choice: stored through a
+// launch and a quit, shown with the stick's name, refused by a run and by the batch without a
+// byte written into the empty folder the stick leaves behind, and back by itself once the stick
+// is plugged in again.
+#include "BatchTestSupport.h"
+
+#include "common/FatImage.h"
+
+#include "framework/DesktopRadioGroup.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every path below a folder, with the contents of each file (the stick's image aside).
+std::set<std::string> Tree(const std::string& root) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.path().filename() == "fat.img") continue;
+        std::string line = e.path().string().substr(root.size());
+        if (e.is_regular_file() && !e.is_symlink()) line += " = " + testsupport::readFile(e.path().string());
+        out.insert(line);
+    }
+    return out;
+}
+
+// Runs the event loop until pred() holds or the deadline passes.
+bool LoopUntil(const std::function<bool()>& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred() && std::chrono::steady_clock::now() < end) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pred();
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The target is the stick itself, then a folder on it: either way, while the stick is out the
+// preferences keep it, the window names the stick, and neither a run nor the batch writes anything.
+TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrittenInItsPlace) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    App& a = app();
+    const FolderItem prefs = Fncts::DossierPref;
+    ASSERT_FALSE(prefs.IsNil());
+    const std::string prefsFile = prefs.NativePath().toStdString() + "/Velutra Prefs.txt";
+    QStringList dialogs;
+    MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+        dialogs << d.Message();
+        return 0;
+    });
+    const QString text = Localisation::Txt_DisqueAbsent();
+    const QString words = Fncts::FracTexte(text, 1) + QStringLiteral("STICK") + Fncts::FracTexte(text, 2);
+
+    for (const std::string below : {"", "Backup"}) {
+        SCOPED_TRACE("target: STICK/" + below);
+        testsupport::TempDir tmp;
+        testsupport::FatImage stick(tmp.path(), "", "STICK");
+        ASSERT_TRUE(stick.Mounted());
+        const std::string src = tmp / "Docs", cib = below.empty() ? stick.Folder() : stick.Folder() + "/" + below;
+        testsupport::writeFile(src + "/a.txt", "a");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+        const QString stored = below.empty() ? QStringLiteral("STICK:") : QStringLiteral("STICK:Backup:");
+
+        // The pair chosen for the current settings and for a named configuration marked for the batch.
+        w->CheckBoxEffDirectElts->SetValue(true);
+        w->ActButtSource(FolderItem(QString::fromStdString(src)));
+        w->ActButtCible(FolderItem(QString::fromStdString(cib)));
+        ASSERT_TRUE(w->DrapSyncEnab);
+        w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
+        w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
+        ASSERT_EQ(w->CfDossCible[1], stored);  // the stick is known by its own name
+        w->CfModeSync[1] = 1;
+        w->CfSimul[1] = false;
+        w->CfEffDirectElts[1] = true;
+        w->CfBatch[1] = true;
+        const auto quit = [&] {
+            Fncts::AinitProg = false;
+            a.PrefsSauver(false);
+            a.PrefsFinish();
+            Fncts::AinitProg = true;
+            const std::string text = testsupport::readFile(prefsFile);
+            EXPECT_EQ(Count(text, "Dossier Cible :@: " + stored.toStdString() + "\n"), 2) << text;
+            EXPECT_EQ(Count(text, "Dossier Cible :@: …\n"), 0);
+        };
+        const auto launch = [&] {
+            ResetStore(0);
+            while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
+            EXPECT_FALSE(a.PrefsCharger());
+            Fncts::AinitProg = false;
+            w->FairePopupConfig();
+            w->PopupConfig->SetSelectedRowIndex(0);
+            w->ChangeConfig(0);
+            Fncts::AinitProg = true;
+            b->FaireListe();
+        };
+        quit();
+
+        // Pulled out, then the program launched: the target waits for its stick.
+        ASSERT_TRUE(stick.Unplug());
+        const std::set<std::string> before = Tree(tmp.path());
+        launch();
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        EXPECT_FALSE(w->DossierSource.IsNil());
+        EXPECT_EQ(w->StTextDossCible->Text(), words + u'\n' + QString::fromStdString(below.empty() ? "STICK" : "STICK/" + below));
+        EXPECT_FALSE(w->StTextDossCible->Enabled());
+        EXPECT_TRUE(w->PushButtSync->Enabled());
+
+        // Synchronise says which disk is missing; the batch says it on the configuration's line.
+        dialogs.clear();
+        w->ActButtSync();
+        EXPECT_FALSE(a.SyncEnCours);
+        EXPECT_EQ(dialogs, QStringList{words});
+        EXPECT_TRUE(w->PushButtSync->Enabled());
+        b->PushButtBatchSync_Pressed();
+        ASSERT_TRUE(LoopUntil([&] { return !a.SyncEnCours; }));
+        bool said = false;
+        for (qsizetype j = 0; j < a.JournCol7.size(); ++j) said = said || a.JournCol7.at(j).endsWith(words);
+        EXPECT_TRUE(said);
+        EXPECT_GT(w->NbErrRemplAnc, 0u);
+        EXPECT_EQ(Tree(tmp.path()), before);  // nothing written anywhere, the empty mount folder included
+
+        // Quit and launch again with the stick still out: still the stick's folder.
+        w->ChangeConfig(0);
+        quit();
+        launch();
+        EXPECT_TRUE(w->DossierCible.IsNil());
+
+        // Plugged in while the program runs: the target comes back by itself and the next run reaches it.
+        ASSERT_TRUE(stick.Plug());
+        ASSERT_TRUE(LoopUntil([&] { return !w->DossierCible.IsNil(); }));
+        EXPECT_TRUE(w->StTextDossCible->Enabled());
+        EXPECT_FALSE(w->StTextDossCible->Text().contains(words));
+        w->CheckBoxSimu->SetValue(false);
+        w->RadGrpSyncMode->SetSelectedIndex(1);
+        dialogs.clear();
+        w->ActButtSync();
+        ASSERT_TRUE(LoopUntil([&] { return !a.SyncEnCours; }));
+        EXPECT_EQ(testsupport::readFile(cib + "/a.txt"), "a");
+
+        // Pulled out while the program runs: the target waits again, and a run writes nothing.
+        ASSERT_TRUE(stick.Unplug());
+        ASSERT_TRUE(LoopUntil([&] { return w->DossierCible.IsNil(); }));
+        EXPECT_TRUE(w->StTextDossCible->Text().startsWith(words));
+        testsupport::writeFile(src + "/b.txt", "b");
+        const std::set<std::string> unplugged = Tree(tmp.path());
+        dialogs.clear();
+        w->ActButtSync();
+        EXPECT_FALSE(a.SyncEnCours);
+        EXPECT_EQ(dialogs, QStringList{words});
+        EXPECT_EQ(Tree(tmp.path()), unplugged);
+        w->ChangeConfig(0);
+        quit();
+
+        // Another folder chosen: the stick's folder is forgotten.
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "Other")));
+        w->ActButtCible(FolderItem(QString::fromStdString(tmp / "Other")));
+        EXPECT_FALSE(w->DossierCible.IsNil());
+        EXPECT_TRUE(w->StTextDossCible->Enabled());
+        ResetStore(5);
+    }
+}

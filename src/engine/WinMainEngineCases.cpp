@@ -192,16 +192,24 @@ bool SyncLevel::BothSides() {
         // Each date as the other side holds it: a date one side cannot hold (before 1980 on FAT) is
         // no change once copied.
         const auto compare = [&] {
-            const std::int64_t s = w.DatesCib.Held(dS + D, dC);
-            const std::int64_t c = w.DatesSrc.Held(dC - D, dS) + D;
+            const ItemState &stS = S[is].state, &stC = C[ic].state;
+            // A date wrapped by 128 years is the other side's own only on a copy of it: a version of
+            // another size is none, and its date is held as the file system clamps it.
+            const auto held = [alike = stS.size == stC.size](const DateKeeping& k, std::int64_t date,
+                                                            std::int64_t shown) {
+                return alike ? k.Held(date, shown) : k.Writable(date);
+            };
+            const std::int64_t s = held(w.DatesCib, dS + D, dC);
+            const std::int64_t c = held(w.DatesSrc, dC - D, dS) + D;
             srcNewer = c + M < s;
             cibNewer = s + M < c;
-            // Nor can such a date tell a later change: one-way, a size that differs does, and the
-            // source decides. Two-way, nothing tells which side changed: the pair stays as it is, said.
-            const ItemState &stS = S[is].state, &stC = C[ic].state;
+            // Nor can such a date tell a later change: one-way, a size that differs does where the
+            // source's date is the one not held, and the source decides whatever year it bears.
+            // Where only the target's is, or two-way, nothing tells which side changed: the pair
+            // stays as it is, said.
             unheld = !srcNewer && !cibNewer && (s != dS + D || c != dC) && stS.kind == S_IFREG &&
                      stC.kind == S_IFREG && stS.size != stC.size;
-            if (mode != 0 && unheld) {
+            if (mode != 0 && unheld && s != dS + D) {
                 srcNewer = true;
                 unheld = false;
             }

@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -526,6 +527,84 @@ TEST_F(FatImageTest, ADateFatCannotHoldComesOutAsWhereEveryDateIsHeld) {
                 got[onFat] = outcome(src, cib);
             }
             for (const auto& [name, date] : dates) EXPECT_EQ(got[1][name], got[0][name]) << name;
+        }
+    }
+    qunsetenv("TZ");
+    ::tzset();
+}
+
+// Two versions of another size, one on the stick at an edge of the dates FAT holds, the other
+// beside it dated where FAT holds none, its date wrapped by 128 years or clamped near the
+// stick's. Neither is taken for a copy of the other: in every mode the newer version is never
+// replaced by the older; a newer source still reaches a one-way backup; a pair the dates
+// cannot order (a source at the stick's edge, a target beyond it) stays as it is, said with the
+// target's date. Every pair left as it is counts as a problem.
+TEST_F(FatImageTest, AVersionAtTheEdgeOfFatDatesIsNoCopyOfAnotherSize) {
+    w::MemMargeTps() = 0;
+    qputenv("TZ", "UTC");
+    ::tzset();
+    const std::int64_t first = 315532800, last = 4354819198;  // 1980-01-01, 2107-12-31 23:59:58
+    struct Row {
+        const char* name;
+        bool fatTarget;
+        std::int64_t onFat, beside;
+        bool sourceNewer, unordered;
+    };
+    const Row rows[] = {
+        {"last-1979", true, last, 315532799, false, false},          // 1979-12-31 23:59:59
+        {"first-2108", false, first, 4354819200, false, false},      // 2108-01-01
+        {"2072-2200", false, 3218832000, 7258118400, false, false},  // 2072-01-01, 2200-01-01
+        {"last-2200", false, last, 7258118400, false, true},
+        {"first-1975", false, first, 170812800, false, true},
+        {"first-2108-newer", true, first, 4354819200, true, false},
+        {"last-2200-newer", true, last, 7258118400, true, false},
+    };
+    const std::string onFat = "the version on the stick", beside = "the version of another size beside it";
+    for (const bool fatTarget : {true, false}) {
+        for (const std::int16_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << (fatTarget ? "FAT as the target" : "FAT as the source") << ", mode "
+                                            << mode);
+            w::ThRdGrpSyncMode() = mode;
+            const std::string tag = std::to_string(fatTarget) + std::to_string(mode);
+            const std::string fat = mount + "/E" + tag, other = tmp / ("E" + tag);
+            for (const Row& r : rows) {
+                if (r.fatTarget != fatTarget) continue;
+                const std::string file = std::string("/") + r.name + ".txt";
+                writeFile(fat + file, onFat);
+                SetDate(fat + file, r.onFat);
+                writeFile(other + file, beside);
+                SetDate(other + file, r.beside);
+            }
+            src = fatTarget ? other : fat;
+            cib = fatTarget ? fat : other;
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            ASSERT_EQ(RunOnWorkerStack(), QString());
+            const std::vector<QString> lines = Lines();
+            unsigned kept = 0;
+            for (const Row& r : rows) {
+                if (r.fatTarget != fatTarget) continue;
+                SCOPED_TRACE(r.name);
+                const std::string file = std::string("/") + r.name + ".txt";
+                const std::string had = readFile(src + file);
+                const bool copied = mode != 0 && r.sourceNewer;
+                kept += !copied;
+                EXPECT_EQ(had, fatTarget ? beside : onFat);
+                EXPECT_EQ(readFile(cib + file), copied ? had : (fatTarget ? onFat : beside));
+                if (!r.unordered) continue;
+                const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+                    return l.split(u'|').value(3) == P(src + file);
+                });
+                if (line == lines.end()) {
+                    ADD_FAILURE() << "no line\n" << Joined(lines);
+                    continue;
+                }
+                EXPECT_EQ(*line, L(kNe, U("◊#"), U(".txt"), P(src + file), U("#5⧗⧗"), P(cib + file)));
+                const auto found = app().LogDateFutur.find(std::int32_t(line - lines.begin()));
+                EXPECT_TRUE(found != app().LogDateFutur.end() && found->second.unheld && found->second.target &&
+                            found->second.seconds == r.beside);
+            }
+            EXPECT_EQ(w::NbErrRemplAnc(), kept) << Joined(lines);
         }
     }
     qunsetenv("TZ");

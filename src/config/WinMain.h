@@ -399,6 +399,9 @@ private:
     // Device and inode of the pair's two folders and two trash folders: the walk never enters
     // them, wherever they lie in the tree.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ExclusParcours;
+    // Device and inode of the key of move records as the pair's run found it: the walk leaves
+    // that one file out on both sides.
+    std::pair<std::uint64_t, std::uint64_t> CleDeplacements{0, 0};
     // Whether the walk must leave this folder out (a trash folder of the pair, or one of the
     // pair's folders reached again through a bind mount). Never follows a link.
     bool EstExcluDuParcours(const FolderItem& folder) const;

@@ -533,6 +533,17 @@ bool MoveRecordKeyKept() {
     return g_keyKept;
 }
 
+std::pair<std::uint64_t, std::uint64_t> MoveRecordKeyIdentity() {
+    QByteArray path;
+    {
+        std::lock_guard lock(g_keyMutex);
+        path = KeyFolder() + '/' + TemporaryName::KeyName;
+    }
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {0, 0};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
 int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const struct stat& st, int toHolder) {
     const Fd fromHolder(moves::OpenHolder(fromDir, from));
     if (!fromHolder.ok()) return errno;

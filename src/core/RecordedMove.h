@@ -3,6 +3,8 @@
 #include <QByteArray>
 
 #include <sys/stat.h>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 // A move that holds a user's items in two places for a while (a folder moved item by item, a name
@@ -18,6 +20,10 @@ QByteArray MoveRecordKeyFolder();
 // Whether the secret stands in that folder (made there if need be), so that a later process
 // finishes this one's moves; false when it could not be kept there and serves this process alone.
 bool MoveRecordKeyKept();
+// The device and inode of the secret as it lies in that folder now ({0, 0} when no file does):
+// copies and the walk leave out that one file wherever they meet it, never a user's file that
+// merely bears its name.
+std::pair<std::uint64_t, std::uint64_t> MoveRecordKeyIdentity();
 
 // The folder `from` (of `fromDir`) moved item by item to `to` (of `toDir`, whose folder is open on
 // `toHolder`), under a record in the folder that holds `from`. Returns 0 or an errno value.

@@ -132,11 +132,10 @@ QByteArray TemporaryName::MakeHeld() { return Fresh(kHeldMarker); }
 
 bool TemporaryName::Marked(const char* name) {
     return StartsWith(name, FolderItem::TemporaryMarker) || StartsWith(name, kFormerMarker) ||
-           StartsWith(name, kRecordMarker) || StartsWith(name, kHeldMarker) || std::strcmp(name, KeyName) == 0;
+           StartsWith(name, kRecordMarker) || StartsWith(name, kHeldMarker);
 }
 
 TemporaryName::Kind TemporaryName::Judge(const char* name) {
-    if (std::strcmp(name, KeyName) == 0) return Kind::Key;
     if (StartsWith(name, kRecordMarker)) {
         const Kind kind = JudgeCurrent(QByteArray(name + std::strlen(kRecordMarker)));
         return kind == Kind::Stale ? Kind::Interrupted : kind;

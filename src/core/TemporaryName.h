@@ -6,8 +6,10 @@
 // - a copy's or a file writer's item before it takes its final name: FolderItem::TemporaryMarker
 //   (or the former marker) then its maker (Make);
 // - the record of a move of a user's items, and an item such a move holds on its way (MakeRecord,
-//   MakeHeld);
-// - the secret records are checked with, KeyName, wherever it lies: never copied anywhere.
+//   MakeHeld).
+// The secret records are checked with (KeyName) bears no name of this family: it is the one file
+// of that name in the program's data folder, known by its device and inode (MoveRecordKeyIdentity
+// in core/RecordedMove.h); a user's item of that name anywhere else is an ordinary item.
 // A made name is "<marker><machine><boot>-<pid>-<start>-<uid>~<n>": the boot identifies the
 // machine's session and pid + start time the process, so a later run can tell a leftover of a
 // killed process from the work of one still running (here or on another machine sharing the disk);
@@ -25,7 +27,6 @@ public:
         Held,     // an item such a move holds on its way to its new name: only its record moves it
         Elsewhere,  // the record of a move, or an item it holds, of another machine: it waits for that one
         OtherAccount,  // the same of another account of this machine: it waits for that account's next run
-        Key,      // the secret move records are checked with
     };
 
     static constexpr const char* KeyName = "move-records.key";

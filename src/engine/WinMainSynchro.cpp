@@ -195,6 +195,7 @@ QString SyncLevel::Run() {
         w.DatesSrc = DatesKeptOf(fdS);
         w.DatesCib = DatesKeptOf(fdC);
         w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
+        w.CleDeplacements = MoveRecordKeyIdentity();
     }
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
@@ -220,6 +221,7 @@ QString SyncLevel::Run() {
         const auto& ids = w.ExclusParcours;
         return std::find(ids.begin(), ids.end(), std::pair(device, inode)) != ids.end();
     };
+    rules.key = w.CleDeplacements;
     // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
     QString listingText = ListingText(TextS);
     PathNear = &Src;

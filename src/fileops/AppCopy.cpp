@@ -287,7 +287,11 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
         // copied all the same, the check after the copy fails it.
         rc.before = SourceRecord::Take(source);
-        switch (useCopy) {
+        // cp copies a folder whole, the key of move records with it: a folder that holds the key is
+        // copied in this process, which leaves it out, into the temporary folder made for cp.
+        const std::int16_t method = (useCopy == 1 || useCopy == 4) && rc.before.HoldsKey() ? 3 : useCopy;
+        rc.useCopy = method;
+        switch (method) {
         case 0:
             StartAsync(*this, CopyState::Kind::Thread, source, destFolder.Child(rc.tempName).NativePath(), name,
                        noRsrc);
@@ -301,7 +305,9 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         case 3: {
             int err = 0;
             try {
-                source.CopyAs(destFolder.Child(rc.tempName), [] { return Fncts::ArretUrg.load(); });
+                const FolderItem target =
+                    rc.tempName.isEmpty() ? FolderItem(rc.staging).Child(name) : destFolder.Child(rc.tempName);
+                source.CopyAs(target, [] { return Fncts::ArretUrg.load(); });
             } catch (const RuntimeException& e) {
                 err = std::int16_t(e.ErrorNumber());
                 if (err == 0) err = 1;

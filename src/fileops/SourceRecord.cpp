@@ -1,6 +1,7 @@
 #include "fileops/SourceRecord.h"
 
 #include "core/FolderNames.h"
+#include "core/RecordedMove.h"
 #include "core/TemporaryName.h"
 
 #include <QCryptographicHash>
@@ -29,9 +30,13 @@ void AddShape(QCryptographicHash& hash, const ItemState& s) {
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
 }
 
-// Adds every item below the open folder `dir`, names in byte order, to the digests. Returns 0
-// or the errno that kept part of the tree from being read.
-int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& hash, QCryptographicHash& shape) {
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+// Adds every item below the open folder `dir`, names in byte order, to the digests, but for the
+// key of move records, which copies leave out (`holdsKey` then set). Returns 0 or the errno that
+// kept part of the tree from being read.
+int AddFolder(int dir, std::uint64_t topDevice, const Identity& key, int depth, QCryptographicHash& hash,
+              QCryptographicHash& shape, bool& holdsKey) {
     if (depth >= FolderItem::MaximumDepth) return ELOOP;
     std::vector<QByteArray> names;
     if (const int err = ReadFolderNames(dir, names)) return err;
@@ -42,6 +47,10 @@ int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& h
     for (const QByteArray& name : names) {
         const ItemState s = ItemState::At(dir, name.constData());
         if (!s.present) return s.error;
+        if (s.inode == key.second && s.device == key.first) {
+            holdsKey = true;
+            continue;
+        }
         hash.addData(name);
         hash.addData(QByteArrayView("\0", 1));
         AddState(hash, s);
@@ -51,7 +60,7 @@ int AddFolder(int dir, std::uint64_t topDevice, int depth, QCryptographicHash& h
         if (s.kind != S_IFDIR || s.device != topDevice) continue;
         const int sub = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) return errno;
-        const int err = AddFolder(sub, topDevice, depth + 1, hash, shape);
+        const int err = AddFolder(sub, topDevice, key, depth + 1, hash, shape, holdsKey);
         ::close(sub);
         if (err != 0) return err;
     }
@@ -74,7 +83,7 @@ SourceRecord SourceRecord::Take(const FolderItem& item) {
         return r;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256), shape(QCryptographicHash::Sha256);
-    r.error_ = AddFolder(fd, r.top_.device, 0, hash, shape);
+    r.error_ = AddFolder(fd, r.top_.device, MoveRecordKeyIdentity(), 0, hash, shape, r.holdsKey_);
     ::close(fd);
     r.digest_ = hash.result();
     r.shape_ = shape.result();

@@ -59,7 +59,8 @@ bool IsDoss_f(const FolderItem& item);     // a folder that is no package
 QString Extension_f(const FolderItem& item, bool realFolderHasNone);
 // Not Nil, exists, and (when asked) a link that leads to an existing other item.
 bool PasNil_Existe_Alias(const FolderItem& item, bool aliasMustResolve);
-// The folder itself plus every entry below it whose own name does not begin with ".".
+// The folder itself plus every entry below it whose own name does not begin with ".", but for
+// the key of move records, which no copy holds.
 // Links are not followed and other file systems are not entered. 0 for a file, a missing
 // item, and whenever a folder of the tree cannot be read: such a count is not confirmed.
 std::int32_t CountVis_fSH(const FolderItem& folder);

@@ -1,8 +1,11 @@
 #include "EngineTestSupport.h"
 
 #include "framework/DesktopTextField.h"
+#include "core/RecordedMove.h"
 #include "core/System.h"
+#include "fileops/CopyState.h"
 #include "log/WinLog.h"
+#include "system/CopyHelper.h"
 
 #include <QDir>
 #include <QPointer>
@@ -40,6 +43,20 @@ std::set<std::string> Tree(const std::string& root) {
     }
     return out;
 }
+
+// The program's data folder, and so the key of move records, in `folder` for the while.
+class KeyFolderAt {
+public:
+    explicit KeyFolderAt(const std::string& folder) : before_(MoveRecordKeyFolder()) {
+        SetMoveRecordKeyFolder(QByteArray::fromStdString(folder));
+    }
+    ~KeyFolderAt() { SetMoveRecordKeyFolder(before_); }
+    KeyFolderAt(const KeyFolderAt&) = delete;
+    KeyFolderAt& operator=(const KeyFolderAt&) = delete;
+
+private:
+    QByteArray before_;
+};
 
 }  // namespace
 
@@ -442,8 +459,8 @@ TEST_F(EngineTest, ProgressTextFollowsEachEntryOfEachPass) {
 }
 
 // A home folder backed up with its hidden items, by every copy method: the key move records are
-// checked with is one of the program's own items wherever it lies, and is never copied, in a
-// folder copied whole or in one walked; what lies beside it is copied.
+// checked with, the one file in the program's data folder, is never copied, in a folder copied
+// whole or in one walked; what lies beside it is copied, and so is a user's file of that name.
 TEST_F(EngineTest, TheKeyOfMoveRecordsIsNeverCopied) {
     w::ThRdGrpSyncMode() = 1;
     w::ThMngInv() = true;
@@ -454,12 +471,14 @@ TEST_F(EngineTest, TheKeyOfMoveRecordsIsNeverCopied) {
         src = tmp / ("home" + std::to_string(method));
         cib = tmp / ("backup" + std::to_string(method));
         fs::create_directories(cib);
-        writeFile(src + data + "/move-records.key", std::string(32, 'k'));
+        const KeyFolderAt key(src + data);
+        ASSERT_TRUE(MoveRecordKeyKept());
+        ASSERT_TRUE(onDisk(src + data + "/move-records.key"));
         writeFile(src + data + "/Prefs.txt", "p");
         writeFile(src + "/Documents/move-records.key", "k");
         writeFile(src + "/Documents/a.txt", "a");
         std::set<std::string> copied{"D .local", "D .local/share", "D " + data.substr(1), "F " + data.substr(1) + "/Prefs.txt = p",
-                                     "D Documents", "F Documents/a.txt = a"};
+                                     "D Documents", "F Documents/a.txt = a", "F Documents/move-records.key = k"};
         EXPECT_EQ(RunOnWorkerStack(), QString());
         EXPECT_EQ(Tree(cib), copied);
         // Walked, as both sides now hold its folder.
@@ -468,5 +487,80 @@ TEST_F(EngineTest, TheKeyOfMoveRecordsIsNeverCopied) {
         copied.insert({"F Documents/b.txt = b", "F " + data.substr(1) + "/Other.txt = o"});
         EXPECT_EQ(RunOnWorkerStack(), QString());
         EXPECT_EQ(Tree(cib), copied);
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    }
+}
+
+// The copy command copies a folder whole: a folder that holds the key of move records is never
+// given to it, so the key never stands in the target, even in the command's temporary folder
+// before the program's own items are taken out of it. A folder without the key still goes to it.
+TEST_F(EngineTest, TheCopyCommandNeverMakesTheKey) {
+    w::ThRdGrpSyncMode() = 1;
+    w::ThMngInv() = true;
+    w::ThUseCopy() = 1;
+    const std::string data = "/.local/share/fr.Parvane.Velutra Datas";
+    const KeyFolderAt key(src + data);
+    ASSERT_TRUE(MoveRecordKeyKept());
+    writeFile(src + data + "/Prefs.txt", "p");
+    writeFile(src + "/Documents/a.txt", "a");
+    // What the command made, listed as it ends.
+    const std::string made = tmp / "made.txt";
+    const std::string cp = tmp / "listing-cp";
+    writeFile(cp, "#!/bin/sh\n/bin/cp \"$@\"\ncode=$?\nfor last; do :; done\nfind \"$last\" >> '" + made +
+                      "'\nexit $code\n");
+    ASSERT_EQ(::chmod(cp.c_str(), 0755), 0);
+    EnsureCopyMembers(*WinMain());
+    CopyState& st = TheCopyState();
+    st.shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(cp));
+    EXPECT_EQ(RunOnWorkerStack(), QString());
+    st.shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy);
+    const std::string listed = testsupport::readFile(made);
+    EXPECT_NE(listed.find("/a.txt\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("move-records.key"), std::string::npos) << listed;
+    EXPECT_EQ(Tree(cib), (std::set<std::string>{"D .local", "D .local/share", "D " + data.substr(1),
+                                                "F " + data.substr(1) + "/Prefs.txt = p", "D Documents",
+                                                "F Documents/a.txt = a"}));
+    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+}
+
+// A user's own items named like the key of move records (a file at the top, one deeper, a folder)
+// are synchronised as any other, in every mode, in a folder copied whole or walked: only the key
+// in the program's data folder is its own.
+TEST_F(EngineTest, AUsersItemsNamedLikeTheKeyAreSynchronised) {
+    struct Layout {
+        const char* what;
+        std::vector<std::string> files;    // "path = contents" in the source
+        std::vector<std::string> folders;  // already in the target: walked
+    };
+    const std::vector<Layout> layouts{
+        {"a file at the top", {"move-records.key = top"}, {}},
+        {"a file deeper, copied whole", {"projects/signing/move-records.key = nested"}, {}},
+        {"a file deeper, walked", {"projects/signing/move-records.key = nested"}, {"projects/signing"}},
+        {"a folder, copied whole", {"move-records.key/notes.txt = notes"}, {}},
+        {"a folder, walked", {"move-records.key/notes.txt = notes"}, {"move-records.key"}},
+    };
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        for (const std::int16_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << layout.what << ", mode " << mode);
+            src = tmp / ("S" + std::to_string(n));
+            cib = tmp / ("C" + std::to_string(n++));
+            std::set<std::string> want;
+            for (const std::string& file : layout.files) {
+                const std::string path = file.substr(0, file.find(" = "));
+                writeFile(src + "/" + path, file.substr(file.find(" = ") + 3));
+                want.insert("F " + file);
+                for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path())
+                    want.insert("D " + up.string());
+            }
+            fs::create_directories(cib);
+            for (const std::string& folder : layout.folders) fs::create_directories(cib + "/" + folder);
+            ClearJournal();
+            w::NbErrRemplAnc() = 0;
+            w::ThRdGrpSyncMode() = mode;
+            EXPECT_EQ(Run(), QString());
+            EXPECT_EQ(Tree(cib), want);
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+        }
     }
 }

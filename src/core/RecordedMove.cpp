@@ -132,19 +132,23 @@ QByteArray Key() {
 
 // Each step (from, to) names a plain entry of the record's folder, but a step's end may be a path
 // beneath a trash folder. Each item moved (the first is the moved item itself, then what it holds,
-// parents before their items) is kept with its path within the moved item, mode, size and dates.
+// parents before their items) is kept with its path within the moved item, mode, size and dates,
+// and a file, where the file system dates it anew as it renames it, with a digest of its contents.
 struct Item {
     QByteArray rel;
     mode_t mode = 0;
     off_t size = 0;
     struct timespec times[2] = {};
+    QByteArray digest;
 };
 struct Record {
     std::vector<std::pair<QByteArray, QByteArray>> steps;
     std::vector<Item> items;
 };
 
-constexpr char kMagic[] = "velutra move 2";
+constexpr char kMagic[] = "velutra move 3";
+// The earlier form, which keeps no digests: none of its files is then known by its contents.
+constexpr char kEarlierMagic[] = "velutra move 2";
 constexpr char kCheckHead[] = "check:";
 constexpr qsizetype kCheckSize = sizeof kCheckHead - 1 + 64 + 1;  // the head, 64 hex digits, "\n"
 constexpr off_t kRecordMost = off_t(64) << 20;
@@ -172,6 +176,7 @@ QByteArray Encode(const Record& r, const QByteArray& key) {
                                   (long long)i.times[0].tv_nsec, (long long)i.times[1].tv_sec,
                                   (long long)i.times[1].tv_nsec})
             number(n);
+        field(i.digest);
     }
     return body + kCheckHead + Check(body, key) + '\n';
 }
@@ -200,9 +205,11 @@ bool Parse(const QByteArray& text, Record& r) {
         return false;
     const QByteArray body = text.chopped(kCheckSize);
     // Counted before it is split: a planted file of separators would cost gigabytes as fields.
-    if (body.count('\0') > 7 + 7 * qsizetype(kMostItems)) return false;
+    if (body.count('\0') > 7 + 8 * qsizetype(kMostItems)) return false;
     QList<QByteArray> fields = body.split('\0');
-    if (fields.size() < 3 || !fields.takeLast().isEmpty() || fields[0] != kMagic) return false;
+    if (fields.size() < 3 || !fields.takeLast().isEmpty() || (fields[0] != kMagic && fields[0] != kEarlierMagic))
+        return false;
+    const qsizetype perItem = fields[0] == kMagic ? 8 : 7;
     qsizetype at = 1;
     const auto number = [&](long long& n) {
         bool ok = at < fields.size();
@@ -218,7 +225,7 @@ bool Parse(const QByteArray& text, Record& r) {
             return false;
         r.steps.emplace_back(from, to);
     }
-    if (!number(items) || items < 0 || items > (long long)kMostItems || at + 7 * items != fields.size()) return false;
+    if (!number(items) || items < 0 || items > (long long)kMostItems || at + perItem * items != fields.size()) return false;
     r.items.resize(size_t(items));
     for (Item& i : r.items) {
         i.rel = fields[at++];
@@ -231,6 +238,9 @@ bool Parse(const QByteArray& text, Record& r) {
         i.size = off_t(n[1]);
         i.times[0] = {time_t(n[2]), long(n[3])};
         i.times[1] = {time_t(n[4]), long(n[5])};
+        if (perItem == 8) i.digest = fields[at++];
+        if (!i.digest.isEmpty() && (i.digest.size() != 64 || QByteArray::fromHex(i.digest).toHex() != i.digest))
+            return false;
     }
     return r.items.empty() || r.items.front().rel.isEmpty();
 }
@@ -257,18 +267,54 @@ QByteArray ReadRecord(int dir, const QByteArray& record) {
     return text;
 }
 
-// `name` of `dir` and everything it holds on its volume, in walking order.
-void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, std::vector<Item>& out) {
+// The digest of what the file `name` of `dir` holds, in hex; "" when it is no regular file or
+// cannot be read whole.
+QByteArray Digest(int dir, const char* name) {
+    struct stat st;
+    // Looked at before it is opened: opening a pipe or a device may act on what it stands for.
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+    const Fd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return QByteArray();
+        if (n == 0) return hash.result().toHex();
+        hash.addData(QByteArrayView(buffer, n));
+    }
+}
+
+// Whether the file system of the folder open on `dir` dates a file anew as it renames it: told by
+// renaming a file of its own, dated long ago. There a file's date cannot tell whether it is as a
+// move left it, its contents can.
+bool DatesAnewOnRename(int dir) {
+    const QByteArray probe = TemporaryName::Make(), renamed = TemporaryName::Make();
+    const Fd fd(::openat(dir, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok()) return false;
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct stat st;
+    const bool moved = ::futimens(fd.get(), times) == 0 && ::RenameNoReplace(dir, probe.constData(), dir, renamed.constData()) == 0;
+    const bool anew = moved && ::fstat(fd.get(), &st) == 0 && st.st_mtim.tv_sec != times[1].tv_sec;
+    ::unlinkat(dir, (moved ? renamed : probe).constData(), 0);
+    return anew;
+}
+
+// `name` of `dir` and everything it holds on its volume, in walking order; each file with its
+// digest when `digests`.
+void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, bool digests, std::vector<Item>& out) {
     struct stat st;
     if (out.size() >= kMostItems || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device) return;
-    out.push_back({rel, st.st_mode, st.st_size, {st.st_atim, st.st_mtim}});
+    out.push_back({rel, st.st_mode, st.st_size, {st.st_atim, st.st_mtim}, {}});
+    if (digests && S_ISREG(st.st_mode)) out.back().digest = Digest(dir, name);
     if (!S_ISDIR(st.st_mode) || depth >= FolderItem::MaximumDepth) return;
     const Fd folder(OpenFolder(dir, name));
     std::vector<QByteArray> names;
     if (!folder.ok() || ReadFolderNames(folder.get(), names) != 0) return;
     std::sort(names.begin(), names.end());
     for (const QByteArray& n : names)
-        Gather(folder.get(), n.constData(), rel.isEmpty() ? n : rel + '/' + n, device, depth + 1, out);
+        Gather(folder.get(), n.constData(), rel.isEmpty() ? n : rel + '/' + n, device, depth + 1, digests, out);
 }
 
 // Written whole and synced under a temporary name, then given the record's name: a record is never
@@ -450,38 +496,17 @@ int OpenItemHolder(int recordDir, const std::vector<QByteArray>& trashes, const 
     return at;
 }
 
-// Whether the file system of the folder open on `dir` dates a file anew as it renames it: told by
-// renaming a file of its own, dated long ago. Elsewhere a file whose dates agree is one written since.
-bool DatesAnewOnRename(int dir) {
-    const QByteArray probe = TemporaryName::Make(), renamed = TemporaryName::Make();
-    const Fd fd(::openat(dir, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.ok()) return false;
-    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    struct stat st;
-    const bool moved = ::futimens(fd.get(), times) == 0 && ::RenameNoReplace(dir, probe.constData(), dir, renamed.constData()) == 0;
-    const bool anew = moved && ::fstat(fd.get(), &st) == 0 && st.st_mtim.tv_sec != times[1].tv_sec;
-    ::unlinkat(dir, (moved ? renamed : probe).constData(), 0);
-    return anew;
-}
-
-bool Earlier(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
-}
-
 // Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
-// and size, and either its recorded date or, where the file system dates anew as it renames
-// (`anew`), the date its rename gave it (its change time, no later than the move's last change of
-// its folder). A user's edit since keeps its own date, and is synchronised: dated by hand, or made
-// after the move was cut short.
-bool AsLeft(int holder, const QByteArray& name, const Item& item, bool anew, bool& dated) {
-    struct stat st, folder;
-    if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(holder, &folder) != 0 ||
-        (st.st_mode & S_IFMT) != (item.mode & S_IFMT) || S_ISDIR(st.st_mode) ||
-        (S_ISREG(st.st_mode) && st.st_size != item.size))
+// and size, and either its recorded date or the contents the record keeps a digest of (where the
+// file system dates anew as it renames, a date may be a rename's or a save's alike). A user's edit
+// since keeps its own date, and is synchronised.
+bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
+    struct stat st;
+    if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (st.st_mode & S_IFMT) != (item.mode & S_IFMT) ||
+        S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_size != item.size))
         return false;
     dated = st.st_mtim.tv_sec == item.times[1].tv_sec && st.st_mtim.tv_nsec == item.times[1].tv_nsec;
-    const bool renamed = st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec == st.st_ctim.tv_nsec;
-    return dated || (anew && renamed && Earlier(st.st_ctim, folder.st_mtim));
+    return dated || (!item.digest.isEmpty() && Digest(holder, name.constData()) == item.digest);
 }
 
 // Gives the folders the move made, where they now stand and still are folders, the mode and dates
@@ -564,7 +589,7 @@ int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const
     if (target.isEmpty()) return ENAMETOOLONG;
     Record r;
     r.steps.emplace_back(source, target);
-    Gather(fromDir, from, QByteArray(), st.st_dev, 0, r.items);
+    Gather(fromDir, from, QByteArray(), st.st_dev, 0, DatesAnewOnRename(recordDir.get()), r.items);
     QByteArray record;
     if (const int err = WriteRecord(recordDir.get(), r, record)) return err;
     bool split = false;
@@ -581,7 +606,7 @@ int RenameThroughHeld(int dir, const QByteArray& from, const QByteArray& to) {
     const QByteArray held = TemporaryName::MakeHeld();
     Record r;
     r.steps = {{from, held}, {held, to}};
-    Gather(dir, from.constData(), QByteArray(), st.st_dev, 0, r.items);
+    Gather(dir, from.constData(), QByteArray(), st.st_dev, 0, DatesAnewOnRename(recordDir.get()), r.items);
     QByteArray record;
     if (const int err = WriteRecord(recordDir.get(), r, record)) return err;
     int err = moves::RenameUnrecorded(dir, from.constData(), dir, held.constData());
@@ -607,10 +632,9 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
     }
     // A file system may date a file anew as it takes its name, and a move cut short between that and
     // its dating leaves that date: such a file, wherever a step left it, is dated where it stands
-    // before the finishing moves it on with its dates. One changed since keeps its change.
+    // before the finishing moves it on with its dates. One that cannot be told unchanged since
+    // keeps its date.
     bool itself = false, redated = false;
-    const bool anew = std::any_of(r.items.begin(), r.items.end(), [](const Item& item) { return !S_ISDIR(item.mode); }) &&
-                      DatesAnewOnRename(dir);
     for (std::size_t i = 0; i < r.items.size(); ++i) {
         if (S_ISDIR(r.items[i].mode)) continue;
         for (const auto& [from, to] : r.steps)
@@ -618,7 +642,7 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
                 QByteArray name, left;
                 const Fd holder(OpenItemHolder(dir, real, end, r.items[i].rel, name));
                 bool dated = false;
-                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], anew, dated)) continue;
+                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], dated)) continue;
                 // Where the item still stands where the step takes it from, what bears its name
                 // where the step leads is not it (a user's own item put there meanwhile).
                 const Fd source(end == to ? OpenItemHolder(dir, real, from, r.items[i].rel, left) : -1);

@@ -382,3 +382,36 @@ TEST(RecordedMove, AFileSavedAfterAKilledMoveKeepsTheDateOfTheSave) {
     }
     EXPECT_TRUE(someEdited);
 }
+
+// A record of the earlier form keeps no digest of what a file held: on a file system that dates a
+// file anew as it renames it (FAT through FUSE), a file a step left there keeps the date it now
+// bears, the rename's or a later save's alike, and is synchronised; the move is finished all the same.
+TEST(RecordedMove, AnEarlierRecordIsFinishedLeavingAFileItCannotTellUnchangedItsDate) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string key = KeyOfThisUser();
+    TempDir t;
+    testsupport::FatImage image(t.path());
+    if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    const std::string pair = image.Folder() + "/pair";
+    constexpr std::time_t old = 1600000000;
+    writeFile(pair + "/f", "old");
+    const struct timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (pair + "/f").c_str(), times, 0), 0);
+    // Cut short after its first step, which dated the file anew.
+    const std::string held = TemporaryName::MakeHeld().toStdString();
+    ASSERT_EQ(::rename((pair + "/f").c_str(), (pair + "/" + held).c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat((pair + "/" + held).c_str(), &st), 0);
+    ASSERT_NE(st.st_mtim.tv_sec, old) << "this file system keeps a date through a rename";
+    const std::string record = TemporaryName::MakeRecord().toStdString();
+    const std::string o = std::to_string(old);
+    const std::vector<std::string> file{"", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"};
+    writeFile(pair + "/" + record, recordText({{"f", held}, {held, "g"}}, key, {file}));
+    const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(FinishInterruptedMove(dir, QByteArray::fromStdString(record), {}), RecordOutcome::Finished);
+    ::close(dir);
+    EXPECT_EQ(testsupport::rawNames(pair), std::set<std::string>{"g"});
+    EXPECT_EQ(readFile(pair + "/g"), "old");
+    ASSERT_EQ(::lstat((pair + "/g").c_str(), &st), 0);
+    EXPECT_NE(st.st_mtim.tv_sec, old);
+}

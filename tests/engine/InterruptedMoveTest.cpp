@@ -10,6 +10,7 @@
 #include "texts/Localisation.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +282,25 @@ protected:
     bool UseImage() const override { return true; }
 };
 
+// The same on a tmpfs mounted for the test. Needs root.
+class InterruptedMoveOnTmpfsTest : public InterruptedMoveTest {
+protected:
+    void SetUp() override {
+        InterruptedMoveTest::SetUp();
+        const std::string point = tmp / "tmpfs";
+        ::mkdir(point.c_str(), 0755);
+        if (::mount("velutra-test", point.c_str(), "tmpfs", 0, "mode=0755") != 0) GTEST_SKIP() << "mounting refused";
+        mounted = true;
+        root = point;
+        MountTable::Current();
+    }
+    void TearDown() override {
+        if (mounted) ::umount2((tmp / "tmpfs").c_str(), MNT_DETACH);
+        InterruptedMoveTest::TearDown();
+    }
+    bool mounted = false;
+};
+
 // A run killed while it renames a folder to the source's case, or takes such a rename up, loses
 // and doubles nothing: a simulation then leaves everything as it stands, a real run finishes it.
 TEST_F(InterruptedMoveTest, ACaseRenameKilledAnywhereIsFinished) {
@@ -294,51 +314,82 @@ TEST_F(InterruptedMoveOnFatTest, ACaseRenameKilledAnywhereIsFinished) {
 }
 
 // A two-way case rename killed after change k, then every visible file of the target's folder
-// edited by the user keeping its size, dated later: the next run keeps each edit with its date and
-// takes it to the source (finishing re-dates only what the move left undated).
+// edited by the user keeping its size, in each way of `Save`: the next run keeps each edit with its
+// date and takes it to the source (finishing re-dates only a file it can tell is as the move left it).
 void InterruptedMoveTest::EditAfterAKill() {
     w::ThRdGrpSyncMode() = 0;
     w::ThRenomCass() = true;
     const std::map<std::string, std::int64_t> files{{"/a.txt", 1600000000}, {"/b.txt", 1600000100}, {"/sub/c.txt", 1600000200}};
-    bool someEdited = false;  // none is in sight while all are held on their way
-    int k = 1;
-    for (;; ++k) {
-        SCOPED_TRACE("killed after change " + std::to_string(k));
-        Fresh();
-        for (const auto& [path, date] : files)
-            for (const std::string& file : {src + "/Docs" + path, cib + "/docs" + path}) {
-                writeFile(file, "old");
-                SetDate(file, date);
+    // How a file is saved, left with the date its save gave it but for a date set by hand.
+    enum class Save { DatedByHand, BesideAndRenamedOver, InPlaceWithASwapFile };
+    const std::pair<Save, const char*> saves[] = {{Save::DatedByHand, "dated by hand"},
+                                                  {Save::BesideAndRenamedOver, "beside and renamed over"},
+                                                  {Save::InPlaceWithASwapFile, "in place with a swap file"}};
+    for (const auto& [save, how] : saves) {
+        SCOPED_TRACE(how);
+        bool someEdited = false;  // none is in sight while all are held on their way
+        int k = 1;
+        for (;; ++k) {
+            SCOPED_TRACE("killed after change " + std::to_string(k));
+            Fresh();
+            for (const auto& [path, date] : files)
+                for (const std::string& file : {src + "/Docs" + path, cib + "/docs" + path}) {
+                    writeFile(file, "old");
+                    SetDate(file, date);
+                }
+            const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); });
+            ASSERT_GE(died, 0);
+            // Later than anything the killed run did, on a file system that dates to two seconds.
+            const std::int64_t later = ::time(nullptr) / 2 * 2 + 60;
+            std::map<std::string, std::int64_t> edited;
+            std::set<std::string> untold;
+            for (const auto& [path, content] : EveryItem(cib)) {
+                if (content != "old" || path.find("/.") != std::string::npos) continue;
+                const std::string file = cib + path, folder = file.substr(0, file.rfind('/'));
+                const std::string beside = folder + "/.save.tmp", swap = folder + "/.swp";
+                switch (save) {
+                case Save::DatedByHand:
+                    writeFile(file, "new");
+                    SetDate(file, later);
+                    break;
+                case Save::BesideAndRenamedOver:
+                    writeFile(beside, "new");
+                    EXPECT_EQ(::rename(beside.c_str(), file.c_str()), 0) << file;
+                    break;
+                case Save::InPlaceWithASwapFile:
+                    writeFile(swap, "");
+                    writeFile(file, "new");
+                    fs::remove(swap);
+                    break;
+                }
+                const std::string rel = path.substr(path.find('/', 1));
+                edited[rel] = DateOf(file);
+                // FAT through FUSE dates no write in place: a save that leaves a file its size and
+                // its own date cannot be told from the file it replaced, move or none.
+                if (edited[rel] == files.at(rel)) untold.insert(rel);
             }
-        const int died = testsupport::DiesAtMoveStep(k, SIGKILL, [this] { RunOnWorkerStack(); });
-        ASSERT_GE(died, 0);
-        // Later than anything the killed run did, on a file system that dates to two seconds.
-        const std::int64_t later = ::time(nullptr) / 2 * 2 + 60;
-        std::set<std::string> edited;
-        for (const auto& [path, content] : EveryItem(cib)) {
-            if (content != "old" || path.find("/.") != std::string::npos) continue;
-            writeFile(cib + path, "new");
-            SetDate(cib + path, later);
-            edited.insert(path.substr(path.find('/', 1)));
-        }
-        someEdited = someEdited || !edited.empty();
-        ClearJournal();
-        EXPECT_EQ(RunOnWorkerStack(), QString());
-        EXPECT_EQ(rawNames(cib), std::set<std::string>{"Docs"});
-        for (const auto& [path, date] : files) {
-            const bool edit = edited.count(path) != 0;
-            for (const std::string& file : {src + "/Docs" + path, cib + "/Docs" + path}) {
-                EXPECT_EQ(testsupport::readFile(file), edit ? "new" : "old") << file;
-                EXPECT_EQ(DateOf(file), edit ? later : date) << file;
+            someEdited = someEdited || edited.size() > untold.size();
+            ClearJournal();
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_EQ(rawNames(cib), std::set<std::string>{"Docs"});
+            for (const auto& [path, date] : files) {
+                if (untold.count(path) != 0) continue;
+                const auto edit = edited.find(path);
+                for (const std::string& file : {src + "/Docs" + path, cib + "/Docs" + path}) {
+                    EXPECT_EQ(testsupport::readFile(file), edit != edited.end() ? "new" : "old") << file;
+                    EXPECT_EQ(DateOf(file), edit != edited.end() ? edit->second : date) << file;
+                }
             }
+            if (died == 0) break;
         }
-        if (died == 0) break;
+        EXPECT_GT(k, 10);
+        EXPECT_TRUE(someEdited);
     }
-    EXPECT_GT(k, 10);
-    EXPECT_TRUE(someEdited);
 }
 
 TEST_F(InterruptedMoveTest, AnEditMadeAfterAKilledMoveIsSynchronised) { EditAfterAKill(); }
+
+TEST_F(InterruptedMoveOnTmpfsTest, AnEditMadeAfterAKilledMoveIsSynchronised) { EditAfterAKill(); }
 
 TEST_F(InterruptedMoveOnFatTest, AnEditMadeAfterAKilledMoveIsSynchronised) { EditAfterAKill(); }
 

@@ -72,7 +72,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
     const double width = StTextDossSource->Width() - 5;
     // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
-    // a folder on a disk that is not plugged in is shown greyed under words that name the disk.
+    // a folder on a disk that is not plugged in is shown under words that name the disk.
     const QString away = item.IsNil() ? AwayWords(pathText) : QString();
     const QString linuxPath = away.isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true) : Fncts::AwayPath_f(pathText);
     // Writing the same path again (every change of a setting does) costs nothing: measuring
@@ -91,7 +91,6 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     label->SetFontSize(size);
     // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
     const QString shown = away.isEmpty() ? Wrap(linuxPath, metrics, width) : away + u'\n' + Wrap(linuxPath, metrics, width);
-    label->SetEnabled(away.isEmpty());
     label->SetText(shown);
     WrittenTexts().insert(label, {shown, pathText, linuxPath, width, size, label->FontName()});
 }

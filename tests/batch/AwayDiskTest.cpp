@@ -5,6 +5,7 @@
 #include "BatchTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/Screenshots.h"
 
 #include "framework/DesktopRadioGroup.h"
 
@@ -118,8 +119,10 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         EXPECT_TRUE(w->DossierCible.IsNil());
         EXPECT_FALSE(w->DossierSource.IsNil());
         EXPECT_EQ(w->StTextDossCible->Text(), words + u'\n' + QString::fromStdString(below.empty() ? "STICK" : "STICK/" + below));
-        EXPECT_FALSE(w->StTextDossCible->Enabled());
         EXPECT_TRUE(w->PushButtSync->Enabled());
+        if (!below.empty()) {
+            EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("away-disk")));
+        }
 
         // Synchronise says which disk is missing; the batch says it on the configuration's line.
         dialogs.clear();
@@ -144,7 +147,6 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         // Plugged in while the program runs: the target comes back by itself and the next run reaches it.
         ASSERT_TRUE(stick.Plug());
         ASSERT_TRUE(LoopUntil([&] { return !w->DossierCible.IsNil(); }));
-        EXPECT_TRUE(w->StTextDossCible->Enabled());
         EXPECT_FALSE(w->StTextDossCible->Text().contains(words));
         w->CheckBoxSimu->SetValue(false);
         w->RadGrpSyncMode->SetSelectedIndex(1);
@@ -171,7 +173,7 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "Other")));
         w->ActButtCible(FolderItem(QString::fromStdString(tmp / "Other")));
         EXPECT_FALSE(w->DossierCible.IsNil());
-        EXPECT_TRUE(w->StTextDossCible->Enabled());
+        EXPECT_FALSE(w->StTextDossCible->Text().contains(words));
         ResetStore(5);
     }
 }

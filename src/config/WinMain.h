@@ -350,6 +350,12 @@ private:
     FolderItem VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert);
     void UpdtSyncEnab(bool showPaths);
     void InitJournalSync();
+    // A run stands recorded in the data folder from its start until it finishes, so that one a
+    // stop, a signal or a crash cut short is still known at the next launch.
+    void RecordRunStarted();
+    void RecordRunFinished();
+    // At start-up, after InitJournalSync: the header of a run cut short, as a stopped run has it.
+    void JournalOfUnfinishedRun();
     void EffaceReglage(std::int16_t i);
     void RemplReglage(std::int16_t i);
     void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,

@@ -413,6 +413,7 @@ void RunControl::Serve(class WinMain& w) {
             a.JournalDd = h.dd;
             a.JourDcoulPos = h.pos;
             h.ready = false;
+            if (h.pos[0] == 1) w.RecordRunFinished();
         }
         // Entries written after the last wake are shown before the log is settled.
         ShowJournalLines(w);

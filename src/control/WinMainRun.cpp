@@ -107,6 +107,7 @@ void WinMain::L_ThreadSync() {
     a.EnableMenuBoutons(true, true);
     RemplReglage(0);
     InitJournalSync();
+    RecordRunStarted();
     RunControl::NewestJournal() = -1;
     RunControl::Live().problems = 0;
     RunControl::Live().items = 0;

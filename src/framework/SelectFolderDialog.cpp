@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -16,20 +17,41 @@ SelectFolderDialog::Responder& responder() {
 // Qt's dialog chooses the rows selected in its list before the path typed in its field, and as a
 // path is typed it selects each folder the text names on the way (the parent of the folder meant,
 // listed where the dialog opened); whether it lets that row go again depends on how far its
-// background listing has come when each key arrives. What the field holds is what the user chose:
-// it alone is selected before the dialog checks and accepts it.
+// background listing has come when each key arrives. Handed back to the dialog, a path ending in
+// "/" also makes it enter that folder and, when the field has lost the keyboard meanwhile, put the
+// folder's own name there, which it then looks for inside the folder. What the field holds is what
+// the user chose: an existing folder it names, taken against the folder the dialog shows, is the
+// choice; anything else is left to the dialog to refuse.
 class FolderDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    QString Chosen() const {
+        if (!chosen_.isEmpty()) return chosen_;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.constFirst();
+    }
 
     void accept() override {
         const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QString typed = field ? field->text() : QString();
         if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
         // Another user's home ("~name") is left to the dialog.
-        if (!typed.isEmpty() && !typed.startsWith(u'~')) selectFile(directory().absoluteFilePath(typed));
+        if (!typed.isEmpty() && !typed.startsWith(u'~')) {
+            QString path = directory().absoluteFilePath(typed);
+            while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+            if (QFileInfo(path).isDir()) {
+                chosen_ = path;
+                QDialog::accept();
+                return;
+            }
+            selectFile(path);
+        }
         QFileDialog::accept();
     }
+
+private:
+    QString chosen_;
 };
 }  // namespace
 
@@ -43,6 +65,6 @@ QString SelectFolderDialog::ShowModal(QWidget* parent) {
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     dlg.setWindowModality(Qt::ApplicationModal);
-    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-    return dlg.selectedFiles().constFirst();
+    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted) return QString();
+    return dlg.Chosen();
 }

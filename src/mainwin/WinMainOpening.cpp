@@ -254,6 +254,7 @@ void WinMain::TimerFinWMOpen_Action() {
     CheckBoxPasIgnor->AcceptFileDrop();
 
     InitJournalSync();
+    JournalOfUnfinishedRun();
 
     const mainwin::LegendeJournal legend = mainwin::FaireLegendeJournal(TabSymb);
     a.JournalDm = legend.Dm;

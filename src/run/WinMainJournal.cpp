@@ -1,6 +1,9 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "core/Exceptions.h"
+#include "core/TextOutputStream.h"
+#include "helpers/Fncts.h"
 #include "texts/Localisation.h"
 
 #include <mutex>
@@ -45,7 +48,48 @@ JournalLineCheck WinMain::JournalCheckOf(const QString& action, const JournalIte
 
 namespace {
 
+// An empty file dated by the start of the run it stands for.
+FolderItem RunRecord() {
+    return Fncts::DossierPref ? Fncts::DossierPref.Child(QStringLiteral("Sync Unfinished")) : FolderItem();
+}
+
 }  // namespace
+
+void WinMain::RecordRunStarted() {
+    FolderItem record = RunRecord();
+    if (!record) return;
+    try {
+        TextOutputStream out = TextOutputStream::Create(record.NativePath());
+        out.Close();
+        record.SetModificationDateTime(DateSync);
+    } catch (const RuntimeException&) {
+        // Nowhere to keep it: the run goes on, only its being cut short would go unsaid.
+    }
+}
+
+void WinMain::RecordRunFinished() {
+    const FolderItem record = RunRecord();
+    try {
+        if (record && record.Exists() && !record.IsFolder()) record.Remove();
+    } catch (const RuntimeException&) {
+    }
+}
+
+void WinMain::JournalOfUnfinishedRun() {
+    const FolderItem record = RunRecord();
+    try {
+        if (!record || !record.Exists() || record.IsFolder() || record.IsAlias()) return;
+        DateSync = record.ModificationDateTime();
+    } catch (const RuntimeException&) {
+        return;
+    }
+    App& a = app();
+    const QString status = Localisation::Txt_Arret();
+    a.JournalDd = status + QString(8, u' ') +
+                  DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +
+                  QStringLiteral(" : ");
+    a.JourDcoulPos = {2, std::int16_t(status.size()), 0, std::int16_t(a.JournalDd.size()), 0};
+}
 
 void App::JournalFillReglages(const QString& settings) {
     std::lock_guard lock(JournalMutex);

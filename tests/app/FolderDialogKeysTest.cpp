@@ -97,6 +97,27 @@ void Click(const xtest::XServer& x, Program& p, const std::string& what) {
     ASSERT_TRUE(x.Xdotool({"mousemove", at.substr(3, space - 3), at.substr(space + 1), "click", "1"}));
 }
 
+// One choice: the side's dialog opened by its shortcut, `typed` typed, then at once Return pressed
+// or (with `byButton`) the dialog's button clicked, which takes the keyboard from the field. What
+// the program then gives for the side, or the message it showed instead.
+std::string Choose(const xtest::XServer& x, Program& p, const char* key, const std::string& typed,
+                   bool byButton = false) {
+    if (!x.Xdotool({"key", key})) return "no key";
+    if (p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) return "no dialog";
+    if (!x.Xdotool({"type", "--delay", "0", typed})) return "no typing";
+    if (byButton) Click(x, p, "choose");
+    else if (!x.Xdotool({"key", "Return"})) return "no Return";
+    const std::string chosen = p.Next([](const std::string& l) {
+        return l.rfind("source ", 0) == 0 || l.rfind("target ", 0) == 0 || l.rfind("dialog: ", 0) == 0;
+    });
+    if (chosen.rfind("dialog: ", 0) == 0) return chosen;  // a refusal: the dialog stays open
+    // The main window has the keyboard again before the next key: without a manager the keyboard
+    // stays with no window once the dialog has gone, until the user clicks one.
+    Click(x, p, "main");
+    if (p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) return "no main window";
+    return chosen;
+}
+
 class FolderDialogKeys : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime) {
@@ -132,18 +153,32 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
         for (const auto& [key, side, folders] :
              {std::tuple{"ctrl+1", "source ", &sources}, std::tuple{"ctrl+2", "target ", &targets}}) {
             const std::string folder = (*folders)[round % 2];
-            ASSERT_TRUE(x.Xdotool({"key", key}));
-            ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) << p.Seen();
-            ASSERT_TRUE(x.Xdotool({"type", "--delay", "0", folder}));
-            ASSERT_TRUE(x.Xdotool({"key", "Return"}));
-            const std::string chosen = p.Next([](const std::string& l) {
-                return l.rfind("source ", 0) == 0 || l.rfind("target ", 0) == 0 || l.rfind("dialog: ", 0) == 0;
-            });
-            // The main window has the keyboard again before the next key: without a manager the
-            // keyboard stays with no window once the dialog has gone, until the user clicks one.
-            Click(x, p, "main");
-            ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
-            EXPECT_EQ(chosen, side + folder) << "round " << round;
+            EXPECT_EQ(Choose(x, p, key, folder), side + folder) << "round " << round << "\n" << p.Seen();
+        }
+    }
+    ASSERT_TRUE(x.Xdotool({"key", "ctrl+q"}));
+    EXPECT_TRUE(p.Ended());
+}
+
+// A folder typed with a final "/" is that folder, whatever the dialog does with the text meanwhile:
+// taken with Return at once, or with the dialog's button while the field no longer has the keyboard
+// (as when a focus change races the key).
+TEST_P(FolderDialogKeys, AFolderTypedWithAFinalSlashIsThatFolderWhateverTheDialogShows) {
+    testsupport::TempDir t;
+    const std::vector<std::string> sources = {t / "home/t/src", t / "home/t/src2"};
+    const std::vector<std::string> targets = {t / "home/t/dst", t / "home/t/dst2"};
+    for (const auto& folders : {sources, targets})
+        for (const std::string& f : folders) testsupport::writeFile(f + "/file", "x");
+    xtest::XServer x(1366, 768, GetParam());
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    Program p(x, t);
+    ASSERT_EQ(p.Next("ready"), "ready") << p.Seen();
+    ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
+    for (size_t round = 0; round < 10; ++round) {
+        for (const auto& [key, side, folders] :
+             {std::tuple{"ctrl+1", "source ", &sources}, std::tuple{"ctrl+2", "target ", &targets}}) {
+            const std::string folder = (*folders)[round % 2];
+            ASSERT_EQ(Choose(x, p, key, folder + "/", round >= 5), side + folder) << "round " << round << "\n" << p.Seen();
         }
     }
     ASSERT_TRUE(x.Xdotool({"key", "ctrl+q"}));

@@ -3,6 +3,7 @@
 // ends it at once.
 #include "common/TestSupport.h"
 #include "core/FolderItem.h"
+#include "texts/Localisation.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -40,6 +42,16 @@ struct Launch {
         for (int i = 0; i < kFiles; ++i) writeFile(t / ("S/" + FileName(i)), Content(i));
         writeFile(t / "C/.keep", "");
         ::remove((t / "C/.keep").c_str());
+        Start(holdPastStop, logSync, trashQuestion, false);
+    }
+    ~Launch() { End(); }
+    // The program launched again on the same folders, once the last one has ended.
+    void Relaunch(bool headerOnly) {
+        End();
+        out.clear();
+        Start(false, false, false, headerOnly);
+    }
+    void Start(bool holdPastStop, bool logSync, bool trashQuestion, bool headerOnly) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (trashQuestion) {
             writeFile(t / ("home/" + std::string(kHistTrash)), "not a folder");
@@ -54,24 +66,33 @@ struct Launch {
         env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
         if (logSync) env.insert(QStringLiteral("VELUTRA_TEST_LOG_SYNC"), QStringLiteral("1"));
         if (holdPastStop) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_PAST_STOP"), QStringLiteral("1"));
+        if (headerOnly) env.insert(QStringLiteral("VELUTRA_TEST_HEADER"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
     }
-    ~Launch() {
+    void End() {
         if (child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished(10000);
         }
     }
     // Reads the program's output until it holds `line` or the program ends.
-    bool Said(const char* line) {
+    bool Said(const char* line) { return Until([&] { return out.contains(line); }); }
+    // The rest of the first whole line that begins with `prefix`, "" when none comes.
+    QString Line(const char* prefix) {
+        const auto at = [&] { return out.indexOf(prefix); };
+        if (!Until([&] { return at() >= 0 && out.indexOf('\n', at()) >= 0; })) return {};
+        const qsizetype start = at() + qstrlen(prefix);
+        return QString::fromUtf8(out.mid(start, out.indexOf('\n', start) - start));
+    }
+    bool Until(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!out.contains(line) && std::chrono::steady_clock::now() < end) {
+        while (!done() && std::chrono::steady_clock::now() < end) {
             if (!child.waitForReadyRead(1000) && child.state() == QProcess::NotRunning) break;
             out += child.readAllStandardOutput();
         }
-        return out.contains(line);
+        return done();
     }
     void Send(int sig) { ASSERT_EQ(::kill(pid_t(child.processId()), sig), 0); }
     std::string Prefs() const { return t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt"; }
@@ -143,4 +164,19 @@ TEST(QuitSignals, ASecondSignalEndsTheProgramAtOnce) {
     l.Send(SIGTERM);
     ASSERT_TRUE(l.child.waitForFinished(30000));
     EXPECT_EQ(l.child.exitStatus(), QProcess::CrashExit);
+}
+
+// A run that a signal cut short is known at the next launch: the log's header there gives it the
+// status of a stopped run, never the mark of a run under way.
+TEST(QuitSignals, TheNextLaunchsLogSaysTheRunCutShortDidNotFinish) {
+    Launch l(false, false);
+    ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
+    l.Send(SIGTERM);
+    ASSERT_TRUE(l.child.waitForFinished(30000));
+    ASSERT_LT(int(rawNames(l.t / "C").size()), kFiles);
+    l.Relaunch(true);
+    const QString header = l.Line("header: ");
+    ASSERT_FALSE(header.isEmpty()) << l.out.toStdString();
+    EXPECT_TRUE(header.startsWith(Localisation::Txt_Arret())) << header.toStdString();
+    EXPECT_FALSE(header.contains(Localisation::Txt_Attente())) << header.toStdString();
 }

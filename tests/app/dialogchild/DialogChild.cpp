@@ -4,7 +4,8 @@
 // file dialogs), each message it would show ("dialog: " and the text, answered at once), and the
 // side's folder after each folder choice ("source " or "target " and the path). A line "where log"
 // (or "regl", "batch") on its standard input is answered with the screen point of that toggle of
-// the main window ("at X Y"), "where main" with a point of the main window's background.
+// the main window ("at X Y"), "where main" with a point of the main window's background, "where
+// choose" with the point of the open folder dialog's button that chooses.
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"
@@ -17,8 +18,11 @@
 #include "framework/MessageDialog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -42,6 +46,11 @@ public:
         auto* w = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::WindowActivate && w && w->isWindow())
             Say(std::string("active ") + (qobject_cast<QFileDialog*>(w) ? "QFileDialog" : typeid(*w).name()));
+        // Qt's own messages (a folder dialog's refusal) are told and answered as the program's are.
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show) {
+            Say("dialog: " + box->text().replace(u'\n', u' ').toStdString());
+            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+        }
         return false;
     }
 };
@@ -61,11 +70,14 @@ void AnswerQueries() {
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             const std::string line = pending.substr(0, end);
             class WinMain& w = *WinMain();
-            QWidget* target = line == "where log"     ? w.SegButtAffLog
-                              : line == "where regl"  ? w.SegButtAffRegl
-                              : line == "where batch" ? w.SegButtAffBatch
-                              : line == "where main"  ? w.Content()
-                                                      : nullptr;
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+            QWidget* target = line == "where log"      ? w.SegButtAffLog
+                              : line == "where regl"   ? w.SegButtAffRegl
+                              : line == "where batch"  ? w.SegButtAffBatch
+                              : line == "where main"   ? w.Content()
+                              : line == "where choose" ? (buttons ? buttons->button(QDialogButtonBox::Open) : nullptr)
+                                                       : nullptr;
             if (!target) continue;
             // The main window's own point is a spot of its background, above its controls.
             const QPoint at = target->mapToGlobal(target == w.Content() ? QPoint(4, 4) : target->rect().center());

@@ -6,7 +6,8 @@
 // VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping"). With
 // VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
 // folder, and its questions are real dialogs that wait for an answer, each told when shown
-// ("shown: " and its message).
+// ("shown: " and its message). With VELUTRA_TEST_HEADER no run begins: the log window is shown
+// and its header told ("header: " and its text).
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"
@@ -20,6 +21,7 @@
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
+#include "framework/DesktopTextArea.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 #include "helpers/Fncts.h"
@@ -72,6 +74,13 @@ void HoldCopies() {
         Say("stopping\n");
         while (std::chrono::steady_clock::now() < end) std::this_thread::yield();
     });
+}
+
+void TellHeader() {
+    testsupport::waitFor([] { return app().DemarrageFini; });
+    class WinLog* log = WinLog();
+    log->Show();
+    Say(("header: " + log->TextAreaLog->Text().toStdString() + "\n").c_str());
 }
 
 void StartRun() {
@@ -130,7 +139,8 @@ int main(int argc, char** argv) {
     options.socketName = QStringLiteral("velutra-run-child-%1").arg(getpid());
     options.onEventLoop = [] {
         if (qEnvironmentVariableIsSet("VELUTRA_TEST_HIST_TRASH")) qApp->installEventFilter(new ShownDialogs(qApp));
-        StartRun();
+        if (qEnvironmentVariableIsSet("VELUTRA_TEST_HEADER")) TellHeader();
+        else StartRun();
     };
     Startup::Exit(Startup::_Main(argc, argv, options));
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,19 +119,31 @@ std::string Choose(const xtest::XServer& x, Program& p, const char* key, const s
     return chosen;
 }
 
-class FolderDialogKeys : public ::testing::TestWithParam<bool> {};
-
-TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime) {
+// Two folders for each side, then the program on an X server of its own, its main window active.
+class FolderDialogKeys : public ::testing::TestWithParam<bool> {
+protected:
     testsupport::TempDir t;
     const std::vector<std::string> sources = {t / "home/t/src", t / "home/t/src2"};
     const std::vector<std::string> targets = {t / "home/t/dst", t / "home/t/dst2"};
-    for (const auto& folders : {sources, targets})
-        for (const std::string& f : folders) testsupport::writeFile(f + "/file", "x");
-    xtest::XServer x(1366, 768, GetParam());
-    ASSERT_TRUE(x.Ok()) << x.Error();
-    Program p(x, t);
-    ASSERT_EQ(p.Next("ready"), "ready") << p.Seen();
-    ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
+    std::unique_ptr<xtest::XServer> server;
+    std::unique_ptr<Program> program;
+
+    void Start() {
+        for (const auto& folders : {sources, targets})
+            for (const std::string& f : folders) testsupport::writeFile(f + "/file", "x");
+        server = std::make_unique<xtest::XServer>(1366, 768, GetParam());
+        ASSERT_TRUE(server->Ok()) << server->Error();
+        program = std::make_unique<Program>(*server, t);
+        ASSERT_EQ(program->Next("ready"), "ready") << program->Seen();
+        ASSERT_FALSE(program->Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty())
+            << program->Seen();
+    }
+};
+
+TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    xtest::XServer& x = *server;
+    Program& p = *program;
 
     // The Preferences, opened, changed and closed by keyboard.
     ASSERT_TRUE(x.Xdotool({"key", "ctrl+comma"}));
@@ -164,16 +177,9 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
 // taken with Return at once, or with the dialog's button while the field no longer has the keyboard
 // (as when a focus change races the key).
 TEST_P(FolderDialogKeys, AFolderTypedWithAFinalSlashIsThatFolderWhateverTheDialogShows) {
-    testsupport::TempDir t;
-    const std::vector<std::string> sources = {t / "home/t/src", t / "home/t/src2"};
-    const std::vector<std::string> targets = {t / "home/t/dst", t / "home/t/dst2"};
-    for (const auto& folders : {sources, targets})
-        for (const std::string& f : folders) testsupport::writeFile(f + "/file", "x");
-    xtest::XServer x(1366, 768, GetParam());
-    ASSERT_TRUE(x.Ok()) << x.Error();
-    Program p(x, t);
-    ASSERT_EQ(p.Next("ready"), "ready") << p.Seen();
-    ASSERT_FALSE(p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) << p.Seen();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    xtest::XServer& x = *server;
+    Program& p = *program;
     for (size_t round = 0; round < 10; ++round) {
         for (const auto& [key, side, folders] :
              {std::tuple{"ctrl+1", "source ", &sources}, std::tuple{"ctrl+2", "target ", &targets}}) {

@@ -41,6 +41,12 @@ const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n")
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
+// A configuration's folder as a failed pair's line names it: its Linux path, or on a disk that is
+// not plugged in the disk's name and the names below it (no mount point is known for it).
+QString CellPath(const QString& pathText) {
+    return Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPath_f(pathText) : Fncts::AwayPath_f(pathText);
+}
+
 // What a run changed in the pair's folders reaches the disk on a thread of its own: a sync soon
 // after (the preferences' at a quit) would otherwise wait for all of it in the file system's
 // journal. Nothing waits for this one; its failure changes nothing the run did.
@@ -247,19 +253,12 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
     QString cib = src;
     if (config >= 0) {
         src += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
-               Fncts::ShownPath_f(w.CfDossSource.value(config));
+               CellPath(w.CfDossSource.value(config));
         cib += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
-               Fncts::ShownPath_f(w.CfDossCible.value(config));
+               CellPath(w.CfDossCible.value(config));
     } else {
         src += sym(0);
         cib += sym(0);
-    }
-    // A side whose disk is not plugged in: the line says which disk is missing.
-    if (config >= 0) {
-        if (const QString words = WinMain::AwayWords(w.CfDossSource.value(config)); !words.isEmpty())
-            src += QStringLiteral("  ") + words;
-        if (const QString words = WinMain::AwayWords(w.CfDossCible.value(config)); !words.isEmpty())
-            cib += QStringLiteral("  ") + words;
     }
     // A tree too deep to walk: the line names the folders the walk could not enter.
     if (result == QLatin1String("O") && !w.SyncTooDeepSrc.IsNil() && !w.SyncTooDeepCib.IsNil()) {

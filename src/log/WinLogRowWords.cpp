@@ -30,22 +30,27 @@ QString PairFolderText(const QString& cell, const QString& mark) {
     return at < 0 ? QString() : cell.mid(at + mark.size() + 3);
 }
 
-// The words of a pair that was not run: the first of its folders that is not there.
+// The words of a pair that was not run: the first of its folders that is not there, and the disk
+// that is not plugged in when that is why. A cell names its folder by its Linux path, or on such a
+// disk by the disk's name and the names below it; a journal of an earlier version by its path text.
 QString PairWords(const QString& src, const QString& cib, const QString& mark, const QString& language) {
-    const auto missing = [](const QString& text, QString& shown) {
+    const auto missing = [&language](const QString& text, const QString& words, QString& said) {
         if (text.isEmpty()) return false;
+        if (!text.startsWith(u'/') && !text.contains(u':')) {
+            said = Fill(words, text) + u' ' + Fill(Localisation::Txt_DisqueAbsent(language), text.section(u'/', 0, 0));
+            return true;
+        }
         FolderItem f;
         try {
-            f = Fncts::GetFitemAbsPath(text, false);
+            f = text.startsWith(u'/') ? FolderItem(text) : Fncts::GetFitemAbsPath(text, false);
         } catch (const RuntimeException&) {
         }
-        // A folder on a disk that is not mounted keeps its stored text: there is no path for it here.
-        shown = f.IsNil() ? text : f.NativePath();
+        said = Fill(words, f.IsNil() ? text : f.NativePath());
         return f.IsNil() || !f.Exists() || !f.IsFolder();
     };
-    QString shown;
-    if (missing(PairFolderText(src, mark), shown)) return Fill(Localisation::Txt_LogSrcAbsente(language), shown);
-    if (missing(PairFolderText(cib, mark), shown)) return Fill(Localisation::Txt_LogCibAbsente(language), shown);
+    QString said;
+    if (missing(PairFolderText(src, mark), Localisation::Txt_LogSrcAbsente(language), said)) return said;
+    if (missing(PairFolderText(cib, mark), Localisation::Txt_LogCibAbsente(language), said)) return said;
     return Localisation::Txt_LogPaireInvalide(language);
 }
 

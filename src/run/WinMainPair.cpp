@@ -178,12 +178,7 @@ void WinMain::RevoirDisques() {
     if (AwaySrc.isEmpty() && AwayCib.isEmpty() && Fncts::AbsentVolume_f(DossSrcVuPath).isEmpty() &&
         Fncts::AbsentVolume_f(DossCibVuPath).isEmpty())
         return;
-    const bool before = SyncPressable();
-    const QString src = DossSrcVuPath, cib = DossCibVuPath, awaySrc = AwaySrc, awayCib = AwayCib;
     UpdtSyncEnab(true);
-    if (src == DossSrcVuPath && cib == DossCibVuPath && awaySrc == AwaySrc && awayCib == AwayCib &&
-        before == SyncPressable())
-        return;
     PushButtSync->SetEnabled(SyncPressable());
     if (CanvPtitRond) CanvPtitRond->Refresh();
 }

@@ -34,10 +34,7 @@ const QStringList& LocalTypes() {
         QStringLiteral("ntfs"),    QStringLiteral("ntfs3"),    QStringLiteral("fuseblk"), QStringLiteral("iso9660"),
         QStringLiteral("udf"),     QStringLiteral("f2fs"),     QStringLiteral("hfs"),     QStringLiteral("hfsplus"),
         QStringLiteral("apfs"),    QStringLiteral("jfs"),      QStringLiteral("reiserfs"), QStringLiteral("zfs"),
-        QStringLiteral("bcachefs"), QStringLiteral("nilfs2"),
-        // A stick read through FUSE is a disk too: its folders are known by its own name, never
-        // by the empty mount folder it leaves behind.
-        QStringLiteral("fuse.fusefat"), QStringLiteral("fuse.exfat"), QStringLiteral("fuse.exfat-fuse")};
+        QStringLiteral("bcachefs"), QStringLiteral("nilfs2")};
     return types;
 }
 
@@ -101,8 +98,10 @@ QHash<QString, QString> ReadLabels() {
     return labels;
 }
 
+// A stick read through FUSE (FAT, exFAT) is a disk too: its folders are known by its own name,
+// never by the empty mount folder it leaves behind.
 bool IsVolumeType(const QString& fsType) {
-    return LocalTypes().contains(fsType) || Volumes::IsNetworkType(fsType);
+    return LocalTypes().contains(fsType) || Volumes::IsNetworkType(fsType) || Volumes::DatesKept(fsType).limited;
 }
 
 QString LastComponent(const QString& path) {

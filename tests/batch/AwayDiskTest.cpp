@@ -8,6 +8,7 @@
 #include "common/Screenshots.h"
 
 #include "framework/DesktopRadioGroup.h"
+#include "log/WinLog.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -77,6 +78,7 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         testsupport::writeFile(src + "/a.txt", "a");
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
         const QString stored = below.empty() ? QStringLiteral("STICK:") : QStringLiteral("STICK:Backup:");
+        const QString shown = QString::fromStdString(below.empty() ? "STICK" : "STICK/" + below);
 
         // The pair chosen for the current settings and for a named configuration marked for the batch.
         w->CheckBoxEffDirectElts->SetValue(true);
@@ -118,7 +120,7 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         launch();
         EXPECT_TRUE(w->DossierCible.IsNil());
         EXPECT_FALSE(w->DossierSource.IsNil());
-        EXPECT_EQ(w->StTextDossCible->Text(), words + u'\n' + QString::fromStdString(below.empty() ? "STICK" : "STICK/" + below));
+        EXPECT_EQ(w->StTextDossCible->Text(), words + u'\n' + shown);
         EXPECT_TRUE(w->PushButtSync->Enabled());
         if (!below.empty()) {
             EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("away-disk")));
@@ -132,9 +134,11 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         EXPECT_TRUE(w->PushButtSync->Enabled());
         b->PushButtBatchSync_Pressed();
         ASSERT_TRUE(LoopUntil([&] { return !a.SyncEnCours; }));
-        bool said = false;
-        for (qsizetype j = 0; j < a.JournCol7.size(); ++j) said = said || a.JournCol7.at(j).endsWith(words);
-        EXPECT_TRUE(said);
+        QStringList said;
+        for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
+            if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));
+        const QString missing = Localisation::Txt_LogCibAbsente();
+        EXPECT_EQ(said, QStringList{QString(missing).replace(Localisation::InsertionMark(), shown) + u' ' + words});
         EXPECT_GT(w->NbErrRemplAnc, 0u);
         EXPECT_EQ(Tree(tmp.path()), before);  // nothing written anywhere, the empty mount folder included
 

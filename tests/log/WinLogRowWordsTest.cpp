@@ -300,6 +300,17 @@ TEST_F(EnglishTexts, APairNotRunNamesItsMissingFolder) {
                   QStringLiteral("/gone. Connect its disk or choose the folder again."));
     EXPECT_TRUE(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(here), QStringLiteral("＜ー＞"), cell(here)})
                     .startsWith(QStringLiteral("Not synchronised: these two folders")));
+    // As a batch's line names them: Linux paths, and a folder on a disk that is not plugged in by
+    // the disk's name and the names below it.
+    const QString linuxHere = tmp.qpath() + QStringLiteral("/here"), linuxGone = tmp.qpath() + QStringLiteral("/gone");
+    EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(linuxHere), QStringLiteral("＜ー＞"),
+                     cell(linuxGone)}),
+              QStringLiteral("Target folder not found: ") + linuxGone +
+                  QStringLiteral(". Connect its disk or choose the folder again."));
+    EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(linuxHere), QStringLiteral("＜ー＞"),
+                     cell(QStringLiteral("STICK/Backup"))}),
+              QStringLiteral("Target folder not found: STICK/Backup. Connect its disk or choose the folder again. "
+                             "The disk “STICK” is not connected."));
 }
 
 // A row's words read the date in the future its line noted, and only its line's.

@@ -3,10 +3,15 @@
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopWindow.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace {
 SelectFolderDialog::Responder& responder() {
@@ -24,7 +29,12 @@ SelectFolderDialog::Responder& responder() {
 // choice; anything else is left to the dialog to refuse.
 class FolderDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    FolderDialog(QWidget* parent, const QString& caption, const QString& folder) : QFileDialog(parent, caption, folder) {
+        // The completion list under the field takes the click that closes it, so a click on
+        // the button would only close the list and the user would have to click again.
+        if (const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && field->completer())
+            field->completer()->popup()->installEventFilter(this);
+    }
 
     QString Chosen() const {
         if (!chosen_.isEmpty()) return chosen_;
@@ -48,6 +58,21 @@ public:
             selectFile(path);
         }
         QFileDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* list = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress && list && list->isVisible()) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::widgetAt(at));
+            if (!list->rect().contains(list->mapFromGlobal(at)) && button && button->isEnabled() && isAncestorOf(button)) {
+                list->hide();
+                button->click();
+                return true;
+            }
+        }
+        return QFileDialog::eventFilter(watched, event);
     }
 
 private:

@@ -106,7 +106,17 @@ std::string Choose(const xtest::XServer& x, Program& p, const char* key, const s
     if (!x.Xdotool({"key", key})) return "no key";
     if (p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) return "no dialog";
     if (!x.Xdotool({"type", "--delay", "0", typed})) return "no typing";
-    if (byButton) Click(x, p, "choose");
+    if (byButton) {
+        // As a user sees it: the field holds the folder and its completion list is open under it.
+        const std::string open = "list open " + typed;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        for (std::string state; state != open;) {
+            if (std::chrono::steady_clock::now() >= end) return "no completion list: " + state;
+            p.Send("where list");
+            state = p.Take("list ");
+        }
+        Click(x, p, "choose");
+    }
     else if (!x.Xdotool({"key", "Return"})) return "no Return";
     const std::string chosen = p.Next([](const std::string& l) {
         return l.rfind("source ", 0) == 0 || l.rfind("target ", 0) == 0 || l.rfind("dialog: ", 0) == 0;
@@ -130,7 +140,7 @@ protected:
 
     void Start() {
         for (const auto& folders : {sources, targets})
-            for (const std::string& f : folders) testsupport::writeFile(f + "/file", "x");
+            for (const std::string& f : folders) testsupport::writeFile(f + "/sub/file", "x");
         server = std::make_unique<xtest::XServer>(1366, 768, GetParam());
         ASSERT_TRUE(server->Ok()) << server->Error();
         program = std::make_unique<Program>(*server, t);
@@ -174,8 +184,8 @@ TEST_P(FolderDialogKeys, ATypedFolderThenReturnAtOnceIsTheFolderChosenEveryTime)
 }
 
 // A folder typed with a final "/" is that folder, whatever the dialog does with the text meanwhile:
-// taken with Return at once, or with the dialog's button while the field no longer has the keyboard
-// (as when a focus change races the key).
+// taken with Return at once, or with one click on the dialog's button while the field's completion
+// list is open (the list would take the click that closes it).
 TEST_P(FolderDialogKeys, AFolderTypedWithAFinalSlashIsThatFolderWhateverTheDialogShows) {
     ASSERT_NO_FATAL_FAILURE(Start());
     xtest::XServer& x = *server;

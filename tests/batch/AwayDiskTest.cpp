@@ -18,6 +18,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,18 +69,22 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         return 0;
     });
     const QString text = Localisation::Txt_DisqueAbsent();
-    const QString words = Fncts::FracTexte(text, 1) + QStringLiteral("STICK") + Fncts::FracTexte(text, 2);
+    // A name of this test's own: the program finds a disk by name across the whole mount table, so
+    // another stick of a common name, mounted by anything else on the machine, would stand in for it.
+    const std::string name = "STICK" + std::to_string(::getpid());
+    const QString qname = QString::fromStdString(name);
+    const QString words = Fncts::FracTexte(text, 1) + qname + Fncts::FracTexte(text, 2);
 
     for (const std::string below : {"", "Backup"}) {
-        SCOPED_TRACE("target: STICK/" + below);
+        SCOPED_TRACE("target: " + name + "/" + below);
         testsupport::TempDir tmp;
-        testsupport::FatImage stick(tmp.path(), "", "STICK");
+        testsupport::FatImage stick(tmp.path(), "", name);
         ASSERT_TRUE(stick.Mounted());
         const std::string src = tmp / "Docs", cib = below.empty() ? stick.Folder() : stick.Folder() + "/" + below;
         testsupport::writeFile(src + "/a.txt", "a");
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
-        const QString stored = below.empty() ? QStringLiteral("STICK:") : QStringLiteral("STICK:Backup:");
-        const QString shown = QString::fromStdString(below.empty() ? "STICK" : "STICK/" + below);
+        const QString stored = qname + (below.empty() ? QStringLiteral(":") : QStringLiteral(":Backup:"));
+        const QString shown = QString::fromStdString(below.empty() ? name : name + "/" + below);
 
         // The pair chosen for the current settings and for a named configuration marked for the batch.
         w->CheckBoxEffDirectElts->SetValue(true);

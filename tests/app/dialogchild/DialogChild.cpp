@@ -5,7 +5,8 @@
 // side's folder after each folder choice ("source " or "target " and the path). A line "where log"
 // (or "regl", "batch") on its standard input is answered with the screen point of that toggle of
 // the main window ("at X Y"), "where main" with a point of the main window's background, "where
-// choose" with the point of the open folder dialog's button that chooses.
+// choose" with the point of the open folder dialog's button that chooses, "where list" with "list
+// open " or "list closed " and the dialog's field as it stands (the field's completion list).
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"
@@ -17,10 +18,13 @@
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -72,6 +76,12 @@ void AnswerQueries() {
             class WinMain& w = *WinMain();
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+            if (line == "where list") {
+                const auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+                const bool open = field && field->completer() && field->completer()->popup()->isVisible();
+                Say(std::string(open ? "list open " : "list closed ") + (field ? field->text().toStdString() : ""));
+                continue;
+            }
             QWidget* target = line == "where log"      ? w.SegButtAffLog
                               : line == "where regl"   ? w.SegButtAffRegl
                               : line == "where batch"  ? w.SegButtAffBatch

@@ -230,6 +230,8 @@ public:
     std::unordered_map<std::int32_t, FutureDate> LogDateFutur;
     // Per line of a move, a held item or an item named like ours, by journal index: what it says.
     std::unordered_map<std::int32_t, JournalNote> LogNote;
+    // The disk that left during the run the journal holds, as its lines' words name it ("" none).
+    QString DisqueParti;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain
@@ -259,6 +261,10 @@ public:
     void NoteEchecCopie(std::int32_t j, bool failed);
     // Records the date in the future of the journal line written next. Takes JournalMutex.
     void NoteDateFutur(const FutureDate& date);
+    // A write found its side's folder no longer where the run began (fileops/RunDisks.h): the run
+    // stops as a stop stops it; where the side's disk has left, EchecCopie says so and the journal
+    // keeps the disk's name. Takes JournalMutex.
+    void NoteDisqueParti();
     // Moves the item into trash (Nil: deletes it for good); True on FAILURE.
     bool DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound);
     // The first "name n.ext" that neither folder holds; name itself when none is free.

@@ -4,4 +4,6 @@
 
 // Why a copy of a journal line failed, as far as the error it met tells: the line's words then
 // say which side refused it and what to do. Kept in memory beside the journal, never saved.
-enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull };
+// DiskLeft: a disk of the run left during it (any line of that run's writes: a copy, a deletion, a
+// rename, a folder it could no longer read); the journal keeps the disk's name (App::DisqueParti).
+enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft };

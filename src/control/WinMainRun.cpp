@@ -18,6 +18,7 @@
 #include "core/ProcessorSpread.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
+#include "core/TemporaryName.h"
 #include "core/Thread.h"
 #include "core/Timer.h"
 #include "helpers/Fncts.h"
@@ -123,6 +124,9 @@ void WinMain::L_ThreadSync() {
     RunControl::ResetCopyBarWish();
     // Each run checks its trash folders afresh, once.
     Trash::ForgetOpened();
+    // What earlier runs of this program left under temporary names (a disk that left mid-run kept
+    // them) is cleared by this one, as a newly launched program would.
+    TemporaryName::SettleEarlier();
     if (RunControl::LogToggleOn(*this)) {
         class WinLog* log = WinLog();
         if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)

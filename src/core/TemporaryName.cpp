@@ -21,6 +21,8 @@ constexpr const char* kRecordMarker = ".~velutra-move~";
 constexpr const char* kHeldMarker = ".~velutra-held~";
 
 std::atomic<unsigned> g_counter{0};
+// The names this process made below this count belong to work that has ended.
+std::atomic<unsigned> g_settled{0};
 
 QByteArray FirstHex(const QString& path, int count) {
     QFile f(path);
@@ -78,6 +80,15 @@ QByteArray Maker() {
 
 QByteArray Fresh(const char* marker) { return marker + Maker() + QByteArray::number(g_counter.fetch_add(1)); }
 
+// One of this process's own names, made before the work now under way began.
+bool SettledHere(const QByteArray& rest) {
+    const QByteArray maker = Maker();
+    if (!rest.startsWith(maker)) return false;
+    bool ok = false;
+    const qulonglong n = rest.mid(maker.size()).toULongLong(&ok);
+    return ok && n < g_settled.load();
+}
+
 bool Digits(const QByteArray& s) {
     if (s.isEmpty() || s.size() > 20) return false;
     for (char c : s)
@@ -103,7 +114,7 @@ TemporaryName::Kind JudgeCurrent(const QByteArray& rest) {
         if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return Kind::Foreign;
     if (rest.left(8) != Machine()) return Kind::Elsewhere;
     if (ids.size() == 3 && ids[2] != QByteArray::number(::geteuid())) return Kind::OtherAccount;
-    if (rest.mid(8, 8) != Boot()) return Kind::Stale;
+    if (rest.mid(8, 8) != Boot() || SettledHere(rest)) return Kind::Stale;
     bool ok = false;
     const long long pid = ids[0].toLongLong(&ok);
     if (!ok || pid <= 0 || pid > 0x3fffffff) return Kind::Foreign;
@@ -123,6 +134,8 @@ TemporaryName::Kind JudgeFormer(const QByteArray& rest) {
 }
 
 }  // namespace
+
+void TemporaryName::SettleEarlier() { g_settled.store(g_counter.load()); }
 
 QByteArray TemporaryName::Make() { return Fresh(FolderItem::TemporaryMarker); }
 

@@ -37,6 +37,10 @@ public:
     // holds on its way: neither is ever removed as a leftover copy.
     static QByteArray MakeRecord();
     static QByteArray MakeHeld();
+    // What this process made so far belongs to work that has ended (a run begins, and no copy,
+    // move or file writer outlives the run or the call that made it): such names are judged as a
+    // process that has ended left them, so a later run of this very program clears them too.
+    static void SettleEarlier();
     // True for every name that begins with a marker (or the former one): listings leave it out.
     static bool Marked(const char* name);
     static Kind Judge(const char* name);

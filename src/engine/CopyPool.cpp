@@ -4,10 +4,12 @@
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
 #include "core/TemporaryName.h"
+#include "fileops/RunDisks.h"
 #include "helpers/FnctsState.h"
 #include "system/CopyHelper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 struct CopyPool::Job {
@@ -22,6 +24,11 @@ namespace {
 
 ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
     ReadyCopy ready;
+    // Nothing is written ahead on a side whose disk has gone; its turn says so.
+    if (!RunDisks::Holds(destFolder)) {
+        ready.code = CopyHelper::ErrCode(ENODEV);
+        return ready;
+    }
     try {
         const QString temp = FromNative(TemporaryName::Make());
         ready.before = SourceRecord::Take(source);

@@ -1,6 +1,7 @@
 #include "engine/SyncLevel.h"
 
 #include "core/Exceptions.h"
+#include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
 
@@ -39,9 +40,16 @@ QByteArray LinkText(const FolderItem& link) {
 }  // namespace
 
 bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash) {
+    if (!RunDisks::Holds(item)) return SideLeft();
     // Changed since it was listed (an edit made meanwhile): the user's newer item stays.
     if (!ItemState::Of(item.NativeBytes()).SameItem(listed)) return true;
     return app().DeleteFileOrFolder(item, trash, app().SfCopiDel);
+}
+
+bool SyncLevel::SideLeft() {
+    app().NoteDisqueParti();
+    app().NoteEchecCopie(-1, true);
+    return true;
 }
 
 void SyncLevel::Conflict(bool sourceSide, int index) {
@@ -98,8 +106,12 @@ void SyncLevel::CaseRename() {
     const QString oldPath = TextOfC(FitemC);
     bool done = false;
     try {
-        FitemC.Item().SetName(NomS);  // never replaces an existing item
-        done = true;
+        if (RunDisks::Holds(FitemC)) {
+            FitemC.Item().SetName(NomS);  // never replaces an existing item
+            done = true;
+        } else {
+            SideLeft();
+        }
     } catch (const RuntimeException&) {
         done = false;
     }

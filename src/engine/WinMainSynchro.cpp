@@ -6,6 +6,7 @@
 #include "core/NativeName.h"
 #include "core/RecordedMove.h"
 #include "core/TemporaryName.h"
+#include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
 #include "core/System.h"
 #include "system/NameRules.h"
@@ -92,6 +93,9 @@ QString LevelText(int fd, const FolderItem& folder, const QString* parentText, s
     return Fncts::AbsPath_f(folder, true);
 }
 
+// The name of the disk a top folder's journal text names, as the words of its lines give it.
+QString DiskOf(const QString& levelText) { return Fncts::Naff(levelText.section(u':', 0, 0), false, false); }
+
 // One side's listing: the one read ahead when it is of the folder now open, else read here.
 RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<void(int)>& progress) {
     if (fd < 0) return RawListing();
@@ -157,6 +161,13 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const 
         SyncTooDeepCib = cib;
         return QStringLiteral("O");
     }
+    // The run's disks are checked until its last copy made ahead has ended, with the readers.
+    struct RunDisksEnd {
+        bool top;
+        ~RunDisksEnd() {
+            if (top) RunDisks::End();
+        }
+    } const disks{SyncDepth == 0};
     const RunReaders readers(SyncDepth == 0);
     ++SyncDepth;
     QString result;
@@ -196,6 +207,8 @@ QString SyncLevel::Run() {
         w.DatesCib = DatesKeptOf(fdC);
         w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
         w.CleDeplacements = MoveRecordKeyIdentity();
+        // Every write of the run checks its side against the folders opened here.
+        RunDisks::Begin(Src, fdS, DiskOf(TextS), Cib, fdC, DiskOf(TextC));
     }
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
@@ -753,6 +766,8 @@ void SyncLevel::KeepWaiting() {
 }
 
 void SyncLevel::AbortedLine() {
+    // A folder that could not be opened or read because its side's disk left: said so, and the run stops.
+    if (!RunDisks::Holds(Src) || !RunDisks::Holds(Cib)) SideLeft();
     ++w.NbErrRemplAnc;
     Action = QStringLiteral("NeRienFaire");
     Line(Sym(0) + Sym(2), Sym(15), TextS, Sym(10), TextC, Finding(Src, Cib));

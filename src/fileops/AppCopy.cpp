@@ -12,6 +12,7 @@
 #include "fileops/CopyDates.h"
 #include "fileops/ReadyCopy.h"
 #include "fileops/CopyState.h"
+#include "fileops/RunDisks.h"
 #include "fileops/SourceRecord.h"
 #include "core/AccessList.h"
 #include "core/Exceptions.h"
@@ -254,6 +255,17 @@ void App::NoteEchecCopie(std::int32_t j, bool failed) {
         LogEchecCopie.erase(j);
 }
 
+void App::NoteDisqueParti() {
+    // A folder of the run moved away on a disk still there is refused alike, without the disk's words.
+    const QString disk = RunDisks::Left();
+    EchecCopie = disk.isEmpty() ? CopyFailure::Unknown : CopyFailure::DiskLeft;
+    if (!disk.isEmpty()) {
+        std::lock_guard lock(JournalMutex);
+        if (DisqueParti.isEmpty()) DisqueParti = disk;
+    }
+    Fncts::ArretUrg = true;
+}
+
 void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                        const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
                        const ItemState& oldState) {
@@ -267,6 +279,11 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         RememberReplaced(rc, destFolder, oldName, trash, oldState);
         if (useCopy < 0 || useCopy > 4) {
             RepFitemCp = QStringLiteral("Err n° ?");
+            return;
+        }
+        // Nothing begins on a side whose disk has gone: what its path leads to now is another disk.
+        if (!RunDisks::Holds(destFolder)) {
+            RepFitemCp = CopyHelper::ErrCode(ENODEV);
             return;
         }
         if (!DestinationAcceptable(destFolder, name, oldName)) {
@@ -484,6 +501,12 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
         failure = true;  // a file-system error of this item (a path too long to name, say)
     } catch (...) {
         failure = stop = true;
+    }
+    // A copy that failed because a disk of the run left: said with the disk's name, and the run
+    // stops (a check made only for a failure, so a copy that went well costs nothing more).
+    if (failure && (!RunDisks::Holds(rc.destFolder) || !RunDisks::Holds(rc.source))) {
+        CopieArretee = false;
+        NoteDisqueParti();
     }
     RemoveStaged(rc);
     rc.staging.clear();

@@ -344,6 +344,19 @@ QString Under(const QString& mountPoint, const QStringList& names) {
     return path;
 }
 
+// The path of the item that `names` give below a volume no longer mounted, from `near`: that item
+// itself, or a folder above it on that volume, whose path ends with the first of those names.
+QString PathFromNear(const QStringList& names, const QString& near) {
+    for (qsizetype j = names.size(); j > 0; --j) {
+        const QString tail = u'/' + names.mid(0, j).join(u'/');
+        if (near.endsWith(tail)) {
+            const QString mountPoint = near.chopped(tail.size());
+            return Under(mountPoint.isEmpty() ? QStringLiteral("/") : mountPoint, names);
+        }
+    }
+    return Under(near, names);  // the volume's top itself
+}
+
 QString WithTilde(const QString& path) {
     const QString home = HomeFolder();
     if (home == QLatin1String("/")) return path;
@@ -378,13 +391,19 @@ QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool ho
     if (near.IsNil() || pathText.isEmpty()) return ShownPath_f(pathText, homeAsTilde);
     const PathTextNames text = SplitPathText(pathText);
     if (text.volumeName.isEmpty()) return ShownPath_f(pathText, homeAsTilde);
+    const std::vector<Volume> volumes = CurrentVolumes();
+    // A volume gone since the line was written (a disk that left during the run): the item still
+    // tells where it lay.
+    if (NamedVolumes(volumes, text.volumeName).empty()) {
+        const QString path = PathFromNear(text.names, near.NativePath());
+        return homeAsTilde ? WithTilde(path) : path;
+    }
     QString canonical;
     try {
         canonical = CanonicalParentPath(near.NativePath());
     } catch (const RuntimeException&) {
         return ShownPath_f(pathText, homeAsTilde);
     }
-    const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* volume = HoldingVolume(volumes, canonical);
     if (!volume || NamedVolumes({*volume}, text.volumeName).empty()) return ShownPath_f(pathText, homeAsTilde);
     const QString path = Under(volume->path, text.names);

@@ -36,6 +36,7 @@ FolderItem GetFitemAbsPath(const QString& pathText, bool resolveLast);
 QString ShownPath_f(const QString& pathText, bool homeAsTilde = false);
 // The same for a path text naming an item on the volume that holds `near` (the item itself or a
 // folder above it, on its volume): volumes may share a name, and the text alone names the first.
+// A text whose volume is no longer mounted reads as the path `near` gives it.
 QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool homeAsTilde = false);
 // The name of the volume a path text names when no mounted volume bears it (a disk that is not
 // plugged in), else "". Its empty mount folder is never that volume.

@@ -141,13 +141,13 @@ public:
     // codes and the symbol table; "" when its codes say nothing known. A pair that was not run
     // names the first of its folders that is not there now; a failed copy, why it failed; a pair
     // left uncompared for a date in the future, that date and its side; a line with a note, what
-    // the note says.
+    // the note says; a line that failed because a disk of the run left, that disk (diskLeft).
     static QString LineWords(const QString& code, const QString& symbols, const QString& extension,
                              const QString& source, const QString& direction, const QString& target,
                              const QStringList& symbolTable, const QString& language = QString(),
                              CopyFailure failure = CopyFailure::Unknown,
                              const std::optional<FutureDate>& future = std::nullopt,
-                             JournalNote note = JournalNote::None);
+                             JournalNote note = JournalNote::None, const QString& diskLeft = QString());
     // The words of journal line j, in `language` ("" the interface's); "" outside the journal.
     static QString JournalWords(int j, const QString& language = QString());
     // The words of a row's journal line; "" outside the journal.

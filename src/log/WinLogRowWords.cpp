@@ -86,6 +86,7 @@ QString FailureWords(CopyFailure failure, const QString& language) {
     case CopyFailure::SourceUnreadable: return Localisation::Txt_LogEchecLecture(language);
     case CopyFailure::TargetNotWritable: return Localisation::Txt_LogEchecEcriture(language);
     case CopyFailure::DiskFull: return Localisation::Txt_LogEchecPlein(language);
+    case CopyFailure::DiskLeft:  // said whole, by LineWords
     case CopyFailure::Unknown: break;
     }
     return Localisation::Txt_LogEchec(language);
@@ -115,8 +116,11 @@ QString NoteWords(JournalNote note, const QString& language) {
 
 QString WinLog::LineWords(const QString& code, const QString& symbols, const QString& ext, const QString& src,
                           const QString& arrow, const QString& cib, const QStringList& tab, const QString& language,
-                          CopyFailure failure, const std::optional<FutureDate>& future, JournalNote note) {
+                          CopyFailure failure, const std::optional<FutureDate>& future, JournalNote note,
+                          const QString& diskLeft) {
     if (note != JournalNote::None) return NoteWords(note, language);
+    // Whatever the line did, a disk that left during the run is why it failed.
+    if (failure == CopyFailure::DiskLeft) return Fill(Localisation::Txt_DisqueParti(language), diskLeft);
     const auto sym = [&tab](int i) { return i < tab.size() ? tab[i] : QString(); };
     const auto is = [](const QString& text, const QString& symbol) { return !symbol.isEmpty() && text == symbol; };
     const QString status = CodePoint(symbols, 0);
@@ -171,6 +175,7 @@ QString WinLog::JournalWords(int j, const QString& language) {
     CopyFailure failure = CopyFailure::Unknown;
     std::optional<FutureDate> future;
     JournalNote note = JournalNote::None;
+    QString diskLeft;
     {
         const App& a = app();
         std::lock_guard lock(a.JournalMutex);
@@ -184,10 +189,11 @@ QString WinLog::JournalWords(int j, const QString& language) {
         if (const auto found = a.LogEchecCopie.find(j); found != a.LogEchecCopie.end()) failure = found->second;
         if (const auto found = a.LogDateFutur.find(j); found != a.LogDateFutur.end()) future = found->second;
         if (const auto found = a.LogNote.find(j); found != a.LogNote.end()) note = found->second;
+        diskLeft = a.DisqueParti;
     }
     const class WinMain* m = WinMain();
     return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), language, failure, future,
-                     note);
+                     note, diskLeft);
 }
 
 QString WinLog::HeaderTooltip() {

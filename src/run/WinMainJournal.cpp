@@ -125,6 +125,7 @@ void WinMain::InitJournalSync() {
         a.LogEchecCopie.clear();
         a.LogDateFutur.clear();
         a.LogNote.clear();
+        a.DisqueParti.clear();
     }
     DateSync = DateTime::Now();
     a.JournalDs.clear();

@@ -7,6 +7,8 @@
 #include "common/TestSupport.h"
 #include "core/Shell.h"
 
+#include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,11 +38,32 @@ public:
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
 
-    // The stick pulled out: its mount folder stays, empty, as automounters leave it.
-    bool Unplug() {
-        if (mounted_ && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) == 0) mounted_ = false;
+    // The stick pulled out: its mount folder stays, empty, as automounters leave it. Lazily, as
+    // `umount -l` does, an eject of a busy stick: the mount leaves the mount table at once, and
+    // what still has it open goes on reading and writing it until it lets go (Held()).
+    bool Unplug(bool lazy = false) {
+        if (mounted_ && (lazy ? ::umount2(mount_.c_str(), MNT_DETACH)
+                              : Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)})) == 0)
+            mounted_ = false;
         usable_ = false;
         return !mounted_;
+    }
+    // Whether a process still serves the image: after a lazy unplug, until the last user of the
+    // mount has let it go. The stick is plugged in again only once it no longer is.
+    bool Held() const {
+        const std::string image = folder_ + "/fat.img";
+        DIR* proc = ::opendir("/proc");
+        if (!proc) return false;
+        bool held = false;
+        while (dirent* e = ::readdir(proc)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
+            for (char& c : args)
+                if (c == '\0') c = ' ';
+            if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos) held = true;
+        }
+        ::closedir(proc);
+        return held;
     }
     // The stick plugged in again at the same place.
     bool Plug() {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
@@ -111,10 +112,13 @@ bool Holds(const FolderItem& item) {
     }
     if (side.path.isEmpty()) return true;
     Where now;
-    const bool same = At(AT_FDCWD, side.path.constData(), now) && now.device == side.device &&
-                      now.inode == side.inode && now.mountKnown == side.mountKnown && now.mount == side.mount;
-    // A folder moved or replaced on a disk still there is no disk that left: only its write is refused.
-    if (!same && (!side.mountKnown || !Mounted(side.mount))) {
+    const bool found = At(AT_FDCWD, side.path.constData(), now);
+    const int error = found ? 0 : errno;
+    const bool same = found && now.device == side.device && now.inode == side.inode &&
+                      now.mountKnown == side.mountKnown && now.mount == side.mount;
+    // A folder moved or replaced on a disk still there is no disk that left: only its write is
+    // refused. A disk served by a program that has ended (FUSE) is gone, mounted or not.
+    if (!same && (error == ENOTCONN || !side.mountKnown || !Mounted(side.mount))) {
         std::lock_guard lock(g_mutex);
         if (g_left.isEmpty()) g_left = side.disk;
     }

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,18 @@ inline std::string leftoverName(const std::string& made = TemporaryName::Make().
     const std::size_t idStart = made.find('~', 2) + 1 + 17;  // after the marker and "<machine><boot>-"
     const std::size_t idEnd = made.find('-', idStart);
     return made.substr(0, idStart) + std::to_string(deadPid()) + made.substr(idEnd);
+}
+
+// The same name as another process of this machine made it that still runs (this one's parent).
+inline std::string liveName(const std::string& made = TemporaryName::Make().toStdString()) {
+    const std::size_t idStart = made.find('~', 2) + 1 + 17;
+    const std::size_t startEnd = made.find('-', made.find('-', idStart) + 1);
+    std::ifstream in("/proc/" + std::to_string(::getppid()) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string start;
+    for (int i = 0; i < 20; ++i) fields >> start;  // the start time, field 22 of the whole line
+    return made.substr(0, idStart) + std::to_string(::getppid()) + '-' + start + made.substr(startEnd);
 }
 
 // The same name as another machine made it.

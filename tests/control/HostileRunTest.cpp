@@ -88,12 +88,14 @@ TEST_F(RunFixture, EveryCopyMethodWorksWithoutRenameFlagOrHardLinksAndKeepsHoles
     }
 }
 
-// Listing a folder removes what a killed run left there (ours only), leaves the work of a live
-// process alone, and reports a user's item named like our temporary copies without copying it.
+// Listing a folder removes what a killed run left there (ours only), and what an earlier run of
+// this very program left (a disk that left during it kept it), leaves the work of a live process
+// alone, and reports a user's item named like our temporary copies without copying it.
 TEST_F(RunFixture, LeftoversOfAKilledRunGoAndAUsersMarkedItemIsReported) {
     const std::string leftover = testsupport::leftoverName();
     const std::string formerLeftover = ".velutra~tmp~" + std::to_string(testsupport::deadPid()) + "~0";
-    const std::string live = TemporaryName::Make().toStdString();
+    const std::string live = testsupport::liveName();
+    const std::string earlier = TemporaryName::Make().toStdString();
     const std::string users = (QByteArray(FolderItem::TemporaryMarker) + "notes.txt").toStdString();
     writeFile(src + "/f.txt", "f");
     writeFile(src + "/" + users, "the user's own");
@@ -101,6 +103,7 @@ TEST_F(RunFixture, LeftoversOfAKilledRunGoAndAUsersMarkedItemIsReported) {
     writeFile(cib + "/" + leftover + "/f.txt", "partial");
     writeFile(cib + "/" + formerLeftover, "partial");
     writeFile(cib + "/" + live, "being written");
+    writeFile(cib + "/" + earlier, "partial");
     // Inside a folder copied whole, the user's item goes with it and the live work does not.
     writeFile(src + "/new/" + users, "inner");
     writeFile(src + "/new/" + live, "being written");

@@ -184,7 +184,8 @@ private:
     // Deletes an item only while it is still the one listed or compared; True on failure.
     bool DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash);
     // A write of the line written next found its side's folder gone from where the run began (its
-    // disk left): the line fails, with the disk's name where it left, and the run stops. True.
+    // disk left, RunDisks::Holds): the line fails, with the disk's name where it left, and the run
+    // stops. True.
     bool SideLeft();
     // The delete-prefix cases plug in here; true when they consumed the entry.
     bool PrefixCasesSource();

@@ -40,10 +40,10 @@ QByteArray LinkText(const FolderItem& link) {
 }  // namespace
 
 bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash) {
-    if (!RunDisks::Holds(item)) return SideLeft();
     // Changed since it was listed (an edit made meanwhile): the user's newer item stays.
-    if (!ItemState::Of(item.NativeBytes()).SameItem(listed)) return true;
-    return app().DeleteFileOrFolder(item, trash, app().SfCopiDel);
+    const bool failed = !RunDisks::Holds(item) || !ItemState::Of(item.NativeBytes()).SameItem(listed) ||
+                        app().DeleteFileOrFolder(item, trash, app().SfCopiDel);
+    return failed && !RunDisks::Holds(item, true) ? SideLeft() : failed;
 }
 
 bool SyncLevel::SideLeft() {
@@ -109,12 +109,11 @@ void SyncLevel::CaseRename() {
         if (RunDisks::Holds(FitemC)) {
             FitemC.Item().SetName(NomS);  // never replaces an existing item
             done = true;
-        } else {
-            SideLeft();
         }
     } catch (const RuntimeException&) {
         done = false;
     }
+    if (!done && !RunDisks::Holds(FitemC, true)) SideLeft();
     // The rename is synchronous here: one check, no pause.
     Action = kNeRien;
     if (done) done = NameRules::NameKey(FitemC.Item().Name()) == NameRules::NameKey(NomS) && FitemC.Item().Exists();

@@ -767,7 +767,7 @@ void SyncLevel::KeepWaiting() {
 
 void SyncLevel::AbortedLine() {
     // A folder that could not be opened or read because its side's disk left: said so, and the run stops.
-    if (!RunDisks::Holds(Src) || !RunDisks::Holds(Cib)) SideLeft();
+    if (!RunDisks::Holds(Src, true) || !RunDisks::Holds(Cib, true)) SideLeft();
     ++w.NbErrRemplAnc;
     Action = QStringLiteral("NeRienFaire");
     Line(Sym(0) + Sym(2), Sym(15), TextS, Sym(10), TextC, Finding(Src, Cib));

@@ -504,7 +504,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     }
     // A copy that failed because a disk of the run left: said with the disk's name, and the run
     // stops (a check made only for a failure, so a copy that went well costs nothing more).
-    if (failure && (!RunDisks::Holds(rc.destFolder) || !RunDisks::Holds(rc.source))) {
+    if (failure && (!RunDisks::Holds(rc.destFolder, true) || !RunDisks::Holds(rc.source, true))) {
         CopieArretee = false;
         NoteDisqueParti();
     }

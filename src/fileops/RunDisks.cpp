@@ -36,9 +36,9 @@ QString g_left;
 
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
-bool At(int dirFd, const char* name, Where& where) {
+bool At(int dirFd, const char* name, Where& where, bool ask = false) {
     struct statx sx;
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH) | (ask ? AT_STATX_FORCE_SYNC : 0);
     if (::statx(dirFd, name, flags, STATX_INO | STATX_MNT_ID, &sx) != 0) return false;
     where.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     where.inode = sx.stx_ino;
@@ -98,7 +98,7 @@ void End() {
     g_sides[1] = Side();
 }
 
-bool Holds(const FolderItem& item) {
+bool Holds(const FolderItem& item, bool afterFailure) {
     Side side;
     {
         std::lock_guard lock(g_mutex);
@@ -112,7 +112,7 @@ bool Holds(const FolderItem& item) {
     }
     if (side.path.isEmpty()) return true;
     Where now;
-    const bool found = At(AT_FDCWD, side.path.constData(), now);
+    const bool found = At(AT_FDCWD, side.path.constData(), now, afterFailure);
     const int error = found ? 0 : errno;
     const bool same = found && now.device == side.device && now.inode == side.inode &&
                       now.mountKnown == side.mountKnown && now.mount == side.mount;

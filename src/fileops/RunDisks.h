@@ -19,8 +19,9 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
 void End();
 // Whether a write to `item` (a side's folder or an item below it) may begin: false when that side's
 // folder no longer leads to where the run began. An item of neither side, or any item while no run
-// walks, may.
-bool Holds(const FolderItem& item);
+// walks, may. afterFailure: asked once a write has failed, of the disk itself rather than of what
+// the system keeps of it (a FUSE disk whose server has ended still answers from that).
+bool Holds(const FolderItem& item, bool afterFailure = false);
 // The name of the first disk Holds found gone since Begin, its mount no longer in the mount table
 // ("" when none).
 QString Left();

@@ -8,6 +8,7 @@
 #include "core/Shell.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,20 +51,12 @@ public:
     }
     // Whether a process still serves the image: after a lazy unplug, until the last user of the
     // mount has let it go. The stick is plugged in again only once it no longer is.
-    bool Held() const {
-        const std::string image = folder_ + "/fat.img";
-        DIR* proc = ::opendir("/proc");
-        if (!proc) return false;
-        bool held = false;
-        while (dirent* e = ::readdir(proc)) {
-            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
-            for (char& c : args)
-                if (c == '\0') c = ' ';
-            if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos) held = true;
-        }
-        ::closedir(proc);
-        return held;
+    bool Held() const { return Server() != 0; }
+    // The stick pulled out while mounted: the program serving it ends at once, and its mount stays
+    // in the mount table, every access to it failing, until it is unplugged.
+    bool Pull() {
+        const pid_t server = Server();
+        return server != 0 && ::kill(server, SIGKILL) == 0;
     }
     // The stick plugged in again at the same place.
     bool Plug() {
@@ -93,6 +86,24 @@ public:
     }
 
 private:
+    // The process that serves the image (0: none).
+    pid_t Server() const {
+        const std::string image = folder_ + "/fat.img";
+        DIR* proc = ::opendir("/proc");
+        if (!proc) return 0;
+        pid_t server = 0;
+        while (dirent* e = ::readdir(proc)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
+            for (char& c : args)
+                if (c == '\0') c = ' ';
+            if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos)
+                server = pid_t(std::stol(e->d_name));
+        }
+        ::closedir(proc);
+        return server;
+    }
+
     static std::string UniqueName() {
         static int count = 0;
         return "fat-" + std::to_string(::getpid()) + "-" + std::to_string(++count);

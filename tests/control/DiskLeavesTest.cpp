@@ -63,44 +63,51 @@ protected:
 };
 
 // Onto the stick's top, then onto a folder on it: one-way, the stick unmounted lazily once the
-// 10th file has been written.
-TEST_F(DiskLeavesTest, AStickUnmountedDuringARunIsNeverWrittenBeneathAndWhatItKeptGoesAtTheNextRun) {
+// 10th file has been written; and pulled out there, its mount left behind, dead.
+TEST_F(DiskLeavesTest, AStickThatLeavesDuringARunIsNeverWrittenBeneathAndWhatItKeptGoesAtTheNextRun) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     for (int f = 0; f < kFiles; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", "file " + std::to_string(f));
 
-    for (const std::string below : {"", "Pull"}) {
-        SCOPED_TRACE("target: the stick's " + (below.empty() ? std::string("top") : "folder " + below));
+    struct Case {
+        std::string below;  // the target: the stick's top, or this folder on it
+        bool pulled;        // its server killed, rather than the stick unmounted lazily
+    };
+    for (const Case& c : {Case{"", false}, Case{"Pull", false}, Case{"Pull", true}}) {
+        SCOPED_TRACE("target: the stick's " + (c.below.empty() ? std::string("top") : "folder " + c.below) +
+                     (c.pulled ? ", pulled out" : ", unmounted lazily"));
         testsupport::TempDir place;
         // A name of this test's own (the image's folder is its mount folder's name, and the disk's).
         testsupport::FatImage stick(place.path());
         ASSERT_TRUE(stick.Mounted());
-        const std::string disk = DiskOf(stick);
-        cib = below.empty() ? stick.Folder() : stick.Folder() + "/" + below;
+        cib = c.below.empty() ? stick.Folder() : stick.Folder() + "/" + c.below;
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
         Choose(1);
         class WinLog* log = FreshLog();
 
         std::atomic<int> written{0};
-        std::atomic<bool> unplugged{false};
+        std::atomic<bool> left{false};
         SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-            if (++written == kUnplugAt) unplugged = stick.Unplug(true);
+            if (++written == kUnplugAt) left = c.pulled ? stick.Pull() : stick.Unplug(true);
         };
         ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
         SourceRecord::OnCopyWritten = {};
-        ASSERT_TRUE(unplugged);
+        ASSERT_TRUE(left);
 
-        // Nothing landed in the empty mount folder, on the disk below.
-        EXPECT_EQ(rawNames(stick.Folder()), std::set<std::string>{});
         // A stopped run's header, and one failed line, which names the disk and its folder.
         EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-        EXPECT_EQ(DiskLeftCells(log, disk), QStringList{QString::fromStdString(cib)});
-        if (!below.empty()) {
+        EXPECT_EQ(DiskLeftCells(log, DiskOf(stick)), QStringList{QString::fromStdString(cib)});
+        if (c.below == "Pull" && !c.pulled) {
             EXPECT_TRUE(log->grab().toImage().save(QDir::current().filePath("disk-left-log.png")));
         }
-
-        // The stick back, once the run has let go of it: what the run left on it under temporary
-        // names goes at the next run of this same program, which copies the rest.
+        // Nothing landed in the empty mount folder, on the disk below.
+        if (c.pulled) {
+            EXPECT_TRUE(stick.Unplug());
+        }
         ASSERT_TRUE(loopUntil([&] { return !stick.Held(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(rawNames(stick.Folder()), std::set<std::string>{});
+
+        // The stick back: what the run left on it under temporary names goes at the next run of
+        // this same program, which copies the rest.
         ASSERT_TRUE(stick.Plug());
         const int placed = Plain(cib);
         EXPECT_GE(placed, kUnplugAt - 1);

@@ -119,12 +119,14 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
                           CopyFailure failure, const std::optional<FutureDate>& future, JournalNote note,
                           const QString& diskLeft) {
     if (note != JournalNote::None) return NoteWords(note, language);
-    // Whatever the line did, a disk that left during the run is why it failed.
-    if (failure == CopyFailure::DiskLeft) return Fill(Localisation::Txt_DisqueParti(language), diskLeft);
     const auto sym = [&tab](int i) { return i < tab.size() ? tab[i] : QString(); };
     const auto is = [](const QString& text, const QString& symbol) { return !symbol.isEmpty() && text == symbol; };
     const QString status = CodePoint(symbols, 0);
     const QString op = CodePoint(symbols, 1);
+    // Whatever a failed line did (a copy, a deletion, a rename, a folder read), a disk that left
+    // during the run is why.
+    if (failure == CopyFailure::DiskLeft && (is(status, sym(2)) || is(op, sym(2))))
+        return Fill(Localisation::Txt_DisqueParti(language), diskLeft);
     // A whole pair or a whole folder: the folder mark and both directions.
     const bool folderLine = is(ext, sym(15)) && is(arrow, sym(10));
     const bool pairLine = folderLine && src.startsWith(u' ' + sym(0) + u' ');

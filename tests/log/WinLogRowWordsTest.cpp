@@ -254,6 +254,35 @@ TEST_F(EnglishTexts, AFailedCopySaysWhySideAndWhat) {
     EXPECT_EQ(WinLog::LineWords(copy.code, QStringLiteral("•+"), copy.ext, copy.src, copy.dir, copy.cib, AllSymbols(),
                                 QStringLiteral("en"), CopyFailure::DiskFull),
               QStringLiteral("Done: copy to the target."));
+    EXPECT_EQ(WinLog::LineWords(copy.code, QStringLiteral("•+"), copy.ext, copy.src, copy.dir, copy.cib, AllSymbols(),
+                                QStringLiteral("en"), CopyFailure::DiskLeft, std::nullopt, JournalNote::None,
+                                QStringLiteral("STICK")),
+              QStringLiteral("Done: copy to the target."));
+}
+
+// Whatever a failed line did, a disk that left during the run is named as why, in either language.
+TEST_F(EnglishTexts, ALineThatFailedForADiskThatLeftNamesTheDisk) {
+    const QString nothing = QStringLiteral("NeRienFaire");
+    const JournalLine lines[] = {
+        {nothing, QStringLiteral("#+"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("ー＞"),
+         QStringLiteral(":")},
+        {nothing, QStringLiteral("#≠"), QStringLiteral(".txt"), QStringLiteral(":a.txt"), QStringLiteral("＜ー"),
+         QStringLiteral(":a.txt")},
+        {nothing, QStringLiteral("#-"), QStringLiteral(".txt"), QString(), QStringLiteral("―⊠"), QStringLiteral(":a.txt")},
+        {nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), QStringLiteral(":sub:"), QStringLiteral("＜ー＞"),
+         QStringLiteral(":sub:")},
+    };
+    for (const JournalLine& l : lines) {
+        SCOPED_TRACE(l.symbols.toStdString());
+        for (const auto& [language, words] :
+             {std::pair{"en", "The disk “STICK” was disconnected during the run: plug it in again, then synchronise again."},
+              std::pair{"fr", "Le disque “STICK” a été déconnecté pendant la synchronisation : rebranchez-le, puis "
+                              "synchronisez à nouveau."}})
+            EXPECT_EQ(WinLog::LineWords(l.code, l.symbols, l.ext, l.src, l.dir, l.cib, AllSymbols(),
+                                        QString::fromLatin1(language), CopyFailure::DiskLeft, std::nullopt,
+                                        JournalNote::None, QStringLiteral("STICK")),
+                      QString::fromUtf8(words));
+    }
 }
 
 // A batch configuration whose folder has gone: the line names the first missing folder by its

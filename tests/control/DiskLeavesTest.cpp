@@ -1,7 +1,8 @@
-// A stick unmounted while a run copies onto it, lazily (`umount -l`, as the eject of a busy stick
-// does): its mount folder is then an empty folder of the disk below, which the rest of the run
-// must never write into. The run stops there and says which disk left; what it left on the stick
-// under temporary names goes at the next run of the same program, once the stick is back.
+// A stick that leaves while a run copies onto it: unmounted lazily (`umount -l`, as the eject of a
+// busy stick does), its mount folder is then an empty folder of the disk below, which the rest of
+// the run must never write into; pulled out, its mount stays, dead. The run stops there and says
+// which disk left; what it left on the stick under temporary names goes at the next run of the same
+// program, once the stick is back.
 
 #include "control/RunTestSupport.h"
 
@@ -33,6 +34,7 @@ std::set<std::string> Marked(const std::string& folder) {
     return marked;
 }
 
+// The user's items among them.
 int Plain(const std::string& folder) {
     int n = 0;
     for (const std::string& name : rawNames(folder)) n += TemporaryName::Marked(name.c_str()) ? 0 : 1;

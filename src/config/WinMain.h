@@ -332,11 +332,13 @@ public:
     // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
     // disks (pressing it then says which disk is missing).
     bool SyncPressable() const;
-    // A disk came or went: a side waiting for its disk comes back, a side whose disk left waits.
+    // A disk came or went: a waiting side whose folder is found again comes back, a side whose
+    // folder is no longer found as chosen waits.
     void RevoirDisques();
-    // The words for a path text on a disk that is not plugged in ("The disk “STICK” is not
-    // connected."), "" for any other text.
-    static QString AwayWords(const QString& pathText);
+    // The words for a chosen folder's path text that does not find it now: its disk is not plugged
+    // in, has no such folder, holds a link in its place, or is another disk of that name; "" when
+    // the text finds it (or is no path text).
+    static QString AwayWords(const QString& pathText, const QString& language = QString());
     // A termination signal asks the program to quit: a run stops as the stop stops it, and once
     // it has ended the program quits as the Quit command does, asking nothing on the way.
     void QuitOnSignal();

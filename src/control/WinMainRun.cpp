@@ -79,6 +79,18 @@ void WinMain::ActButtSync() {
     // A side waiting for its disk is shown again: its disk may be back, or still missing.
     const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
     UpdtSyncEnab(awaiting);
+    // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
+    bool accepted = false;
+    for (const QString& side : {AwaySrc, AwayCib}) {
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(side);
+        if (found.state != Fncts::StoredFolder::State::OtherDisk) continue;
+        if (Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
+                               Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1)
+            break;
+        Fncts::AcceptDisk(side, found.diskId);
+        accepted = true;
+    }
+    if (accepted) UpdtSyncEnab(true);
     if (CanvPtitRond) CanvPtitRond->Refresh();
     if (DrapSyncEnab) {
         if (DrapBatch) {
@@ -193,6 +205,9 @@ void RunControl::Body(class WinMain& w) {
 // The pair's engine call, or "E" when the pair is not to be run.
 QString RunControl::RunPair(class WinMain& w) {
     if (!w.DrapSyncEnab) return QStringLiteral("E");
+    // The disks this pair is synchronised with are those its folders are found on next time.
+    Fncts::RememberDisk(w.DossierSource);
+    Fncts::RememberDisk(w.DossierCible);
     ++w.NbTotFich;
     return w.SynchroRcs(w.DossierSource, w.DossierCible);
 }

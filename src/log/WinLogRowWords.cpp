@@ -46,7 +46,17 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
         } catch (const RuntimeException&) {
         }
         said = Fill(words, f.IsNil() ? text : f.NativePath());
-        return f.IsNil() || !f.Exists() || !f.IsFolder();
+        // Its disk is there: the words say what stands in the folder's way, where "not found" does not.
+        QString why;
+        try {
+            const QString pathText = f.IsNil() ? QString() : Fncts::AbsPath_f(f, true);
+            const auto state = Fncts::FindStoredFolder(pathText).state;
+            if (state == Fncts::StoredFolder::State::OtherDisk || state == Fncts::StoredFolder::State::Link)
+                why = WinMain::AwayWords(pathText, language);
+        } catch (const RuntimeException&) {
+        }
+        if (!why.isEmpty()) said += u' ' + why;
+        return f.IsNil() || !f.Exists() || !f.IsFolder() || !why.isEmpty();
     };
     QString said;
     if (missing(PairFolderText(src, mark), Localisation::Txt_LogSrcAbsente(language), said)) return said;

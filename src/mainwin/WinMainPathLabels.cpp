@@ -72,9 +72,10 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
     const double width = StTextDossSource->Width() - 5;
     // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
-    // a folder on a disk that is not plugged in is shown under words that name the disk.
+    // a waiting side is shown under words that say why (its disk by name when it is not plugged in).
     const QString away = item.IsNil() ? AwayWords(pathText) : QString();
-    const QString linuxPath = away.isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true) : Fncts::AwayPath_f(pathText);
+    const QString linuxPath = Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true)
+                                                                        : Fncts::AwayPath_f(pathText);
     // Writing the same path again (every change of a setting does) costs nothing: measuring
     // and wrapping it are most of the work, and the label already shows the result.
     if (const auto it = WrittenTexts().constFind(label); it != WrittenTexts().cend() && it->path == pathText &&

@@ -171,6 +171,10 @@
     X(Txt_PrefsDoss, "‡c'est un dossier") \
     X(Txt_PrefsPasFichier, "‡ce n'est pas un fichier ordinaire") \
     X(Txt_PrefsTropGros, "‡il dépasse 16 Mio") \
+    X(Txt_DisquePasDossier, "‡Le disque “¿%” n'a pas de dossier “¿%”.") \
+    X(Txt_DisqueLien, "‡Sur le disque “¿%”, “¿%” est maintenant un lien et non plus le dossier choisi.") \
+    X(Txt_DisqueAutre, "‡Le disque “¿%” branché n'est pas celui avec lequel ce dossier a été synchronisé.") \
+    X(Txt_DisqueAutreOui, "‡Synchroniser tout de même avec ce disque ? Il sera ensuite reconnu comme l'un des disques de ce dossier.") \
     /* Labels, check boxes, radio-group and popup rows, texts of special form */ \
     X(ChBoxSimu, "‡Simulation") \
     X(GrBoxSource, "‡Source") \

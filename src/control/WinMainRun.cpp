@@ -80,13 +80,13 @@ void WinMain::ActButtSync() {
     const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
     UpdtSyncEnab(awaiting);
     // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
-    bool accepted = false;
+    bool accepted = false, declined = false;
     for (const QString& side : {AwaySrc, AwayCib}) {
         const Fncts::StoredFolder found = Fncts::FindStoredFolder(side);
-        if (found.state != Fncts::StoredFolder::State::OtherDisk) continue;
-        if (Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
-                               Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1)
-            break;
+        if (declined || found.state != Fncts::StoredFolder::State::OtherDisk) continue;
+        declined = Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
+                                      Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;
+        if (declined) continue;
         Fncts::AcceptDisk(side, found.diskId);
         accepted = true;
     }
@@ -99,12 +99,14 @@ void WinMain::ActButtSync() {
         }
         L_ThreadSync();
     } else {
-        Fncts::BeepNbT(1);
-        QStringList away;
-        for (const QString& side : {AwaySrc, AwayCib})
-            if (const QString words = AwayWords(side); !words.isEmpty()) away << words;
-        Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),
-                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        if (!declined) {
+            Fncts::BeepNbT(1);
+            QStringList away;
+            for (const QString& side : {AwaySrc, AwayCib})
+                if (const QString words = AwayWords(side); !words.isEmpty()) away << words;
+            Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        }
         PushButtSync->SetEnabled(SyncPressable());
     }
 }

@@ -456,8 +456,9 @@ void AddToDiskMemory(const QString& pathText, const QString& diskId) {
 
 }  // namespace
 
-StoredFolder FindStoredFolder(const QString& pathText) {
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current) {
     StoredFolder out;
+    StoredFolder found;
     if (!pathText.contains(u':')) return out;
     const PathTextNames text = SplitPathText(pathText);
     if (text.volumeName.isEmpty()) return out;
@@ -489,17 +490,26 @@ StoredFolder FindStoredFolder(const QString& pathText) {
             continue;
         }
         const QString id = Volumes::DiskId(v);
-        if (known.isEmpty() || id.isEmpty() || known.contains(id)) {
+        const bool ours = known.isEmpty() || id.isEmpty() || known.contains(id);
+        if (ours && (current.IsNil() || folder == current)) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;
             out.diskId = id;
             return out;
         }
-        out.state = StoredFolder::State::OtherDisk;
-        out.folder = folder;
-        out.diskId = id;
+        if (ours && found.folder.IsNil()) {
+            found = out;
+            found.state = StoredFolder::State::Found;
+            found.folder = folder;
+            found.diskId = id;
+        }
+        if (!ours && out.state != StoredFolder::State::OtherDisk) {
+            out.state = StoredFolder::State::OtherDisk;
+            out.folder = folder;
+            out.diskId = id;
+        }
     }
-    return out;
+    return found.folder.IsNil() ? out : found;
 }
 
 void RememberDisk(const FolderItem& folder) {

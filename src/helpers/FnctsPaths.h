@@ -55,7 +55,8 @@ struct StoredFolder {
     QString below;      // the names below the disk, joined by "/"
     QString diskId;     // OtherDisk: what tells that disk apart (for AcceptDisk)
 };
-StoredFolder FindStoredFolder(const QString& pathText);
+// Among disks of the name that hold it, `current` (the folder the side has now) is kept.
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem());
 // Remembers the disk that holds `folder` as one of those its path text may be found on. Nothing
 // for a disk that nothing tells apart. Thread-safe: a run's worker records its pair.
 void RememberDisk(const FolderItem& folder);

@@ -99,9 +99,15 @@ namespace {
 // again once its stored text finds it.
 void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide) {
     using State = Fncts::StoredFolder::State;
-    if (away.isEmpty() && !side.IsNil() && side == lastSide && Fncts::FindStoredFolder(lastText).state != State::Found) {
-        away = lastText;
-        side = FolderItem();
+    if (away.isEmpty() && !side.IsNil() && side == lastSide) {
+        // Its disk may also be back at another place meanwhile: the folder is where the text finds it.
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, side);
+        if (found.state == State::Found) {
+            side = found.folder;
+        } else {
+            away = lastText;
+            side = FolderItem();
+        }
     }
     if (side.IsNil() && !away.isEmpty()) {
         const Fncts::StoredFolder found = Fncts::FindStoredFolder(away);
@@ -189,11 +195,14 @@ QString WinMain::AwayWords(const QString& pathText, const QString& language) {
 void WinMain::RevoirDisques() {
     const App& a = app();
     if (a.SyncEnCours || a.LogSEnCours || !Fncts::DrapMenu) return;
-    // Only a side that waits, or whose folder its text no longer finds, has anything to gain.
-    const auto gone = [](const QString& text) {
-        return !text.isEmpty() && Fncts::FindStoredFolder(text).state != Fncts::StoredFolder::State::Found;
+    // Only a side that waits, or whose text no longer finds it where it is, has anything to gain.
+    const auto moved = [](const QString& text, const FolderItem& side) {
+        if (text.isEmpty()) return false;
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(text, side);
+        return found.state != Fncts::StoredFolder::State::Found || found.folder != side;
     };
-    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !gone(DossSrcVuPath) && !gone(DossCibVuPath)) return;
+    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu) && !moved(DossCibVuPath, DossCibVu))
+        return;
     UpdtSyncEnab(true);
     PushButtSync->SetEnabled(SyncPressable());
     if (CanvPtitRond) CanvPtitRond->Refresh();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace testsupport {
@@ -37,8 +38,14 @@ public:
     FatImage& operator=(const FatImage&) = delete;
 
     // The stick pulled out: its mount folder stays, empty, as automounters leave it.
+    // A folder the program still holds open for a moment after a run (its folders are synced on a
+    // thread of their own) makes the stick busy: pulled out again until it lets go, as a user retries.
     bool Unplug() {
-        if (mounted_ && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) == 0) mounted_ = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mounted_ && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) != 0 &&
+               std::chrono::steady_clock::now() < end) {
+        }
+        if (mounted_ && !IsMountPoint(mount_)) mounted_ = false;
         usable_ = false;
         return !mounted_;
     }
@@ -61,6 +68,11 @@ public:
     }
     bool Mounted() const { return usable_; }
     const std::string& Folder() const { return mount_; }
+
+    static bool IsMountPoint(const std::string& folder) {
+        struct stat in, out;
+        return ::stat(folder.c_str(), &in) == 0 && ::stat((folder + "/..").c_str(), &out) == 0 && in.st_dev != out.st_dev;
+    }
 
     static int Run(const QString& program, const QStringList& args) {
         Shell shell;

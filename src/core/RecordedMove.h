@@ -17,6 +17,8 @@
 // 0600); until it is set, the user's data folder.
 void SetMoveRecordKeyFolder(const QByteArray& folder);
 QByteArray MoveRecordKeyFolder();
+// The folder as named, the program's data folder: empty until it is named.
+QByteArray NamedMoveRecordKeyFolder();
 // Whether the secret stands in that folder (made there if need be), so that a later process
 // finishes this one's moves; false when it could not be kept there and serves this process alone.
 bool MoveRecordKeyKept();

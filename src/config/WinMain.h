@@ -6,6 +6,7 @@
 #include "framework/DesktopWindow.h"
 #include "core/FolderItem.h"
 #include "core/ItemState.h"
+#include "core/OwnFiles.h"
 #include "system/Volumes.h"
 
 #include <QString>
@@ -353,11 +354,14 @@ private:
     void UpdtSyncEnab(bool showPaths);
     void InitJournalSync();
     // A run stands recorded in the data folder from its start until it finishes, so that one a
-    // stop, a signal or a crash cut short is still known at the next launch.
+    // stop, a signal or a crash cut short is still known at the next launch; the last run that
+    // finished stays recorded with its date.
     void RecordRunStarted();
     void RecordRunFinished();
-    // At start-up, after InitJournalSync: the header of a run cut short, as a stopped run has it.
-    void JournalOfUnfinishedRun();
+    // At start-up, after InitJournalSync: the header of the last run as its end left it (that of a
+    // stopped run for one cut short), or no status at all when none is recorded; never the mark
+    // of a run under way.
+    void JournalOfLastRun();
     void EffaceReglage(std::int16_t i);
     void RemplReglage(std::int16_t i);
     void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
@@ -407,9 +411,9 @@ private:
     // Device and inode of the pair's two folders and two trash folders: the walk never enters
     // them, wherever they lie in the tree.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ExclusParcours;
-    // Device and inode of the key of move records as the pair's run found it: the walk leaves
-    // that one file out on both sides.
-    std::pair<std::uint64_t, std::uint64_t> CleDeplacements{0, 0};
+    // The program's own files (the key of move records, the mark of the run) as the pair's run
+    // found them: the walk leaves them out on both sides.
+    OwnFiles FichiersPropres;
     // Whether the walk must leave this folder out (a trash folder of the pair, or one of the
     // pair's folders reached again through a bind mount). Never follows a link.
     bool EstExcluDuParcours(const FolderItem& folder) const;

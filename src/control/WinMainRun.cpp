@@ -285,7 +285,11 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
         src += QStringLiteral("  ") + where(w.SyncTooDeepSrc);
         cib += QStringLiteral("  ") + where(w.SyncTooDeepCib);
     }
-    w.EcrireJournal(QStringLiteral("NeRienFaire"), cell, sym(15), src, sym(10), cib, JournalItems{});
+    // The pair's own direction, as its mode has it: both ways, or from the source onto the target.
+    const std::int16_t mode = config < 0 ? w.ThRdGrpSyncMode
+                              : size_t(config) < w.CfModeSync.size() ? w.CfModeSync[size_t(config)]
+                                                                      : std::int16_t(0);
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), cell, sym(15), src, sym(mode == 0 ? 10 : 11), cib, JournalItems{});
 }
 
 void RunControl::TagJournal(class WinMain& w) {

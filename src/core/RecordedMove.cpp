@@ -552,6 +552,11 @@ QByteArray MoveRecordKeyFolder() {
     return KeyFolder();
 }
 
+QByteArray NamedMoveRecordKeyFolder() {
+    std::lock_guard lock(g_keyMutex);
+    return g_keyFolder;
+}
+
 bool MoveRecordKeyKept() {
     Key();
     std::lock_guard lock(g_keyMutex);

@@ -17,12 +17,14 @@
 // 0600); until it is set, the user's data folder.
 void SetMoveRecordKeyFolder(const QByteArray& folder);
 QByteArray MoveRecordKeyFolder();
+// The folder as named, the program's data folder: empty until it is named.
+QByteArray NamedMoveRecordKeyFolder();
 // Whether the secret stands in that folder (made there if need be), so that a later process
 // finishes this one's moves; false when it could not be kept there and serves this process alone.
 bool MoveRecordKeyKept();
 // The device and inode of the secret as it lies in that folder now ({0, 0} when no file does):
-// copies and the walk leave out that one file wherever they meet it, never a user's file that
-// merely bears its name.
+// copies and the walk leave out that one file wherever they meet it (core/OwnFiles.h), never a
+// user's file that merely bears its name.
 std::pair<std::uint64_t, std::uint64_t> MoveRecordKeyIdentity();
 
 // The folder `from` (of `fromDir`) moved item by item to `to` (of `toDir`, whose folder is open on

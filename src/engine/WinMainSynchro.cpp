@@ -195,7 +195,7 @@ QString SyncLevel::Run() {
         w.DatesSrc = DatesKeptOf(fdS);
         w.DatesCib = DatesKeptOf(fdC);
         w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
-        w.CleDeplacements = MoveRecordKeyIdentity();
+        w.FichiersPropres = OwnFiles::Now();
     }
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
@@ -221,7 +221,7 @@ QString SyncLevel::Run() {
         const auto& ids = w.ExclusParcours;
         return std::find(ids.begin(), ids.end(), std::pair(device, inode)) != ids.end();
     };
-    rules.key = w.CleDeplacements;
+    rules.own = w.FichiersPropres;
     // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
     QString listingText = ListingText(TextS);
     PathNear = &Src;

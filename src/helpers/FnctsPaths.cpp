@@ -6,7 +6,7 @@
 #include "core/Exceptions.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
-#include "core/RecordedMove.h"
+#include "core/OwnFiles.h"
 #include "core/TemporaryName.h"
 #include "core/TextOutputStream.h"
 #include "system/MountTable.h"
@@ -154,26 +154,22 @@ bool ReadNames(int fd, std::vector<Entry>& out) {
     return ok;
 }
 
-using Identity = std::pair<std::uint64_t, std::uint64_t>;
-
-// The key of move records, met by its inode in the listing (or, where a file system lists
+// One of the program's own files, met by its inode in the listing (or, where a file system lists
 // another, by its name), and then by what it is.
-bool IsKey(int folderFd, const Entry& e, dev_t device, const Identity& key) {
-    if (std::uint64_t(device) != key.first ||
-        (std::uint64_t(e.inode) != key.second && std::strcmp(e.name.constData(), TemporaryName::KeyName) != 0))
-        return false;
+bool IsOwnFile(int folderFd, const Entry& e, dev_t device, const OwnFiles& own) {
+    if (!own.MayBe(std::uint64_t(device), std::uint64_t(e.inode), e.name.constData())) return false;
     struct stat st;
     return ::fstatat(folderFd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           std::uint64_t(st.st_ino) == key.second && std::uint64_t(st.st_dev) == key.first;
+           own.Holds(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
 }
 
-bool CountBelow(int folderFd, dev_t device, const Identity& key, int depth, qint64& count) {
+bool CountBelow(int folderFd, dev_t device, const OwnFiles& own, int depth, qint64& count) {
     std::vector<Entry> entries;
     const int listFd = ::dup(folderFd);
     if (listFd < 0 || !ReadNames(listFd, entries)) return false;
     for (const Entry& e : entries) {
         if (IsTemporary(e.name.constData())) continue;  // a copy still in progress is not part of the tree
-        if (IsKey(folderFd, e, device, key)) continue;   // no copy holds it
+        if (IsOwnFile(folderFd, e, device, own)) continue;  // no copy holds it
         if (e.name.at(0) != '.') ++count;
         bool isFolder = e.type == DT_DIR;
         if (e.type == DT_UNKNOWN) {
@@ -187,7 +183,7 @@ bool CountBelow(int folderFd, dev_t device, const Identity& key, int depth, qint
         if (child < 0) return false;  // unreadable: the count would not be the tree's
         struct stat st;
         bool ok = ::fstat(child, &st) == 0;
-        if (ok && st.st_dev == device) ok = CountBelow(child, device, key, depth + 1, count);
+        if (ok && st.st_dev == device) ok = CountBelow(child, device, own, depth + 1, count);
         ::close(child);
         if (!ok) return false;
     }
@@ -574,7 +570,7 @@ std::int32_t CountVis_fSH(const FolderItem& folder) {
     if (fd < 0) return 0;
     struct stat st;
     qint64 count = 1;
-    const bool ok = ::fstat(fd, &st) == 0 && CountBelow(fd, st.st_dev, MoveRecordKeyIdentity(), 1, count);
+    const bool ok = ::fstat(fd, &st) == 0 && CountBelow(fd, st.st_dev, OwnFiles::Now(), 1, count);
     ::close(fd);
     return ok && count <= INT32_MAX ? std::int32_t(count) : 0;
 }

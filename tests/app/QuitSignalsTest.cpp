@@ -2,6 +2,7 @@
 // stops it, the preferences are written, and the program exits on its own; a second signal
 // ends it at once.
 #include "common/TestSupport.h"
+#include "core/DateTime.h"
 #include "core/FolderItem.h"
 #include "texts/Localisation.h"
 
@@ -36,22 +37,26 @@ struct Launch {
     QProcess child;
     QByteArray out;
 
+    // What the program does once started: a run held inside a copy, a run to its end ("ended"), or
+    // no run, its log's header told.
+    enum class Begin { HeldRun, WholeRun, HeaderOnly };
+
     // With `trashQuestion`, the run's history folder of deleted items is taken by a file: the run
     // asks what to do instead, in a real dialog that waits for an answer.
-    Launch(bool holdPastStop, bool logSync, bool trashQuestion = false) {
+    Launch(bool holdPastStop, bool logSync, bool trashQuestion = false, Begin begin = Begin::HeldRun) {
         for (int i = 0; i < kFiles; ++i) writeFile(t / ("S/" + FileName(i)), Content(i));
         writeFile(t / "C/.keep", "");
         ::remove((t / "C/.keep").c_str());
-        Start(holdPastStop, logSync, trashQuestion, false);
+        Start(holdPastStop, logSync, trashQuestion, begin);
     }
     ~Launch() { End(); }
     // The program launched again on the same folders, once the last one has ended.
     void Relaunch(bool headerOnly) {
         End();
         out.clear();
-        Start(false, false, false, headerOnly);
+        Start(false, false, false, headerOnly ? Begin::HeaderOnly : Begin::HeldRun);
     }
-    void Start(bool holdPastStop, bool logSync, bool trashQuestion, bool headerOnly) {
+    void Start(bool holdPastStop, bool logSync, bool trashQuestion, Begin begin) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (trashQuestion) {
             writeFile(t / ("home/" + std::string(kHistTrash)), "not a folder");
@@ -63,10 +68,10 @@ struct Launch {
         env.insert(QStringLiteral("VELUTRA_TEST_SRC"), QString::fromStdString(t / "S"));
         env.insert(QStringLiteral("VELUTRA_TEST_CIB"), QString::fromStdString(t / "C"));
         // Past the first copies, inside one of them.
-        env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
+        if (begin != Begin::WholeRun) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
         if (logSync) env.insert(QStringLiteral("VELUTRA_TEST_LOG_SYNC"), QStringLiteral("1"));
         if (holdPastStop) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_PAST_STOP"), QStringLiteral("1"));
-        if (headerOnly) env.insert(QStringLiteral("VELUTRA_TEST_HEADER"), QStringLiteral("1"));
+        if (begin == Begin::HeaderOnly) env.insert(QStringLiteral("VELUTRA_TEST_HEADER"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
@@ -179,4 +184,32 @@ TEST(QuitSignals, TheNextLaunchsLogSaysTheRunCutShortDidNotFinish) {
     ASSERT_FALSE(header.isEmpty()) << l.out.toStdString();
     EXPECT_TRUE(header.startsWith(Localisation::Txt_Arret())) << header.toStdString();
     EXPECT_FALSE(header.contains(Localisation::Txt_Attente())) << header.toStdString();
+}
+
+// The log's header at a plain launch gives the last run's status as that run's end gave it, with
+// its date, or no status at all before any run: never the mark of a run under way.
+TEST(QuitSignals, TheLogAtLaunchGivesTheLastRunsStatus) {
+    using Begin = Launch::Begin;
+    const QString running = Localisation::Txt_Attente();
+    {
+        SCOPED_TRACE("a first launch");
+        Launch l(false, false, false, Begin::HeaderOnly);
+        const QString header = l.Line("header: ");
+        ASSERT_FALSE(header.isEmpty()) << l.out.toStdString();
+        EXPECT_TRUE(header.startsWith(u'0')) << header.toStdString();
+        for (const QString& status : {running, Localisation::Txt_Fin(), Localisation::Txt_Arret()})
+            EXPECT_FALSE(header.contains(status)) << header.toStdString();
+    }
+    SCOPED_TRACE("after a finished run, a quit and a relaunch");
+    Launch l(false, false, false, Begin::WholeRun);
+    ASSERT_TRUE(l.Said("ended\n")) << l.out.toStdString();
+    const QString day = DateTime::Now().ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None);
+    l.Send(SIGTERM);
+    ASSERT_TRUE(l.child.waitForFinished(30000));
+    EXPECT_EQ(rawNames(l.t / "C").size(), size_t(kFiles));
+    l.Relaunch(true);
+    const QString header = l.Line("header: ");
+    EXPECT_TRUE(header.startsWith(Localisation::Txt_Fin() + QString(8, u' ') + day + QStringLiteral(" : ")))
+        << header.toStdString();
+    EXPECT_FALSE(header.contains(running)) << header.toStdString();
 }

@@ -86,8 +86,7 @@ TEST_F(DiskFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWritt
         QStringList said;
         for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
             if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));
-        const QString missing = Localisation::Txt_LogCibAbsente();
-        EXPECT_EQ(said, QStringList{QString(missing).replace(Localisation::InsertionMark(), shown) + u' ' + words});
+        EXPECT_EQ(said, QStringList{Localisation::Insert(Localisation::Txt_LogCibDisqueAbsent(), {shown, qname})});
         EXPECT_GT(w->NbErrRemplAnc, 0u);
         EXPECT_EQ(Tree(tmp.path()), before);  // nothing written anywhere, the empty mount folder included
 

@@ -2,7 +2,8 @@
 // VELUTRA_TEST_LOG_SYNC: a simulation, then Sync log of every line): the tests that signal a
 // running program launch it. The environment names the two folders; the copy
 // that reaches copy step VELUTRA_TEST_HOLD_AT is held until a stop comes, and says so on the
-// standard output ("held"), so a signal finds the run inside a copy. With
+// standard output ("held"), so a signal finds the run inside a copy; without it the run goes to
+// its end, told ("ended"). With
 // VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping"). With
 // VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
 // folder, and its questions are real dialogs that wait for an answer, each told when shown
@@ -106,6 +107,8 @@ void StartRun() {
     HoldCopies();
     if (!qEnvironmentVariableIsSet("VELUTRA_TEST_LOG_SYNC")) {
         w.ActButtSync();
+        if (qEnvironmentVariableIsSet("VELUTRA_TEST_HOLD_AT")) return;
+        if (testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(60))) Say("ended\n");
         return;
     }
     w.CheckBoxSimu->SetValue(true);

@@ -5,6 +5,7 @@
 
 #include "common/FatImage.h"
 #include "common/LoopImage.h"
+#include "common/Screenshots.h"
 
 
 #include <QDir>
@@ -58,6 +59,7 @@ TEST_F(DiskFixture, AnotherDiskOfTheNameIsSynchronisedOnlyAfterTheUsersYes) {
     Launch();
     EXPECT_TRUE(w->DossierCible.IsNil());
     EXPECT_TRUE(w->StTextDossCible->Text().startsWith(other));
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("other-disk")));
 
     const QStringList said = RunBatch();
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();

@@ -16,17 +16,20 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace disktest {
 
-// Every path below a folder, with the contents of each file (disk images aside).
+// Every path below a folder, with the contents of each file (disk images aside). A folder this
+// account may not enter (another account's mount) is left out.
 inline std::set<std::string> Tree(const std::string& root) {
     namespace fs = std::filesystem;
     std::set<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
+    for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
         if (e.path().extension() == ".img") continue;
         std::string line = e.path().string().substr(root.size());
-        if (e.is_regular_file() && !e.is_symlink()) line += " = " + testsupport::readFile(e.path().string());
+        std::error_code unreadable;
+        if (fs::is_regular_file(e.symlink_status(unreadable))) line += " = " + testsupport::readFile(e.path().string());
         out.insert(line);
     }
     return out;

@@ -1,6 +1,6 @@
 // A termination signal sent to the running program during a run or Sync log: it stops as the stop
 // stops it, the preferences are written, and the program exits on its own; a second signal
-// ends it at once.
+// ends it at once. Quit pressed while a run stops ends the program the same way.
 #include "common/TestSupport.h"
 #include "core/FolderItem.h"
 #include "texts/Localisation.h"

@@ -344,6 +344,10 @@ public:
     // it has ended the program quits as the Quit command does, asking nothing on the way.
     void QuitOnSignal();
     bool QuitOnSignalAsked = false;
+    // A quit that waits for the run's end (a signal's, or a Quit or close asked while the run
+    // stops): the run stops if it has not begun to, and the run's end calls this again to quit.
+    void QuitAfterRun();
+    bool QuitAfterRunAsked = false;
 
 private:
     // Tests of every folder reach the private state through this one friend.

@@ -394,5 +394,5 @@ void WinMain::F_ThreadSync() {
     DropPreparedWinLog();
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;
-    if (QuitOnSignalAsked) PostToMainThread([this] { QuitOnSignal(); }, this);
+    if (QuitAfterRunAsked) PostToMainThread([this] { QuitAfterRun(); }, this);
 }

@@ -1,6 +1,6 @@
 // A termination signal sent to the running program during a run or Sync log: it stops as the stop
 // stops it, the preferences are written, and the program exits on its own; a second signal
-// ends it at once.
+// ends it at once. Quit pressed while a run stops ends the program the same way.
 #include "common/TestSupport.h"
 #include "core/DateTime.h"
 #include "core/FolderItem.h"
@@ -100,6 +100,11 @@ struct Launch {
         return done();
     }
     void Send(int sig) { ASSERT_EQ(::kill(pid_t(child.processId()), sig), 0); }
+    // Keys pressed in the program (see the child's keys).
+    void Press(const char* line) {
+        child.write(QByteArray(line) + '\n');
+        ASSERT_TRUE(child.waitForBytesWritten(10000));
+    }
     std::string Prefs() const { return t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt"; }
 };
 
@@ -169,6 +174,42 @@ TEST(QuitSignals, ASecondSignalEndsTheProgramAtOnce) {
     l.Send(SIGTERM);
     ASSERT_TRUE(l.child.waitForFinished(30000));
     EXPECT_EQ(l.child.exitStatus(), QProcess::CrashExit);
+}
+
+// Quit pressed while a run stops, the copy in hand still held by the stop: the quit is carried out
+// once the stop has ended, as a signal's is, and the run's log is saved as a stopped run.
+// Closing the main window then goes the same way; so does Quit during a Sync log.
+TEST(QuitSignals, QuitPressedWhileARunStopsIsCarriedOutOnceTheStopHasEnded) {
+    const struct {
+        const char* key;
+        bool logSync;
+    } cases[] = {{"quit", false}, {"close", false}, {"quit", true}};
+    for (const auto& [key, logSync] : cases) {
+        SCOPED_TRACE(std::string(key) + (logSync ? " during Sync log" : " during a run"));
+        Launch l(true, logSync);
+        ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
+        l.Press("stop");
+        ASSERT_TRUE(l.Said("stopping\n")) << l.out.toStdString();
+        l.Press(key);
+        ASSERT_TRUE(l.Said("taken: ")) << l.out.toStdString();
+        ASSERT_TRUE(l.child.waitForFinished(30000)) << l.out.toStdString();
+        l.out += l.child.readAllStandardOutput();
+        EXPECT_EQ(l.child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(l.child.exitCode(), 0);
+        EXPECT_TRUE(l.out.contains("failed 0\n")) << l.out.toStdString();
+        EXPECT_FALSE(l.out.contains("message:")) << l.out.toStdString();
+        EXPECT_FALSE(l.out.contains("dialog:")) << l.out.toStdString();
+        EXPECT_TRUE(testsupport::onDisk(l.Prefs()));
+        const std::set<std::string> copied = rawNames(l.t / "C");
+        EXPECT_LT(int(copied.size()), kFiles);
+        for (const std::string& name : copied)
+            EXPECT_EQ(name.rfind(FolderItem::TemporaryMarker, 0), std::string::npos) << name;
+        // A run's log is saved as a stopped run's (a Sync log keeps the log of the run it works on).
+        if (logSync) continue;
+        l.Relaunch(true);
+        const QString header = l.Line("header: ");
+        EXPECT_TRUE(header.startsWith(Localisation::Txt_Arret())) << header.toStdString();
+    }
 }
 
 // A run that a signal cut short is known at the next launch: the log's header there gives it the

@@ -549,17 +549,18 @@ enum class Counterpart {
 };
 
 // The run's other side as finishing a move sees it: the folder the run pairs with the record's,
-// open (-1 when none was given), where the item `top` stands for the moved item; a move into the
-// trash (`top` a path) leads where nothing is synchronised.
+// open (-1 when none was given), where the item `top` stands for the moved item. A move into the
+// trash (`top` a path) has no counterpart there.
 struct OtherSide {
     int folder = -1;
     QByteArray top;
 
-    // What stands there for the recorded file `item`, compared with `name` of `holder`: walked
-    // by the names the folders list, never through a link.
-    Counterpart Of(int holder, const QByteArray& name, const Item& item) const {
-        if (top.startsWith('/')) return Counterpart::None;
-        if (folder < 0) return Counterpart::Unknown;
+    // What stands there for the recorded file `item`, found as `name` of `holder` beneath the step's
+    // end `end`, compared with it: walked by the names the folders list, never through a link.
+    Counterpart Of(int holder, const QByteArray& name, const Item& item, const QByteArray& end) const {
+        // What lies beneath a trash folder is never synchronised.
+        if (end.startsWith('/')) return Counterpart::None;
+        if (top.startsWith('/') || folder < 0) return Counterpart::Unknown;
         const QList<QByteArray> parts = (item.rel.isEmpty() ? top : top + '/' + item.rel).split('/');
         Counterpart found = Counterpart::Unknown;
         int at = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
@@ -588,15 +589,17 @@ struct OtherSide {
     }
 };
 
-// Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
-// and size, and either its recorded date or its contents. Where the file system dates a file anew as
-// it renames it (FAT through FUSE, which leaves a write in place undated and shows the date as the
-// change time too), neither date tells a rename's from a save's: a file is then told by the same
-// bytes as its counterpart on the other side, or by the digest an earlier record keeps; one the run
-// pairs with nothing gets its recorded date back, which can lose no version. A user's edit since
-// keeps its own date, and is synchronised; so does a file that nothing tells unchanged. `anew` is
-// asked of the record's folder `dir` once, when first needed.
-bool AsLeft(int holder, const QByteArray& name, const Item& item, const OtherSide& other, int dir, int& anew, bool& dated) {
+// Whether the item `name` of the folder open on `holder` (beneath the step's end `end`) is as the
+// move left it: the recorded kind and size, and either its recorded date or its contents. Where the
+// file system dates a file anew as it renames it (FAT through FUSE, which also leaves a write in
+// place undated and shows its one date as the change time), no date tells a rename's from a save's:
+// a file is then told by the same bytes as its counterpart on the other side, or by the digest an
+// earlier record keeps; one that nothing the run compares stands for (in the trash, or paired with
+// nothing) gets its recorded date back, which can make no version win over another. A user's edit
+// since keeps its own date, and is synchronised; so does a file that nothing tells unchanged.
+// `anew` is asked of the record's folder `dir` once, when first needed.
+bool AsLeft(int holder, const QByteArray& name, const QByteArray& end, const Item& item, const OtherSide& other, int dir,
+            int& anew, bool& dated) {
     struct stat st;
     if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (st.st_mode & S_IFMT) != (item.mode & S_IFMT) ||
         S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_size != item.size))
@@ -605,7 +608,7 @@ bool AsLeft(int holder, const QByteArray& name, const Item& item, const OtherSid
     if (dated || !S_ISREG(st.st_mode)) return dated;
     if (!item.digest.isEmpty()) return Digest(holder, name.constData()) == item.digest;
     if (anew < 0) anew = DatesAnewOnRename(dir) ? 1 : 0;
-    return anew == 1 && other.Of(holder, name, item) != Counterpart::Unknown;
+    return anew == 1 && other.Of(holder, name, item, end) != Counterpart::Unknown;
 }
 
 // Gives the folders the move made, where they now stand and still are folders, the mode and dates
@@ -743,7 +746,7 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
                 QByteArray name, left;
                 const Fd holder(OpenItemHolder(dir, real, end, r.items[i].rel, name));
                 bool dated = false;
-                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], other, dir, anew, dated)) continue;
+                if (!holder.ok() || !AsLeft(holder.get(), name, end, r.items[i], other, dir, anew, dated)) continue;
                 // Where the item still stands where the step takes it from, what bears its name
                 // where the step leads is not it (a user's own item put there meanwhile).
                 const Fd source(end == to ? OpenItemHolder(dir, real, from, r.items[i].rel, left) : -1);

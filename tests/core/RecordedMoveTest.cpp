@@ -508,3 +508,45 @@ TEST(RecordedMove, AFileARenameDatedGetsItsDateBackOnlyWhereItsContentsSaySo) {
             EXPECT_EQ(st.st_mtim.tv_sec == old, saved ? c.toldSaved : c.toldLeft);
         }
 }
+
+// A folder's move to the trash on a stick, cut short once a file had gone (dated anew by its rename)
+// and another had been saved by the user where it still stood: finishing gives the trashed file its
+// own date back (nothing in the trash is synchronised, so no version can win by it), and leaves the
+// saved one the date of its save.
+TEST(RecordedMove, AMoveToTheTrashCutShortDatesWhatItTrashedAndKeepsASaveItMet) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string key = KeyOfThisUser();
+    TempDir t;
+    testsupport::FatImage image(t.path());
+    if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    const std::string pair = image.Folder() + "/pair", trash = image.Folder() + "/trash";
+    constexpr std::time_t old = 1600000000, later = 1700000000;
+    for (const char* file : {"/Old/f.txt", "/Old/g.txt"}) {
+        writeFile(pair + file, "old");
+        const struct timespec times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (pair + file).c_str(), times, 0), 0);
+    }
+    fs::create_directories(trash + "/files/Old");
+    ASSERT_EQ(::rename((pair + "/Old/f.txt").c_str(), (trash + "/files/Old/f.txt").c_str()), 0);
+    writeFile(pair + "/Old/g.txt", "new");
+    const struct timespec saved[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (pair + "/Old/g.txt").c_str(), saved, 0), 0);
+    const std::string o = std::to_string(old);
+    const std::vector<std::vector<std::string>> items{{"", std::to_string(S_IFDIR | 0755), "0", o, "0", o, "0"},
+                                                      {"f.txt", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"},
+                                                      {"g.txt", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"}};
+    const std::string record = TemporaryName::MakeRecord().toStdString();
+    writeFile(pair + "/" + record, recordText({{"Old", fs::canonical(trash).string() + "/files/Old"}}, key, items));
+    const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(FinishInterruptedMove(dir, QByteArray::fromStdString(record), {QByteArray::fromStdString(trash)}),
+              RecordOutcome::Finished);
+    ::close(dir);
+    EXPECT_TRUE(testsupport::rawNames(pair).empty());
+    const std::map<std::string, std::pair<std::string, std::time_t>> expected{{"f.txt", {"old", old}}, {"g.txt", {"new", later}}};
+    for (const auto& [name, held] : expected) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((trash + "/files/Old/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(readFile(trash + "/files/Old/" + name), held.first) << name;
+        EXPECT_EQ(st.st_mtim.tv_sec, held.second) << name;
+    }
+}

@@ -550,7 +550,8 @@ enum class Counterpart {
 
 // The run's other side as finishing a move sees it: the folder the run pairs with the record's,
 // open (-1 when none was given), where the item `top` stands for the moved item. A move into the
-// trash (`top` a path) has no counterpart there.
+// trash (`top` a path) has none: what lies beneath the trash is never synchronised, and what still
+// stands in the pair on its way there cannot be told.
 struct OtherSide {
     int folder = -1;
     QByteArray top;
@@ -558,7 +559,6 @@ struct OtherSide {
     // What stands there for the recorded file `item`, found as `name` of `holder` beneath the step's
     // end `end`, compared with it: walked by the names the folders list, never through a link.
     Counterpart Of(int holder, const QByteArray& name, const Item& item, const QByteArray& end) const {
-        // What lies beneath a trash folder is never synchronised.
         if (end.startsWith('/')) return Counterpart::None;
         if (top.startsWith('/') || folder < 0) return Counterpart::Unknown;
         const QList<QByteArray> parts = (item.rel.isEmpty() ? top : top + '/' + item.rel).split('/');

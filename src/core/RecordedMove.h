@@ -45,8 +45,13 @@ enum class RecordOutcome {
 // on `dir`. A step may lead beneath one of `trashes` (the run's own trash folders, on the record's
 // volume); any other place is not the record's to reach. Never puts an item over another nor
 // removes one. A record that failed stays for a later run, unless it holds an item under a held
-// name, which is then left for the caller to show.
-RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes);
+// name, which is then left for the caller to show. `otherSide`, when open, is the folder the run
+// pairs with the record's. Where the file system dates a file anew as it renames it, a file the
+// move may have left so gets its own date back only when it holds the same bytes as its counterpart
+// there (both read only then, never as the move is recorded), or when it has none there or lies in
+// the trash, where its date makes no version win over another.
+RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes,
+                                    int otherSide = -1);
 
 // What a real run will do with the record `record` of the folder open on `dir`, which it leaves as
 // it stands: Finished when it bears this user's check (it will be taken up), Unusable when it will

@@ -652,7 +652,8 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
             continue;
         }
         changed = true;
-        switch (FinishInterruptedMove(fd, record, trashes)) {
+        // A file the move left dated anew is told from a save made since by the other side's copy.
+        switch (FinishInterruptedMove(fd, record, trashes, sourceSide ? fdC : fdS)) {
         case RecordOutcome::Finished: MoveLine(sourceSide, JournalNote::MoveFinished, folder, 1); break;
         case RecordOutcome::Unusable: MoveLine(sourceSide, JournalNote::RecordRemoved, folder, 2); break;
         case RecordOutcome::Failed: MoveLine(sourceSide, JournalNote::MoveFailed, folder, 2); break;

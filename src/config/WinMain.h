@@ -6,6 +6,7 @@
 #include "framework/DesktopWindow.h"
 #include "core/FolderItem.h"
 #include "core/ItemState.h"
+#include "core/OwnFiles.h"
 #include "system/Volumes.h"
 
 #include <QString>
@@ -332,15 +333,21 @@ public:
     // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
     // disks (pressing it then says which disk is missing).
     bool SyncPressable() const;
-    // A disk came or went: a side waiting for its disk comes back, a side whose disk left waits.
+    // A disk came or went: a waiting side whose folder is found again comes back, a side whose
+    // folder is no longer found as chosen waits.
     void RevoirDisques();
-    // The words for a path text on a disk that is not plugged in ("The disk “STICK” is not
-    // connected."), "" for any other text.
-    static QString AwayWords(const QString& pathText);
+    // The words for a chosen folder's path text that does not find it now: its disk is not plugged
+    // in, has no such folder, holds a link in its place, or is another disk of that name; "" when
+    // the text finds it (or is no path text).
+    static QString AwayWords(const QString& pathText, const QString& language = QString());
     // A termination signal asks the program to quit: a run stops as the stop stops it, and once
     // it has ended the program quits as the Quit command does, asking nothing on the way.
     void QuitOnSignal();
     bool QuitOnSignalAsked = false;
+    // A quit that waits for the run's end (a signal's, or a Quit or close asked while the run
+    // stops): the run stops if it has not begun to, and the run's end calls this again to quit.
+    void QuitAfterRun();
+    bool QuitAfterRunAsked = false;
 
 private:
     // Tests of every folder reach the private state through this one friend.
@@ -351,11 +358,14 @@ private:
     void UpdtSyncEnab(bool showPaths);
     void InitJournalSync();
     // A run stands recorded in the data folder from its start until it finishes, so that one a
-    // stop, a signal or a crash cut short is still known at the next launch.
+    // stop, a signal or a crash cut short is still known at the next launch; the last run that
+    // finished stays recorded with its date.
     void RecordRunStarted();
     void RecordRunFinished();
-    // At start-up, after InitJournalSync: the header of a run cut short, as a stopped run has it.
-    void JournalOfUnfinishedRun();
+    // At start-up, after InitJournalSync: the header of the last run as its end left it (that of a
+    // stopped run for one cut short), or no status at all when none is recorded; never the mark
+    // of a run under way.
+    void JournalOfLastRun();
     void EffaceReglage(std::int16_t i);
     void RemplReglage(std::int16_t i);
     void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
@@ -405,9 +415,9 @@ private:
     // Device and inode of the pair's two folders and two trash folders: the walk never enters
     // them, wherever they lie in the tree.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ExclusParcours;
-    // Device and inode of the key of move records as the pair's run found it: the walk leaves
-    // that one file out on both sides.
-    std::pair<std::uint64_t, std::uint64_t> CleDeplacements{0, 0};
+    // The program's own files (the key of move records, the mark of the run) as the pair's run
+    // found them: the walk leaves them out on both sides.
+    OwnFiles FichiersPropres;
     // Whether the walk must leave this folder out (a trash folder of the pair, or one of the
     // pair's folders reached again through a bind mount). Never follows a link.
     bool EstExcluDuParcours(const FolderItem& folder) const;

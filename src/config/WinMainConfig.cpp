@@ -135,15 +135,17 @@ void WinMain::ChangeConfig(std::int16_t i) {
         }
     } else {
         const auto k = std::size_t(i);
-        const QString none = Localisation::Txt_Attente();
-        DossierSource = CfDossSource[i] == none ? FolderItem() : Fncts::GetFitemAbsPath(CfDossSource[i], true);
-        DossierCible = CfDossCible[i] == none ? FolderItem() : Fncts::GetFitemAbsPath(CfDossCible[i], true);
-        // A side on a disk that is not plugged in stays the stored one, waiting for its disk.
-        const auto away = [&none](const QString& stored) {
-            return stored != none && !Fncts::AbsentVolume_f(stored).isEmpty() ? stored : QString();
+        // A side its stored text does not find as the user chose it (its disk not plugged in, no
+        // such folder, another disk of that name, a link in its place) stays the stored one, waiting.
+        const auto side = [](const QString& stored, FolderItem& folder, QString& away) {
+            const Fncts::StoredFolder found = Fncts::FindStoredFolder(stored);
+            folder = found.state == Fncts::StoredFolder::State::Found ? found.folder : FolderItem();
+            away = found.state == Fncts::StoredFolder::State::Found || found.state == Fncts::StoredFolder::State::NotAPathText
+                       ? QString()
+                       : stored;
         };
-        AwaySrc = away(CfDossSource[i]);
-        AwayCib = away(CfDossCible[i]);
+        side(CfDossSource[i], DossierSource, AwaySrc);
+        side(CfDossCible[i], DossierCible, AwayCib);
         DossSrcVu = FolderItem();
         DossCibVu = FolderItem();
         // Values of a hand-edited preferences file may lie outside the choices: the first

@@ -80,6 +80,18 @@ void WinMain::ActButtSync() {
     // A side waiting for its disk is shown again: its disk may be back, or still missing.
     const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
     UpdtSyncEnab(awaiting);
+    // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
+    bool accepted = false, declined = false;
+    for (const QString& side : {AwaySrc, AwayCib}) {
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(side);
+        if (declined || found.state != Fncts::StoredFolder::State::OtherDisk) continue;
+        declined = Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
+                                      Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;
+        if (declined) continue;
+        Fncts::AcceptDisk(side, found.diskId);
+        accepted = true;
+    }
+    if (accepted) UpdtSyncEnab(true);
     if (CanvPtitRond) CanvPtitRond->Refresh();
     if (DrapSyncEnab) {
         if (DrapBatch) {
@@ -88,12 +100,14 @@ void WinMain::ActButtSync() {
         }
         L_ThreadSync();
     } else {
-        Fncts::BeepNbT(1);
-        QStringList away;
-        for (const QString& side : {AwaySrc, AwayCib})
-            if (const QString words = AwayWords(side); !words.isEmpty()) away << words;
-        Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),
-                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        if (!declined) {
+            Fncts::BeepNbT(1);
+            QStringList away;
+            for (const QString& side : {AwaySrc, AwayCib})
+                if (const QString words = AwayWords(side); !words.isEmpty()) away << words;
+            Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        }
         PushButtSync->SetEnabled(SyncPressable());
     }
 }
@@ -197,6 +211,9 @@ void RunControl::Body(class WinMain& w) {
 // The pair's engine call, or "E" when the pair is not to be run.
 QString RunControl::RunPair(class WinMain& w) {
     if (!w.DrapSyncEnab) return QStringLiteral("E");
+    // The disks this pair is synchronised with are those its folders are found on next time.
+    Fncts::RememberDisk(w.DossierSource);
+    Fncts::RememberDisk(w.DossierCible);
     ++w.NbTotFich;
     return w.SynchroRcs(w.DossierSource, w.DossierCible);
 }
@@ -272,7 +289,11 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
         src += QStringLiteral("  ") + where(w.SyncTooDeepSrc);
         cib += QStringLiteral("  ") + where(w.SyncTooDeepCib);
     }
-    w.EcrireJournal(QStringLiteral("NeRienFaire"), cell, sym(15), src, sym(10), cib, JournalItems{});
+    // The pair's own direction, as its mode has it: both ways, or from the source onto the target.
+    const std::int16_t mode = config < 0 ? w.ThRdGrpSyncMode
+                              : size_t(config) < w.CfModeSync.size() ? w.CfModeSync[size_t(config)]
+                                                                      : std::int16_t(0);
+    w.EcrireJournal(QStringLiteral("NeRienFaire"), cell, sym(15), src, sym(mode == 0 ? 10 : 11), cib, JournalItems{});
 }
 
 void RunControl::TagJournal(class WinMain& w) {
@@ -377,5 +398,5 @@ void WinMain::F_ThreadSync() {
     DropPreparedWinLog();
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;
-    if (QuitOnSignalAsked) PostToMainThread([this] { QuitOnSignal(); }, this);
+    if (QuitAfterRunAsked) PostToMainThread([this] { QuitAfterRun(); }, this);
 }

@@ -73,12 +73,19 @@ void WinMain::FaireArretUrg() {
 }
 
 void WinMain::QuitOnSignal() {
-    App& a = app();
     QuitOnSignalAsked = true;
-    // Nobody is there to answer a dialog or a modal window, which would hold the quit up: each is
-    // closed as cancelled, which a run takes as a stop, and none opens any more.
-    DesktopApplication::CancelDialogs();
-    FinSession::FermerModales();
+    QuitAfterRun();
+}
+
+void WinMain::QuitAfterRun() {
+    App& a = app();
+    QuitAfterRunAsked = true;
+    if (QuitOnSignalAsked) {
+        // Nobody is there to answer a dialog or a modal window, which would hold the quit up: each
+        // is closed as cancelled, which a run takes as a stop, and none opens any more.
+        DesktopApplication::CancelDialogs();
+        FinSession::FermerModales();
+    }
     if (a.DrapOkQuit) return;  // the quit is under way
     if (a.SyncEnCours || a.LogSEnCours) {
         // The run's end calls this again.

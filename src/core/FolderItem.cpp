@@ -5,6 +5,7 @@
 #include "core/FolderNames.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
+#include "core/OwnFiles.h"
 #include "core/RecordedMove.h"
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
@@ -186,8 +187,8 @@ mode_t CopyAccessLists(int in, int out, mode_t mode, bool folder, const char* na
 struct CopyJob {
     const std::function<bool()>* shouldStop = nullptr;
     dev_t topDevice = 0;
-    // The key of move records, left out of a folder copied wherever it lies in it.
-    std::pair<std::uint64_t, std::uint64_t> key{0, 0};
+    // The program's own files, left out of a folder copied wherever they lie in it.
+    OwnFiles own;
     // Something was created: the top item comes first, so only what the copy made is ever undone.
     mutable bool made = false;
     void CheckStop() const {
@@ -369,7 +370,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
             job.CheckStop();
             struct stat cst;
             if (::fstatat(src.get(), n.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", n);
-            if (std::uint64_t(cst.st_ino) == job.key.second && std::uint64_t(cst.st_dev) == job.key.first) continue;
+            if (job.own.Holds(std::uint64_t(cst.st_dev), std::uint64_t(cst.st_ino))) continue;
             CopyEntry(src.get(), n.constData(), cst, dst.get(), n.constData(), job, depth + 1);
         }
     }
@@ -423,7 +424,7 @@ void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray
     CopyJob job;
     job.shouldStop = shouldStop;
     job.topDevice = st.st_dev;
-    if (S_ISDIR(st.st_mode)) job.key = MoveRecordKeyIdentity();
+    if (S_ISDIR(st.st_mode)) job.own = OwnFiles::Now();
     try {
         CopyEntry(srcDir, name.constData(), st, dstDir, target.constData(), job, 0);
         job.CheckStop();

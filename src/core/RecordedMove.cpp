@@ -2,6 +2,7 @@
 
 #include "core/FolderItem.h"
 #include "core/FolderNames.h"
+#include "core/NativeName.h"
 #include "core/RenameNoReplace.h"
 #include "core/TemporaryName.h"
 
@@ -132,8 +133,9 @@ QByteArray Key() {
 
 // Each step (from, to) names a plain entry of the record's folder, but a step's end may be a path
 // beneath a trash folder. Each item moved (the first is the moved item itself, then what it holds,
-// parents before their items) is kept with its path within the moved item, mode, size and dates,
-// and a file, where the file system dates it anew as it renames it, with a digest of its contents.
+// parents before their items) is kept with its path within the moved item, mode, size and dates:
+// what a record costs grows with the number of items, never with their bytes. A record an earlier
+// version wrote may also keep a digest of a file's contents.
 struct Item {
     QByteArray rel;
     mode_t mode = 0;
@@ -146,9 +148,10 @@ struct Record {
     std::vector<Item> items;
 };
 
-constexpr char kMagic[] = "velutra move 3";
-// The earlier form, which keeps no digests: none of its files is then known by its contents.
-constexpr char kEarlierMagic[] = "velutra move 2";
+constexpr char kMagic[] = "velutra move 2";
+// The form an earlier version wrote: each item also with a digest of its contents, kept for a file
+// where the file system dates a file anew as it renames it. Still read, and its digests honoured.
+constexpr char kDigestMagic[] = "velutra move 3";
 constexpr char kCheckHead[] = "check:";
 constexpr qsizetype kCheckSize = sizeof kCheckHead - 1 + 64 + 1;  // the head, 64 hex digits, "\n"
 constexpr off_t kRecordMost = off_t(64) << 20;
@@ -176,7 +179,6 @@ QByteArray Encode(const Record& r, const QByteArray& key) {
                                   (long long)i.times[0].tv_nsec, (long long)i.times[1].tv_sec,
                                   (long long)i.times[1].tv_nsec})
             number(n);
-        field(i.digest);
     }
     return body + kCheckHead + Check(body, key) + '\n';
 }
@@ -207,9 +209,9 @@ bool Parse(const QByteArray& text, Record& r) {
     // Counted before it is split: a planted file of separators would cost gigabytes as fields.
     if (body.count('\0') > 7 + 8 * qsizetype(kMostItems)) return false;
     QList<QByteArray> fields = body.split('\0');
-    if (fields.size() < 3 || !fields.takeLast().isEmpty() || (fields[0] != kMagic && fields[0] != kEarlierMagic))
+    if (fields.size() < 3 || !fields.takeLast().isEmpty() || (fields[0] != kMagic && fields[0] != kDigestMagic))
         return false;
-    const qsizetype perItem = fields[0] == kMagic ? 8 : 7;
+    const qsizetype perItem = fields[0] == kDigestMagic ? 8 : 7;
     qsizetype at = 1;
     const auto number = [&](long long& n) {
         bool ok = at < fields.size();
@@ -267,22 +269,59 @@ QByteArray ReadRecord(int dir, const QByteArray& record) {
     return text;
 }
 
+// The regular file `name` of `dir`, open for reading; -1 for anything else.
+int OpenFile(int dir, const char* name) {
+    struct stat st;
+    // Looked at before it is opened: opening a pipe or a device may act on what it stands for.
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// `size` bytes of `fd` from `at` into `into`, fewer only at its end: how many, or -1.
+ssize_t ReadFull(int fd, char* into, size_t size, off_t at) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, into + got, size - got, at + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+
+constexpr size_t kChunk = 1 << 16;
+
 // The digest of what the file `name` of `dir` holds, in hex; "" when it is no regular file or
 // cannot be read whole.
 QByteArray Digest(int dir, const char* name) {
-    struct stat st;
-    // Looked at before it is opened: opening a pipe or a device may act on what it stands for.
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
-    const Fd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+    const Fd fd(OpenFile(dir, name));
+    if (!fd.ok()) return QByteArray();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (off_t at = 0;; at += off_t(kChunk)) {
+        const ssize_t n = ReadFull(fd.get(), buffer.data(), kChunk, at);
         if (n < 0) return QByteArray();
-        if (n == 0) return hash.result().toHex();
-        hash.addData(QByteArrayView(buffer, n));
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        if (size_t(n) < kChunk) return hash.result().toHex();
+    }
+}
+
+// Whether the files `a` of `aDir` and `b` of `bDir` hold the same bytes, read whole.
+bool SameContents(int aDir, const char* a, int bDir, const char* b) {
+    const Fd one(OpenFile(aDir, a)), two(OpenFile(bDir, b));
+    if (!one.ok() || !two.ok()) return false;
+    QByteArray first(kChunk, Qt::Uninitialized), second(kChunk, Qt::Uninitialized);
+    for (off_t at = 0;; at += off_t(kChunk)) {
+        const ssize_t n = ReadFull(one.get(), first.data(), kChunk, at);
+        const ssize_t m = ReadFull(two.get(), second.data(), kChunk, at);
+        if (n < 0 || n != m || std::memcmp(first.constData(), second.constData(), size_t(n)) != 0) return false;
+        if (size_t(n) < kChunk) return true;
     }
 }
 
@@ -301,20 +340,19 @@ bool DatesAnewOnRename(int dir) {
     return anew;
 }
 
-// `name` of `dir` and everything it holds on its volume, in walking order; each file with its
-// digest when `digests`.
-void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, bool digests, std::vector<Item>& out) {
+// `name` of `dir` and everything it holds on its volume, in walking order; what each holds is
+// never read.
+void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, std::vector<Item>& out) {
     struct stat st;
     if (out.size() >= kMostItems || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device) return;
     out.push_back({rel, st.st_mode, st.st_size, {st.st_atim, st.st_mtim}, {}});
-    if (digests && S_ISREG(st.st_mode)) out.back().digest = Digest(dir, name);
     if (!S_ISDIR(st.st_mode) || depth >= FolderItem::MaximumDepth) return;
     const Fd folder(OpenFolder(dir, name));
     std::vector<QByteArray> names;
     if (!folder.ok() || ReadFolderNames(folder.get(), names) != 0) return;
     std::sort(names.begin(), names.end());
     for (const QByteArray& n : names)
-        Gather(folder.get(), n.constData(), rel.isEmpty() ? n : rel + '/' + n, device, depth + 1, digests, out);
+        Gather(folder.get(), n.constData(), rel.isEmpty() ? n : rel + '/' + n, device, depth + 1, out);
 }
 
 // Written whole and synced under a temporary name, then given the record's name: a record is never
@@ -496,17 +534,81 @@ int OpenItemHolder(int recordDir, const std::vector<QByteArray>& trashes, const 
     return at;
 }
 
-// Whether the item `name` of the folder open on `holder` is as the move left it: the recorded kind
-// and size, and either its recorded date or the contents the record keeps a digest of (where the
-// file system dates anew as it renames, a date may be a rename's or a save's alike). A user's edit
-// since keeps its own date, and is synchronised.
-bool AsLeft(int holder, const QByteArray& name, const Item& item, bool& dated) {
+// Whether two names are one to a run, which pairs names across the sides by their normal form and
+// letter case alike.
+bool SameKey(const QByteArray& a, const QByteArray& b) {
+    return QString::compare(FromNative(a).normalized(QString::NormalizationForm_C),
+                            FromNative(b).normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
+}
+
+// What the run's other side holds for a file a move left.
+enum class Counterpart {
+    Same,     // a file of the same bytes
+    None,     // nothing the run pairs it with: its date decides nothing between two versions
+    Unknown,  // another version, or nothing that can be told
+};
+
+// The run's other side as finishing a move sees it: the folder the run pairs with the record's,
+// open (-1 when none was given), where the item `top` stands for the moved item. A move into the
+// trash (`top` a path) has none: what lies beneath the trash is never synchronised, and what still
+// stands in the pair on its way there cannot be told.
+struct OtherSide {
+    int folder = -1;
+    QByteArray top;
+
+    // What stands there for the recorded file `item`, found as `name` of `holder` beneath the step's
+    // end `end`, compared with it: walked by the names the folders list, never through a link.
+    Counterpart Of(int holder, const QByteArray& name, const Item& item, const QByteArray& end) const {
+        if (end.startsWith('/')) return Counterpart::None;
+        if (top.startsWith('/') || folder < 0) return Counterpart::Unknown;
+        const QList<QByteArray> parts = (item.rel.isEmpty() ? top : top + '/' + item.rel).split('/');
+        Counterpart found = Counterpart::Unknown;
+        int at = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        for (qsizetype p = 0; at >= 0; ++p) {
+            const Fd here(at);
+            at = -1;
+            const QByteArray& part = parts[p];
+            std::vector<QByteArray> names;
+            const Fd listed(Reopen(here.get()));
+            if (!listed.ok() || ReadFolderNames(listed.get(), names) != 0) break;
+            if (std::find(names.begin(), names.end(), part) == names.end()) {
+                const bool twin = std::any_of(names.begin(), names.end(), [&part](const QByteArray& n) { return SameKey(n, part); });
+                found = twin ? Counterpart::Unknown : Counterpart::None;
+                break;
+            }
+            if (p + 1 == parts.size()) {
+                struct stat st;
+                if (::fstatat(here.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                    st.st_size == item.size && SameContents(holder, name.constData(), here.get(), part.constData()))
+                    found = Counterpart::Same;
+                break;
+            }
+            at = OpenFolder(here.get(), part.constData());
+        }
+        return found;
+    }
+};
+
+// Whether the item `name` of the folder open on `holder` (beneath the step's end `end`) is as the
+// move left it: the recorded kind and size, and either its recorded date or its contents. Where the
+// file system dates a file anew as it renames it (FAT through FUSE, which also leaves a write in
+// place undated and shows its one date as the change time), no date tells a rename's from a save's:
+// a file is then told by the same bytes as its counterpart on the other side, or by the digest an
+// earlier record keeps; one that nothing the run compares stands for (in the trash, or paired with
+// nothing) gets its recorded date back, which can make no version win over another. A user's edit
+// since keeps its own date, and is synchronised; so does a file that nothing tells unchanged.
+// `anew` is asked of the record's folder `dir` once, when first needed.
+bool AsLeft(int holder, const QByteArray& name, const QByteArray& end, const Item& item, const OtherSide& other, int dir,
+            int& anew, bool& dated) {
     struct stat st;
     if (::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (st.st_mode & S_IFMT) != (item.mode & S_IFMT) ||
         S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_size != item.size))
         return false;
     dated = st.st_mtim.tv_sec == item.times[1].tv_sec && st.st_mtim.tv_nsec == item.times[1].tv_nsec;
-    return dated || (!item.digest.isEmpty() && Digest(holder, name.constData()) == item.digest);
+    if (dated || !S_ISREG(st.st_mode)) return dated;
+    if (!item.digest.isEmpty()) return Digest(holder, name.constData()) == item.digest;
+    if (anew < 0) anew = DatesAnewOnRename(dir) ? 1 : 0;
+    return anew == 1 && other.Of(holder, name, item, end) != Counterpart::Unknown;
 }
 
 // Gives the folders the move made, where they now stand and still are folders, the mode and dates
@@ -552,6 +654,11 @@ QByteArray MoveRecordKeyFolder() {
     return KeyFolder();
 }
 
+QByteArray NamedMoveRecordKeyFolder() {
+    std::lock_guard lock(g_keyMutex);
+    return g_keyFolder;
+}
+
 bool MoveRecordKeyKept() {
     Key();
     std::lock_guard lock(g_keyMutex);
@@ -589,7 +696,7 @@ int MoveRecorded(int fromDir, const char* from, int toDir, const char* to, const
     if (target.isEmpty()) return ENAMETOOLONG;
     Record r;
     r.steps.emplace_back(source, target);
-    Gather(fromDir, from, QByteArray(), st.st_dev, 0, DatesAnewOnRename(recordDir.get()), r.items);
+    Gather(fromDir, from, QByteArray(), st.st_dev, 0, r.items);
     QByteArray record;
     if (const int err = WriteRecord(recordDir.get(), r, record)) return err;
     bool split = false;
@@ -606,7 +713,7 @@ int RenameThroughHeld(int dir, const QByteArray& from, const QByteArray& to) {
     const QByteArray held = TemporaryName::MakeHeld();
     Record r;
     r.steps = {{from, held}, {held, to}};
-    Gather(dir, from.constData(), QByteArray(), st.st_dev, 0, DatesAnewOnRename(recordDir.get()), r.items);
+    Gather(dir, from.constData(), QByteArray(), st.st_dev, 0, r.items);
     QByteArray record;
     if (const int err = WriteRecord(recordDir.get(), r, record)) return err;
     int err = moves::RenameUnrecorded(dir, from.constData(), dir, held.constData());
@@ -617,7 +724,7 @@ int RenameThroughHeld(int dir, const QByteArray& from, const QByteArray& to) {
     return err;
 }
 
-RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes) {
+RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes, int otherSide) {
     Record r;
     if (!Decode(ReadRecord(dir, record), Key(), r)) {
         // Not one of ours, or damaged: it tells nothing, and what it would name stays in sight.
@@ -634,6 +741,8 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
     // its dating leaves that date: such a file, wherever a step left it, is dated where it stands
     // before the finishing moves it on with its dates. One that cannot be told unchanged since
     // keeps its date.
+    const OtherSide other{otherSide, r.steps.back().second};
+    int anew = -1;
     bool itself = false, redated = false;
     for (std::size_t i = 0; i < r.items.size(); ++i) {
         if (S_ISDIR(r.items[i].mode)) continue;
@@ -642,7 +751,7 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
                 QByteArray name, left;
                 const Fd holder(OpenItemHolder(dir, real, end, r.items[i].rel, name));
                 bool dated = false;
-                if (!holder.ok() || !AsLeft(holder.get(), name, r.items[i], dated)) continue;
+                if (!holder.ok() || !AsLeft(holder.get(), name, end, r.items[i], other, dir, anew, dated)) continue;
                 // Where the item still stands where the step takes it from, what bears its name
                 // where the step leads is not it (a user's own item put there meanwhile).
                 const Fd source(end == to ? OpenItemHolder(dir, real, from, r.items[i].rel, left) : -1);

@@ -17,12 +17,14 @@
 // 0600); until it is set, the user's data folder.
 void SetMoveRecordKeyFolder(const QByteArray& folder);
 QByteArray MoveRecordKeyFolder();
+// The folder as named, the program's data folder: empty until it is named.
+QByteArray NamedMoveRecordKeyFolder();
 // Whether the secret stands in that folder (made there if need be), so that a later process
 // finishes this one's moves; false when it could not be kept there and serves this process alone.
 bool MoveRecordKeyKept();
 // The device and inode of the secret as it lies in that folder now ({0, 0} when no file does):
-// copies and the walk leave out that one file wherever they meet it, never a user's file that
-// merely bears its name.
+// copies and the walk leave out that one file wherever they meet it (core/OwnFiles.h), never a
+// user's file that merely bears its name.
 std::pair<std::uint64_t, std::uint64_t> MoveRecordKeyIdentity();
 
 // The folder `from` (of `fromDir`) moved item by item to `to` (of `toDir`, whose folder is open on
@@ -43,8 +45,13 @@ enum class RecordOutcome {
 // on `dir`. A step may lead beneath one of `trashes` (the run's own trash folders, on the record's
 // volume); any other place is not the record's to reach. Never puts an item over another nor
 // removes one. A record that failed stays for a later run, unless it holds an item under a held
-// name, which is then left for the caller to show.
-RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes);
+// name, which is then left for the caller to show. `otherSide`, when open, is the folder the run
+// pairs with the record's. Where the file system dates a file anew as it renames it, a file the
+// move may have left so gets its own date back only when it holds the same bytes as its counterpart
+// there (both read only then, never as the move is recorded), or when it has none there or lies in
+// the trash, where its date makes no version win over another.
+RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std::vector<QByteArray>& trashes,
+                                    int otherSide = -1);
 
 // What a real run will do with the record `record` of the folder open on `dir`, which it leaves as
 // it stands: Finished when it bears this user's check (it will be taken up), Unusable when it will

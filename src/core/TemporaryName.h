@@ -7,9 +7,10 @@
 //   (or the former marker) then its maker (Make);
 // - the record of a move of a user's items, and an item such a move holds on its way (MakeRecord,
 //   MakeHeld).
-// The secret records are checked with (KeyName) bears no name of this family: it is the one file
-// of that name in the program's data folder, known by its device and inode (MoveRecordKeyIdentity
-// in core/RecordedMove.h); a user's item of that name anywhere else is an ordinary item.
+// The secret records are checked with (KeyName) and the marks of a run under way and of the last
+// run that finished (RunMarkName, FinishedRunMarkName) bear no name of this family: each is the one
+// file of its name in the program's data folder, known by its device and inode (core/OwnFiles.h); a
+// user's item of that name anywhere else is an ordinary item.
 // A made name is "<marker><machine><boot>-<pid>-<start>-<uid>~<n>": the boot identifies the
 // machine's session and pid + start time the process, so a later run can tell a leftover of a
 // killed process from the work of one still running (here or on another machine sharing the disk);
@@ -30,6 +31,8 @@ public:
     };
 
     static constexpr const char* KeyName = "move-records.key";
+    static constexpr const char* RunMarkName = "Sync Unfinished";
+    static constexpr const char* FinishedRunMarkName = "Sync Finished";
 
     // A fresh name, unique within this process.
     static QByteArray Make();

@@ -99,7 +99,7 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         if (!drop && !(rules.mngInv || !dotted || pasIgnor.Holds(shownFolded))) drop = true;
         if (!drop && isDir && rules.excluded && rules.excluded(st.device, st.inode))
             drop = true;
-        if (st.inode == rules.key.second && st.device == rules.key.first) drop = true;
+        if (rules.own.Holds(st.device, st.inode)) drop = true;
         if (drop) continue;
 
         EngineEntry& e = out.emplace_back();

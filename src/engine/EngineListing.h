@@ -2,6 +2,7 @@
 
 #include "engine/ListingPool.h"
 #include "core/ItemState.h"
+#include "core/OwnFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,9 +37,9 @@ struct ListingRules {
     std::function<bool(const QString&, const QString&)> walkFolder;  // (on-disk name, extension): descend?
     // A folder the walk must leave out entirely, by device and inode (may be empty).
     std::function<bool(std::uint64_t, std::uint64_t)> excluded;
-    // The key of move records (device, inode), left out wherever it lies: the one file of the
-    // program's own that bears no marker ({0, 0}: none).
-    std::pair<std::uint64_t, std::uint64_t> key{0, 0};
+    // The program's own files that bear no marker (the key of move records, the mark of the run),
+    // left out wherever they lie.
+    OwnFiles own;
     std::function<void(int)> progress;  // before each child, with its index (may be empty)
     // Receives the names of items that carry the temporary marker without being our own
     // temporary items: a user's items, never listed, copied or deleted (may be null).

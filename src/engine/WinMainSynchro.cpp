@@ -206,7 +206,7 @@ QString SyncLevel::Run() {
         w.DatesSrc = DatesKeptOf(fdS);
         w.DatesCib = DatesKeptOf(fdC);
         w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
-        w.CleDeplacements = MoveRecordKeyIdentity();
+        w.FichiersPropres = OwnFiles::Now();
         // Every write of the run checks its side against the folders opened here.
         RunDisks::Begin(Src, fdS, DiskOf(TextS), Cib, fdC, DiskOf(TextC));
     }
@@ -234,7 +234,7 @@ QString SyncLevel::Run() {
         const auto& ids = w.ExclusParcours;
         return std::find(ids.begin(), ids.end(), std::pair(device, inode)) != ids.end();
     };
-    rules.key = w.CleDeplacements;
+    rules.own = w.FichiersPropres;
     // Progress of the listing: the folder being listed and the running count, paced by TicksEvent.
     QString listingText = ListingText(TextS);
     PathNear = &Src;
@@ -665,7 +665,8 @@ bool SyncLevel::FinishMoves(bool sourceSide, int fd, const RawListing& raw) {
             continue;
         }
         changed = true;
-        switch (FinishInterruptedMove(fd, record, trashes)) {
+        // A file the move left dated anew is told from a save made since by the other side's copy.
+        switch (FinishInterruptedMove(fd, record, trashes, sourceSide ? fdC : fdS)) {
         case RecordOutcome::Finished: MoveLine(sourceSide, JournalNote::MoveFinished, folder, 1); break;
         case RecordOutcome::Unusable: MoveLine(sourceSide, JournalNote::RecordRemoved, folder, 2); break;
         case RecordOutcome::Failed: MoveLine(sourceSide, JournalNote::MoveFailed, folder, 2); break;

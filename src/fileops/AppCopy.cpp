@@ -304,9 +304,9 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
         // copied all the same, the check after the copy fails it.
         rc.before = SourceRecord::Take(source);
-        // cp copies a folder whole, the key of move records with it: a folder that holds the key is
-        // copied in this process, which leaves it out, into the temporary folder made for cp.
-        const std::int16_t method = (useCopy == 1 || useCopy == 4) && rc.before.HoldsKey() ? 3 : useCopy;
+        // cp copies a folder whole, the program's own files with it: a folder that holds one is
+        // copied in this process, which leaves them out, into the temporary folder made for cp.
+        const std::int16_t method = (useCopy == 1 || useCopy == 4) && rc.before.HoldsOwnFile() ? 3 : useCopy;
         rc.useCopy = method;
         switch (method) {
         case 0:

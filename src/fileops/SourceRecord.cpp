@@ -1,7 +1,7 @@
 #include "fileops/SourceRecord.h"
 
 #include "core/FolderNames.h"
-#include "core/RecordedMove.h"
+#include "core/OwnFiles.h"
 #include "core/TemporaryName.h"
 
 #include <QCryptographicHash>
@@ -30,13 +30,11 @@ void AddShape(QCryptographicHash& hash, const ItemState& s) {
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
 }
 
-using Identity = std::pair<std::uint64_t, std::uint64_t>;
-
 // Adds every item below the open folder `dir`, names in byte order, to the digests, but for the
-// key of move records, which copies leave out (`holdsKey` then set). Returns 0 or the errno that
-// kept part of the tree from being read.
-int AddFolder(int dir, std::uint64_t topDevice, const Identity& key, int depth, QCryptographicHash& hash,
-              QCryptographicHash& shape, bool& holdsKey) {
+// program's own files, which copies leave out (`holdsOwnFile` then set). Returns 0 or the errno
+// that kept part of the tree from being read.
+int AddFolder(int dir, std::uint64_t topDevice, const OwnFiles& own, int depth, QCryptographicHash& hash,
+              QCryptographicHash& shape, bool& holdsOwnFile) {
     if (depth >= FolderItem::MaximumDepth) return ELOOP;
     std::vector<QByteArray> names;
     if (const int err = ReadFolderNames(dir, names)) return err;
@@ -47,8 +45,8 @@ int AddFolder(int dir, std::uint64_t topDevice, const Identity& key, int depth, 
     for (const QByteArray& name : names) {
         const ItemState s = ItemState::At(dir, name.constData());
         if (!s.present) return s.error;
-        if (s.inode == key.second && s.device == key.first) {
-            holdsKey = true;
+        if (own.Holds(s.device, s.inode)) {
+            holdsOwnFile = true;
             continue;
         }
         hash.addData(name);
@@ -60,7 +58,7 @@ int AddFolder(int dir, std::uint64_t topDevice, const Identity& key, int depth, 
         if (s.kind != S_IFDIR || s.device != topDevice) continue;
         const int sub = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) return errno;
-        const int err = AddFolder(sub, topDevice, key, depth + 1, hash, shape, holdsKey);
+        const int err = AddFolder(sub, topDevice, own, depth + 1, hash, shape, holdsOwnFile);
         ::close(sub);
         if (err != 0) return err;
     }
@@ -83,7 +81,7 @@ SourceRecord SourceRecord::Take(const FolderItem& item) {
         return r;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256), shape(QCryptographicHash::Sha256);
-    r.error_ = AddFolder(fd, r.top_.device, MoveRecordKeyIdentity(), 0, hash, shape, r.holdsKey_);
+    r.error_ = AddFolder(fd, r.top_.device, OwnFiles::Now(), 0, hash, shape, r.holdsOwnFile_);
     ::close(fd);
     r.digest_ = hash.result();
     r.shape_ = shape.result();

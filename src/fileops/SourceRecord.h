@@ -19,9 +19,9 @@ public:
     // The item and everything below it could be read.
     bool Valid() const { return error_ == 0; }
     const ItemState& Top() const { return top_; }
-    // The key of move records lies in the folder (core/RecordedMove.h): the record leaves it out,
-    // as every copy must.
-    bool HoldsKey() const { return holdsKey_; }
+    // One of the program's own files lies in the folder (core/OwnFiles.h): the record leaves it
+    // out, as every copy must.
+    bool HoldsOwnFile() const { return holdsOwnFile_; }
     // Both records are valid and nothing recorded differs.
     bool Matches(const SourceRecord& later) const;
     // Both records are valid and hold the same names, kinds and sizes (a folder's own size
@@ -37,5 +37,5 @@ private:
     QByteArray digest_;
     QByteArray shape_;
     int error_ = 0;
-    bool holdsKey_ = false;
+    bool holdsOwnFile_ = false;
 };

@@ -6,8 +6,9 @@
 #include "core/Exceptions.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
-#include "core/RecordedMove.h"
+#include "core/OwnFiles.h"
 #include "core/TemporaryName.h"
+#include "core/TextOutputStream.h"
 #include "system/MountTable.h"
 #include "system/NameRules.h"
 #include "system/Volumes.h"
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -152,26 +154,22 @@ bool ReadNames(int fd, std::vector<Entry>& out) {
     return ok;
 }
 
-using Identity = std::pair<std::uint64_t, std::uint64_t>;
-
-// The key of move records, met by its inode in the listing (or, where a file system lists
+// One of the program's own files, met by its inode in the listing (or, where a file system lists
 // another, by its name), and then by what it is.
-bool IsKey(int folderFd, const Entry& e, dev_t device, const Identity& key) {
-    if (std::uint64_t(device) != key.first ||
-        (std::uint64_t(e.inode) != key.second && std::strcmp(e.name.constData(), TemporaryName::KeyName) != 0))
-        return false;
+bool IsOwnFile(int folderFd, const Entry& e, dev_t device, const OwnFiles& own) {
+    if (!own.MayBe(std::uint64_t(device), std::uint64_t(e.inode), e.name.constData())) return false;
     struct stat st;
     return ::fstatat(folderFd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           std::uint64_t(st.st_ino) == key.second && std::uint64_t(st.st_dev) == key.first;
+           own.Holds(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
 }
 
-bool CountBelow(int folderFd, dev_t device, const Identity& key, int depth, qint64& count) {
+bool CountBelow(int folderFd, dev_t device, const OwnFiles& own, int depth, qint64& count) {
     std::vector<Entry> entries;
     const int listFd = ::dup(folderFd);
     if (listFd < 0 || !ReadNames(listFd, entries)) return false;
     for (const Entry& e : entries) {
         if (IsTemporary(e.name.constData())) continue;  // a copy still in progress is not part of the tree
-        if (IsKey(folderFd, e, device, key)) continue;   // no copy holds it
+        if (IsOwnFile(folderFd, e, device, own)) continue;  // no copy holds it
         if (e.name.at(0) != '.') ++count;
         bool isFolder = e.type == DT_DIR;
         if (e.type == DT_UNKNOWN) {
@@ -185,7 +183,7 @@ bool CountBelow(int folderFd, dev_t device, const Identity& key, int depth, qint
         if (child < 0) return false;  // unreadable: the count would not be the tree's
         struct stat st;
         bool ok = ::fstat(child, &st) == 0;
-        if (ok && st.st_dev == device) ok = CountBelow(child, device, key, depth + 1, count);
+        if (ok && st.st_dev == device) ok = CountBelow(child, device, own, depth + 1, count);
         ::close(child);
         if (!ok) return false;
     }
@@ -424,6 +422,124 @@ QString AwayPath_f(const QString& pathText) {
     return names.join(u'/');
 }
 
+namespace {
+
+// Where each path text's disks are kept, beside the preferences: "id<TAB>path text" a line.
+FolderItem DiskMemory() {
+    return DossierPref ? DossierPref.Child(QStringLiteral("Velutra Disks.txt")) : FolderItem();
+}
+
+std::mutex gDiskMemoryMutex;
+
+std::vector<std::pair<QString, QString>> ReadDiskMemory() {
+    std::vector<std::pair<QString, QString>> lines;
+    const FolderItem memory = DiskMemory();
+    if (!memory) return lines;
+    // Only a regular file of a sane size, opened without blocking on a FIFO planted there.
+    const int fd = ::open(memory.NativeBytes().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return lines;
+    struct stat st;
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
+        text.resize(st.st_size);
+        const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
+        text.resize(n < 0 ? 0 : n);
+    }
+    ::close(fd);
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0 && tab + 1 < line.size()) lines.emplace_back(FromNative(line.left(tab)), FromNative(line.mid(tab + 1)));
+    }
+    return lines;
+}
+
+void AddToDiskMemory(const QString& pathText, const QString& diskId) {
+    if (pathText.isEmpty() || diskId.isEmpty() || pathText.contains(u'\n') || diskId.contains(u'\t')) return;
+    std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
+    std::vector<std::pair<QString, QString>> lines = ReadDiskMemory();
+    const std::pair<QString, QString> entry{diskId, pathText};
+    if (std::find(lines.begin(), lines.end(), entry) != lines.end()) return;
+    lines.push_back(entry);
+    try {
+        TextOutputStream out = TextOutputStream::Create(DiskMemory().NativePath());
+        for (const auto& [id, text] : lines) out.WriteBytes(ToNative(id) + '\t' + ToNative(text) + '\n');
+        out.Close();
+    } catch (const RuntimeException&) {
+        // Not kept: the name alone decides for this folder, as for a disk nothing tells apart.
+    }
+}
+
+}  // namespace
+
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current) {
+    StoredFolder out;
+    StoredFolder found;
+    if (!pathText.contains(u':')) return out;
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return out;
+    out.disk = Naff(text.volumeName, false, false);
+    out.below = text.names.join(u'/');
+    out.state = StoredFolder::State::DiskAway;
+    QStringList known;
+    {
+        std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
+        for (const auto& [id, stored] : ReadDiskMemory())
+            if (stored == pathText) known << id;
+    }
+    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) {
+        // A mount this account cannot enter is no disk of its own.
+        if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
+        FolderItem folder(v.path);
+        bool reached = folder.IsFolder(), link = false;
+        for (qsizetype i = 0; reached && i < text.names.size(); ++i) {
+            FolderItem next;
+            reached = !text.names.at(i).isEmpty() && FindChild(folder, text.names.at(i), next) == Match::Found;
+            if (reached) folder = next;
+            // Never through a link where a chosen folder stood: the user chose real folders.
+            link = reached && folder.IsAlias();
+            reached = reached && folder.IsFolder();
+        }
+        if (!reached) {
+            if (out.state == StoredFolder::State::DiskAway || (link && out.state == StoredFolder::State::NoFolder))
+                out.state = link ? StoredFolder::State::Link : StoredFolder::State::NoFolder;
+            continue;
+        }
+        const QString id = Volumes::DiskId(v);
+        const bool ours = known.isEmpty() || id.isEmpty() || known.contains(id);
+        if (ours && (current.IsNil() || folder == current)) {
+            out.state = StoredFolder::State::Found;
+            out.folder = folder;
+            out.diskId = id;
+            return out;
+        }
+        if (ours && found.folder.IsNil()) {
+            found = out;
+            found.state = StoredFolder::State::Found;
+            found.folder = folder;
+            found.diskId = id;
+        }
+        if (!ours && out.state != StoredFolder::State::OtherDisk) {
+            out.state = StoredFolder::State::OtherDisk;
+            out.folder = folder;
+            out.diskId = id;
+        }
+    }
+    return found.folder.IsNil() ? out : found;
+}
+
+void RememberDisk(const FolderItem& folder) {
+    if (folder.IsNil()) return;
+    try {
+        const QString text = AbsPath_f(folder, true);
+        const QString canonical = CanonicalParentPath(folder.NativePath());
+        const std::vector<Volume> volumes = CurrentVolumes();
+        if (const Volume* volume = HoldingVolume(volumes, canonical)) AddToDiskMemory(text, Volumes::DiskId(*volume));
+    } catch (const RuntimeException&) {
+    }
+}
+
+void AcceptDisk(const QString& pathText, const QString& diskId) { AddToDiskMemory(pathText, diskId); }
+
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {
     if (item.IsNil()) return QString();
     return homeAsTilde ? WithTilde(item.NativePath()) : item.NativePath();
@@ -473,7 +589,7 @@ std::int32_t CountVis_fSH(const FolderItem& folder) {
     if (fd < 0) return 0;
     struct stat st;
     qint64 count = 1;
-    const bool ok = ::fstat(fd, &st) == 0 && CountBelow(fd, st.st_dev, MoveRecordKeyIdentity(), 1, count);
+    const bool ok = ::fstat(fd, &st) == 0 && CountBelow(fd, st.st_dev, OwnFiles::Now(), 1, count);
     ::close(fd);
     return ok && count <= INT32_MAX ? std::int32_t(count) : 0;
 }

@@ -283,7 +283,10 @@ bool WinLog::Event_KeyDown(const QString& key) {
 
 bool WinLog::Event_CancelClosing(bool appQuitting) {
     App& a = app();
-    if (a.LogSEnCours) {
+    // A quit while the stop is under way goes on to the main window, which carries it out once
+    // the stop has ended.
+    const bool quitWhileStopping = appQuitting && Fncts::ArretUrg;
+    if (a.LogSEnCours && !quitWhileStopping) {
         Fncts::BeepNbT(1);
         if (!Fncts::ArretUrg) {
             const int answer = Fncts::MyDialogBox(Localisation::Txt_SyncEnCours(), QString(), Localisation::Btn_Cont(),

@@ -34,10 +34,11 @@ QString PairFolderText(const QString& cell, const QString& mark) {
 // that is not plugged in when that is why. A cell names its folder by its Linux path, or on such a
 // disk by the disk's name and the names below it; a journal of an earlier version by its path text.
 QString PairWords(const QString& src, const QString& cib, const QString& mark, const QString& language) {
-    const auto missing = [&language](const QString& text, const QString& words, QString& said) {
+    const auto missing = [&language](const QString& text, const QString& words, const QString& diskWords,
+                                     QString& said) {
         if (text.isEmpty()) return false;
         if (!text.startsWith(u'/') && !text.contains(u':')) {
-            said = Fill(words, text) + u' ' + Fill(Localisation::Txt_DisqueAbsent(language), text.section(u'/', 0, 0));
+            said = Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)});
             return true;
         }
         FolderItem f;
@@ -46,11 +47,25 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
         } catch (const RuntimeException&) {
         }
         said = Fill(words, f.IsNil() ? text : f.NativePath());
-        return f.IsNil() || !f.Exists() || !f.IsFolder();
+        // Its disk is there: the words say what stands in the folder's way, where "not found" does not.
+        QString why;
+        try {
+            const QString pathText = f.IsNil() ? QString() : Fncts::AbsPath_f(f, true);
+            const auto state = Fncts::FindStoredFolder(pathText).state;
+            if (state == Fncts::StoredFolder::State::OtherDisk || state == Fncts::StoredFolder::State::Link)
+                why = WinMain::AwayWords(pathText, language);
+        } catch (const RuntimeException&) {
+        }
+        if (!why.isEmpty()) said += u' ' + why;
+        return f.IsNil() || !f.Exists() || !f.IsFolder() || !why.isEmpty();
     };
     QString said;
-    if (missing(PairFolderText(src, mark), Localisation::Txt_LogSrcAbsente(language), said)) return said;
-    if (missing(PairFolderText(cib, mark), Localisation::Txt_LogCibAbsente(language), said)) return said;
+    if (missing(PairFolderText(src, mark), Localisation::Txt_LogSrcAbsente(language),
+                Localisation::Txt_LogSrcDisqueAbsent(language), said))
+        return said;
+    if (missing(PairFolderText(cib, mark), Localisation::Txt_LogCibAbsente(language),
+                Localisation::Txt_LogCibDisqueAbsent(language), said))
+        return said;
     return Localisation::Txt_LogPaireInvalide(language);
 }
 
@@ -127,9 +142,12 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
     // during the run is why.
     if (failure == CopyFailure::DiskLeft && (is(status, sym(2)) || is(op, sym(2))))
         return Fill(Localisation::Txt_DisqueParti(language), diskLeft);
-    // A whole pair or a whole folder: the folder mark and both directions.
+    // A whole pair or a whole folder: the folder mark and both directions; a pair not run, also in
+    // the direction of its one-way mode, names its configuration in both cells.
     const bool folderLine = is(ext, sym(15)) && is(arrow, sym(10));
-    const bool pairLine = folderLine && src.startsWith(u' ' + sym(0) + u' ');
+    const QString pairLead = u' ' + sym(0) + u' ';
+    const bool pairLine = is(ext, sym(15)) && (is(arrow, sym(10)) || is(arrow, sym(11))) &&
+                          src.startsWith(pairLead) && cib.startsWith(pairLead);
 
     if (op == WinMain::SymbDroitsNonGardes) return Localisation::Txt_LogDroitsNonGardes(language);
     if (op == WinMain::SymbDeplacement) return QString();  // its note says what it is

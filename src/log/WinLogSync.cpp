@@ -597,7 +597,7 @@ void WinLog::LogSyncEnd2() {
     a.EnableMenuBoutons(true, true);
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     if (Fncts::ArretUrg) Fncts::ArretUrg = false;
-    if (m && m->QuitOnSignalAsked) PostToMainThread([m] { m->QuitOnSignal(); }, m);
+    if (m && m->QuitAfterRunAsked) PostToMainThread([m] { m->QuitAfterRun(); }, m);
 }
 
 void WinLog::LogSyncHandler(std::int32_t j, std::int32_t jRow) {

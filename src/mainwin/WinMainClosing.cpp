@@ -21,6 +21,7 @@ bool Selected0(DesktopSegmentedButton* b) { return b && b->SegmentCount() > 0 &&
 // A close or quit is never let through on the spot while the program runs: a quit is refused
 // and comes back through TimerQuit as a close of this window; an accepted close does the
 // closing work and quits through the same timer; that quit, and everything after, goes through.
+// A close while a run stops is carried out once the stop has ended.
 bool WinMain::Event_CancelClosing(bool appQuitting) {
     App& a = app();
     if (a.DrapOkQuit) {
@@ -33,12 +34,16 @@ bool WinMain::Event_CancelClosing(bool appQuitting) {
         return true;
     }
     if (a.SyncEnCours || a.LogSEnCours) {
-        Fncts::BeepNbT(1);
-        if (!Fncts::ArretUrg) {
-            const int answer = Fncts::MyDialogBox(Localisation::Txt_SyncEnCours(), QString(), Localisation::Btn_Cont(),
-                                                  Localisation::Btn_Arreter(), QString(), Fncts::IconNote, nullptr, true);
-            if (answer == 2) FaireArretUrg();
+        if (Fncts::ArretUrg) {
+            // The run is already stopping: the close is put off until the stop has ended, never
+            // dropped.
+            QuitAfterRun();
+            return true;
         }
+        Fncts::BeepNbT(1);
+        const int answer = Fncts::MyDialogBox(Localisation::Txt_SyncEnCours(), QString(), Localisation::Btn_Cont(),
+                                              Localisation::Btn_Arreter(), QString(), Fncts::IconNote, nullptr, true);
+        if (answer == 2) FaireArretUrg();
         return true;
     }
     if (!Fncts::DrapMenu && !a.DragDropOuv) {

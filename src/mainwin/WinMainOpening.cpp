@@ -254,7 +254,7 @@ void WinMain::TimerFinWMOpen_Action() {
     CheckBoxPasIgnor->AcceptFileDrop();
 
     InitJournalSync();
-    JournalOfUnfinishedRun();
+    JournalOfLastRun();
 
     const mainwin::LegendeJournal legend = mainwin::FaireLegendeJournal(TabSymb);
     a.JournalDm = legend.Dm;

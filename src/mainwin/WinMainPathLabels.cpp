@@ -23,6 +23,7 @@ struct Written {
     QString shown;
     QString path;
     QString linuxPath;  // what the text was made from: volumes may share a name, so the path text may not tell
+    QString away;       // and the words over it: a folder gone from a disk that stays leaves the path as it was
     double width = 0;  // the room and font the text was wrapped for
     double size = 0;
     QString font;
@@ -72,15 +73,16 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     if (DefStTextSize == 0) DefStTextSize = std::int16_t(StTextDossSource->FontSize());
     const double width = StTextDossSource->Width() - 5;
     // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
-    // a folder on a disk that is not plugged in is shown under words that name the disk.
+    // a waiting side is shown under words that say why (its disk by name when it is not plugged in).
     const QString away = item.IsNil() ? AwayWords(pathText) : QString();
-    const QString linuxPath = away.isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true) : Fncts::AwayPath_f(pathText);
+    const QString linuxPath = Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true)
+                                                                        : Fncts::AwayPath_f(pathText);
     // Writing the same path again (every change of a setting does) costs nothing: measuring
     // and wrapping it are most of the work, and the label already shows the result.
-    if (const auto it = WrittenTexts().constFind(label); it != WrittenTexts().cend() && it->path == pathText &&
-                                                         it->linuxPath == linuxPath && it->width == width &&
-                                                         label->FontSize() == it->size && label->FontName() == it->font &&
-                                                         label->Text() == it->shown)
+    if (const auto it = WrittenTexts().constFind(label);
+        it != WrittenTexts().cend() && it->path == pathText && it->linuxPath == linuxPath && it->away == away &&
+        it->width == width && label->FontSize() == it->size && label->FontName() == it->font &&
+        label->Text() == it->shown)
         return;
     double size = DefStTextSize;
     QFontMetricsF metrics(Graphics::FontFor(label->FontName(), size));
@@ -92,7 +94,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     // Our labels show "&" as it is, so it is not doubled as a mnemonic escape would need.
     const QString shown = away.isEmpty() ? Wrap(linuxPath, metrics, width) : away + u'\n' + Wrap(linuxPath, metrics, width);
     label->SetText(shown);
-    WrittenTexts().insert(label, {shown, pathText, linuxPath, width, size, label->FontName()});
+    WrittenTexts().insert(label, {shown, pathText, linuxPath, away, width, size, label->FontName()});
 }
 
 QString WinMain::StTextLire(const QString& shown) {

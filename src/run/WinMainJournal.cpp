@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "core/Exceptions.h"
+#include "core/TemporaryName.h"
 #include "core/TextOutputStream.h"
 #include "helpers/Fncts.h"
 #include "texts/Localisation.h"
@@ -48,47 +49,70 @@ JournalLineCheck WinMain::JournalCheckOf(const QString& action, const JournalIte
 
 namespace {
 
-// An empty file dated by the start of the run it stands for.
-FolderItem RunRecord() {
-    return Fncts::DossierPref ? Fncts::DossierPref.Child(QStringLiteral("Sync Unfinished")) : FolderItem();
+// Empty files in the data folder, each dated by the start of the run it stands for: the mark of a
+// run under way, which a run cut short leaves behind, and that of the last run that finished. Both
+// are the program's own files, which no walk or copy takes (core/OwnFiles.h).
+FolderItem RunRecord(const char* name) {
+    return Fncts::DossierPref ? Fncts::DossierPref.Child(QString::fromLatin1(name)) : FolderItem();
+}
+
+void WriteRunRecord(const char* name, const DateTime& date) {
+    FolderItem record = RunRecord(name);
+    if (!record) return;
+    try {
+        TextOutputStream out = TextOutputStream::Create(record.NativePath());
+        out.Close();
+        record.SetModificationDateTime(date);
+    } catch (const RuntimeException&) {
+        // Nowhere to keep it: the run goes on, only the next launch's header would go without it.
+    }
+}
+
+// The date of the run the record stands for; false when there is none.
+bool RunRecordDate(const char* name, DateTime& date) {
+    const FolderItem record = RunRecord(name);
+    try {
+        if (!record || !record.Exists() || record.IsFolder() || record.IsAlias()) return false;
+        date = record.ModificationDateTime();
+        return true;
+    } catch (const RuntimeException&) {
+        return false;
+    }
 }
 
 }  // namespace
 
 void WinMain::RecordRunStarted() {
-    FolderItem record = RunRecord();
-    if (!record) return;
-    try {
-        TextOutputStream out = TextOutputStream::Create(record.NativePath());
-        out.Close();
-        record.SetModificationDateTime(DateSync);
-    } catch (const RuntimeException&) {
-        // Nowhere to keep it: the run goes on, only its being cut short would go unsaid.
-    }
+    WriteRunRecord(TemporaryName::RunMarkName, DateSync);
 }
 
 void WinMain::RecordRunFinished() {
-    const FolderItem record = RunRecord();
+    // The finished record first: a program ended between the two is said cut short, never the reverse.
+    WriteRunRecord(TemporaryName::FinishedRunMarkName, DateSync);
+    const FolderItem record = RunRecord(TemporaryName::RunMarkName);
     try {
         if (record && record.Exists() && !record.IsFolder()) record.Remove();
     } catch (const RuntimeException&) {
     }
 }
 
-void WinMain::JournalOfUnfinishedRun() {
-    const FolderItem record = RunRecord();
-    try {
-        if (!record || !record.Exists() || record.IsFolder() || record.IsAlias()) return;
-        DateSync = record.ModificationDateTime();
-    } catch (const RuntimeException&) {
-        return;
-    }
+void WinMain::JournalOfLastRun() {
     App& a = app();
-    const QString status = Localisation::Txt_Arret();
+    // Nothing has run yet: neither a status nor a date.
+    a.JournalDd.clear();
+    a.JourDcoulPos = {0, 0, 0, 0, 0};
+    std::int16_t code = 2;
+    QString status = Localisation::Txt_Arret();
+    if (!RunRecordDate(TemporaryName::RunMarkName, DateSync)) {
+        if (!RunRecordDate(TemporaryName::FinishedRunMarkName, DateSync)) return;
+        code = 1;
+        status = Localisation::Txt_Fin();
+    }
+    // As the end of that run wrote it, but for the counts of problems, which the journal no longer holds.
     a.JournalDd = status + QString(8, u' ') +
                   DateSync.ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None) +
                   QStringLiteral(" : ");
-    a.JourDcoulPos = {2, std::int16_t(status.size()), 0, std::int16_t(a.JournalDd.size()), 0};
+    a.JourDcoulPos = {code, std::int16_t(status.size()), 0, std::int16_t(a.JournalDd.size()), 0};
 }
 
 void App::JournalFillReglages(const QString& settings) {

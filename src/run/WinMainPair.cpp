@@ -94,16 +94,27 @@ FolderItem WinMain::VerifFolders(const FolderItem& chosen, const FolderItem& oth
 
 namespace {
 
-// A side whose disk left waits for it under the path text it had; a side waiting for its disk
-// takes the folder again once the disk is back (if the folder is still there).
+// A side whose folder is no longer found as the user chose it (its disk left, another disk of its
+// name, a link in its place) waits under the path text it had; a waiting side takes the folder
+// again once its stored text finds it.
 void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide) {
-    if (away.isEmpty() && !side.IsNil() && side == lastSide && !Fncts::AbsentVolume_f(lastText).isEmpty()) {
-        away = lastText;
-        side = FolderItem();
+    using State = Fncts::StoredFolder::State;
+    if (away.isEmpty() && !side.IsNil() && side == lastSide) {
+        // Its disk may also be back at another place meanwhile: the folder is where the text finds it.
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, side);
+        if (found.state == State::Found) {
+            side = found.folder;
+        } else {
+            away = lastText;
+            side = FolderItem();
+        }
     }
-    if (side.IsNil() && !away.isEmpty() && Fncts::AbsentVolume_f(away).isEmpty()) {
-        side = Fncts::GetFitemAbsPath(away, true);
-        away.clear();
+    if (side.IsNil() && !away.isEmpty()) {
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away);
+        if (found.state == State::Found) {
+            side = found.folder;
+            away.clear();
+        }
     }
 }
 
@@ -155,6 +166,8 @@ bool WinMain::SyncPressable() const {
 }
 
 void WinMain::SideChosen(const FolderItem& side) {
+    // The disk the user chose it on is one of the folder's own.
+    Fncts::RememberDisk(side);
     if (&side == &DossierSource) {
         AwaySrc.clear();
         DossSrcVu = FolderItem();
@@ -164,19 +177,31 @@ void WinMain::SideChosen(const FolderItem& side) {
     }
 }
 
-QString WinMain::AwayWords(const QString& pathText) {
-    const QString disk = Fncts::AbsentVolume_f(pathText);
-    if (disk.isEmpty()) return QString();
-    const QString text = Localisation::Txt_DisqueAbsent();
-    return Fncts::FracTexte(text, 1) + disk + Fncts::FracTexte(text, 2);
+QString WinMain::AwayWords(const QString& pathText, const QString& language) {
+    using State = Fncts::StoredFolder::State;
+    const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+    switch (found.state) {
+        case State::DiskAway: return Localisation::Insert(Localisation::Txt_DisqueAbsent(language), {found.disk});
+        case State::NoFolder:
+            return Localisation::Insert(Localisation::Txt_DisquePasDossier(language), {found.disk, found.below});
+        case State::Link: return Localisation::Insert(Localisation::Txt_DisqueLien(language), {found.disk, found.below});
+        case State::OtherDisk: return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
+        case State::Found:
+        case State::NotAPathText: break;
+    }
+    return QString();
 }
 
 void WinMain::RevoirDisques() {
     const App& a = app();
     if (a.SyncEnCours || a.LogSEnCours || !Fncts::DrapMenu) return;
-    // Only a side that waits for its disk, or whose disk has just left, has anything to gain.
-    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && Fncts::AbsentVolume_f(DossSrcVuPath).isEmpty() &&
-        Fncts::AbsentVolume_f(DossCibVuPath).isEmpty())
+    // Only a side that waits, or whose text no longer finds it where it is, has anything to gain.
+    const auto moved = [](const QString& text, const FolderItem& side) {
+        if (text.isEmpty()) return false;
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(text, side);
+        return found.state != Fncts::StoredFolder::State::Found || found.folder != side;
+    };
+    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu) && !moved(DossCibVuPath, DossCibVu))
         return;
     UpdtSyncEnab(true);
     PushButtSync->SetEnabled(SyncPressable());

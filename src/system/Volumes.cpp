@@ -11,10 +11,12 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -76,10 +78,9 @@ QString RealOrClean(const QString& path) {
     return QDir::cleanPath(path);
 }
 
-// Device path (resolved) → label.
-QHash<QString, QString> ReadLabels() {
+// Device path (resolved) → the name its link bears in a /dev/disk folder (by-label, by-uuid).
+QHash<QString, QString> ReadDiskLinks(const QString& folder) {
     QHash<QString, QString> labels;
-    const QString folder = LabelFolder();
     const QByteArray nativeFolder = ToNative(folder);
     DIR* dir = ::opendir(nativeFolder.constData());
     if (!dir) return labels;
@@ -96,6 +97,21 @@ QHash<QString, QString> ReadLabels() {
     }
     ::closedir(dir);
     return labels;
+}
+
+QHash<QString, QString> ReadLabels() { return ReadDiskLinks(LabelFolder()); }
+
+// A FUSE file system belongs to the account that mounted it: one another account made is never
+// this user's disk, whatever name or type it claims. The system's own (user_id=0) is.
+bool AnotherAccounts(const MountEntry& e) {
+    if (!e.fsType.startsWith(QLatin1String("fuse"))) return false;
+    for (const QString& option : e.superOptions) {
+        if (!option.startsWith(QLatin1String("user_id="))) continue;
+        bool ok = false;
+        const uint uid = option.mid(8).toUInt(&ok);
+        return !ok || (uid != 0 && uid != ::getuid());
+    }
+    return false;
 }
 
 // A stick read through FUSE (FAT, exFAT) is a disk too: its folders are known by its own name,
@@ -210,7 +226,7 @@ std::vector<Volume> Volumes::List(const MountTable& table) {
     }
     if (root) out.push_back(MakeVolume(*root, labels, true));
     for (const MountEntry& e : table.Entries()) {
-        if (&e == root || !IsVolumeType(e.fsType)) continue;
+        if (&e == root || !IsVolumeType(e.fsType) || AnotherAccounts(e)) continue;
         bool seen = false;
         for (const Volume& v : out) seen = seen || v.device == e.device;
         if (!seen) out.push_back(MakeVolume(e, labels, true));
@@ -261,6 +277,25 @@ Volume Volumes::ForPath(const QString& path) {
         if (v.device == mount->device) return v;
     }
     return MakeVolume(*mount, ReadLabels(), false);
+}
+
+QString Volumes::DiskId(const Volume& volume) {
+    if (volume.IsNil()) return QString();
+    if (volume.source.startsWith(u'/')) {
+        const QString uuids = QDir::cleanPath(LabelFolder() + QStringLiteral("/../by-uuid"));
+        const QString uuid = ReadDiskLinks(uuids).value(RealOrClean(volume.source));
+        if (!uuid.isEmpty()) return QStringLiteral("uuid:") + uuid;
+    }
+    // Others derive it from the device number, which a disk plugged in elsewhere changes.
+    static const QStringList ownIds{QStringLiteral("ext2"), QStringLiteral("ext3"), QStringLiteral("ext4"),
+                                    QStringLiteral("btrfs")};
+    struct statfs st;
+    if (!ownIds.contains(volume.fsType) || ::statfs(ToNative(volume.path).constData(), &st) != 0) return QString();
+    unsigned words[2];
+    static_assert(sizeof words == sizeof st.f_fsid);
+    std::memcpy(words, &st.f_fsid, sizeof words);
+    if (words[0] == 0 && words[1] == 0) return QString();
+    return QStringLiteral("fsid:%1%2").arg(words[0], 8, 16, QChar(u'0')).arg(words[1], 8, 16, QChar(u'0'));
 }
 
 QStringList Volumes::MountParents() {

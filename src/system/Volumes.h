@@ -82,6 +82,12 @@ public:
     // The root file system's name when it has no label.
     static QString RootFallbackName();
 
-    // Where file-system labels are found (/dev/disk/by-label); tests point it elsewhere.
+    // Where file-system labels are found (/dev/disk/by-label, and the UUIDs beside it in
+    // by-uuid); tests point it elsewhere.
     static void SetLabelFolder(const QString& folder);
+
+    // What tells this disk from another of the same name: udev's UUID of its device, else the id
+    // a file system derives from its own UUID (ext2/3/4, btrfs). "" where nothing tells them
+    // apart (FUSE, a device without a UUID).
+    static QString DiskId(const Volume& volume);
 };

@@ -114,6 +114,8 @@
     X(Txt_LogDossIllisible, "‡Non synchronisé : ce dossier n'a pas pu être lu. Vérifiez ses autorisations, puis synchronisez à nouveau.") \
     X(Txt_LogSrcAbsente, "‡Dossier Source introuvable : ¿%. Branchez son disque ou choisissez à nouveau le dossier.") \
     X(Txt_LogCibAbsente, "‡Dossier Cible introuvable : ¿%. Branchez son disque ou choisissez à nouveau le dossier.") \
+    X(Txt_LogSrcDisqueAbsent, "‡Dossier Source introuvable : ¿%. Branchez le disque “¿%” ou choisissez à nouveau le dossier.") \
+    X(Txt_LogCibDisqueAbsent, "‡Dossier Cible introuvable : ¿%. Branchez le disque “¿%” ou choisissez à nouveau le dossier.") \
     X(Txt_LogPaireInvalide, "‡Non synchronisé : ces deux dossiers ne peuvent pas être synchronisés ensemble (absents, le même dossier, l'un dans l'autre ou une corbeille). Choisissez à nouveau les dossiers.") \
     X(Txt_LogInattendu, "‡Interrompu : une erreur inattendue a arrêté le travail ici. Synchronisez à nouveau.") \
     X(Txt_LogTropProfond, "‡Arrêté : l'arborescence des dossiers est plus profonde que la limite. Synchronisez un dossier situé plus bas.") \
@@ -172,6 +174,10 @@
     X(Txt_PrefsDoss, "‡c'est un dossier") \
     X(Txt_PrefsPasFichier, "‡ce n'est pas un fichier ordinaire") \
     X(Txt_PrefsTropGros, "‡il dépasse 16 Mio") \
+    X(Txt_DisquePasDossier, "‡Le disque “¿%” n'a pas de dossier “¿%”.") \
+    X(Txt_DisqueLien, "‡Sur le disque “¿%”, “¿%” est maintenant un lien et non plus le dossier choisi.") \
+    X(Txt_DisqueAutre, "‡Le disque “¿%” branché n'est pas celui avec lequel ce dossier a été synchronisé.") \
+    X(Txt_DisqueAutreOui, "‡Synchroniser tout de même avec ce disque ? Il sera ensuite reconnu comme l'un des disques de ce dossier.") \
     /* Labels, check boxes, radio-group and popup rows, texts of special form */ \
     X(ChBoxSimu, "‡Simulation") \
     X(GrBoxSource, "‡Source") \

@@ -1,7 +1,8 @@
 // A termination signal sent to the running program during a run or Sync log: it stops as the stop
 // stops it, the preferences are written, and the program exits on its own; a second signal
-// ends it at once.
+// ends it at once. Quit pressed while a run stops ends the program the same way.
 #include "common/TestSupport.h"
+#include "core/DateTime.h"
 #include "core/FolderItem.h"
 #include "texts/Localisation.h"
 
@@ -36,22 +37,26 @@ struct Launch {
     QProcess child;
     QByteArray out;
 
+    // What the program does once started: a run held inside a copy, a run to its end ("ended"), or
+    // no run, its log's header told.
+    enum class Begin { HeldRun, WholeRun, HeaderOnly };
+
     // With `trashQuestion`, the run's history folder of deleted items is taken by a file: the run
     // asks what to do instead, in a real dialog that waits for an answer.
-    Launch(bool holdPastStop, bool logSync, bool trashQuestion = false) {
+    Launch(bool holdPastStop, bool logSync, bool trashQuestion = false, Begin begin = Begin::HeldRun) {
         for (int i = 0; i < kFiles; ++i) writeFile(t / ("S/" + FileName(i)), Content(i));
         writeFile(t / "C/.keep", "");
         ::remove((t / "C/.keep").c_str());
-        Start(holdPastStop, logSync, trashQuestion, false);
+        Start(holdPastStop, logSync, trashQuestion, begin);
     }
     ~Launch() { End(); }
     // The program launched again on the same folders, once the last one has ended.
     void Relaunch(bool headerOnly) {
         End();
         out.clear();
-        Start(false, false, false, headerOnly);
+        Start(false, false, false, headerOnly ? Begin::HeaderOnly : Begin::HeldRun);
     }
-    void Start(bool holdPastStop, bool logSync, bool trashQuestion, bool headerOnly) {
+    void Start(bool holdPastStop, bool logSync, bool trashQuestion, Begin begin) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (trashQuestion) {
             writeFile(t / ("home/" + std::string(kHistTrash)), "not a folder");
@@ -63,10 +68,10 @@ struct Launch {
         env.insert(QStringLiteral("VELUTRA_TEST_SRC"), QString::fromStdString(t / "S"));
         env.insert(QStringLiteral("VELUTRA_TEST_CIB"), QString::fromStdString(t / "C"));
         // Past the first copies, inside one of them.
-        env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
+        if (begin != Begin::WholeRun) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QStringLiteral("25"));
         if (logSync) env.insert(QStringLiteral("VELUTRA_TEST_LOG_SYNC"), QStringLiteral("1"));
         if (holdPastStop) env.insert(QStringLiteral("VELUTRA_TEST_HOLD_PAST_STOP"), QStringLiteral("1"));
-        if (headerOnly) env.insert(QStringLiteral("VELUTRA_TEST_HEADER"), QStringLiteral("1"));
+        if (begin == Begin::HeaderOnly) env.insert(QStringLiteral("VELUTRA_TEST_HEADER"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
@@ -95,6 +100,11 @@ struct Launch {
         return done();
     }
     void Send(int sig) { ASSERT_EQ(::kill(pid_t(child.processId()), sig), 0); }
+    // Keys pressed in the program (see the child's keys).
+    void Press(const char* line) {
+        child.write(QByteArray(line) + '\n');
+        ASSERT_TRUE(child.waitForBytesWritten(10000));
+    }
     std::string Prefs() const { return t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt"; }
 };
 
@@ -166,6 +176,42 @@ TEST(QuitSignals, ASecondSignalEndsTheProgramAtOnce) {
     EXPECT_EQ(l.child.exitStatus(), QProcess::CrashExit);
 }
 
+// Quit pressed while a run stops, the copy in hand still held by the stop: the quit is carried out
+// once the stop has ended, as a signal's is, and the run's log is saved as a stopped run.
+// Closing the main window then goes the same way; so does Quit during a Sync log.
+TEST(QuitSignals, QuitPressedWhileARunStopsIsCarriedOutOnceTheStopHasEnded) {
+    const struct {
+        const char* key;
+        bool logSync;
+    } cases[] = {{"quit", false}, {"close", false}, {"quit", true}};
+    for (const auto& [key, logSync] : cases) {
+        SCOPED_TRACE(std::string(key) + (logSync ? " during Sync log" : " during a run"));
+        Launch l(true, logSync);
+        ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
+        l.Press("stop");
+        ASSERT_TRUE(l.Said("stopping\n")) << l.out.toStdString();
+        l.Press(key);
+        ASSERT_TRUE(l.Said("taken: ")) << l.out.toStdString();
+        ASSERT_TRUE(l.child.waitForFinished(30000)) << l.out.toStdString();
+        l.out += l.child.readAllStandardOutput();
+        EXPECT_EQ(l.child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(l.child.exitCode(), 0);
+        EXPECT_TRUE(l.out.contains("failed 0\n")) << l.out.toStdString();
+        EXPECT_FALSE(l.out.contains("message:")) << l.out.toStdString();
+        EXPECT_FALSE(l.out.contains("dialog:")) << l.out.toStdString();
+        EXPECT_TRUE(testsupport::onDisk(l.Prefs()));
+        const std::set<std::string> copied = rawNames(l.t / "C");
+        EXPECT_LT(int(copied.size()), kFiles);
+        for (const std::string& name : copied)
+            EXPECT_EQ(name.rfind(FolderItem::TemporaryMarker, 0), std::string::npos) << name;
+        // A run's log is saved as a stopped run's (a Sync log keeps the log of the run it works on).
+        if (logSync) continue;
+        l.Relaunch(true);
+        const QString header = l.Line("header: ");
+        EXPECT_TRUE(header.startsWith(Localisation::Txt_Arret())) << header.toStdString();
+    }
+}
+
 // A run that a signal cut short is known at the next launch: the log's header there gives it the
 // status of a stopped run, never the mark of a run under way.
 TEST(QuitSignals, TheNextLaunchsLogSaysTheRunCutShortDidNotFinish) {
@@ -179,4 +225,32 @@ TEST(QuitSignals, TheNextLaunchsLogSaysTheRunCutShortDidNotFinish) {
     ASSERT_FALSE(header.isEmpty()) << l.out.toStdString();
     EXPECT_TRUE(header.startsWith(Localisation::Txt_Arret())) << header.toStdString();
     EXPECT_FALSE(header.contains(Localisation::Txt_Attente())) << header.toStdString();
+}
+
+// The log's header at a plain launch gives the last run's status as that run's end gave it, with
+// its date, or no status at all before any run: never the mark of a run under way.
+TEST(QuitSignals, TheLogAtLaunchGivesTheLastRunsStatus) {
+    using Begin = Launch::Begin;
+    const QString running = Localisation::Txt_Attente();
+    {
+        SCOPED_TRACE("a first launch");
+        Launch l(false, false, false, Begin::HeaderOnly);
+        const QString header = l.Line("header: ");
+        ASSERT_FALSE(header.isEmpty()) << l.out.toStdString();
+        EXPECT_TRUE(header.startsWith(u'0')) << header.toStdString();
+        for (const QString& status : {running, Localisation::Txt_Fin(), Localisation::Txt_Arret()})
+            EXPECT_FALSE(header.contains(status)) << header.toStdString();
+    }
+    SCOPED_TRACE("after a finished run, a quit and a relaunch");
+    Launch l(false, false, false, Begin::WholeRun);
+    ASSERT_TRUE(l.Said("ended\n")) << l.out.toStdString();
+    const QString day = DateTime::Now().ToString(DateTime::FormatStyles::Short, DateTime::FormatStyles::None);
+    l.Send(SIGTERM);
+    ASSERT_TRUE(l.child.waitForFinished(30000));
+    EXPECT_EQ(rawNames(l.t / "C").size(), size_t(kFiles));
+    l.Relaunch(true);
+    const QString header = l.Line("header: ");
+    EXPECT_TRUE(header.startsWith(Localisation::Txt_Fin() + QString(8, u' ') + day + QStringLiteral(" : ")))
+        << header.toStdString();
+    EXPECT_FALSE(header.contains(running)) << header.toStdString();
 }

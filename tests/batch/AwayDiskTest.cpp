@@ -2,72 +2,29 @@
 // launch and a quit, shown with the stick's name, refused by a run and by the batch without a
 // byte written into the empty folder the stick leaves behind, and back by itself once the stick
 // is plugged in again.
-#include "BatchTestSupport.h"
+#include "DiskTestSupport.h"
 
 #include "common/FatImage.h"
 #include "common/Screenshots.h"
 
-#include "framework/DesktopRadioGroup.h"
-#include "log/WinLog.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 
-#include <filesystem>
 #include <set>
 #include <string>
 
 #include <unistd.h>
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// Every path below a folder, with the contents of each file (the stick's image aside).
-std::set<std::string> Tree(const std::string& root) {
-    std::set<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.path().filename() == "fat.img") continue;
-        std::string line = e.path().string().substr(root.size());
-        if (e.is_regular_file() && !e.is_symlink()) line += " = " + testsupport::readFile(e.path().string());
-        out.insert(line);
-    }
-    return out;
-}
-
-// Runs the event loop until pred() holds or the deadline passes.
-bool LoopUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return pred();
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-}  // namespace
+using disktest::Count;
+using disktest::LoopUntil;
+using disktest::Tree;
 
 // The target is the stick itself, then a folder on it: either way, while the stick is out the
 // preferences keep it, the window names the stick, and neither a run nor the batch writes anything.
-TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrittenInItsPlace) {
+TEST_F(DiskFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrittenInItsPlace) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     App& a = app();
-    const FolderItem prefs = Fncts::DossierPref;
-    ASSERT_FALSE(prefs.IsNil());
-    const std::string prefsFile = prefs.NativePath().toStdString() + "/Velutra Prefs.txt";
-    QStringList dialogs;
-    MessageDialog::SetTestResponder([&](const MessageDialog& d) {
-        dialogs << d.Message();
-        return 0;
-    });
+    ASSERT_FALSE(Fncts::DossierPref.IsNil());
     const QString text = Localisation::Txt_DisqueAbsent();
     // A name of this test's own: the program finds a disk by name across the whole mount table, so
     // another stick of a common name, mounted by anything else on the machine, would stand in for it.
@@ -99,25 +56,11 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         w->CfEffDirectElts[1] = true;
         w->CfBatch[1] = true;
         const auto quit = [&] {
-            Fncts::AinitProg = false;
-            a.PrefsSauver(false);
-            a.PrefsFinish();
-            Fncts::AinitProg = true;
-            const std::string text = testsupport::readFile(prefsFile);
+            const std::string text = Quit();
             EXPECT_EQ(Count(text, "Dossier Cible :@: " + stored.toStdString() + "\n"), 2) << text;
             EXPECT_EQ(Count(text, "Dossier Cible :@: …\n"), 0);
         };
-        const auto launch = [&] {
-            ResetStore(0);
-            while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
-            EXPECT_FALSE(a.PrefsCharger());
-            Fncts::AinitProg = false;
-            w->FairePopupConfig();
-            w->PopupConfig->SetSelectedRowIndex(0);
-            w->ChangeConfig(0);
-            Fncts::AinitProg = true;
-            b->FaireListe();
-        };
+        const auto launch = [&] { Launch(); };
         quit();
 
         // Pulled out, then the program launched: the target waits for its stick.
@@ -143,8 +86,7 @@ TEST_F(BatchFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWrit
         QStringList said;
         for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
             if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));
-        const QString missing = Localisation::Txt_LogCibAbsente();
-        EXPECT_EQ(said, QStringList{QString(missing).replace(Localisation::InsertionMark(), shown) + u' ' + words});
+        EXPECT_EQ(said, QStringList{Localisation::Insert(Localisation::Txt_LogCibDisqueAbsent(), {shown, qname})});
         EXPECT_GT(w->NbErrRemplAnc, 0u);
         EXPECT_EQ(Tree(tmp.path()), before);  // nothing written anywhere, the empty mount folder included
 

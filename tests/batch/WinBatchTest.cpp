@@ -630,6 +630,42 @@ TEST_F(BatchFixture, BatchRunsTheMarkedConfigurationsInOrder) {
     b->Hide();
 }
 
+// A configuration whose target's disk is not plugged in is not run: its line draws the
+// configuration's own direction and says once which folder and which disk are missing.
+TEST_F(BatchFixture, ALineOfAPairNotRunDrawsItsModesArrowAndSaysItsWordsOnce) {
+    testsupport::TempDir tmp;
+    const struct {
+        std::int16_t mode;
+        const char* arrow;
+    } modes[] = {{0, "＜ー＞"}, {1, "ー＞"}, {2, "ー＞"}};
+    const QString disk = QStringLiteral("AWAY%1").arg(::getpid());
+    for (int k = 1; k <= 3; ++k) {
+        const std::string s = tmp / ("S" + std::to_string(k));
+        testsupport::writeFile(s + "/a", "x");
+        w->CfDossSource[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(s)), true);
+        w->CfDossCible[k] = disk + QStringLiteral(":Backup%1:").arg(k);
+        w->CfModeSync[std::size_t(k)] = modes[k - 1].mode;
+        w->CfSimul[std::size_t(k)] = false;
+        w->CfBatch[std::size_t(k)] = true;
+    }
+    b->FaireListe();
+    b->PushButtBatchSync_Pressed();
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    App& a = app();
+    std::vector<int> lines;
+    for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
+        if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) lines.push_back(int(j));
+    ASSERT_EQ(lines.size(), 3u);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE("mode " + std::to_string(modes[k - 1].mode));
+        const int j = lines[std::size_t(k - 1)];
+        EXPECT_EQ(a.JournCol6.at(j), QString::fromUtf8(modes[k - 1].arrow));
+        const QString shown = disk + QStringLiteral("/Backup%1").arg(k);
+        EXPECT_EQ(WinLog::JournalWords(j), Localisation::Insert(Localisation::Txt_LogCibDisqueAbsent(), {shown, disk}));
+    }
+    EXPECT_EQ(w->NbErrRemplAnc, 3u);
+}
+
 // A close from the window manager hides the window as the toggle does; a quit goes round
 // through the main window; every key but Tab is the window's.
 TEST_F(BatchFixture, CloseAndKeys) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace testsupport {
@@ -39,13 +40,21 @@ public:
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
 
-    // The stick pulled out: its mount folder stays, empty, as automounters leave it. Lazily, as
-    // `umount -l` does, an eject of a busy stick: the mount leaves the mount table at once, and
-    // what still has it open goes on reading and writing it until it lets go (Held()).
+    // The stick pulled out: its mount folder stays, empty, as automounters leave it.
+    // A folder the program still holds open for a moment after a run (its folders are synced on a
+    // thread of their own) makes the stick busy: pulled out again until it lets go, as a user retries.
+    // Lazily, as `umount -l` does, an eject of a busy stick: the mount leaves the mount table at
+    // once, and what still has it open goes on reading and writing it until it lets go (Held()).
     bool Unplug(bool lazy = false) {
-        if (mounted_ && (lazy ? ::umount2(mount_.c_str(), MNT_DETACH)
-                              : Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)})) == 0)
-            mounted_ = false;
+        if (lazy) {
+            if (mounted_ && ::umount2(mount_.c_str(), MNT_DETACH) == 0) mounted_ = false;
+        } else {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (mounted_ && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) != 0 &&
+                   std::chrono::steady_clock::now() < end) {
+            }
+            if (mounted_ && !IsMountPoint(mount_)) mounted_ = false;
+        }
         usable_ = false;
         return !mounted_;
     }
@@ -77,6 +86,11 @@ public:
     }
     bool Mounted() const { return usable_; }
     const std::string& Folder() const { return mount_; }
+
+    static bool IsMountPoint(const std::string& folder) {
+        struct stat in, out;
+        return ::stat(folder.c_str(), &in) == 0 && ::stat((folder + "/..").c_str(), &out) == 0 && in.st_dev != out.st_dev;
+    }
 
     static int Run(const QString& program, const QStringList& args) {
         Shell shell;

@@ -62,11 +62,13 @@ inline std::string elsewhereName(std::string made) {
     return made;
 }
 
-// A move record in the earlier form the program wrote, of these steps, checked with `key`, holding
-// these items (each its fields: path, mode, size, then the seconds and nanoseconds of both dates).
+// A move record in the form the program writes, of these steps, checked with `key`, holding these
+// items (each its fields: path, mode, size, then the seconds and nanoseconds of both dates). In the
+// form an earlier version wrote ("velutra move 3"), each item's last field is a digest of its contents.
 inline std::string recordText(const std::vector<std::pair<std::string, std::string>>& steps, const std::string& key,
-                              const std::vector<std::vector<std::string>>& items = {}) {
-    std::string body = std::string("velutra move 2") + '\0' + std::to_string(steps.size()) + '\0';
+                              const std::vector<std::vector<std::string>>& items = {},
+                              const std::string& form = "velutra move 2") {
+    std::string body = form + '\0' + std::to_string(steps.size()) + '\0';
     for (const auto& [from, to] : steps) body += from + '\0' + to + '\0';
     body += std::to_string(items.size()) + '\0';
     for (const std::vector<std::string>& fields : items)

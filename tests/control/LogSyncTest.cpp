@@ -477,7 +477,7 @@ TEST_F(LogSyncFixture, AStopDuringACopyLeavesNothingPartial) {
 // its row stays ticked for the next start, which does it. In the end every row is done, none
 // failed, and the target holds every file and nothing else.
 TEST_F(LogSyncFixture, StopsAndRestartsDoEveryTickedCopyInTheEnd) {
-    constexpr int kFiles = 30;
+    constexpr int kFiles = 60;  // enough that ten rounds are left to stop however fast the machine copies
     QStringList names;
     std::set<std::string> expected;
     for (int i = 0; i < kFiles; ++i) {

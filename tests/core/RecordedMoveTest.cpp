@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <cctype>
 #include <csignal>
 #include <fcntl.h>
@@ -383,9 +385,10 @@ TEST(RecordedMove, AFileSavedAfterAKilledMoveKeepsTheDateOfTheSave) {
     EXPECT_TRUE(someEdited);
 }
 
-// A record of the earlier form keeps no digest of what a file held: on a file system that dates a
-// file anew as it renames it (FAT through FUSE), a file a step left there keeps the date it now
-// bears, the rename's or a later save's alike, and is synchronised; the move is finished all the same.
+// A record that keeps no digest of what a file held, finished with no other side to compare the file
+// with: on a file system that dates a file anew as it renames it (FAT through FUSE), a file a step
+// left there keeps the date it now bears, the rename's or a later save's alike, and is synchronised;
+// the move is finished all the same.
 TEST(RecordedMove, AnEarlierRecordIsFinishedLeavingAFileItCannotTellUnchangedItsDate) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string key = KeyOfThisUser();
@@ -414,4 +417,136 @@ TEST(RecordedMove, AnEarlierRecordIsFinishedLeavingAFileItCannotTellUnchangedIts
     EXPECT_EQ(readFile(pair + "/g"), "old");
     ASSERT_EQ(::lstat((pair + "/g").c_str(), &st), 0);
     EXPECT_NE(st.st_mtim.tv_sec, old);
+}
+
+// A case rename on a file system that dates a file anew as it renames it (FAT through FUSE) neither
+// opens nor reads a file it moves, a folder's or a file renamed whole: its record costs by the number
+// of items, not their bytes. Whether a file is as the move left it is asked only when a move cut
+// short is finished.
+TEST(RecordedMove, ACaseRenameOnAStickReadsNoFileItMoves) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    TempDir t;
+    testsupport::FatImage image(t.path());
+    if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    const std::string pair = image.Folder() + "/pair";
+    const std::vector<std::string> files{"/docs/a.txt", "/docs/sub/b.txt", "/f.txt"};
+    for (const std::string& file : files) writeFile(pair + file, file);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const std::string& file : files) ASSERT_GE(::inotify_add_watch(watch, (pair + file).c_str(), IN_OPEN | IN_ACCESS), 0);
+    const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(RenameThroughHeld(dir, "docs", "Docs"), 0);
+    EXPECT_EQ(RenameThroughHeld(dir, "f.txt", "F.txt"), 0);
+    ::close(dir);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "a file was opened or read as it was moved";
+    ::close(watch);
+    EXPECT_EQ(testsupport::rawNames(pair), (std::set<std::string>{"Docs", "F.txt"}));
+    EXPECT_EQ(readFile(pair + "/Docs/sub/b.txt"), "/docs/sub/b.txt");
+}
+
+// A move cut short on a stick (FAT through FUSE, which dates a file anew as it renames it and leaves
+// the date of a write in place) left a file with the rename's date. Finishing gives it back its
+// recorded date only where its contents say it is as the move left it: the same bytes as its
+// counterpart on the run's other side, or the digest a record of the earlier form keeps. A save of
+// the same size since, or a file that nothing tells unchanged, keeps its date and is synchronised.
+// A file the run pairs with nothing gets its date back whatever it holds: its date chooses no version.
+TEST(RecordedMove, AFileARenameDatedGetsItsDateBackOnlyWhereItsContentsSaySo) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string key = KeyOfThisUser();
+    TempDir t;
+    testsupport::FatImage image(t.path());
+    if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    constexpr std::time_t old = 1600000000;
+    const std::string o = std::to_string(old);
+    const std::string digest = QCryptographicHash::hash("old", QCryptographicHash::Sha256).toHex().toStdString();
+    struct Case {
+        const char* what;
+        const char* form;
+        const char* other;  // the other side's item and what it holds; no other side when null
+        const char* holds;
+        bool toldLeft, toldSaved;  // whether the file gets its date back as the move left it, and saved since
+    };
+    const Case cases[] = {
+        {"the other side holds the same bytes", "velutra move 2", "g", "old", true, false},
+        {"the other side holds other bytes of that size", "velutra move 2", "g", "xyz", false, false},
+        {"the other side holds it under another letter case", "velutra move 2", "G", "old", false, false},
+        {"the other side holds nothing of that name", "velutra move 2", "h", "old", true, true},
+        {"no other side", "velutra move 2", nullptr, nullptr, false, false},
+        {"a digest an earlier record keeps", "velutra move 3", nullptr, nullptr, true, false},
+    };
+    int serial = 0;
+    for (const Case& c : cases)
+        for (const bool saved : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (saved ? ", saved since" : ", as the move left it"));
+            const std::string n = std::to_string(++serial);
+            const std::string pair = image.Folder() + "/pair" + n, other = t / ("other" + n);
+            writeFile(pair + "/f", "old");
+            const struct timespec times[2] = {{old, 0}, {old, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (pair + "/f").c_str(), times, 0), 0);
+            // Cut short after its first step, which dated the file anew.
+            const std::string held = TemporaryName::MakeHeld().toStdString();
+            ASSERT_EQ(::rename((pair + "/f").c_str(), (pair + "/" + held).c_str()), 0);
+            struct stat st {};
+            ASSERT_EQ(::lstat((pair + "/" + held).c_str(), &st), 0);
+            ASSERT_NE(st.st_mtim.tv_sec, old) << "this file system keeps a date through a rename";
+            if (saved) writeFile(pair + "/" + held, "new");
+            fs::create_directories(other);
+            if (c.other) writeFile(other + "/" + c.other, c.holds);
+            std::vector<std::string> file{"", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"};
+            if (std::string(c.form) == "velutra move 3") file.push_back(digest);
+            const std::string record = TemporaryName::MakeRecord().toStdString();
+            writeFile(pair + "/" + record, recordText({{"f", held}, {held, "g"}}, key, {file}, c.form));
+            const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int otherDir = c.other ? ::open(other.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            EXPECT_EQ(FinishInterruptedMove(dir, QByteArray::fromStdString(record), {}, otherDir), RecordOutcome::Finished);
+            ::close(dir);
+            if (otherDir >= 0) ::close(otherDir);
+            EXPECT_EQ(testsupport::rawNames(pair), std::set<std::string>{"g"});
+            EXPECT_EQ(readFile(pair + "/g"), saved ? "new" : "old");
+            ASSERT_EQ(::lstat((pair + "/g").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec == old, saved ? c.toldSaved : c.toldLeft);
+        }
+}
+
+// A folder's move to the trash on a stick, cut short once a file had gone (dated anew by its rename)
+// and another had been saved by the user where it still stood: finishing gives the trashed file its
+// own date back (nothing in the trash is synchronised, so no version can win by it), and leaves the
+// saved one the date of its save.
+TEST(RecordedMove, AMoveToTheTrashCutShortDatesWhatItTrashedAndKeepsASaveItMet) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string key = KeyOfThisUser();
+    TempDir t;
+    testsupport::FatImage image(t.path());
+    if (!image.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    const std::string pair = image.Folder() + "/pair", trash = image.Folder() + "/trash";
+    constexpr std::time_t old = 1600000000, later = 1700000000;
+    for (const char* file : {"/Old/f.txt", "/Old/g.txt"}) {
+        writeFile(pair + file, "old");
+        const struct timespec times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (pair + file).c_str(), times, 0), 0);
+    }
+    fs::create_directories(trash + "/files/Old");
+    ASSERT_EQ(::rename((pair + "/Old/f.txt").c_str(), (trash + "/files/Old/f.txt").c_str()), 0);
+    writeFile(pair + "/Old/g.txt", "new");
+    const struct timespec saved[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (pair + "/Old/g.txt").c_str(), saved, 0), 0);
+    const std::string o = std::to_string(old);
+    const std::vector<std::vector<std::string>> items{{"", std::to_string(S_IFDIR | 0755), "0", o, "0", o, "0"},
+                                                      {"f.txt", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"},
+                                                      {"g.txt", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"}};
+    const std::string record = TemporaryName::MakeRecord().toStdString();
+    writeFile(pair + "/" + record, recordText({{"Old", fs::canonical(trash).string() + "/files/Old"}}, key, items));
+    const int dir = ::open(pair.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(FinishInterruptedMove(dir, QByteArray::fromStdString(record), {QByteArray::fromStdString(trash)}),
+              RecordOutcome::Finished);
+    ::close(dir);
+    EXPECT_TRUE(testsupport::rawNames(pair).empty());
+    const std::map<std::string, std::pair<std::string, std::time_t>> expected{{"f.txt", {"old", old}}, {"g.txt", {"new", later}}};
+    for (const auto& [name, held] : expected) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((trash + "/files/Old/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(readFile(trash + "/files/Old/" + name), held.first) << name;
+        EXPECT_EQ(st.st_mtim.tv_sec, held.second) << name;
+    }
 }

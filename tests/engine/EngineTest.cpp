@@ -44,19 +44,37 @@ std::set<std::string> Tree(const std::string& root) {
     return out;
 }
 
-// The program's data folder, and so the key of move records, in `folder` for the while.
+// The program's data folder, and so the key of move records and the marks of runs, in `folder`
+// for the while.
 class KeyFolderAt {
 public:
-    explicit KeyFolderAt(const std::string& folder) : before_(MoveRecordKeyFolder()) {
+    explicit KeyFolderAt(const std::string& folder)
+        : before_(NamedMoveRecordKeyFolder()), dataBefore_(Fncts::DossierPref) {
+        QDir().mkpath(QString::fromStdString(folder));
         SetMoveRecordKeyFolder(QByteArray::fromStdString(folder));
+        Fncts::DossierPref = FolderItem(QString::fromStdString(folder));
     }
-    ~KeyFolderAt() { SetMoveRecordKeyFolder(before_); }
+    ~KeyFolderAt() {
+        SetMoveRecordKeyFolder(before_);
+        Fncts::DossierPref = dataBefore_;
+    }
     KeyFolderAt(const KeyFolderAt&) = delete;
     KeyFolderAt& operator=(const KeyFolderAt&) = delete;
 
 private:
     QByteArray before_;
+    FolderItem dataBefore_;
 };
+
+// The marks a run under way and the last run that finished leave in the data folder, as the run
+// control writes them.
+void MarkRuns(const std::string& data) {
+    WinMainTestAccess::RecordRunStarted();
+    WinMainTestAccess::RecordRunFinished();
+    WinMainTestAccess::RecordRunStarted();
+    ASSERT_TRUE(onDisk(data + "/Sync Unfinished"));
+    ASSERT_TRUE(onDisk(data + "/Sync Finished"));
+}
 
 }  // namespace
 
@@ -458,69 +476,94 @@ TEST_F(EngineTest, ProgressTextFollowsEachEntryOfEachPass) {
         EXPECT_FALSE(shown[i].startsWith(srcFolder)) << shown[i].toStdString();
 }
 
-// A home folder backed up with its hidden items, by every copy method: the key move records are
-// checked with, the one file in the program's data folder, is never copied, in a folder copied
-// whole or in one walked; what lies beside it is copied, and so is a user's file of that name.
-TEST_F(EngineTest, TheKeyOfMoveRecordsIsNeverCopied) {
-    w::ThRdGrpSyncMode() = 1;
+// A home folder backed up with its hidden items, in every mode and by every copy method: the
+// program's own files in its data folder (the key move records are checked with, the marks of the
+// run making the backup and of the last run that finished) are never copied, in a folder copied
+// whole or in one walked; what lies beside them is copied, and so are a user's files of their names.
+TEST_F(EngineTest, TheProgramsOwnFilesAreNeverCopied) {
     w::ThMngInv() = true;
     const std::string data = "/.local/share/fr.Parvane.Velutra Datas";
-    for (const std::int16_t method : {0, 1, 2, 3}) {
-        SCOPED_TRACE("copy method " + std::to_string(method));
-        w::ThUseCopy() = method;
-        src = tmp / ("home" + std::to_string(method));
-        cib = tmp / ("backup" + std::to_string(method));
-        fs::create_directories(cib);
-        const KeyFolderAt key(src + data);
-        ASSERT_TRUE(MoveRecordKeyKept());
-        ASSERT_TRUE(onDisk(src + data + "/move-records.key"));
-        writeFile(src + data + "/Prefs.txt", "p");
-        writeFile(src + "/Documents/move-records.key", "k");
-        writeFile(src + "/Documents/a.txt", "a");
-        std::set<std::string> copied{"D .local", "D .local/share", "D " + data.substr(1), "F " + data.substr(1) + "/Prefs.txt = p",
-                                     "D Documents", "F Documents/a.txt = a", "F Documents/move-records.key = k"};
-        EXPECT_EQ(RunOnWorkerStack(), QString());
-        EXPECT_EQ(Tree(cib), copied);
-        // Walked, as both sides now hold its folder.
-        writeFile(src + "/Documents/b.txt", "b");
-        writeFile(src + data + "/Other.txt", "o");
-        copied.insert({"F Documents/b.txt = b", "F " + data.substr(1) + "/Other.txt = o"});
-        EXPECT_EQ(RunOnWorkerStack(), QString());
-        EXPECT_EQ(Tree(cib), copied);
-        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    for (const std::int16_t mode : {0, 1, 2}) {
+        for (const std::int16_t method : {0, 1, 2, 3}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", copy method " + std::to_string(method));
+            w::ThRdGrpSyncMode() = mode;
+            w::ThUseCopy() = method;
+            const std::string run = std::to_string(mode) + "-" + std::to_string(method);
+            src = tmp / ("home" + run);
+            cib = tmp / ("backup" + run);
+            fs::create_directories(cib);
+            const KeyFolderAt key(src + data);
+            ASSERT_TRUE(MoveRecordKeyKept());
+            ASSERT_TRUE(onDisk(src + data + "/move-records.key"));
+            MarkRuns(src + data);
+            writeFile(src + data + "/Prefs.txt", "p");
+            writeFile(src + "/Documents/move-records.key", "k");
+            writeFile(src + "/Documents/Sync Unfinished", "u");
+            writeFile(src + "/Documents/Sync Finished", "f");
+            writeFile(src + "/Documents/a.txt", "a");
+            std::set<std::string> copied{"D .local", "D .local/share", "D " + data.substr(1),
+                                         "F " + data.substr(1) + "/Prefs.txt = p", "D Documents",
+                                         "F Documents/a.txt = a", "F Documents/move-records.key = k",
+                                         "F Documents/Sync Unfinished = u", "F Documents/Sync Finished = f"};
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_EQ(Tree(cib), copied);
+            // Walked, as both sides now hold its folder.
+            writeFile(src + "/Documents/b.txt", "b");
+            writeFile(src + data + "/Other.txt", "o");
+            copied.insert({"F Documents/b.txt = b", "F " + data.substr(1) + "/Other.txt = o"});
+            EXPECT_EQ(RunOnWorkerStack(), QString());
+            EXPECT_EQ(Tree(cib), copied);
+            EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+            // Nothing of them came back either, nor was any taken away.
+            EXPECT_TRUE(onDisk(src + data + "/Sync Unfinished"));
+            EXPECT_TRUE(onDisk(src + data + "/Sync Finished"));
+        }
     }
 }
 
-// The copy command copies a folder whole: a folder that holds the key of move records is never
-// given to it, so the key never stands in the target, even in the command's temporary folder
-// before the program's own items are taken out of it. A folder without the key still goes to it.
-TEST_F(EngineTest, TheCopyCommandNeverMakesTheKey) {
+// The copy command copies a folder whole: a folder that holds one of the program's own files (the
+// key of move records, the marks of runs) is never given to it, so none stands in the target, even
+// in the command's temporary folder before the program's own items are taken out of it. A folder
+// without them still goes to it.
+TEST_F(EngineTest, TheCopyCommandNeverMakesTheProgramsOwnFiles) {
     w::ThRdGrpSyncMode() = 1;
     w::ThMngInv() = true;
     w::ThUseCopy() = 1;
     const std::string data = "/.local/share/fr.Parvane.Velutra Datas";
-    const KeyFolderAt key(src + data);
-    ASSERT_TRUE(MoveRecordKeyKept());
-    writeFile(src + data + "/Prefs.txt", "p");
-    writeFile(src + "/Documents/a.txt", "a");
-    // What the command made, listed as it ends.
-    const std::string made = tmp / "made.txt";
-    const std::string cp = tmp / "listing-cp";
-    writeFile(cp, "#!/bin/sh\n/bin/cp \"$@\"\ncode=$?\nfor last; do :; done\nfind \"$last\" >> '" + made +
-                      "'\nexit $code\n");
-    ASSERT_EQ(::chmod(cp.c_str(), 0755), 0);
-    EnsureCopyMembers(*WinMain());
-    CopyState& st = TheCopyState();
-    st.shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(cp));
-    EXPECT_EQ(RunOnWorkerStack(), QString());
-    st.shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy);
-    const std::string listed = testsupport::readFile(made);
-    EXPECT_NE(listed.find("/a.txt\n"), std::string::npos) << listed;
-    EXPECT_EQ(listed.find("move-records.key"), std::string::npos) << listed;
-    EXPECT_EQ(Tree(cib), (std::set<std::string>{"D .local", "D .local/share", "D " + data.substr(1),
-                                                "F " + data.substr(1) + "/Prefs.txt = p", "D Documents",
-                                                "F Documents/a.txt = a"}));
-    EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    for (const bool withKey : {true, false}) {
+        SCOPED_TRACE(withKey ? "the key and the marks" : "the marks alone");
+        src = tmp / (withKey ? "home-key" : "home-marks");
+        cib = tmp / (withKey ? "backup-key" : "backup-marks");
+        fs::create_directories(cib);
+        const KeyFolderAt key(src + data);
+        if (withKey) {
+            ASSERT_TRUE(MoveRecordKeyKept());
+        }
+        MarkRuns(src + data);
+        writeFile(src + data + "/Prefs.txt", "p");
+        writeFile(src + "/Documents/a.txt", "a");
+        // What the command made, listed as it ends.
+        const std::string made = tmp / "made.txt";
+        ::remove(made.c_str());
+        const std::string cp = tmp / "listing-cp";
+        writeFile(cp, "#!/bin/sh\n/bin/cp \"$@\"\ncode=$?\nfor last; do :; done\nfind \"$last\" >> '" + made +
+                          "'\nexit $code\n");
+        ASSERT_EQ(::chmod(cp.c_str(), 0755), 0);
+        EnsureCopyMembers(*WinMain());
+        CopyState& st = TheCopyState();
+        st.shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(cp));
+        EXPECT_EQ(RunOnWorkerStack(), QString());
+        st.shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy);
+        EXPECT_EQ(onDisk(src + data + "/move-records.key"), withKey);
+        const std::string listed = testsupport::readFile(made);
+        EXPECT_NE(listed.find("/a.txt\n"), std::string::npos) << listed;
+        for (const char* own : {"move-records.key", "Sync Unfinished", "Sync Finished"})
+            EXPECT_EQ(listed.find(own), std::string::npos) << own << " in " << listed;
+        EXPECT_EQ(Tree(cib), (std::set<std::string>{"D .local", "D .local/share", "D " + data.substr(1),
+                                                    "F " + data.substr(1) + "/Prefs.txt = p", "D Documents",
+                                                    "F Documents/a.txt = a"}));
+        EXPECT_EQ(w::NbErrRemplAnc(), 0u);
+    }
 }
 
 // A user's own items named like the key of move records (a file at the top, one deeper, a folder)

@@ -34,6 +34,8 @@ QT_END_NAMESPACE
 struct WinMainTestAccess {
     static class WinMain& W() { return *WinMain(); }
     static QString SynchroRcs(const FolderItem& s, const FolderItem& c) { return W().SynchroRcs(s, c); }
+    static void RecordRunStarted() { W().RecordRunStarted(); }
+    static void RecordRunFinished() { W().RecordRunFinished(); }
     static void SetDepthLimit(int n) { W().SyncMaxDepth = n; }
     static int DepthLimit() { return W().SyncMaxDepth; }
     static int Depth() { return W().SyncDepth; }

@@ -336,10 +336,16 @@ TEST_F(EnglishTexts, APairNotRunNamesItsMissingFolder) {
                      cell(linuxGone)}),
               QStringLiteral("Target folder not found: ") + linuxGone +
                   QStringLiteral(". Connect its disk or choose the folder again."));
-    EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(linuxHere), QStringLiteral("＜ー＞"),
-                     cell(QStringLiteral("STICK/Backup"))}),
-              QStringLiteral("Target folder not found: STICK/Backup. Connect its disk or choose the folder again. "
-                             "The disk “STICK” is not connected."));
+    // Said once, in the direction of any mode.
+    for (const QString& arrow : {QStringLiteral("＜ー＞"), QStringLiteral("ー＞")}) {
+        EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(linuxHere), arrow,
+                         cell(QStringLiteral("STICK/Backup"))}),
+                  QStringLiteral("Target folder not found: STICK/Backup. Connect the disk “STICK” or choose the folder "
+                                 "again."));
+        EXPECT_EQ(Words({nothing, QStringLiteral("◊#"), QStringLiteral("ƒ"), cell(QStringLiteral("CARD")), arrow,
+                         cell(linuxHere)}),
+                  QStringLiteral("Source folder not found: CARD. Connect the disk “CARD” or choose the folder again."));
+    }
 }
 
 // A row's words read the date in the future its line noted, and only its line's.

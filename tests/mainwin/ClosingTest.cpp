@@ -54,6 +54,7 @@ protected:
 
     void TearDown() override {
         w->TimerQuit->SetRunMode(Timer::RunModes::Off);
+        w->QuitAfterRunAsked = false;
         a.DrapOkQuit = okQuit;
         a.SyncEnCours = sync;
         a.LogSEnCours = logSync;
@@ -94,24 +95,27 @@ TEST_F(ClosingFixture, DecisionTable) {
         // expected
         bool refused, armed;
         int beeps;
-        bool asked, accepted, written, stopNow, consistency;
+        bool asked, accepted, written, stopNow, consistency, afterRun;
     };
+    // afterRun: the close is put off until the run's end, which carries it out.
     const Case cases[] = {
-        // name                         okQ   sync   logS  stop   menu   init   drop   quit  ans  refus  armed bp ask   acc    wr     stop   msg
-        {"quit while idle",             false, false, false, false, true, true, false, true, 0, true, true, 0, false, false, false, false, false},
-        {"close while idle",            false, false, false, false, true, true, false, false, 0, true, true, 0, false, true, true, false, false},
-        {"close while busy",            false, false, false, false, false, true, false, false, 0, true, false, 1, false, false, false, false, false},
-        {"close before start-up ended", false, false, false, false, false, false, false, false, 0, true, false, 1, false, false, false, false, false},
-        {"close after an icon drop",    false, false, false, false, false, true, true, false, 0, true, true, 0, false, true, false, false, false},
-        {"close, opening refused",      false, false, false, false, true, false, false, false, 0, true, true, 0, false, true, false, false, false},
-        {"run, continue",               false, true, false, false, false, true, false, false, 0, true, false, 1, true, false, false, false, false},
-        {"run, stop",                   false, true, false, false, false, true, false, false, 1, true, false, 1, true, false, false, true, false},
-        {"run, dialog closed",          false, true, false, false, false, true, false, false, -1, true, false, 1, true, false, false, false, false},
-        {"run, stop under way",         false, true, false, true, false, true, false, false, 1, true, false, 1, false, false, false, true, false},
-        {"log re-sync, stop",           false, false, true, false, false, true, false, false, 1, true, false, 1, true, false, false, true, false},
-        {"quit during a run",           false, true, false, false, false, true, false, true, 0, true, true, 0, false, false, false, false, false},
-        {"quit once accepted",          true, false, false, false, false, false, false, true, 0, false, false, 0, false, true, false, false, false},
-        {"close once accepted",         true, false, false, false, false, false, false, false, 0, false, false, 0, false, true, false, false, true},
+        // name                           okQ   sync   logS  stop   menu   init   drop   quit  ans  refus  armed bp ask   acc    wr     stop   msg    after
+        {"quit while idle",               false, false, false, false, true, true, false, true, 0, true, true, 0, false, false, false, false, false, false},
+        {"close while idle",              false, false, false, false, true, true, false, false, 0, true, true, 0, false, true, true, false, false, false},
+        {"close while busy",              false, false, false, false, false, true, false, false, 0, true, false, 1, false, false, false, false, false, false},
+        {"close before start-up ended",   false, false, false, false, false, false, false, false, 0, true, false, 1, false, false, false, false, false, false},
+        {"close after an icon drop",      false, false, false, false, false, true, true, false, 0, true, true, 0, false, true, false, false, false, false},
+        {"close, opening refused",        false, false, false, false, true, false, false, false, 0, true, true, 0, false, true, false, false, false, false},
+        {"run, continue",                 false, true, false, false, false, true, false, false, 0, true, false, 1, true, false, false, false, false, false},
+        {"run, stop",                     false, true, false, false, false, true, false, false, 1, true, false, 1, true, false, false, true, false, false},
+        {"run, dialog closed",            false, true, false, false, false, true, false, false, -1, true, false, 1, true, false, false, false, false, false},
+        {"run, stop under way",           false, true, false, true, false, true, false, false, 1, true, false, 0, false, false, false, true, false, true},
+        {"log re-sync, stop",             false, false, true, false, false, true, false, false, 1, true, false, 1, true, false, false, true, false, false},
+        {"log re-sync, stop under way",   false, false, true, true, false, true, false, false, 1, true, false, 0, false, false, false, true, false, true},
+        {"quit during a run",             false, true, false, false, false, true, false, true, 0, true, true, 0, false, false, false, false, false, false},
+        {"quit during a stop",            false, true, false, true, false, true, false, true, 0, true, true, 0, false, false, false, true, false, false},
+        {"quit once accepted",            true, false, false, false, false, false, false, true, 0, false, false, 0, false, true, false, false, false, false},
+        {"close once accepted",           true, false, false, false, false, false, false, false, 0, false, false, 0, false, true, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +151,8 @@ TEST_F(ClosingFixture, DecisionTable) {
         // (A stop asked of a run that has no worker here brings run control's own check.)
         EXPECT_EQ(boxes.count(QStringLiteral("Error ! Please contact the authors.\nThe application should be quitting!")),
                   c.consistency ? 1 : 0);
+        EXPECT_EQ(w->QuitAfterRunAsked, c.afterRun);
+        w->QuitAfterRunAsked = false;
     }
 }
 
@@ -227,6 +233,21 @@ TEST_F(ClosingFixture, LogWindowHandsTheQuitToTheMainWindow) {
     a.DrapOkQuit = true;
     EXPECT_FALSE(log->CancelClosing(true));
     EXPECT_EQ(w->TimerQuit->RunMode(), Timer::RunModes::Off);
+
+    // During a Sync log it asks first; once the stop is under way it hands the quit on, unasked.
+    a.DrapOkQuit = false;
+    a.LogSEnCours = true;
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping);
+        Fncts::ArretUrg = stopping;
+        beeps = 0;
+        dialogs.clear();
+        EXPECT_TRUE(log->CancelClosing(true));
+        EXPECT_EQ(w->TimerQuit->RunMode() == Timer::RunModes::Single, stopping);
+        EXPECT_EQ(dialogs.size(), stopping ? 0 : 1);
+        EXPECT_EQ(beeps, stopping ? 0 : 1);
+        w->TimerQuit->SetRunMode(Timer::RunModes::Off);
+    }
 }
 
 // Escape stops a run; every key but Tab is the window's.

@@ -140,7 +140,8 @@ TEST_F(FolderChoice, LinkedNavigationMovesTheOtherSide) {
     EXPECT_EQ(w->DossierCible.NativePath(), by);
 }
 
-// A swap is silent when the sides merely change places, and beeps when the revalidation clears one.
+// A swap is silent when the sides merely change places, and beeps when the revalidation clears one;
+// a side whose folder has gone is not cleared but waits under its text.
 TEST_F(FolderChoice, SwapBeepsOnlyWhenASideIsLost) {
     const QString a = Folder("a"), b = Folder("b");
     w->ActButtSource(FolderItem(a));
@@ -152,12 +153,15 @@ TEST_F(FolderChoice, SwapBeepsOnlyWhenASideIsLost) {
 
     w->ActButtSource(FolderItem(b));
     ASSERT_TRUE(w->DrapSyncEnab);
-    // The Target vanishes on disk; after the swap it would be the Source.
+    // The Target vanishes on disk; after the swap it is the Source, waiting.
+    const QString storedA = w->StTextLire(w->StTextDossCible->Text());
     ASSERT_TRUE(QDir(a).removeRecursively());
     w->PushButtInvDoss_Pressed();
     EXPECT_TRUE(w->StTextLire(w->StTextDossCible->Text()).endsWith(QStringLiteral(":b:")));
-    EXPECT_EQ(w->StTextLire(w->StTextDossSource->Text()), Localisation::Txt_Attente());
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(w->StTextLire(w->StTextDossSource->Text()), storedA);
+    EXPECT_TRUE(w->DossierSource.IsNil());
+    EXPECT_FALSE(w->DrapSyncEnab);
+    EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
@@ -222,11 +226,16 @@ TEST_F(FolderChoice, ALinkToAFolderStandsForThatFolder) {
     EXPECT_TRUE(w->DossierCible.IsNil());
     EXPECT_EQ(dialogs, QStringList{Localisation::Txt_PasUnDsAutre()});
 
-    // A configuration that names a link restores the folder it leads to.
+    // A configuration is never found again through a link standing where its folder stood: the
+    // side waits under its stored text, and says so.
     w->DossierSource = FolderItem();
-    w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(chained), true);
+    const QString stored = Fncts::AbsPath_f(FolderItem(chained), true);
+    w->CfDossSource[1] = stored;
     w->ChangeConfig(1);
-    EXPECT_EQ(w->DossierSource.NativePath(), canonical);
+    EXPECT_TRUE(w->DossierSource.IsNil());
+    EXPECT_EQ(w->StTextLire(w->StTextDossSource->Text()), stored);
+    EXPECT_TRUE(w->StTextDossSource->Text().startsWith(WinMain::AwayWords(stored)));
+    EXPECT_TRUE(WinMain::AwayWords(stored).contains(QStringLiteral("Chained")));
 }
 
 // The folder boxes show Linux paths, the home folder shortened as file managers do; what the

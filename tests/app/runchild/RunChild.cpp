@@ -1,9 +1,12 @@
 // The program as its own main starts it, with a run begun as soon as start-up has finished (with
 // VELUTRA_TEST_LOG_SYNC: a simulation, then Sync log of every line): the tests that signal a
-// running program launch it. The environment names the two folders; the copy
+// running program or press its keys launch it. The environment names the two folders; the copy
 // that reaches copy step VELUTRA_TEST_HOLD_AT is held until a stop comes, and says so on the
-// standard output ("held"), so a signal finds the run inside a copy. With
-// VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop ("stopping"). With
+// standard output ("held"), so a signal finds the run inside a copy; without it the run goes to
+// its end, told ("ended"). With VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop
+// ("stopping"), until a quit key has been taken. Each line on the standard input presses keys as a
+// user does in the window that has the keyboard: "stop" Esc, "quit" Ctrl+Q; "close" closes the main
+// window as its close box does; each told once taken ("taken: " and the line). With
 // VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
 // folder, and its questions are real dialogs that wait for an answer, each told when shown
 // ("shown: " and its message). With VELUTRA_TEST_HEADER no run begins: the log window is shown
@@ -16,6 +19,7 @@
 #include "config/WinRegl.h"
 #include "core/FolderItem.h"
 #include "core/LocalizedStrings.h"
+#include "core/Timer.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
@@ -27,10 +31,14 @@
 #include "helpers/Fncts.h"
 #include "log/WinLog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -38,10 +46,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
+// Qt's own entry for synthetic shortcuts (what QTest uses): a key press goes through the
+// shortcut map as a real one does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace {
+
+// A copy held past the stop goes on once a quit key has been taken.
+std::atomic<bool> g_quitTaken{false};
 
 void Say(const char* text) {
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, std::strlen(text));
@@ -72,7 +89,48 @@ void HoldCopies() {
         while (!Fncts::ArretUrg && std::chrono::steady_clock::now() < end) std::this_thread::yield();
         if (!pastStop) return;
         Say("stopping\n");
-        while (std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        while (!g_quitTaken && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    });
+}
+
+// As a real key press goes: the shortcut map first, else the focused control and its parents.
+void Press(int key, Qt::KeyboardModifiers mods) {
+    QWidget* active = QApplication::activeWindow();
+    if (!active) active = WinMain();
+    if (qt_sendShortcutOverrideEvent(active->windowHandle(), 0, key, mods, QString(), false, 1)) return;
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(active->focusWidget() ? active->focusWidget() : active, &press);
+}
+
+void Act(const std::string& line) {
+    class WinMain& w = *WinMain();
+    if (line == "stop") Press(Qt::Key_Escape, Qt::NoModifier);
+    if (line == "quit" || line == "close") {
+        if (line == "quit") Press(Qt::Key_Q, Qt::ControlModifier);
+        else w.close();
+        // Taken once the main window has answered it: refused, put off or carried out.
+        testsupport::waitFor([&w] { return w.TimerQuit->RunMode() == Timer::RunModes::Off; });
+        g_quitTaken = true;
+    }
+    Say(("taken: " + line + "\n").c_str());
+}
+
+// Each line is acted on from the event loop, never inside the reading of the next.
+void ReadKeys() {
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(input, &QSocketNotifier::activated, [input] {
+        static std::string pending;
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        pending.append(buf, size_t(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            QTimer::singleShot(0, qApp, [line = pending.substr(0, end)] { Act(line); });
+            pending.erase(0, end + 1);
+        }
     });
 }
 
@@ -106,6 +164,8 @@ void StartRun() {
     HoldCopies();
     if (!qEnvironmentVariableIsSet("VELUTRA_TEST_LOG_SYNC")) {
         w.ActButtSync();
+        if (qEnvironmentVariableIsSet("VELUTRA_TEST_HOLD_AT")) return;
+        if (testsupport::waitFor([] { return !app().SyncEnCours; }, std::chrono::seconds(60))) Say("ended\n");
         return;
     }
     w.CheckBoxSimu->SetValue(true);
@@ -139,6 +199,7 @@ int main(int argc, char** argv) {
     options.socketName = QStringLiteral("velutra-run-child-%1").arg(getpid());
     options.onEventLoop = [] {
         if (qEnvironmentVariableIsSet("VELUTRA_TEST_HIST_TRASH")) qApp->installEventFilter(new ShownDialogs(qApp));
+        ReadKeys();
         if (qEnvironmentVariableIsSet("VELUTRA_TEST_HEADER")) TellHeader();
         else StartRun();
     };

@@ -1,0 +1,128 @@
+#pragma once
+
+// For the tests of folders on disks that come and go: the batch fixture, with a quit and a launch
+// as the program does them, and the trees to compare before and after.
+
+#include "BatchTestSupport.h"
+
+#include "framework/DesktopRadioGroup.h"
+#include "log/WinLog.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace disktest {
+
+// Every path below a folder, with the contents of each file (disk images aside). A folder this
+// account may not enter (another account's mount) is left out.
+inline std::set<std::string> Tree(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+        if (e.path().extension() == ".img") continue;
+        std::string line = e.path().string().substr(root.size());
+        std::error_code unreadable;
+        if (fs::is_regular_file(e.symlink_status(unreadable))) line += " = " + testsupport::readFile(e.path().string());
+        out.insert(line);
+    }
+    return out;
+}
+
+// Runs the event loop until pred() holds or the deadline passes.
+inline bool LoopUntil(const std::function<bool()>& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred() && std::chrono::steady_clock::now() < end) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pred();
+}
+
+inline int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace disktest
+
+class DiskFixture : public BatchFixture {
+protected:
+    QStringList dialogs;  // the messages of the dialogs shown
+    int answer = 0;       // the button they are answered with (0: the action button)
+
+    void SetUp() override {
+        BatchFixture::SetUp();
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+            dialogs << d.Message();
+            return answer;
+        });
+    }
+
+    // The pair chosen in the window, and kept as the named configuration 1, marked for the batch.
+    void ChoosePair(const std::string& src, const std::string& cib, int mode) {
+        w->CheckBoxSimu->SetValue(false);
+        w->CheckBoxEffDirectElts->SetValue(true);
+        w->ActButtSource(FolderItem(QString::fromStdString(src)));
+        w->ActButtCible(FolderItem(QString::fromStdString(cib)));
+        ASSERT_TRUE(w->DrapSyncEnab);
+        w->RadGrpSyncMode->SetSelectedIndex(mode);
+        w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
+        w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
+        w->CfModeSync[1] = mode;
+        w->CfSimul[1] = false;
+        w->CfEffDirectElts[1] = true;
+        w->CfBatch[1] = true;
+    }
+
+    // The preferences saved as a quit saves them; their text.
+    std::string Quit() {
+        App& a = app();
+        Fncts::AinitProg = false;
+        a.PrefsSauver(false);
+        a.PrefsFinish();
+        Fncts::AinitProg = true;
+        return testsupport::readFile(Fncts::DossierPref.NativePath().toStdString() + "/Velutra Prefs.txt");
+    }
+
+    // The preferences saved and read again, as a quit and a launch do.
+    void Launch() {
+        App& a = app();
+        Quit();
+        ResetStore(0);
+        while (w->CfLastIndex() >= 0) w->CfRemoveAt(w->CfLastIndex());
+        EXPECT_FALSE(a.PrefsCharger());
+        Fncts::AinitProg = false;
+        w->FairePopupConfig();
+        w->PopupConfig->SetSelectedRowIndex(0);
+        w->ChangeConfig(0);
+        Fncts::AinitProg = true;
+        b->FaireListe();
+    }
+
+    // Synchronise pressed, and the run it starts (if any) ended.
+    bool RunInWindow() {
+        dialogs.clear();
+        w->ActButtSync();
+        return disktest::LoopUntil([] { return !app().SyncEnCours; });
+    }
+
+    // The batch run; the words of its lines of pairs not run.
+    QStringList RunBatch() {
+        App& a = app();
+        b->PushButtBatchSync_Pressed();
+        EXPECT_TRUE(disktest::LoopUntil([&] { return !a.SyncEnCours; }));
+        QStringList said;
+        for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
+            if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));
+        return said;
+    }
+};

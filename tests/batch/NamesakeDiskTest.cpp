@@ -1,0 +1,167 @@
+// A folder chosen on a disk is found again on that disk only: another disk of its name is taken
+// only with the user's yes where the system tells the two apart, one without the folder leaves the
+// side waiting, and a link standing where the folder stood is never followed.
+#include "DiskTestSupport.h"
+
+#include "common/FatImage.h"
+#include "common/LoopImage.h"
+#include "common/Screenshots.h"
+
+
+#include <QDir>
+
+#include <string>
+
+#include <unistd.h>
+
+using disktest::Count;
+using disktest::LoopUntil;
+using disktest::Tree;
+
+namespace {
+
+// A name of the test's own: disks are found by name across the whole mount table.
+std::string OwnName(const char* what) { return what + std::to_string(::getpid()); }
+
+QString Words(QString (*text)(const QString&), const QStringList& values) {
+    return Localisation::Insert(text(QString()), values);
+}
+
+}  // namespace
+
+// Two ext2 disks of one name, each with its own UUID: after a run with the first, the second,
+// holding the folder too, is synchronised neither by the batch nor by Synchronise until the user
+// says yes; after the yes it is, and the first is still taken without a question.
+TEST_F(DiskFixture, AnotherDiskOfTheNameIsSynchronisedOnlyAfterTheUsersYes) {
+    if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("DISK");
+    testsupport::TempDir tmp;
+    testsupport::LoopImage first(tmp / "one", name), second(tmp / "two", name);
+    ASSERT_TRUE(first.Mounted() && second.Mounted());
+    ASSERT_TRUE(second.Unplug());
+    const std::string src = tmp / "Docs";
+    testsupport::writeFile(src + "/a.txt", "a");
+    testsupport::writeFile(first.Folder() + "/Backup/old.txt", "first");
+    ChoosePair(src, first.Folder() + "/Backup", 2);
+    ASSERT_TRUE(RunInWindow());
+    ASSERT_EQ(testsupport::readFile(first.Folder() + "/Backup/a.txt"), "a");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(first.Folder() + "/Backup/old.txt")));
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    // The second disk in place of the first, its own files in its own Backup folder.
+    ASSERT_TRUE(first.Unplug() && second.Plug());
+    testsupport::writeFile(second.Folder() + "/Backup/theirs.txt", "second");
+    const std::set<std::string> before = Tree(tmp.path());
+    const QString other = Words(Localisation::Txt_DisqueAutre, {QString::fromStdString(name)});
+    EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(other); }))
+        << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    Launch();
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(other));
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("other-disk")));
+
+    const QStringList said = RunBatch();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().endsWith(other)) << said.front().toStdString();
+    EXPECT_EQ(Tree(tmp.path()), before);
+
+    answer = 1;  // Cancel
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{other});
+    EXPECT_EQ(Tree(tmp.path()), before);
+
+    answer = 0;  // yes: the second disk is one of the folder's too
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{other});
+    EXPECT_EQ(testsupport::readFile(second.Folder() + "/Backup/a.txt"), "a");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(second.Folder() + "/Backup/theirs.txt")));
+    EXPECT_TRUE(RunBatch().isEmpty());
+
+    // The first again: taken without a question, by the window and by the batch.
+    ASSERT_TRUE(second.Unplug() && first.Plug());
+    testsupport::writeFile(src + "/b.txt", "b");
+    ASSERT_TRUE(LoopUntil([&] { return w->DossierCible.NativePath() == QString::fromStdString(first.Folder() + "/Backup"); }));
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_EQ(testsupport::readFile(first.Folder() + "/Backup/b.txt"), "b");
+    EXPECT_TRUE(RunBatch().isEmpty());
+    ResetStore(5);
+}
+
+// A stick of the stored name that has no such folder leaves the side waiting, with words that say
+// so, through a quit and a launch; the right stick back, the side is found again.
+TEST_F(DiskFixture, ANamesakeWithoutTheFolderLeavesTheSideWaiting) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("STICK");
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "one")) && QDir().mkpath(QString::fromStdString(tmp / "two")));
+    testsupport::FatImage mine(tmp / "one", "", name), namesake(tmp / "two", "", name);
+    ASSERT_TRUE(mine.Mounted() && namesake.Mounted());
+    ASSERT_TRUE(namesake.Unplug());
+    const std::string src = tmp / "Docs";
+    testsupport::writeFile(src + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+    ChoosePair(src, mine.Folder() + "/Backup", 1);
+    const QString stored = w->CfDossCible[1];
+
+    ASSERT_TRUE(mine.Unplug() && namesake.Plug());
+    testsupport::writeFile(namesake.Folder() + "/Photos/p.jpg", "p");
+    const QString none = Words(Localisation::Txt_DisquePasDossier, {QString::fromStdString(name), QStringLiteral("Backup")});
+    EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(none); }))
+        << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_TRUE(w->PushButtSync->Enabled());
+    const std::set<std::string> before = Tree(tmp.path());
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{none});
+    EXPECT_EQ(Tree(tmp.path()), before);
+
+    const std::string text = Quit();
+    EXPECT_EQ(Count(text, "Dossier Cible :@: " + stored.toStdString() + "\n"), 2) << text;
+    Launch();
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(none));
+
+    ASSERT_TRUE(namesake.Unplug() && mine.Plug());
+    ASSERT_TRUE(LoopUntil([&] { return !w->DossierCible.IsNil(); }));
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+    ResetStore(5);
+}
+
+// The disk comes back with the chosen folder now a link to a folder of the user's outside the
+// pair: the side waits and says so, and neither the window nor the batch changes anything.
+TEST_F(DiskFixture, AFolderReplacedByALinkIsNeverFollowed) {
+    if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("DISK");
+    testsupport::TempDir tmp;
+    testsupport::LoopImage disk(tmp / "one", name);
+    ASSERT_TRUE(disk.Mounted());
+    const std::string src = tmp / "Docs", outside = tmp / "Elsewhere";
+    testsupport::writeFile(src + "/a.txt", "a");
+    testsupport::writeFile(outside + "/mine.txt", "mine");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(disk.Folder() + "/Backup")));
+    ChoosePair(src, disk.Folder() + "/Backup", 2);
+
+    ASSERT_TRUE(disk.Unplug());
+    ASSERT_TRUE(LoopUntil([&] { return w->DossierCible.IsNil(); }));
+    ASSERT_TRUE(disk.Plug());
+    ASSERT_TRUE(QDir(QString::fromStdString(disk.Folder() + "/Backup")).removeRecursively());
+    ASSERT_EQ(::symlink(outside.c_str(), (disk.Folder() + "/Backup").c_str()), 0);
+    const QString link = Words(Localisation::Txt_DisqueLien, {QString::fromStdString(name), QStringLiteral("Backup")});
+    const std::set<std::string> before = Tree(tmp.path());
+
+    w->RevoirDisques();
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(link)) << w->StTextDossCible->Text().toStdString();
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{link});
+    Launch();
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    const QStringList said = RunBatch();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().endsWith(link)) << said.front().toStdString();
+    EXPECT_EQ(Tree(tmp.path()), before);
+    ResetStore(5);
+}

@@ -89,11 +89,28 @@ TEST(ListingTest, FoldersLeftToTheReadersAreClosedByTheEnd) {
     }
 }
 
-int ThreadCount() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-    return -1;
+// The process's threads, by id.
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ids.insert(e->d_name);
+        ::closedir(d);
+    }
+    return ids;
+}
+
+// The threads made since `before` that are still there, Qt's own pooled ones aside: they come and
+// go with the toolkit's work whatever the pool does, and take their name just after they start.
+int ThreadsLeft(const std::set<std::string>& before) {
+    int n = 0;
+    for (const std::string& id : Threads()) {
+        if (before.count(id)) continue;
+        std::ifstream comm("/proc/self/task/" + id + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name != "Thread (pooled)") ++n;
+    }
+    return n;
 }
 
 // The first reader starts the others: a pool ended while they are being started still ends
@@ -102,12 +119,13 @@ TEST(ListingTest, APoolEndedAsItStartsEndsEveryReader) {
     testsupport::TempDir t;
     const int top = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
-    const int threads = ThreadCount();
+    const std::set<std::string> threads = Threads();
     for (int i = 0; i < 40; ++i) {
         ListingPool pool(4);
         if (i % 2) pool.Submit(top, QByteArray());
     }
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(testsupport::waitFor([&] { return ThreadsLeft(threads) == 0; }, std::chrono::seconds(2)))
+        << ThreadsLeft(threads);
     ::close(top);
 }
 

@@ -342,17 +342,21 @@ QString Under(const QString& mountPoint, const QStringList& names) {
     return path;
 }
 
-// The path of the item that `names` give below a volume no longer mounted, from `near`: that item
-// itself, or a folder above it on that volume, whose path ends with the first of those names.
-QString PathFromNear(const QStringList& names, const QString& near) {
-    for (qsizetype j = names.size(); j > 0; --j) {
-        const QString tail = u'/' + names.mid(0, j).join(u'/');
-        if (near.endsWith(tail)) {
-            const QString mountPoint = near.chopped(tail.size());
-            return Under(mountPoint.isEmpty() ? QStringLiteral("/") : mountPoint, names);
-        }
+// The path of the item that `names` give below the volume `volumeName`, no longer mounted, from
+// `near`: that item itself, or a folder above it on that volume, the volume's top included. A
+// folder of the disk's own name just below its top makes two readings fit: the one whose mount
+// folder bears the disk's name, as mount folders mostly do, is taken.
+QString PathFromNear(const QString& volumeName, const QStringList& names, const QString& near) {
+    QString first;
+    for (qsizetype j = names.size(); j >= 0; --j) {
+        const QString tail = j == 0 ? QString() : u'/' + names.mid(0, j).join(u'/');
+        if (!near.endsWith(tail)) continue;
+        QString mountPoint = near.chopped(tail.size());
+        if (mountPoint.isEmpty()) mountPoint = QStringLiteral("/");
+        if (mountPoint.endsWith(u'/' + volumeName)) return Under(mountPoint, names);
+        if (first.isNull()) first = mountPoint;
     }
-    return Under(near, names);  // the volume's top itself
+    return Under(first, names);
 }
 
 QString WithTilde(const QString& path) {
@@ -393,7 +397,7 @@ QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool ho
     // A volume gone since the line was written (a disk that left during the run): the item still
     // tells where it lay.
     if (NamedVolumes(volumes, text.volumeName).empty()) {
-        const QString path = PathFromNear(text.names, near.NativePath());
+        const QString path = PathFromNear(Naff(text.volumeName, false, false), text.names, near.NativePath());
         return homeAsTilde ? WithTilde(path) : path;
     }
     QString canonical;

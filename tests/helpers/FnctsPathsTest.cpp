@@ -195,6 +195,26 @@ TEST_F(PathTexts, AnItemOnTheSecondOfTwoVolumesOfOneNameReadsAsItself) {
     EXPECT_EQ(ShownItemPath_f(FolderItem()), QString());
 }
 
+// A line's item on a disk that has left reads as the path it had, from the item or a folder above
+// it, the disk's top included, even where the first folder bears the disk's own name.
+TEST_F(PathTexts, AnItemOnADiskThatLeftReadsAsThePathItHad) {
+    const struct {
+        const char* text;
+        const char* near;  // the logged item, or a folder above it
+        const char* shown;
+    } cases[] = {
+        {"Gone:x:a.txt", "m/Gone/x/a.txt", "m/Gone/x/a.txt"},
+        {"Gone:x:a.txt", "m/Gone/x", "m/Gone/x/a.txt"},
+        {"Gone:x:a.txt", "m/Gone", "m/Gone/x/a.txt"},
+        {"Gone:Gone:a.txt", "m/Gone/Gone/a.txt", "m/Gone/Gone/a.txt"},
+        {"Gone:Gone:a.txt", "m/Gone/Gone", "m/Gone/Gone/a.txt"},
+        {"Gone:Gone:a.txt", "m/Gone", "m/Gone/Gone/a.txt"},
+        {"Gone:Gone:", "m/Gone", "m/Gone/Gone"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownPathNear_f(QString::fromUtf8(c.text), Item(Q(c.near))), Q(c.shown)) << c.text << " near " << c.near;
+}
+
 // Every name comes back from its path text as itself, never as a sibling that differs only by
 // a leading U+FEFF or by bytes that are not UTF-8.
 TEST_F(PathTexts, EveryNameFindsItsOwnItem) {

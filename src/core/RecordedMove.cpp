@@ -545,6 +545,7 @@ bool SameKey(const QByteArray& a, const QByteArray& b) {
 enum class Counterpart {
     Same,     // a file of the same bytes
     None,     // nothing the run pairs it with: its date decides nothing between two versions
+    Newer,    // another version, changed there since the two were last alike: that one decides
     Unknown,  // another version, or nothing that can be told
 };
 
@@ -553,6 +554,7 @@ enum class Counterpart {
 // trash (`top` a path) has none: what lies beneath the trash is never synchronised, and what still
 // stands in the pair on its way there cannot be told.
 struct OtherSide {
+    static constexpr std::time_t kSharedDateSlack = 2;
     int folder = -1;
     QByteArray top;
 
@@ -578,9 +580,14 @@ struct OtherSide {
             }
             if (p + 1 == parts.size()) {
                 struct stat st;
-                if (::fstatat(here.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                    st.st_size == item.size && SameContents(holder, name.constData(), here.get(), part.constData()))
-                    found = Counterpart::Same;
+                if (::fstatat(here.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+                    if (st.st_size == item.size && SameContents(holder, name.constData(), here.get(), part.constData()))
+                        found = Counterpart::Same;
+                    // Two versions the runs kept alike share their date (to FAT's two seconds), the
+                    // one the record keeps: a later one there is an edit made there since.
+                    else if (st.st_mtim.tv_sec > item.times[1].tv_sec + kSharedDateSlack)
+                        found = Counterpart::Newer;
+                }
                 break;
             }
             at = OpenFolder(here.get(), part.constData());
@@ -595,8 +602,10 @@ struct OtherSide {
 // place undated and shows its one date as the change time), no date tells a rename's from a save's:
 // a file is then told by the same bytes as its counterpart on the other side, or by the digest an
 // earlier record keeps; one that nothing the run compares stands for (in the trash, or paired with
-// nothing) gets its recorded date back, which can make no version win over another. A user's edit
-// since keeps its own date, and is synchronised; so does a file that nothing tells unchanged.
+// nothing) gets its recorded date back, which can make no version win over another; so does one
+// whose counterpart was edited there since (dated after the date the two shared), which the rename's
+// date would otherwise make the older version. A user's edit since keeps its own date, and is
+// synchronised; so does a file that nothing tells unchanged.
 // `anew` is asked of the record's folder `dir` once, when first needed.
 bool AsLeft(int holder, const QByteArray& name, const QByteArray& end, const Item& item, const OtherSide& other, int dir,
             int& anew, bool& dated) {

@@ -466,10 +466,14 @@ TEST(RecordedMove, AFileARenameDatedGetsItsDateBackOnlyWhereItsContentsSaySo) {
         const char* other;  // the other side's item and what it holds; no other side when null
         const char* holds;
         bool toldLeft, toldSaved;  // whether the file gets its date back as the move left it, and saved since
+        bool otherEdited = false;  // the other side's item dated after the date the two shared
     };
     const Case cases[] = {
         {"the other side holds the same bytes", "velutra move 2", "g", "old", true, false},
         {"the other side holds other bytes of that size", "velutra move 2", "g", "xyz", false, false},
+        // The run cut short was bringing that edit here: the rename's date must not make this older
+        // version the newer one.
+        {"the other side holds a version edited there since", "velutra move 2", "g", "xyz", true, true, true},
         {"the other side holds it under another letter case", "velutra move 2", "G", "old", false, false},
         {"the other side holds nothing of that name", "velutra move 2", "h", "old", true, true},
         {"no other side", "velutra move 2", nullptr, nullptr, false, false},
@@ -492,7 +496,11 @@ TEST(RecordedMove, AFileARenameDatedGetsItsDateBackOnlyWhereItsContentsSaySo) {
             ASSERT_NE(st.st_mtim.tv_sec, old) << "this file system keeps a date through a rename";
             if (saved) writeFile(pair + "/" + held, "new");
             fs::create_directories(other);
-            if (c.other) writeFile(other + "/" + c.other, c.holds);
+            if (c.other) {
+                writeFile(other + "/" + c.other, c.holds);
+                const struct timespec when[2] = {{old, 0}, {c.otherEdited ? old + 3600 : old, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, (other + "/" + c.other).c_str(), when, 0), 0);
+            }
             std::vector<std::string> file{"", std::to_string(S_IFREG | 0644), "3", o, "0", o, "0"};
             if (std::string(c.form) == "velutra move 3") file.push_back(digest);
             const std::string record = TemporaryName::MakeRecord().toStdString();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -91,11 +92,19 @@ struct CountedFolderRenames {
 TEST(RenameNoReplace, FoldersAreRenamedWholeOnlyWhereTheProbeShowsItSound) {
     for (const bool empties : {false, true}) {
         SCOPED_TRACE(empties ? "renamed folders emptied" : "renamed folders kept");
-        // A verdict is forgotten when the mount table changes, as other tests' mounts make it do:
-        // the counts are read only from a try the table held still through.
+        // A verdict is forgotten when the mount table changes, as other tests' mounts make it do
+        // (a mount and its unmount between two reads too): the counts are read only from a try the
+        // table held still through, as the kernel tells it to a reader opened at its start.
         for (int attempt = 0;; ++attempt) {
             ASSERT_LT(attempt, 50) << "the mount table never held still";
-            const std::string mounts = testsupport::readFile("/proc/self/mountinfo");
+            const int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(mounts, 0);
+            const auto changed = [mounts] {
+                struct pollfd p = {mounts, POLLPRI, 0};
+                const bool yes = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR));
+                ::close(mounts);
+                return yes;
+            };
             TempDir t;
             MakeTree(t / "a");
             MakeTree(t / "x");
@@ -115,7 +124,7 @@ TEST(RenameNoReplace, FoldersAreRenamedWholeOnlyWhereTheProbeShowsItSound) {
             ASSERT_EQ(Rename(t / "b/f.txt", t / "b/h.txt"), 0);
             const int third = counted.count;
             EXPECT_EQ(rawNames(t.path()), std::set<std::string>{"b"});  // no scratch item left
-            if (testsupport::readFile("/proc/self/mountinfo") != mounts) continue;
+            if (changed()) continue;
             EXPECT_EQ(first, empties ? 1 : 2);  // the probe's, then this one's
             EXPECT_EQ(second, empties ? 1 : 3);
             EXPECT_EQ(third, empties ? 1 : 3);

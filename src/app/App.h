@@ -240,7 +240,7 @@ public:
     // item found otherwise when the copy is placed is left where it is and the copy fails.
     void FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                       const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
-                      const ItemState& oldState = ItemState());
+                      const ItemState& oldState = ItemState(), const ItemState& sourceListed = ItemState());
     // Takes the plain copy of a file made ahead of its turn (ready) as FitemCopyDeb would have
     // made it, for a new item or to replace oldName (with trash and oldState as there): the copy
     // is then judged and placed by FitemCopyFin alike.

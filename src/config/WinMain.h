@@ -398,7 +398,8 @@ private:
     void SynchroAa(const QString& path, bool show, const FolderItem* near = nullptr);
     bool PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                        const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
-                       bool copyFolder, const ItemState& replacedState = ItemState(), ReadyCopy* ready = nullptr);
+                       bool copyFolder, const ItemState& replacedState = ItemState(), ReadyCopy* ready = nullptr,
+                       const ItemState& sourceListed = ItemState());
     bool DefDossTrshB(const QString& volumeName);
     void SynchroAb(bool open);
     void FinThreadCopy(const QString& result, bool stopped);

@@ -20,6 +20,7 @@
 #include "core/System.h"
 #include "core/Thread.h"
 #include "core/Timer.h"
+#include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
 #include "log/WinLog.h"
 #include "texts/Localisation.h"
@@ -354,6 +355,11 @@ void RunControl::Serve(class WinMain& w) {
                 w.PopupConfig->SetSelectedRowIndex(w.ThrPn1);
                 if (!handlerLoads) w.ChangeConfig(w.ThrPn1);
             }
+        }
+        // The folders just found for the pair's stored texts are the ones its walk must open.
+        if (w.DrapSyncEnab) {
+            const auto disk = [](const QString& text) { return Fncts::Naff(text.section(u':', 0, 0), false, false); };
+            RunDisks::Expect(w.DossierSource, disk(w.DossSrcPath), w.DossierCible, disk(w.DossCibPath));
         }
         w.InitSynchro(true, w.DrapSyncEnab);
         PairOpen() = true;

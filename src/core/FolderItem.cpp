@@ -3,6 +3,7 @@
 #include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/FolderNames.h"
+#include "core/ItemState.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/OwnFiles.h"
@@ -347,6 +348,9 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
     if (depth >= FolderItem::MaximumDepth) throw StackOverflowException();
     Fd src(::openat(srcDir, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!src.ok()) throw Fail(errno, "open", srcName);
+    struct stat opened;
+    if (::fstat(src.get(), &opened) != 0) throw Fail(errno, "stat", srcName);
+    if (opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) throw Fail(EAGAIN, "changed while copied", srcName);
     if (::mkdirat(dstDir, dstName, 0700) != 0) throw Fail(errno, "mkdir", dstName);
     job.made = true;
     Fd dst(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -413,9 +417,13 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
 // The whole copy of (srcDir, name) as (dstDir, target), which must be free; what the copy
 // wrote goes when it fails or is stopped.
 void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray& target,
-                const std::function<bool()>* shouldStop) {
+                const std::function<bool()>* shouldStop, const ItemState* expected = nullptr) {
     struct stat st;
     if (::fstatat(srcDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", name);
+    // What is opened below is checked to be this very item, so nothing else is read.
+    if (expected && expected->present &&
+        (std::uint64_t(st.st_dev) != expected->device || std::uint64_t(st.st_ino) != expected->inode))
+        throw Fail(EAGAIN, "changed while copied", name);
     // Besides refusing early, the look-up leaves the free name known to the system, so creating
     // it holds the folder's lock for less time (measured: a folder of many files fills faster).
     struct stat existing;
@@ -733,7 +741,8 @@ void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& s
     CopyItem(src.get(), name, dst.get(), &shouldStop);
 }
 
-void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop) const {
+void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop,
+                        const ItemState* expected) const {
     RequireValue();
     target.RequireValue();
     if (path_ == "/" || target.path_ == "/") throw Fail(EINVAL, "copy", path_);
@@ -744,5 +753,5 @@ void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& s
     if (!src.ok()) throw Fail(errno, "open", from);
     Fd dst(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst.ok()) throw Fail(errno, "open", to);
-    CopyItemAs(src.get(), name, dst.get(), targetName, &shouldStop);
+    CopyItemAs(src.get(), name, dst.get(), targetName, &shouldStop, expected);
 }

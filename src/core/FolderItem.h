@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct ItemState;
+
 // A file-system item named by its absolute path; Nil when default-constructed.
 // The path text is lossless (core/NativeName.h): the bytes on disk are ToNative(NativePath()).
 // Kind tests and dates never follow a symbolic link; only the resolve flag of the
@@ -82,8 +84,10 @@ public:
     void CopyTo(const FolderItem& folder) const;
     void CopyTo(const FolderItem& folder, const std::function<bool()>& shouldStop) const;
     // A copy made straight at target, a free path (a temporary name the caller places itself);
-    // a failed or stopped copy leaves nothing there.
-    void CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop) const;
+    // a failed or stopped copy leaves nothing there. expected: the item the copy may read (its
+    // device and inode); another one found at the item's path fails the copy with EAGAIN.
+    void CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop,
+                const ItemState* expected = nullptr) const;
     // Tests pause a copy in progress: step runs wherever the copy asks shouldStop. Set it while
     // no copy runs; an empty function removes it.
     static void SetCopyStepForTests(std::function<void()> step);

@@ -15,6 +15,7 @@
 struct CopyPool::Job {
     enum class State { Queued, Copying, Done, Dropped };
     FolderItem source, destFolder;
+    ItemState listed;
     bool wholeFolder = false;
     State state = State::Queued;
     ReadyCopy result;
@@ -22,7 +23,7 @@ struct CopyPool::Job {
 
 namespace {
 
-ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
+ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder, const ItemState& listed) {
     ReadyCopy ready;
     // Nothing is written ahead on a side whose disk has gone; its turn says so.
     if (!RunDisks::Holds(destFolder)) {
@@ -32,8 +33,14 @@ ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder) {
     try {
         const QString temp = FromNative(TemporaryName::Make());
         ready.before = SourceRecord::Take(source);
+        // Nor is anything read that the source's path leads to now instead of what the walk listed
+        // (another disk or folder mounted over the source's): its turn fails it, and stops the run.
+        if (!SourceRecord::Listed(ready.before, listed)) {
+            ready.code = CopyHelper::ErrCode(EAGAIN);
+            return ready;
+        }
         ready.tempName = temp;
-        source.CopyAs(destFolder.Child(temp), [] { return Fncts::ArretUrg.load(); });
+        source.CopyAs(destFolder.Child(temp), [] { return Fncts::ArretUrg.load(); }, &ready.before.Top());
         ready.code = QStringLiteral("Realise");
         if (CopyPool::OnCopied) CopyPool::OnCopied(source);
     } catch (const RuntimeException& e) {
@@ -81,10 +88,11 @@ std::deque<std::shared_ptr<CopyPool::Job>>& CopyPool::QueueOf(const Job& job) {
 }
 
 std::shared_ptr<CopyPool::Job> CopyPool::Submit(const FolderItem& source, const FolderItem& destFolder,
-                                                bool wholeFolder) {
+                                                bool wholeFolder, const ItemState& listed) {
     auto job = std::make_shared<Job>();
     job->source = source;
     job->destFolder = destFolder;
+    job->listed = listed;
     job->wholeFolder = wholeFolder;
     {
         std::lock_guard lock(mutex_);
@@ -114,7 +122,7 @@ ReadyCopy CopyPool::Take(const std::shared_ptr<Job>& job) {
         // Not begun yet: made here, by the thread that waits for it anyway.
         job->state = Job::State::Dropped;
         lock.unlock();
-        return MakeCopy(job->source, job->destFolder);
+        return MakeCopy(job->source, job->destFolder, job->listed);
     }
     ReadyCopy out;
     if (job->state == Job::State::Done) out = std::move(job->result);
@@ -145,7 +153,7 @@ void CopyPool::Serve(bool folders) {
         queue.pop_front();
         job->state = Job::State::Copying;
         lock.unlock();
-        ReadyCopy result = MakeCopy(job->source, job->destFolder);
+        ReadyCopy result = MakeCopy(job->source, job->destFolder, job->listed);
         lock.lock();
         job->result = std::move(result);
         job->state = Job::State::Done;

@@ -25,8 +25,10 @@ public:
     CopyPool& operator=(const CopyPool&) = delete;
 
     struct Job;
-    // wholeFolder: the source is a folder copied with all it holds.
-    std::shared_ptr<Job> Submit(const FolderItem& source, const FolderItem& destFolder, bool wholeFolder);
+    // wholeFolder: the source is a folder copied with all it holds; listed: the source as the walk
+    // listed it, the only item the copy may read.
+    std::shared_ptr<Job> Submit(const FolderItem& source, const FolderItem& destFolder, bool wholeFolder,
+                                const ItemState& listed);
     // The job's copy, waiting while a thread makes it; its temporary is then the caller's.
     ReadyCopy Take(const std::shared_ptr<Job>& job);
     // Drops the job: waits while a thread copies it, then removes what it wrote.

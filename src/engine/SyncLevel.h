@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // An item of the current pair, its path joined only when something asks for it: on a re-run
@@ -93,6 +94,10 @@ private:
     // Their path texts as the journal shows them, and the mounts they lie on (0: unknown).
     QString TextS, TextC;
     std::uint64_t mountS = 0, mountC = 0;
+    // The devices and inodes of the folders opened below the top, and whether the run's disk checks
+    // know them (RunDisks::Enter).
+    std::pair<std::uint64_t, std::uint64_t> selfS, selfC;
+    bool enteredS = false, enteredC = false;
     // Pairs of folders below, in the order the walk enters them, and their listings read ahead.
     struct Ahead {
         int index;
@@ -148,7 +153,7 @@ private:
     // Opens both folders, through the parent level's when there is one, and names them.
     [[gnu::noinline]] void OpenSides(const Entry* entry);
     static void KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
-                             ListingPool::Below& below);
+                             ListingPool::Below& below, std::pair<std::uint64_t, std::uint64_t>* identity);
     // Lists both folders; false when either listing was cut short.
     [[gnu::noinline]] bool ListSides(ListingRules& rules, QString& listingText, int* rawS, int* rawC,
                                      const Entry* entry);

@@ -37,6 +37,15 @@ QByteArray LinkText(const FolderItem& link) {
     }
 }
 
+// The identity of a listed item, as a copy from it checks it (none when the listing had none).
+ItemState ListedAs(std::uint64_t device, std::uint64_t inode) {
+    ItemState s;
+    s.present = device != 0 || inode != 0;
+    s.device = device;
+    s.inode = inode;
+    return s;
+}
+
 }  // namespace
 
 bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash) {
@@ -87,7 +96,7 @@ void SyncLevel::SourceOnly() {
         ReadyCopy ready;
         if (ahead) ready = Copies->Take(ahead);
         if (w.PrepCopyFitem(FitemS, Cib, QString(), w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
-                            e.isDoss, ItemState(), ahead ? &ready : nullptr)) {
+                            e.isDoss, ItemState(), ahead ? &ready : nullptr, e.state)) {
             // Left as it was for the next run, like what the stop leaves after it: no line.
             if (app().CopieArretee) {
                 Action.clear();
@@ -190,6 +199,8 @@ bool SyncLevel::BothSides() {
         return true;
     }
 
+    // The items as listed, before they are read again by path below: a copy reads only those.
+    const std::uint64_t listed[4] = {es.state.device, es.state.inode, ec.state.device, ec.state.inode};
     bool srcNewer = false, cibNewer = false, unheld = false;
     std::int64_t dS = 0, dC = 0;
     if (aliasS != aliasC) {
@@ -255,11 +266,11 @@ bool SyncLevel::BothSides() {
         ReadyCopy ready;
         if (madeAhead) ready = Copies->Take(madeAhead);
         return w.PrepCopyFitem(FitemS, Cib, NomC, w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor, false,
-                               ec.state, madeAhead ? &ready : nullptr);
+                               ec.state, madeAhead ? &ready : nullptr, ListedAs(listed[0], listed[1]));
     };
     const auto copyToSrc = [&]() __attribute__((noinline)) {
         return w.PrepCopyFitem(FitemC, Src, NomS, w.DossSrcTrash, w.ThUseCopy, w.ThDittoNoRsrc, -w.MemDecHor, false,
-                               es.state);
+                               es.state, nullptr, ListedAs(listed[2], listed[3]));
     };
     if (flag && srcNewer) {
         QString status;
@@ -359,7 +370,7 @@ void SyncLevel::TargetOnly() {
         } else {
             Action = kNeRien;
             const bool failed = w.PrepCopyFitem(FitemC, Src, QString(), w.DossSrcTrash, w.ThUseCopy,
-                                                w.ThDittoNoRsrc, -w.MemDecHor, e.isDoss);
+                                                w.ThDittoNoRsrc, -w.MemDecHor, e.isDoss, ItemState(), nullptr, e.state);
             if (failed && app().CopieArretee) {
                 Action.clear();
                 return;

@@ -148,6 +148,8 @@ SyncLevel::~SyncLevel() {
         if (Pool) Pool->CloseLater(fd);
         else ::close(fd);
     }
+    if (enteredS) RunDisks::Leave(Src);
+    if (enteredC) RunDisks::Leave(Cib);
 }
 
 QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState,
@@ -207,8 +209,15 @@ QString SyncLevel::Run() {
         w.DatesCib = DatesKeptOf(fdC);
         w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
         w.FichiersPropres = OwnFiles::Now();
-        // Every write of the run checks its side against the folders opened here.
-        RunDisks::Begin(Src, fdS, DiskOf(TextS), Cib, fdC, DiskOf(TextC));
+        // Every write of the run checks its side against the folders opened here, which must be
+        // those the run's start found: a side opened elsewhere is not walked at all.
+        bool heldS = true, heldC = true;
+        RunDisks::Begin(Src, fdS, DiskOf(TextS), Cib, fdC, DiskOf(TextC), &heldS, &heldC);
+        for (auto [held, fd] : {std::pair{heldS, &fdS}, std::pair{heldC, &fdC}}) {
+            if (held || *fd < 0) continue;
+            ::close(*fd);
+            *fd = -1;
+        }
     }
     bool bStop = Fncts::ArretUrg;
     const int prefixLength = int(w.GTextTrash.size());
@@ -354,8 +363,8 @@ void SyncLevel::OpenSides(const Entry* entry) {
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
-        KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr, belowS);
-        KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr, belowC);
+        KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr, belowS, &selfS);
+        KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr, belowC, &selfC);
     } else {
         fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
         fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
@@ -364,10 +373,15 @@ void SyncLevel::OpenSides(const Entry* entry) {
                       ofS ? readS.mount : 0);
     TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC,
                       ofC ? readC.mount : 0);
+    // What is read and written below is checked against the folders as opened here.
+    if (entry && fdS >= 0) RunDisks::Enter(Src, dev_t(selfS.first), selfS.second, mountS);
+    if (entry && fdC >= 0) RunDisks::Enter(Cib, dev_t(selfC.first), selfC.second, mountC);
+    enteredS = entry && fdS >= 0;
+    enteredC = entry && fdC >= 0;
 }
 
 void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
-                             ListingPool::Below& below) {
+                             ListingPool::Below& below, std::pair<std::uint64_t, std::uint64_t>* identity) {
     if (fd < 0) return;
     struct stat self, byPath;
     // Copies and deletions below name their items by path: that path must still lead to the folder
@@ -387,7 +401,10 @@ void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem&
     const bool same = pathLeadsHere && (!listed || !listed->present ||
                                         (std::uint64_t(self.st_dev) == listed->device &&
                                          std::uint64_t(self.st_ino) == listed->inode));
-    if (same) return;
+    if (same) {
+        *identity = {std::uint64_t(self.st_dev), std::uint64_t(self.st_ino)};
+        return;
+    }
     // What its readers sent below reads through this descriptor: it ends first.
     if (Pool) Pool->CancelAll(below);
     ::close(fd);
@@ -451,7 +468,7 @@ void SyncLevel::SendCopiesAhead() {
         }
         // Last, the look-ups by key: most entries of a re-run are left out by their states above.
         if (!send || twinKeys.contains(e.key) || keyS.Value(e.key, 0) < 0) continue;
-        copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder)});
+        copiesAhead.push_back(CopyAhead{i, Copies->Submit(Src.Child(e.name, false), Cib, folder, e.state)});
     }
 }
 

@@ -258,7 +258,9 @@ void App::NoteEchecCopie(std::int32_t j, bool failed) {
 void App::NoteDisqueParti() {
     // A folder of the run moved away on a disk still there is refused alike, without the disk's words.
     const QString disk = RunDisks::Left();
-    EchecCopie = disk.isEmpty() ? CopyFailure::Unknown : CopyFailure::DiskLeft;
+    EchecCopie = !disk.isEmpty()         ? CopyFailure::DiskLeft
+                 : RunDisks::Covered() ? CopyFailure::Covered
+                                       : CopyFailure::Unknown;
     if (!disk.isEmpty()) {
         std::lock_guard lock(JournalMutex);
         if (DisqueParti.isEmpty()) DisqueParti = disk;
@@ -268,7 +270,7 @@ void App::NoteDisqueParti() {
 
 void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, const QString& oldName,
                        const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
-                       const ItemState& oldState) {
+                       const ItemState& oldState, const ItemState& sourceListed) {
     RememberedCopy& rc = Remembered();
     try {
         const QString name = source.Name();
@@ -281,7 +283,8 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             RepFitemCp = QStringLiteral("Err n° ?");
             return;
         }
-        // Nothing begins on a side whose disk has gone: what its path leads to now is another disk.
+        // Nothing begins on a side whose disk has gone, nor in a folder of it that now lies on
+        // another mount: what its path leads to now is another disk.
         if (!RunDisks::Holds(destFolder)) {
             RepFitemCp = CopyHelper::ErrCode(ENODEV);
             return;
@@ -304,6 +307,13 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
         // copied all the same, the check after the copy fails it.
         rc.before = SourceRecord::Take(source);
+        // Nor is anything read where the source's path leads now instead of to what the walk listed
+        // (another disk or folder mounted over the source's): the judgement fails the item, and
+        // stops the run when the source's folder has left its mount.
+        if (!SourceRecord::Listed(rc.before, sourceListed)) {
+            RepFitemCp = CopyHelper::ErrCode(EAGAIN);
+            return;
+        }
         // cp copies a folder whole, the program's own files with it: a folder that holds one is
         // copied in this process, which leaves them out, into the temporary folder made for cp.
         const std::int16_t method = (useCopy == 1 || useCopy == 4) && rc.before.HoldsOwnFile() ? 3 : useCopy;
@@ -324,7 +334,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             try {
                 const FolderItem target =
                     rc.tempName.isEmpty() ? FolderItem(rc.staging).Child(name) : destFolder.Child(rc.tempName);
-                source.CopyAs(target, [] { return Fncts::ArretUrg.load(); });
+                source.CopyAs(target, [] { return Fncts::ArretUrg.load(); }, &rc.before.Top());
             } catch (const RuntimeException& e) {
                 err = std::int16_t(e.ErrorNumber());
                 if (err == 0) err = 1;

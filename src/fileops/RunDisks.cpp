@@ -1,38 +1,53 @@
 #include "fileops/RunDisks.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace {
-
-struct Side {
-    QByteArray path;  // empty: not checked
-    QString disk;
-    dev_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t mount = 0;
-    bool mountKnown = false;
-};
 
 struct Where {
     dev_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t mount = 0;
     bool mountKnown = false;
+
+    // The mounts are compared where both are known (a kernel that gives none tells by the others).
+    bool operator==(const Where& o) const {
+        return device == o.device && inode == o.inode && (!mountKnown || !o.mountKnown || mount == o.mount);
+    }
+};
+
+// A folder of the walk: a side's top or a folder entered below it.
+struct Folder {
+    QByteArray path;  // empty: not checked
+    int side = 0;
+    Where where;
+    // A top that is not the folder the run's start found: nothing of that side is done.
+    bool refused = false;
+};
+
+// A side as the run's start found it.
+struct Expected {
+    QByteArray path;  // empty: nothing expected
+    QString disk;
+    Where where;
+    bool found = false;
 };
 
 std::mutex g_mutex;
 bool g_active = false;
-Side g_sides[2];
+Folder g_sides[2];
+QString g_disks[2];
+std::vector<Folder> g_entered;
+Expected g_expected[2];
 QString g_left;
+bool g_covered = false;
 
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
@@ -47,28 +62,20 @@ bool At(int dirFd, const char* name, Where& where, bool ask = false) {
     return true;
 }
 
-Side Record(const FolderItem& folder, int fd, const QString& disk) {
-    Side side;
-    Where where;
-    if (fd < 0 || folder.IsNil() || !At(fd, "", where)) return side;
-    side.path = folder.NativeBytes();
-    side.disk = disk;
-    side.device = where.device;
-    side.inode = where.inode;
-    side.mount = where.mount;
-    side.mountKnown = where.mountKnown;
-    return side;
-}
-
 // Whether the mount is still in the process's mount table: a disk unmounted, lazily as well, is not.
+// Read to its end whatever size the system gives the file (it gives none).
 bool Mounted(std::uint64_t mount) {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly)) return true;  // nothing tells: not said to have left
-    const QByteArray id = QByteArray::number(qulonglong(mount));
-    while (!table.atEnd()) {
-        const QByteArray line = table.readLine();
-        if (line.startsWith(id) && line.size() > id.size() && line.at(id.size()) == ' ') return true;
-    }
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // nothing tells: not said to have left
+    QByteArray table;
+    char chunk[16384];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) table.append(chunk, qsizetype(n));
+    ::close(fd);
+    if (n < 0) return true;
+    const QByteArray id = QByteArray::number(qulonglong(mount)) + ' ';
+    for (const QByteArray& line : table.split('\n'))
+        if (line.startsWith(id)) return true;
     return false;
 }
 
@@ -77,50 +84,136 @@ bool Below(const QByteArray& path, const QByteArray& root) {
     return path.size() == root.size() || root.endsWith('/') || path.at(root.size()) == '/';
 }
 
+// Why a folder of the walk no longer leads where it did (under the lock): its disk left, or
+// another mount now lies over it; a folder moved on a disk still there is neither.
+void NoteWhy(const Folder& folder, bool found, int error, const Where& now) {
+    if (error == ENOTCONN || !folder.where.mountKnown || !Mounted(folder.where.mount)) {
+        if (g_left.isEmpty()) g_left = g_disks[folder.side];
+    } else if (found && now.mountKnown && now.mount != folder.where.mount) {
+        g_covered = true;
+    }
+}
+
+// A side's top as the walk opened it, checked against what the run's start found on its path.
+Folder Top(int side, const FolderItem& folder, int fd, const Expected& expected) {
+    Folder top;
+    top.side = side;
+    const bool opened = fd >= 0 && !folder.IsNil() && At(fd, "", top.where);
+    if (opened) top.path = folder.NativeBytes();
+    if (expected.path.isEmpty() || folder.IsNil() || expected.path != folder.NativeBytes()) return top;
+    // What the press found is the side, and it alone: a top opened elsewhere (the disk gone and
+    // its empty mount folder opened, another disk or folder mounted there) is no part of the run.
+    if (!opened || !expected.found || !(top.where == expected.where)) {
+        top.path = expected.path;
+        top.where = expected.where;
+        top.refused = true;
+    }
+    return top;
+}
+
 }  // namespace
 
 namespace RunDisks {
 
+void Expect(const FolderItem& source, const QString& sourceDisk, const FolderItem& target, const QString& targetDisk) {
+    Expected e[2];
+    const FolderItem* folders[2] = {&source, &target};
+    const QString* disks[2] = {&sourceDisk, &targetDisk};
+    for (int i = 0; i < 2; ++i) {
+        if (folders[i]->IsNil()) continue;
+        e[i].path = folders[i]->NativeBytes();
+        e[i].disk = *disks[i];
+        e[i].found = At(AT_FDCWD, e[i].path.constData(), e[i].where);
+    }
+    std::lock_guard lock(g_mutex);
+    g_expected[0] = std::move(e[0]);
+    g_expected[1] = std::move(e[1]);
+}
+
 void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, const FolderItem& target, int targetFd,
-           const QString& targetDisk) {
-    Side s = Record(source, sourceFd, sourceDisk), t = Record(target, targetFd, targetDisk);
+           const QString& targetDisk, bool* sourceHeld, bool* targetHeld) {
+    Expected expected[2];
+    {
+        std::lock_guard lock(g_mutex);
+        expected[0] = std::move(g_expected[0]);
+        expected[1] = std::move(g_expected[1]);
+        g_expected[0] = Expected();
+        g_expected[1] = Expected();
+    }
+    Folder s = Top(0, source, sourceFd, expected[0]), t = Top(1, target, targetFd, expected[1]);
     std::lock_guard lock(g_mutex);
     g_sides[0] = std::move(s);
     g_sides[1] = std::move(t);
+    // The disk's name as the run's start read it from the pair's stored text, when it gave one.
+    g_disks[0] = expected[0].disk.isEmpty() ? sourceDisk : expected[0].disk;
+    g_disks[1] = expected[1].disk.isEmpty() ? targetDisk : expected[1].disk;
+    g_entered.clear();
     g_left.clear();
+    g_covered = false;
     g_active = true;
+    for (const Folder& side : g_sides)
+        if (side.refused) NoteWhy(side, false, 0, Where());
+    if (sourceHeld) *sourceHeld = !g_sides[0].refused;
+    if (targetHeld) *targetHeld = !g_sides[1].refused;
+}
+
+void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount) {
+    std::lock_guard lock(g_mutex);
+    if (!g_active || folder.IsNil()) return;
+    Folder f;
+    f.path = folder.NativeBytes();
+    f.side = Below(f.path, g_sides[0].path) ? 0 : 1;
+    f.where.device = device;
+    f.where.inode = inode;
+    f.where.mount = mount;
+    f.where.mountKnown = mount != 0;
+    g_entered.push_back(std::move(f));
+}
+
+void Leave(const FolderItem& folder) {
+    std::lock_guard lock(g_mutex);
+    const QByteArray& path = folder.NativeBytes();
+    for (auto it = g_entered.end(); it != g_entered.begin();) {
+        --it;
+        if (it->path == path) {
+            g_entered.erase(it);
+            return;
+        }
+    }
 }
 
 void End() {
     std::lock_guard lock(g_mutex);
     g_active = false;
-    g_sides[0] = Side();
-    g_sides[1] = Side();
+    g_sides[0] = Folder();
+    g_sides[1] = Folder();
+    g_entered.clear();
+    g_expected[0] = Expected();
+    g_expected[1] = Expected();
 }
 
 bool Holds(const FolderItem& item, bool afterFailure) {
-    Side side;
+    Folder folder;
     {
         std::lock_guard lock(g_mutex);
         if (!g_active || item.IsNil()) return true;
         const QByteArray& path = item.NativeBytes();
-        for (const Side& s : g_sides)
-            if (Below(path, s.path)) {
-                side = s;
-                break;
-            }
+        // The deepest folder of the walk that holds the item: the walk enters folders nested, each
+        // side's in order, so the last one that holds it is the nearest.
+        for (auto it = g_entered.rbegin(); it != g_entered.rend() && folder.path.isEmpty(); ++it)
+            if (Below(path, it->path)) folder = *it;
+        for (const Folder& s : g_sides)
+            if (folder.path.isEmpty() && Below(path, s.path)) folder = s;
+        if (folder.refused) return false;
     }
-    if (side.path.isEmpty()) return true;
+    if (folder.path.isEmpty()) return true;
     Where now;
-    const bool found = At(AT_FDCWD, side.path.constData(), now, afterFailure);
+    const bool found = At(AT_FDCWD, folder.path.constData(), now, afterFailure);
     const int error = found ? 0 : errno;
-    const bool same = found && now.device == side.device && now.inode == side.inode &&
-                      now.mountKnown == side.mountKnown && now.mount == side.mount;
-    // A folder moved or replaced on a disk still there is no disk that left: only its write is
-    // refused. A disk served by a program that has ended (FUSE) is gone, mounted or not.
-    if (!same && (error == ENOTCONN || !side.mountKnown || !Mounted(side.mount))) {
+    const bool same = found && now == folder.where;
+    if (!same) {
         std::lock_guard lock(g_mutex);
-        if (g_left.isEmpty()) g_left = side.disk;
+        NoteWhy(folder, found, error, now);
     }
     return same;
 }
@@ -128,6 +221,11 @@ bool Holds(const FolderItem& item, bool afterFailure) {
 QString Left() {
     std::lock_guard lock(g_mutex);
     return g_left;
+}
+
+bool Covered() {
+    std::lock_guard lock(g_mutex);
+    return g_covered;
 }
 
 }  // namespace RunDisks

@@ -96,3 +96,8 @@ bool SourceRecord::SameShape(const SourceRecord& copy) const {
     return Valid() && copy.Valid() && top_.kind == copy.top_.kind &&
            (top_.kind == S_IFDIR || top_.size == copy.top_.size) && shape_ == copy.shape_;
 }
+
+bool SourceRecord::Listed(const SourceRecord& record, const ItemState& listed) {
+    if (!listed.present) return true;
+    return record.top_.present && record.top_.device == listed.device && record.top_.inode == listed.inode;
+}

@@ -28,6 +28,11 @@ public:
     // aside): a copy is checked against its source's record with it.
     bool SameShape(const SourceRecord& copy) const;
 
+    // Whether the record's item is the one the walk listed (device and inode; a listing not
+    // given, not present, tells nothing): a path that leads elsewhere since (another disk or
+    // folder mounted over the item's folder) is not.
+    static bool Listed(const SourceRecord& record, const ItemState& listed);
+
     // Runs once a copy has been written, before its source is checked and the copy placed;
     // empty in the program. Tests change the world at that point through it.
     static inline std::function<void(const FolderItem& source)> OnCopyWritten;

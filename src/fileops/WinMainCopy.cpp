@@ -84,7 +84,8 @@ void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderIte
 
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
-                            bool copyFolder, const ItemState& replacedState, ReadyCopy* ready) {
+                            bool copyFolder, const ItemState& replacedState, ReadyCopy* ready,
+                            const ItemState& sourceListed) {
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
     bool failed = false;
@@ -97,7 +98,7 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
         if (failed && !Fncts::ArretUrg && !madeFrom.Matches(SourceRecord::Take(src))) ready = nullptr;
     }
     if (!ready) {
-        a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState);
+        a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState, sourceListed);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
     }
     a.NoteEchecCopie(-1, failed);  // the copy's own line is the next one written

@@ -33,9 +33,10 @@ ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder, const
     try {
         const QString temp = FromNative(TemporaryName::Make());
         ready.before = SourceRecord::Take(source);
-        // Nor is anything read that the source's path leads to now instead of what the walk listed
-        // (another disk or folder mounted over the source's): its turn fails it, and stops the run.
-        if (!SourceRecord::Listed(ready.before, listed)) {
+        // Nor is anything read that the source's path leads to now instead of what the walk listed,
+        // unless it is still in the walk's folder on its mount (a file saved anew since): another
+        // disk or folder mounted over the source's fails it at its turn, and stops the run.
+        if (!SourceRecord::Listed(ready.before, listed) && !RunDisks::Reaches(source)) {
             ready.code = CopyHelper::ErrCode(EAGAIN);
             return ready;
         }

@@ -307,10 +307,10 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
         // copied all the same, the check after the copy fails it.
         rc.before = SourceRecord::Take(source);
-        // Nor is anything read where the source's path leads now instead of to what the walk listed
-        // (another disk or folder mounted over the source's): the judgement fails the item, and
-        // stops the run when the source's folder has left its mount.
-        if (!SourceRecord::Listed(rc.before, sourceListed)) {
+        // Nor is anything read where the source's path leads now instead of to what the walk listed,
+        // unless it is still in the walk's folder on its mount (a file saved anew since): another
+        // disk or folder mounted over the source's fails the item, and the judgement stops the run.
+        if (!SourceRecord::Listed(rc.before, sourceListed) && !RunDisks::Reaches(source)) {
             RepFitemCp = CopyHelper::ErrCode(EAGAIN);
             return;
         }
@@ -512,9 +512,11 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     } catch (...) {
         failure = stop = true;
     }
-    // A copy that failed because a disk of the run left: said with the disk's name, and the run
-    // stops (a check made only for a failure, so a copy that went well costs nothing more).
-    if (failure && (!RunDisks::Holds(rc.destFolder, true) || !RunDisks::Holds(rc.source, true))) {
+    // A copy that failed because a disk of the run left, or something was mounted over a folder or
+    // item of it: said with the disk's name or words for it, and the run stops (a check made only
+    // for a failure, so a copy that went well costs nothing more).
+    if (failure &&
+        (!RunDisks::Holds(rc.destFolder, true) || !RunDisks::Holds(rc.source, true) || RunDisks::Covered())) {
         CopieArretee = false;
         NoteDisqueParti();
     }

@@ -192,31 +192,48 @@ void End() {
     g_expected[1] = Expected();
 }
 
-bool Holds(const FolderItem& item, bool afterFailure) {
+namespace {
+
+// Holds, and with `item` the item itself must lie on the mount of its folder of the walk.
+bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     Folder folder;
     {
         std::lock_guard lock(g_mutex);
-        if (!g_active || item.IsNil()) return true;
-        const QByteArray& path = item.NativeBytes();
-        // The deepest folder of the walk that holds the item: the walk enters folders nested, each
-        // side's in order, so the last one that holds it is the nearest.
+        if (!g_active || path.IsNil()) return true;
+        const QByteArray& bytes = path.NativeBytes();
+        // The deepest folder of the walk that holds it: the walk enters folders nested, each side's
+        // in order, so the last one that holds it is the nearest.
         for (auto it = g_entered.rbegin(); it != g_entered.rend() && folder.path.isEmpty(); ++it)
-            if (Below(path, it->path)) folder = *it;
+            if (Below(bytes, it->path)) folder = *it;
         for (const Folder& s : g_sides)
-            if (folder.path.isEmpty() && Below(path, s.path)) folder = s;
+            if (folder.path.isEmpty() && Below(bytes, s.path)) folder = s;
         if (folder.refused) return false;
     }
     if (folder.path.isEmpty()) return true;
     Where now;
     const bool found = At(AT_FDCWD, folder.path.constData(), now, afterFailure);
     const int error = found ? 0 : errno;
-    const bool same = found && now == folder.where;
+    bool same = found && now == folder.where;
     if (!same) {
         std::lock_guard lock(g_mutex);
         NoteWhy(folder, found, error, now);
     }
+    if (same && item && folder.where.mountKnown) {
+        Where at;
+        same = At(AT_FDCWD, item->NativeBytes().constData(), at) && (!at.mountKnown || at.mount == folder.where.mount);
+        if (!same) {
+            std::lock_guard lock(g_mutex);
+            g_covered = true;
+        }
+    }
     return same;
 }
+
+}  // namespace
+
+bool Holds(const FolderItem& item, bool afterFailure) { return Check(item, afterFailure, nullptr); }
+
+bool Reaches(const FolderItem& item) { return Check(item, false, &item); }
 
 QString Left() {
     std::lock_guard lock(g_mutex);

@@ -38,6 +38,9 @@ void End();
 // has failed, of the disk itself rather than of what the system keeps of it (a FUSE disk whose
 // server has ended still answers from that).
 bool Holds(const FolderItem& item, bool afterFailure = false);
+// Holds, and the item itself lies on the mount its folder of the walk was entered on (nothing
+// mounted over it since): asked of a copy's source that is no longer the item the walk listed.
+bool Reaches(const FolderItem& item);
 // The name of the first disk Holds found gone since Begin, its mount no longer in the mount table
 // ("" when none).
 QString Left();

@@ -220,8 +220,10 @@ bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     }
     if (same && item && folder.where.mountKnown) {
         Where at;
-        same = At(AT_FDCWD, item->NativeBytes().constData(), at) && (!at.mountKnown || at.mount == folder.where.mount);
-        if (!same) {
+        const bool there = At(AT_FDCWD, item->NativeBytes().constData(), at);
+        const bool covered = there && at.mountKnown && at.mount != folder.where.mount;
+        same = there && !covered;
+        if (covered) {
             std::lock_guard lock(g_mutex);
             g_covered = true;
         }

@@ -98,6 +98,7 @@ bool SourceRecord::SameShape(const SourceRecord& copy) const {
 }
 
 bool SourceRecord::Listed(const SourceRecord& record, const ItemState& listed) {
-    if (!listed.present) return true;
+    // An item gone is no other item: its copy fails by itself.
+    if (!listed.present || !record.top_.present) return true;
     return record.top_.present && record.top_.device == listed.device && record.top_.inode == listed.inode;
 }

@@ -29,8 +29,8 @@ public:
     bool SameShape(const SourceRecord& copy) const;
 
     // Whether the record's item is the one the walk listed (device and inode; a listing not
-    // given, not present, tells nothing): a path that leads elsewhere since (another disk or
-    // folder mounted over the item's folder) is not.
+    // given, not present, tells nothing, nor an item no longer there): a path that leads elsewhere
+    // since (another disk or folder mounted over the item's folder) is not.
     static bool Listed(const SourceRecord& record, const ItemState& listed);
 
     // Runs once a copy has been written, before its source is checked and the copy placed;

@@ -44,6 +44,15 @@ protected:
     class WinBatch* b = nullptr;
     int beeps = 0;
     QStringList boxes;
+
+    // A run a failed test left going is stopped, as the user would, and its end waited for, so that
+    // it never writes into folders about to be removed nor makes the next test fail.
+    void StopRun() {
+        App& a = app();
+        if (!a.SyncEnCours) return;
+        if (!Fncts::ArretUrg) w->ActButtSync();
+        EXPECT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(120))) << "the run did not stop";
+    }
     qint64 now = 0;
     std::uint16_t oldTempo = 30;
     bool oldTmn = true;
@@ -81,6 +90,7 @@ protected:
     void TearDown() override {
         App& a = app();
         EXPECT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, std::chrono::seconds(30)));
+        StopRun();
         b->TimerHrMnSc->SetRunMode(Timer::RunModes::Off);
         b->CheckBoxBatchTtes->SetValue(false);
         b->CheckBoxBatchPrg->SetValue(false);

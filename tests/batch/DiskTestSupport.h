@@ -112,7 +112,9 @@ protected:
     bool RunInWindow() {
         dialogs.clear();
         w->ActButtSync();
-        return disktest::LoopUntil([] { return !app().SyncEnCours; });
+        if (disktest::LoopUntil([] { return !app().SyncEnCours; })) return true;
+        StopRun();
+        return false;
     }
 
     // The batch run; the words of its lines of pairs not run.
@@ -120,6 +122,7 @@ protected:
         App& a = app();
         b->PushButtBatchSync_Pressed();
         EXPECT_TRUE(disktest::LoopUntil([&] { return !a.SyncEnCours; }));
+        StopRun();
         QStringList said;
         for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
             if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));

@@ -3,6 +3,10 @@
 // A FAT image mounted through FUSE while the object lives, as a USB stick: it keeps no owners,
 // modes or access lists, dates to two seconds, and is blind to letter case. Needs root, the FUSE
 // device and the fusefat and dosfstools programs; Missing() says which is lacking.
+//
+// VELUTRA_TEST_STICK_CPU=F (a fraction of a core) holds each stick's FUSE server to that share of
+// a processor through a CPU cgroup of its own, as slow as a stick is on a slow machine: at 0.1,
+// fusefat writes 400 small files into a folder at 2 to 4 a second. A test must pass at that speed too.
 
 #include "common/TestSupport.h"
 #include "core/Shell.h"
@@ -13,7 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -36,7 +46,14 @@ public:
         Plug();
     }
     // Whatever happened, the image is let go before its folder is removed.
-    ~FatImage() { Unplug(); }
+    ~FatImage() {
+        Unplug();
+        if (!cgroup_.empty()) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (::rmdir(cgroup_.c_str()) != 0 && errno == EBUSY && std::chrono::steady_clock::now() < end)
+                ::usleep(10000);
+        }
+    }
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
 
@@ -74,6 +91,10 @@ public:
                                           QString::fromStdString(folder_ + "/fat.img"), QString::fromStdString(mount_)}) == 0;
         struct stat in, out;
         usable_ = mounted_ && ::stat(mount_.c_str(), &in) == 0 && ::stat(folder_.c_str(), &out) == 0 && in.st_dev != out.st_dev;
+        if (usable_ && !Slow()) {
+            std::fprintf(stderr, "FatImage: VELUTRA_TEST_STICK_CPU is set but the stick's server could not be slowed\n");
+            usable_ = false;
+        }
         return usable_;
     }
 
@@ -100,6 +121,56 @@ public:
     }
 
 private:
+    // Puts the server in a CPU cgroup of its own, held to the share VELUTRA_TEST_STICK_CPU asks
+    // (cgroup v1's cpu controller, else v2's). True when no share is asked.
+    bool Slow() {
+        const char* share = std::getenv("VELUTRA_TEST_STICK_CPU");
+        if (!share || !*share) return true;
+        const double fraction = std::atof(share);
+        const pid_t server = Server();
+        if (fraction <= 0 || fraction > 64 || server == 0) return false;
+        const long period = 100000, quota = std::max(1000L, long(fraction * period));
+        if (cgroup_.empty()) {
+            static int count = 0;
+            const std::string name = "/velutra-stick-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+            const std::string v1 = CpuHierarchy();
+            if (!v1.empty()) {
+                cgroup_ = v1 + name;
+                if (::mkdir(cgroup_.c_str(), 0755) != 0 && errno != EEXIST) return false;
+                if (!Write(cgroup_ + "/cpu.cfs_period_us", std::to_string(period)) ||
+                    !Write(cgroup_ + "/cpu.cfs_quota_us", std::to_string(quota)))
+                    return false;
+            } else {
+                Write("/sys/fs/cgroup/cgroup.subtree_control", "+cpu");
+                cgroup_ = "/sys/fs/cgroup" + name;
+                if (::mkdir(cgroup_.c_str(), 0755) != 0 && errno != EEXIST) return false;
+                if (!Write(cgroup_ + "/cpu.max", std::to_string(quota) + " " + std::to_string(period))) return false;
+            }
+        }
+        return Write(cgroup_ + "/cgroup.procs", std::to_string(server));
+    }
+    // Where cgroup v1's cpu controller is mounted ("" when it is not).
+    static std::string CpuHierarchy() {
+        std::istringstream table(readFile("/proc/self/mountinfo"));
+        for (std::string line; std::getline(table, line);) {
+            const auto dash = line.find(" - cgroup ");
+            if (dash == std::string::npos) continue;
+            std::istringstream fields(line.substr(0, dash));
+            std::string field, mountPoint;
+            for (int i = 0; i < 5 && fields >> field; ++i) mountPoint = field;
+            std::istringstream options(line.substr(line.rfind(' ') + 1));
+            for (std::string option; std::getline(options, option, ',');)
+                if (option == "cpu") return mountPoint;
+        }
+        return {};
+    }
+    static bool Write(const std::string& file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        out.flush();
+        return bool(out);
+    }
+
     // The process that serves the image (0: none).
     pid_t Server() const {
         const std::string image = folder_ + "/fat.img";
@@ -125,6 +196,7 @@ private:
 
     std::string folder_, options_;
     std::string mount_;
+    std::string cgroup_;  // the server's CPU cgroup when it is slowed
     bool mounted_ = false;
     bool usable_ = false;
 };

@@ -23,7 +23,9 @@ using testsupport::writeFile;
 
 namespace {
 
-constexpr int kFiles = 400;
+// The stick leaves after the 10th of 40 copies: enough for the rest of the run to show whether it
+// writes beneath, few enough that a stick as slow as 4 files a second takes seconds.
+constexpr int kFiles = 40;
 constexpr int kUnplugAt = 10;
 
 // The names the program made itself (temporary copies) among a folder's entries.

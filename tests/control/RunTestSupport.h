@@ -111,6 +111,7 @@ protected:
 
     void TearDown() override {
         EXPECT_FALSE(app().SyncEnCours);
+        StopRun();
         w->DossierSource = oldSrc;
         w->DossierCible = oldCib;
         w->RadGrpSyncMode->SetSelectedIndex(oldMode);
@@ -132,10 +133,21 @@ protected:
         w->CheckBoxSimu->SetValue(simu);
     }
 
-    // Starts a run the way the Synchronise button does and waits for its end.
+    // Starts a run the way the Synchronise button does and waits for its end. A run still going at
+    // the deadline is stopped, as the user would, and waited for: a failed test must not leave it
+    // writing into folders its test is about to remove, nor make the next test fail.
     bool RunToEnd(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
         w->ActButtSync();
-        return loopUntil([] { return !app().SyncEnCours; }, deadline);
+        if (loopUntil([] { return !app().SyncEnCours; }, deadline)) return true;
+        ADD_FAILURE() << "the run had not ended after " << deadline.count() << " ms: stopped";
+        StopRun();
+        return false;
+    }
+    // Stop pressed on a run under way, and its end waited for.
+    void StopRun() {
+        if (!app().SyncEnCours) return;
+        if (!Fncts::ArretUrg) w->ActButtSync();
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(120))) << "the run did not stop";
     }
 
     // Shows a new log window (an older one is gone first), as the user's log toggle does.

@@ -94,11 +94,13 @@ void NoteWhy(const Folder& folder, bool found, int error, const Where& now) {
     }
 }
 
-// A side's top as the walk opened it, checked against what the run's start found on its path.
-Folder Top(int side, const FolderItem& folder, int fd, const Expected& expected) {
+// A side's top as the walk opened it, checked against what the run's start found on its path;
+// `opened` receives where the walk's open led, when it led anywhere.
+Folder Top(int side, const FolderItem& folder, int fd, const Expected& expected, bool& opened, Where& at) {
     Folder top;
     top.side = side;
-    const bool opened = fd >= 0 && !folder.IsNil() && At(fd, "", top.where);
+    opened = fd >= 0 && !folder.IsNil() && At(fd, "", top.where);
+    at = top.where;
     if (opened) top.path = folder.NativeBytes();
     if (expected.path.isEmpty() || folder.IsNil() || expected.path != folder.NativeBytes()) return top;
     // What the press found is the side, and it alone: a top opened elsewhere (the disk gone and
@@ -140,7 +142,10 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
         g_expected[0] = Expected();
         g_expected[1] = Expected();
     }
-    Folder s = Top(0, source, sourceFd, expected[0]), t = Top(1, target, targetFd, expected[1]);
+    bool opened[2];
+    Where at[2];
+    Folder s = Top(0, source, sourceFd, expected[0], opened[0], at[0]);
+    Folder t = Top(1, target, targetFd, expected[1], opened[1], at[1]);
     std::lock_guard lock(g_mutex);
     g_sides[0] = std::move(s);
     g_sides[1] = std::move(t);
@@ -151,8 +156,8 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     g_left.clear();
     g_covered = false;
     g_active = true;
-    for (const Folder& side : g_sides)
-        if (side.refused) NoteWhy(side, false, 0, Where());
+    for (int i = 0; i < 2; ++i)
+        if (g_sides[i].refused) NoteWhy(g_sides[i], opened[i], 0, at[i]);
     if (sourceHeld) *sourceHeld = !g_sides[0].refused;
     if (targetHeld) *targetHeld = !g_sides[1].refused;
 }

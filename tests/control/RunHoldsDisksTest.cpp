@@ -215,3 +215,26 @@ TEST_F(RunHoldsDisksTest, ASourceStickGoneBetweenThePressAndTheWalkIsNotWalked) 
         EXPECT_EQ(Plain(src).size(), 5u);
     }
 }
+
+// Another folder is bound over the source's folder between the press and the walk's first open:
+// the walk does not take it for the source, and "source replaces target" deletes nothing.
+TEST_F(RunHoldsDisksTest, ASourceFolderCoveredBetweenThePressAndTheWalkIsNotWalked) {
+    const std::string other = tmp / "Other";
+    writeFile(other + "/mine.txt", "mine");
+    writeFile(src + "/a.txt", "a");
+    for (int f = 0; f < 5; ++f) writeFile(cib + "/" + Name(f), "target");
+    Choose(2);
+    class WinLog* log = FreshLog();
+    std::unique_ptr<BindMount> cover;
+    SyncLevel::OnLevelStart = [&](const FolderItem& folder) {
+        if (folder.NativePath() == QString::fromStdString(src) && !cover) cover = std::make_unique<BindMount>(other, src);
+    };
+    ASSERT_TRUE(RunToEnd());
+    SyncLevel::OnLevelStart = nullptr;
+    ASSERT_TRUE(cover && cover->Made());
+
+    EXPECT_EQ(Plain(cib).size(), 5u) << "the target's items were deleted";
+    EXPECT_EQ(rawNames(other), std::set<std::string>{"mine.txt"});
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_EQ(CellsSaying(log, Localisation::Txt_DossierRecouvert()).size(), 1) << "the run did not say why";
+}

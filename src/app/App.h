@@ -263,7 +263,8 @@ public:
     void NoteDateFutur(const FutureDate& date);
     // A write found its side's folder no longer where the run began (fileops/RunDisks.h): the run
     // stops as a stop stops it; where the side's disk has left, EchecCopie says so and the journal
-    // keeps the disk's name. Takes JournalMutex.
+    // keeps the disk's name; where something was mounted over a folder of it, EchecCopie says that.
+    // Takes JournalMutex.
     void NoteDisqueParti();
     // Moves the item into trash (Nil: deletes it for good); True on FAILURE.
     bool DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound);

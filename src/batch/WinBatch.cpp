@@ -553,6 +553,7 @@ void WinBatch::ActButtBatchSync() {
         return;
     }
     class WinMain* w = WinMain();
+    WinMain::SayDiskMemory();
     w->DrapBatch = true;
     w->L_ThreadSync();
     // A refused start leaves no batch order behind for the next run.

@@ -45,7 +45,13 @@ QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 // A configuration's folder as a failed pair's line names it: its Linux path, or on a disk that is
 // not plugged in the disk's name and the names below it (no mount point is known for it).
 QString CellPath(const QString& pathText) {
-    return Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPath_f(pathText) : Fncts::AwayPath_f(pathText);
+    using State = Fncts::StoredFolder::State;
+    // A folder not found as chosen is named as its stored text names it, by its disk's name and the
+    // names below it (the log's words then say why); on the computer's own disk, by its Linux path.
+    const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+    const bool away = found.state == State::DiskAway || found.state == State::OtherDisk ||
+                      ((found.state == State::NoFolder || found.state == State::Link) && found.place.isEmpty());
+    return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
 }
 
 // What a run changed in the pair's folders reaches the disk on a thread of its own: a sync soon
@@ -70,6 +76,13 @@ void SyncFoldersLater(std::vector<QByteArray> folders) {
 
 // ---- starting a run ----
 
+void WinMain::SayDiskMemory() {
+    const FolderItem memory = Fncts::DiskMemoryToSay();
+    if (memory.IsNil()) return;
+    Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory.NativePath()}), QString(),
+                       Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
+}
+
 void WinMain::ActButtSync() {
     App& a = app();
     if (a.SyncEnCours || a.LogSEnCours) {
@@ -80,6 +93,7 @@ void WinMain::ActButtSync() {
     // A side waiting for its disk is shown again: its disk may be back, or still missing.
     const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
     UpdtSyncEnab(awaiting);
+    SayDiskMemory();
     // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
     bool accepted = false, declined = false;
     for (const QString& side : {AwaySrc, AwayCib}) {
@@ -395,6 +409,8 @@ void WinMain::F_ThreadSync() {
         log->ListBoxLog->SetEnabled(true);
     }
     a.EnableMenuBoutons(true, true);
+    // A disk that left during the run was not looked at meanwhile: its side says so now.
+    RevoirDisques();
     DropPreparedWinLog();
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;

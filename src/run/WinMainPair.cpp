@@ -183,8 +183,11 @@ QString WinMain::AwayWords(const QString& pathText, const QString& language) {
     switch (found.state) {
         case State::DiskAway: return Localisation::Insert(Localisation::Txt_DisqueAbsent(language), {found.disk});
         case State::NoFolder:
+            if (!found.place.isEmpty()) return Localisation::Insert(Localisation::Txt_DossierAbsent(language), {found.place});
             return Localisation::Insert(Localisation::Txt_DisquePasDossier(language), {found.disk, found.below});
-        case State::Link: return Localisation::Insert(Localisation::Txt_DisqueLien(language), {found.disk, found.below});
+        case State::Link:
+            if (!found.place.isEmpty()) return Localisation::Insert(Localisation::Txt_DossierLien(language), {found.place});
+            return Localisation::Insert(Localisation::Txt_DisqueLien(language), {found.disk, found.below});
         case State::OtherDisk: return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
         case State::Found:
         case State::NotAPathText: break;

@@ -49,8 +49,9 @@ QString CellPath(const QString& pathText) {
     // A folder not found as chosen is named as its stored text names it, by its disk's name and the
     // names below it (the log's words then say why); on the computer's own disk, by its Linux path.
     const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
-    const bool away = found.state == State::DiskAway || found.state == State::OtherDisk ||
-                      ((found.state == State::NoFolder || found.state == State::Link) && found.place.isEmpty());
+    const bool away = found.state == State::DiskAway ||
+                      ((found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk) &&
+                       found.place.isEmpty());
     return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
 }
 

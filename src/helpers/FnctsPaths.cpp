@@ -488,7 +488,8 @@ void AddToDiskMemory(const QString& pathText, const QString& diskKey) {
     const std::pair<QString, QString> entry{diskKey, pathText};
     if (std::find(gAddedDisks.begin(), gAddedDisks.end(), entry) == gAddedDisks.end()) gAddedDisks.push_back(entry);
     const FolderItem memory = DiskMemory();
-    if (!memory) return;
+    std::vector<std::pair<QString, QString>> lines;
+    if (!memory || (ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) != lines.end())) return;
     // Another copy of the program may add its own lines meanwhile: each reads and replaces the
     // file only while it holds the lock file beside it, so neither drops the other's.
     const int lockFd = ::open(ToNative(memory.NativePath() + QStringLiteral(".lock")).constData(),
@@ -497,7 +498,6 @@ void AddToDiskMemory(const QString& pathText, const QString& diskKey) {
     int locked;
     while ((locked = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    std::vector<std::pair<QString, QString>> lines;
     // A file that is not the program's own is never replaced.
     if (locked == 0 && ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) == lines.end()) {
         lines.push_back(entry);
@@ -581,6 +581,7 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             out.state = StoredFolder::State::OtherDisk;
             out.folder = folder;
             out.diskId = id;
+            out.place = v.path == QLatin1String("/") ? folder.NativePath() : QString();
         }
     }
     return found.folder.IsNil() ? out : found;

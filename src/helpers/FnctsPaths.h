@@ -57,7 +57,7 @@ struct StoredFolder {
     FolderItem folder;  // Found: the folder; OtherDisk: the folder on that other disk
     QString disk;       // the disk's name as a person reads it
     QString below;      // the names below the disk, joined by "/"
-    QString place;      // NoFolder, Link on the computer's own disk: the folder's Linux path ("" elsewhere)
+    QString place;      // NoFolder, Link, OtherDisk on the computer's own disk: the folder's Linux path, else ""
     QString diskId;     // OtherDisk: what tells that disk apart, else its name (for AcceptDisk)
 };
 // Among disks of the name that hold it, `current` (the folder the side has now) is kept.

@@ -188,7 +188,9 @@ QString WinMain::AwayWords(const QString& pathText, const QString& language) {
         case State::Link:
             if (!found.place.isEmpty()) return Localisation::Insert(Localisation::Txt_DossierLien(language), {found.place});
             return Localisation::Insert(Localisation::Txt_DisqueLien(language), {found.disk, found.below});
-        case State::OtherDisk: return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
+        case State::OtherDisk:
+            if (!found.place.isEmpty()) return Localisation::Insert(Localisation::Txt_DossierAutreDisque(language), {found.place});
+            return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
         case State::Found:
         case State::NotAPathText: break;
     }

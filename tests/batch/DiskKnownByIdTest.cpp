@@ -117,7 +117,7 @@ TEST_F(DiskKnownByIdTest, AStickNothingTellsApartNeverStandsForADiskKnownByItsId
 
 // The disks file planted as a link to a copy of itself, as a folder, and as a file over 1 MiB that
 // begins with its own lines: another ext2 disk of the name is asked for, never taken, by the window
-// or the batch, and the program says once what is wrong with the file.
+// or the batch, and so is the computer's own disk; the program says once what is wrong with the file.
 TEST_F(DiskKnownByIdTest, ADisksFileThatIsNotTheProgramsOwnKnowsEveryDiskToBeAnother) {
     if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     namespace fs = std::filesystem;
@@ -172,6 +172,28 @@ TEST_F(DiskKnownByIdTest, ADisksFileThatIsNotTheProgramsOwnKnowsEveryDiskToBeAno
         fs::remove_all(memory);
         ResetStore(5);
     }
+
+    // The computer's own disk too, for a pair stored before: its folder named by its Linux path.
+    testsupport::TempDir tmp;
+    const std::string one = tmp / "One", two = tmp / "Two";
+    testsupport::writeFile(one + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(two)));
+    w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(one)), true);
+    w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(two)), true);
+    w->CfModeSync[1] = 1;
+    w->CfSimul[1] = false;
+    w->CfBatch[1] = true;
+    ASSERT_TRUE(fs::create_directory(memory));
+    Launch();
+    w->ChangeConfig(1);
+    const QString other = Words(Localisation::Txt_DossierAutreDisque, {QDir(QString::fromStdString(one)).canonicalPath()});
+    EXPECT_TRUE(w->StTextDossSource->Text().startsWith(other)) << w->StTextDossSource->Text().toStdString();
+    const QStringList said = RunBatch();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().endsWith(other)) << said.front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(two + "/a.txt")));
+    fs::remove_all(memory);
+    ResetStore(5);
     EXPECT_EQ(allDialogs.count(illegible), 1) << allDialogs.join(u'\n').toStdString();
 }
 

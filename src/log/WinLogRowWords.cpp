@@ -59,9 +59,12 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
         }
         said = Fill(words, f.IsNil() ? text : f.NativePath());
         try {
+            using State = Fncts::StoredFolder::State;
             const QString pathText = f.IsNil() ? QString() : Fncts::AbsPath_f(f, true);
-            const auto state = Fncts::FindStoredFolder(pathText).state;
-            if (state != Fncts::StoredFolder::State::Found && state != Fncts::StoredFolder::State::NotAPathText)
+            const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+            // A folder missing from the computer's own disk is said by "not found" alone.
+            if (found.state == State::OtherDisk || found.state == State::Link ||
+                (found.state == State::NoFolder && found.place.isEmpty()))
                 why = WinMain::AwayWords(pathText, language);
         } catch (const RuntimeException&) {
         }

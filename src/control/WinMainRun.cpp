@@ -42,16 +42,16 @@ const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n")
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// A configuration's folder as a failed pair's line names it: its Linux path, or on a disk that is
-// not plugged in the disk's name and the names below it (no mount point is known for it).
+// A configuration's folder as a failed pair's line names it: its Linux path; or, where it is not
+// found as chosen on a disk other than the computer's own (not plugged in, without the folder, a
+// link in its place, another disk of the name), the disk's name and the names below it, as its
+// stored text names them: the line's words then say why.
 QString CellPath(const QString& pathText) {
     using State = Fncts::StoredFolder::State;
-    // A folder not found as chosen is named as its stored text names it, by its disk's name and the
-    // names below it (the log's words then say why); on the computer's own disk, by its Linux path.
     const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
-    const bool away = found.state == State::DiskAway ||
-                      ((found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk) &&
-                       found.place.isEmpty());
+    const bool inTheWay =
+        found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk;
+    const bool away = found.state == State::DiskAway || (inTheWay && found.place.isEmpty());
     return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
 }
 

@@ -68,7 +68,8 @@ TEST_F(DiskKnownByIdTest, AStickNothingTellsApartNeverStandsForADiskKnownByItsId
         testsupport::TempDir tmp;
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "stick")));
         testsupport::LoopImage disk(tmp / "disk", name);
-        testsupport::FatImage stick(tmp / "stick", "", c.otherCase ? QString::fromStdString(name).toLower().toStdString() : name);
+        const std::string stickName = c.otherCase ? QString::fromStdString(name).toLower().toStdString() : name;
+        testsupport::FatImage stick(tmp / "stick", "", stickName);
         ASSERT_TRUE(disk.Mounted() && stick.Mounted());
         ASSERT_TRUE(stick.Unplug());
         const std::string mine = tmp / "Docs", onDisk = disk.Folder() + "/Backup";

@@ -538,7 +538,7 @@ void WinBatch::TimerBatch_Action() {
         if (Selected0(w->SegButtAffLog) && !a.OuvLogLch && links.WinLog) {
             if (DesktopWindow* log = links.WinLog()) log->Close();
         }
-        ActButtBatchSync();
+        ActButtBatchSync(false);
         break;
     }
     case BatchSchedule::TickAction::Skip:
@@ -547,12 +547,15 @@ void WinBatch::TimerBatch_Action() {
     UpdtBatchEnabTim(false, true, true);
 }
 
-void WinBatch::ActButtBatchSync() {
+void WinBatch::ActButtBatchSync(bool asked) {
     if (!DrapBatchEnab) {
         MessageBox(kErrHead + QStringLiteral("ActButtBatchSync shouldn't have been runned because DrapBatchEnab is False."));
         return;
     }
     class WinMain* w = WinMain();
+    // A timed batch runs with nobody at the screen: a message would hold it. Its lines of pairs not
+    // run say why, and the message waits for the user's next press.
+    if (asked) WinMain::SayDiskMemory();
     w->DrapBatch = true;
     w->L_ThreadSync();
     // A refused start leaves no batch order behind for the next run.

@@ -106,7 +106,7 @@ public:
 
     // ---- public methods ----
     void FaireListe();
-    void ActButtBatchSync();
+    void ActButtBatchSync(bool asked = true);
     void UpdtBatchEnabTim(bool recount, bool recompute, bool rearm);
     void AffMasqHelpTag(const QString& ctrlName, const QString& newTag);
     void RePosFenetr(bool followMain, bool optionKey);

@@ -340,6 +340,9 @@ public:
     // in, has no such folder, holds a link in its place, or is another disk of that name; "" when
     // the text finds it (or is no path text).
     static QString AwayWords(const QString& pathText, const QString& language = QString());
+    // Says, once in the program's life, that the disks file is not the program's own (every disk is
+    // then another than a folder's own).
+    static void SayDiskMemory();
     // A termination signal asks the program to quit: a run stops as the stop stops it, and once
     // it has ended the program quits as the Quit command does, asking nothing on the way.
     void QuitOnSignal();

@@ -42,10 +42,17 @@ const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n")
 
 QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// A configuration's folder as a failed pair's line names it: its Linux path, or on a disk that is
-// not plugged in the disk's name and the names below it (no mount point is known for it).
+// A configuration's folder as a failed pair's line names it: its Linux path; or, where it is not
+// found as chosen on a disk other than the computer's own (not plugged in, without the folder, a
+// link in its place, another disk of the name), the disk's name and the names below it, as its
+// stored text names them: the line's words then say why.
 QString CellPath(const QString& pathText) {
-    return Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPath_f(pathText) : Fncts::AwayPath_f(pathText);
+    using State = Fncts::StoredFolder::State;
+    const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+    const bool inTheWay =
+        found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk;
+    const bool away = found.state == State::DiskAway || (inTheWay && found.place.isEmpty());
+    return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
 }
 
 // What a run changed in the pair's folders reaches the disk on a thread of its own: a sync soon
@@ -70,6 +77,13 @@ void SyncFoldersLater(std::vector<QByteArray> folders) {
 
 // ---- starting a run ----
 
+void WinMain::SayDiskMemory() {
+    const FolderItem memory = Fncts::DiskMemoryToSay();
+    if (memory.IsNil()) return;
+    Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory.NativePath()}), QString(),
+                       Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
+}
+
 void WinMain::ActButtSync() {
     App& a = app();
     if (a.SyncEnCours || a.LogSEnCours) {
@@ -80,6 +94,7 @@ void WinMain::ActButtSync() {
     // A side waiting for its disk is shown again: its disk may be back, or still missing.
     const bool awaiting = !AwaySrc.isEmpty() || !AwayCib.isEmpty();
     UpdtSyncEnab(awaiting);
+    SayDiskMemory();
     // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
     bool accepted = false, declined = false;
     for (const QString& side : {AwaySrc, AwayCib}) {
@@ -395,6 +410,8 @@ void WinMain::F_ThreadSync() {
         log->ListBoxLog->SetEnabled(true);
     }
     a.EnableMenuBoutons(true, true);
+    // A disk that left during the run was not looked at meanwhile: its side says so now.
+    RevoirDisques();
     DropPreparedWinLog();
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     Fncts::ArretUrg = false;

@@ -23,10 +23,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -428,49 +430,86 @@ QString AwayPath_f(const QString& pathText) {
 
 namespace {
 
-// Where each path text's disks are kept, beside the preferences: "id<TAB>path text" a line.
+// Where each path text's disks are kept, beside the preferences: "id<TAB>path text" a line. A disk
+// that nothing tells apart is kept by its name ("name:" and the name its path texts give it), so
+// that a yes for it holds and it never stands for a disk known by its id.
 FolderItem DiskMemory() {
     return DossierPref ? DossierPref.Child(QStringLiteral("Velutra Disks.txt")) : FolderItem();
 }
 
-std::mutex gDiskMemoryMutex;
+const QString kNameKey = QStringLiteral("name:");
 
-std::vector<std::pair<QString, QString>> ReadDiskMemory() {
-    std::vector<std::pair<QString, QString>> lines;
+QString DiskKey(const Volume& volume, const QString& id) {
+    return id.isEmpty() ? kNameKey + Naff(volume.name, true, false) : id;
+}
+
+std::mutex gDiskMemoryMutex;
+// The lines this program added: they stand for the file while it is not the program's own.
+std::vector<std::pair<QString, QString>> gAddedDisks;
+std::atomic<bool> gDiskMemorySaid{false};
+
+// The file's lines; false when it cannot be read as the program's own (a link, no regular file, a
+// file of 1 MiB or more, unreadable). No file is an empty memory.
+bool ReadDiskMemory(std::vector<std::pair<QString, QString>>& lines) {
+    lines.clear();
     const FolderItem memory = DiskMemory();
-    if (!memory) return lines;
-    // Only a regular file of a sane size, opened without blocking on a FIFO planted there.
+    if (!memory) return true;
+    // Opened without following a link and without blocking on a FIFO planted there.
     const int fd = ::open(memory.NativeBytes().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return lines;
+    if (fd < 0) return errno == ENOENT;
     struct stat st;
     QByteArray text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
+    bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20);
+    if (usable) {
         text.resize(st.st_size);
-        const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
-        text.resize(n < 0 ? 0 : n);
+        qsizetype got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        usable = got == text.size();
     }
     ::close(fd);
+    if (!usable) return false;
     for (const QByteArray& line : text.split('\n')) {
         const qsizetype tab = line.indexOf('\t');
         if (tab > 0 && tab + 1 < line.size()) lines.emplace_back(FromNative(line.left(tab)), FromNative(line.mid(tab + 1)));
     }
-    return lines;
+    return true;
 }
 
-void AddToDiskMemory(const QString& pathText, const QString& diskId) {
-    if (pathText.isEmpty() || diskId.isEmpty() || pathText.contains(u'\n') || diskId.contains(u'\t')) return;
+void AddToDiskMemory(const QString& pathText, const QString& diskKey) {
+    if (pathText.isEmpty() || diskKey.isEmpty() || pathText.contains(u'\n') || diskKey.contains(u'\t') ||
+        diskKey.contains(u'\n'))
+        return;
     std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
-    std::vector<std::pair<QString, QString>> lines = ReadDiskMemory();
-    const std::pair<QString, QString> entry{diskId, pathText};
-    if (std::find(lines.begin(), lines.end(), entry) != lines.end()) return;
-    lines.push_back(entry);
-    try {
-        TextOutputStream out = TextOutputStream::Create(DiskMemory().NativePath());
-        for (const auto& [id, text] : lines) out.WriteBytes(ToNative(id) + '\t' + ToNative(text) + '\n');
-        out.Close();
-    } catch (const RuntimeException&) {
-        // Not kept: the name alone decides for this folder, as for a disk nothing tells apart.
+    const std::pair<QString, QString> entry{diskKey, pathText};
+    if (std::find(gAddedDisks.begin(), gAddedDisks.end(), entry) == gAddedDisks.end()) gAddedDisks.push_back(entry);
+    const FolderItem memory = DiskMemory();
+    std::vector<std::pair<QString, QString>> lines;
+    if (!memory || (ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) != lines.end())) return;
+    // Another copy of the program may add its own lines meanwhile: each reads and replaces the
+    // file only while it holds the lock file beside it, so neither drops the other's.
+    const int lockFd = ::open(ToNative(memory.NativePath() + QStringLiteral(".lock")).constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (lockFd < 0) return;
+    int locked;
+    while ((locked = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
     }
+    // A file that is not the program's own is never replaced.
+    if (locked == 0 && ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) == lines.end()) {
+        lines.push_back(entry);
+        try {
+            TextOutputStream out = TextOutputStream::Create(memory.NativePath());
+            for (const auto& [id, text] : lines) out.WriteBytes(ToNative(id) + '\t' + ToNative(text) + '\n');
+            out.Close();
+        } catch (const RuntimeException&) {
+            // Not kept: the program remembers it while it runs.
+        }
+    }
+    ::close(lockFd);  // lets the lock go
 }
 
 }  // namespace
@@ -485,10 +524,21 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     out.below = text.names.join(u'/');
     out.state = StoredFolder::State::DiskAway;
     QStringList known;
+    bool knownById = false;
     {
         std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
-        for (const auto& [id, stored] : ReadDiskMemory())
-            if (stored == pathText) known << id;
+        std::vector<std::pair<QString, QString>> lines;
+        // A file that is not the program's own knows every disk to be another, but those this
+        // program was told of since it started.
+        if (!ReadDiskMemory(lines)) {
+            knownById = true;
+            lines = gAddedDisks;
+        }
+        for (const auto& [id, stored] : lines)
+            if (stored == pathText) {
+                known << id;
+                knownById = knownById || !id.startsWith(kNameKey);
+            }
     }
     for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) {
         // A mount this account cannot enter is no disk of its own.
@@ -504,12 +554,17 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             reached = reached && folder.IsFolder();
         }
         if (!reached) {
-            if (out.state == StoredFolder::State::DiskAway || (link && out.state == StoredFolder::State::NoFolder))
+            if (out.state == StoredFolder::State::DiskAway || (link && out.state == StoredFolder::State::NoFolder)) {
                 out.state = link ? StoredFolder::State::Link : StoredFolder::State::NoFolder;
+                // The computer's own disk is no disk to a person: its folders go by their Linux paths.
+                out.place = v.path == QLatin1String("/") ? Under(v.path, text.names) : QString();
+            }
             continue;
         }
-        const QString id = Volumes::DiskId(v);
-        const bool ours = known.isEmpty() || id.isEmpty() || known.contains(id);
+        const QString id = DiskKey(v, Volumes::DiskId(v));
+        // Where the folder's disks were told apart, a disk is its own only by what tells it apart; a
+        // disk nothing tells apart, only by its exact name, once kept for the folder. Else the name decides.
+        const bool ours = !knownById || known.contains(id);
         if (ours && (current.IsNil() || folder == current)) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;
@@ -526,6 +581,7 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             out.state = StoredFolder::State::OtherDisk;
             out.folder = folder;
             out.diskId = id;
+            out.place = v.path == QLatin1String("/") ? folder.NativePath() : QString();
         }
     }
     return found.folder.IsNil() ? out : found;
@@ -537,12 +593,21 @@ void RememberDisk(const FolderItem& folder) {
         const QString text = AbsPath_f(folder, true);
         const QString canonical = CanonicalParentPath(folder.NativePath());
         const std::vector<Volume> volumes = CurrentVolumes();
-        if (const Volume* volume = HoldingVolume(volumes, canonical)) AddToDiskMemory(text, Volumes::DiskId(*volume));
+        if (const Volume* volume = HoldingVolume(volumes, canonical))
+            AddToDiskMemory(text, DiskKey(*volume, Volumes::DiskId(*volume)));
     } catch (const RuntimeException&) {
     }
 }
 
 void AcceptDisk(const QString& pathText, const QString& diskId) { AddToDiskMemory(pathText, diskId); }
+
+FolderItem DiskMemoryToSay() {
+    if (gDiskMemorySaid) return FolderItem();
+    std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
+    std::vector<std::pair<QString, QString>> lines;
+    if (ReadDiskMemory(lines) || gDiskMemorySaid.exchange(true)) return FolderItem();
+    return DiskMemory();
+}
 
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {
     if (item.IsNil()) return QString();

@@ -45,24 +45,32 @@ QString AbsentVolume_f(const QString& pathText);
 QString AwayPath_f(const QString& pathText);
 
 // A folder the user chose, as its stored path text finds it now. Only a disk this account can use
-// is looked at (never another account's mount, nor one it cannot read); a disk of the name known
-// to be another than those the folder was synchronised with (see RememberDisk) is not taken; and
-// the folder itself is never reached through a link that stands where it stood.
+// is looked at (never another account's mount, nor one it cannot read); where the folder was
+// synchronised with a disk that something tells apart (see RememberDisk), a disk of the name is
+// taken only if it is one of the folder's: by its id, or, for a disk nothing tells apart, by its
+// exact name once kept for the folder; any other is OtherDisk. Where the folder never was, the
+// name decides. A disks file that is not the program's own knows every disk to be another. The
+// folder itself is never reached through a link that stands where it stood.
 struct StoredFolder {
     enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText };
     State state = State::NotAPathText;
     FolderItem folder;  // Found: the folder; OtherDisk: the folder on that other disk
     QString disk;       // the disk's name as a person reads it
     QString below;      // the names below the disk, joined by "/"
-    QString diskId;     // OtherDisk: what tells that disk apart (for AcceptDisk)
+    QString place;      // NoFolder, Link, OtherDisk on the computer's own disk: the folder's Linux path, else ""
+    QString diskId;     // OtherDisk: what tells that disk apart, else its name (for AcceptDisk)
 };
 // Among disks of the name that hold it, `current` (the folder the side has now) is kept.
 StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem());
-// Remembers the disk that holds `folder` as one of those its path text may be found on. Nothing
-// for a disk that nothing tells apart. Thread-safe: a run's worker records its pair.
+// Remembers the disk that holds `folder` as one of those its path text may be found on, in the
+// disks file, and for as long as the program runs where that file is not the program's own.
+// Thread-safe: a run's worker records its pair.
 void RememberDisk(const FolderItem& folder);
 // Takes the disk `diskId` as one of the path text's disks (the user said yes).
 void AcceptDisk(const QString& pathText, const QString& diskId);
+// The disks file when it is not the program's own and this is the first time it is asked so; Nil
+// otherwise: it is said once in the program's life.
+FolderItem DiskMemoryToSay();
 // What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.

@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "framework/DesktopListBox.h"
 #include "helpers/FnctsPaths.h"
+#include "helpers/FnctsTexts.h"
 #include "texts/Localisation.h"
 
 #include <mutex>
@@ -30,15 +31,25 @@ QString PairFolderText(const QString& cell, const QString& mark) {
     return at < 0 ? QString() : cell.mid(at + mark.size() + 3);
 }
 
-// The words of a pair that was not run: the first of its folders that is not there, and the disk
-// that is not plugged in when that is why. A cell names its folder by its Linux path, or on such a
-// disk by the disk's name and the names below it; a journal of an earlier version by its path text.
+// The words of a pair that was not run: the first of its folders that is not there, and why. A
+// cell names its folder by its Linux path, or on a disk not plugged in by the disk's name and the
+// names below it; a journal of an earlier version by its path text. Where a disk of its name is
+// plugged in, the words say what stands in the folder's way (no such folder, a link, another disk);
+// else that its disk is to be connected.
 QString PairWords(const QString& src, const QString& cib, const QString& mark, const QString& language) {
     const auto missing = [&language](const QString& text, const QString& words, const QString& diskWords,
                                      QString& said) {
         if (text.isEmpty()) return false;
+        QString why;
         if (!text.startsWith(u'/') && !text.contains(u':')) {
-            said = Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)});
+            // No Linux name holds "/": the path text is made again from the names.
+            QStringList names = text.split(u'/');
+            for (QString& name : names) name = Fncts::Naff(name, true, false);
+            const QString pathText = names.join(u':') + u':';  // a folder's text
+            if (Fncts::FindStoredFolder(pathText).state != Fncts::StoredFolder::State::DiskAway)
+                why = WinMain::AwayWords(pathText, language);
+            said = why.isEmpty() ? Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)})
+                                 : Fill(words, text) + u' ' + why;
             return true;
         }
         FolderItem f;
@@ -47,12 +58,13 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
         } catch (const RuntimeException&) {
         }
         said = Fill(words, f.IsNil() ? text : f.NativePath());
-        // Its disk is there: the words say what stands in the folder's way, where "not found" does not.
-        QString why;
         try {
+            using State = Fncts::StoredFolder::State;
             const QString pathText = f.IsNil() ? QString() : Fncts::AbsPath_f(f, true);
-            const auto state = Fncts::FindStoredFolder(pathText).state;
-            if (state == Fncts::StoredFolder::State::OtherDisk || state == Fncts::StoredFolder::State::Link)
+            const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+            // A folder missing from the computer's own disk is said by "not found" alone.
+            if (found.state == State::OtherDisk || found.state == State::Link ||
+                (found.state == State::NoFolder && found.place.isEmpty()))
                 why = WinMain::AwayWords(pathText, language);
         } catch (const RuntimeException&) {
         }

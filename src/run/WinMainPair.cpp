@@ -180,12 +180,19 @@ void WinMain::SideChosen(const FolderItem& side) {
 QString WinMain::AwayWords(const QString& pathText, const QString& language) {
     using State = Fncts::StoredFolder::State;
     const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+    // On the computer's own disk the folder goes by its Linux path, not by a disk's name.
+    const bool computer = !found.place.isEmpty();
     switch (found.state) {
         case State::DiskAway: return Localisation::Insert(Localisation::Txt_DisqueAbsent(language), {found.disk});
         case State::NoFolder:
+            if (computer) return Localisation::Insert(Localisation::Txt_DossierAbsent(language), {found.place});
             return Localisation::Insert(Localisation::Txt_DisquePasDossier(language), {found.disk, found.below});
-        case State::Link: return Localisation::Insert(Localisation::Txt_DisqueLien(language), {found.disk, found.below});
-        case State::OtherDisk: return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
+        case State::Link:
+            if (computer) return Localisation::Insert(Localisation::Txt_DossierLien(language), {found.place});
+            return Localisation::Insert(Localisation::Txt_DisqueLien(language), {found.disk, found.below});
+        case State::OtherDisk:
+            if (computer) return Localisation::Insert(Localisation::Txt_DossierAutreDisque(language), {found.place});
+            return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
         case State::Found:
         case State::NotAPathText: break;
     }

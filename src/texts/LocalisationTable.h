@@ -179,6 +179,10 @@
     X(Txt_DisqueLien, "‡Sur le disque “¿%”, “¿%” est maintenant un lien et non plus le dossier choisi.") \
     X(Txt_DisqueAutre, "‡Le disque “¿%” branché n'est pas celui avec lequel ce dossier a été synchronisé.") \
     X(Txt_DisqueAutreOui, "‡Synchroniser tout de même avec ce disque ? Il sera ensuite reconnu comme l'un des disques de ce dossier.") \
+    X(Txt_DossierAbsent, "‡Le dossier “¿%” n'existe pas.") \
+    X(Txt_DossierLien, "‡“¿%” est maintenant un lien et non plus le dossier choisi.") \
+    X(Txt_DossierAutreDisque, "‡Le dossier “¿%” est sur un autre disque que celui avec lequel il a été synchronisé.") \
+    X(Txt_DisquesIllisible, "‡Le fichier “¿%”, où Velutra garde les disques avec lesquels chaque dossier a été synchronisé, ne peut pas être lu comme le sien (un lien, un dossier, un fichier de 1 Mio ou plus, ou illisible). Tant qu'il en est ainsi, tout disque est tenu pour un autre que ceux d'un dossier : Synchroniser demande avant de s'en servir, et le batch ne le synchronise pas.") \
     /* Labels, check boxes, radio-group and popup rows, texts of special form */ \
     X(ChBoxSimu, "‡Simulation") \
     X(GrBoxSource, "‡Source") \

@@ -162,8 +162,9 @@ TEST_F(DiskFixture, AnotherAccountsMountNamedLikeTheUsersDiskIsNeverTakenForIt) 
             continue;
         }
         const QString disk = QString::fromStdString(name);
-        const QString words = c.computerDisk ? Localisation::Insert(Localisation::Txt_DisquePasDossier(),
-                                                                    {disk, QString::fromStdString(below)})
+        // The computer's own disk is no disk to a person: the folder is named by its Linux path.
+        const QString words = c.computerDisk ? Localisation::Insert(Localisation::Txt_DossierAbsent(),
+                                                                    {QString::fromStdString(onDisk)})
                                              : Localisation::Insert(Localisation::Txt_DisqueAbsent(), {disk});
         const std::string key = c.stickIsTarget ? "Dossier Cible :@: " : "Dossier Source :@: ";
         FolderItem& side = c.stickIsTarget ? w->DossierCible : w->DossierSource;

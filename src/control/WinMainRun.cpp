@@ -24,6 +24,7 @@
 #include "helpers/Fncts.h"
 #include "batch/WinBatch.h"
 #include "log/WinLog.h"
+#include "system/DiskQuery.h"
 #include "system/Trash.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
@@ -44,8 +45,17 @@ QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 
 // A configuration's folder as a failed pair's line names it: its Linux path, or on a disk that is
 // not plugged in the disk's name and the names below it (no mount point is known for it).
+// On a disk that does not answer, the path below the first mount of its name: the mount table alone tells it.
 QString CellPath(const QString& pathText) {
-    return Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPath_f(pathText) : Fncts::AwayPath_f(pathText);
+    if (!Fncts::AbsentVolume_f(pathText).isEmpty()) return Fncts::AwayPath_f(pathText);
+    const QStringList disks = Fncts::DiskPaths_f(pathText);
+    const QString below = Fncts::AwayPath_f(pathText).section(u'/', 1);
+    QString shown = disks.isEmpty() ? Fncts::ShownPath_f(pathText)
+                                    : disks.first() == QLatin1String("/") ? u'/' + below
+                                    : below.isEmpty()                     ? disks.first()
+                                                                          : disks.first() + u'/' + below;
+    DiskQuery::Ask<QString>(disks, [pathText] { return Fncts::ShownPath_f(pathText); }, shown);
+    return shown;
 }
 
 // What a run changed in the pair's folders reaches the disk on a thread of its own: a sync soon
@@ -83,7 +93,7 @@ void WinMain::ActButtSync() {
     // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
     bool accepted = false, declined = false;
     for (const QString& side : {AwaySrc, AwayCib}) {
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(side);
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(side);
         if (declined || found.state != Fncts::StoredFolder::State::OtherDisk) continue;
         declined = Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
                                       Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;

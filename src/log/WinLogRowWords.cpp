@@ -8,6 +8,8 @@
 #include "core/Exceptions.h"
 #include "framework/DesktopListBox.h"
 #include "helpers/FnctsPaths.h"
+#include "system/DiskQuery.h"
+#include "system/Volumes.h"
 #include "texts/Localisation.h"
 
 #include <mutex>
@@ -41,23 +43,51 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
             said = Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)});
             return true;
         }
-        FolderItem f;
-        try {
-            f = text.startsWith(u'/') ? FolderItem(text) : Fncts::GetFitemAbsPath(text, false);
-        } catch (const RuntimeException&) {
-        }
-        said = Fill(words, f.IsNil() ? text : f.NativePath());
-        // Its disk is there: the words say what stands in the folder's way, where "not found" does not.
+        // Asked of the folder's disk off the main thread: one that does not answer is said so.
+        struct Look {
+            QString shown;
+            Fncts::StoredFolder found;  // its disk is there: what stands in the folder's way, where "not found" does not
+            bool missing = true;
+        };
+        Look look;
+        look.shown = text;
+        const auto ask = [text] {
+            Look l;
+            l.shown = text;
+            FolderItem f;
+            try {
+                f = text.startsWith(u'/') ? FolderItem(text) : Fncts::GetFitemAbsPath(text, false);
+            } catch (const RuntimeException&) {
+            }
+            if (!f.IsNil()) l.shown = f.NativePath();
+            try {
+                l.found = Fncts::FindStoredFolder(f.IsNil() ? QString() : Fncts::AbsPath_f(f, true));
+            } catch (const RuntimeException&) {
+            }
+            using State = Fncts::StoredFolder::State;
+            l.missing = f.IsNil() || !f.Exists() || !f.IsFolder() || l.found.state == State::OtherDisk ||
+                        l.found.state == State::Link;
+            return l;
+        };
         QString why;
-        try {
-            const QString pathText = f.IsNil() ? QString() : Fncts::AbsPath_f(f, true);
-            const auto state = Fncts::FindStoredFolder(pathText).state;
-            if (state == Fncts::StoredFolder::State::OtherDisk || state == Fncts::StoredFolder::State::Link)
-                why = WinMain::AwayWords(pathText, language);
-        } catch (const RuntimeException&) {
+        const QStringList paths = text.startsWith(u'/') ? QStringList{text} : Fncts::DiskPaths_f(text);
+        if (DiskQuery::Ask<Look>(paths, ask, look) == DiskQuery::Reply::Answered) {
+            if (look.found.state == Fncts::StoredFolder::State::OtherDisk)
+                why = Localisation::Insert(Localisation::Txt_DisqueAutre(language), {look.found.disk});
+            else if (look.found.state == Fncts::StoredFolder::State::Link)
+                why = Localisation::Insert(Localisation::Txt_DisqueLien(language), {look.found.disk, look.found.below});
+        } else {
+            QString disk = text.section(u':', 0, 0);
+            if (text.startsWith(u'/')) {
+                const QString mount = DiskQuery::MountOf(text);
+                for (const Volume& v : Volumes::List())
+                    if (v.path == mount) disk = v.name;
+            }
+            why = Localisation::Insert(Localisation::Txt_DisqueMuet(language), {disk});
         }
+        said = Fill(words, look.shown);
         if (!why.isEmpty()) said += u' ' + why;
-        return f.IsNil() || !f.Exists() || !f.IsFolder() || !why.isEmpty();
+        return look.missing;
     };
     QString said;
     if (missing(PairFolderText(src, mark), Localisation::Txt_LogSrcAbsente(language),

@@ -11,16 +11,27 @@
 
 #include <QColor>
 
-NameDot NameDotFor(const FolderItem& source, const FolderItem& target) {
-    if (!Fncts::PasNil_Existe_Alias(source, true) || !Fncts::PasNil_Existe_Alias(target, true)) return NameDot::Grey;
-    // Only the folders' own names count, never their paths or volumes.
+namespace {
+
+// Only the folders' own names count, never their paths or volumes.
+NameDot NamesDot(const FolderItem& source, const FolderItem& target) {
     const QString a = Fncts::NrmStgEnc(source.Name());
     const QString b = Fncts::NrmStgEnc(target.Name());
     return a.compare(b, Qt::CaseInsensitive) == 0 ? NameDot::Green : NameDot::Yellow;
 }
 
+}  // namespace
+
+NameDot NameDotFor(const FolderItem& source, const FolderItem& target) {
+    if (!Fncts::PasNil_Existe_Alias(source, true) || !Fncts::PasNil_Existe_Alias(target, true)) return NameDot::Grey;
+    return NamesDot(source, target);
+}
+
 void WinMain::CanvPtitRond_Paint(Graphics& g) {
-    const NameDot dot = NameDotFor(DossierSource, DossierCible);
+    // A paint asks no disk: the two folders are as the window last found them.
+    const NameDot dot = DossSrcVu.IsNil() || DossCibVu.IsNil() || DossSrcVu != DossierSource || DossCibVu != DossierCible
+                            ? NameDot::Grey
+                            : NamesDot(DossierSource, DossierCible);
     const auto picture = dot == NameDot::Green    ? PtitPointVert()
                          : dot == NameDot::Yellow ? PtitPointJaune()
                                                   : PtitPointGris();

@@ -106,7 +106,7 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         {"Txt_PrefsAbime", 1},     {"Txt_PrefsLienMort", 1},     {"Txt_CleNonGardee", 1},
         {"Txt_DisqueAbsent", 1},   {"Txt_DisquePasDossier", 2},  {"Txt_DisqueLien", 2},
         {"Txt_DisqueAutre", 1},    {"Txt_LogSrcDisqueAbsent", 2}, {"Txt_LogCibDisqueAbsent", 2},
-        {"Txt_DisqueParti", 1},
+        {"Txt_DisqueParti", 1},    {"Txt_DisqueMuet", 1},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
                                   "Infos_StTextVersion", "StText_AttFinCopy", "Txt_PrefsIllisible"};

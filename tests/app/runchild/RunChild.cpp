@@ -109,8 +109,9 @@ void Act(const std::string& line) {
     if (line == "quit" || line == "close") {
         if (line == "quit") Press(Qt::Key_Q, Qt::ControlModifier);
         else w.close();
-        // Taken once the main window has answered it: refused, put off or carried out.
-        testsupport::waitFor([&w] { return w.TimerQuit->RunMode() == Timer::RunModes::Off; });
+        // Taken once the main window has answered it: refused, put off or carried out (the quit's
+        // closing done: its timer then ends the program, and the window with it).
+        testsupport::waitFor([&w] { return app().DrapOkQuit || w.TimerQuit->RunMode() == Timer::RunModes::Off; });
         g_quitTaken = true;
     }
     Say(("taken: " + line + "\n").c_str());

@@ -106,8 +106,8 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
             EXPECT_TRUE(RunInWindow());
             EXPECT_EQ(dialogs, QStringList{words});
             const QStringList said = RunBatch();
-            ASSERT_EQ(said.size(), 1);
-            EXPECT_TRUE(said.front().endsWith(words)) << said.front().toStdString();
+            EXPECT_EQ(said.size(), 1);
+            EXPECT_TRUE(!said.isEmpty() && said.front().endsWith(words)) << said.join(u'\n').toStdString();
             EXPECT_LT(beat.Longest(), 1000ms);
         }
 

@@ -7,6 +7,7 @@
 #include "framework/Graphics.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsTexts.h"
+#include "system/DiskQuery.h"
 #include "texts/BundleResources.h"
 
 #include <QColor>
@@ -28,10 +29,16 @@ NameDot NameDotFor(const FolderItem& source, const FolderItem& target) {
 }
 
 void WinMain::CanvPtitRond_Paint(Graphics& g) {
-    // A paint asks no disk: the two folders are as the window last found them.
-    const NameDot dot = DossSrcVu.IsNil() || DossCibVu.IsNil() || DossSrcVu != DossierSource || DossCibVu != DossierCible
-                            ? NameDot::Grey
-                            : NamesDot(DossierSource, DossierCible);
+    // Each folder is asked of its own disk off the main thread: one that does not answer leaves the dot grey.
+    const auto there = [](const FolderItem& folder) {
+        bool found = false;
+        if (!folder.IsNil())
+            DiskQuery::Ask<bool>({folder.NativePath()}, [folder] { return Fncts::PasNil_Existe_Alias(folder, true); },
+                                 found);
+        return found;
+    };
+    const NameDot dot =
+        there(DossierSource) && there(DossierCible) ? NamesDot(DossierSource, DossierCible) : NameDot::Grey;
     const auto picture = dot == NameDot::Green    ? PtitPointVert()
                          : dot == NameDot::Yellow ? PtitPointJaune()
                                                   : PtitPointGris();

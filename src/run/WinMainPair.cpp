@@ -188,13 +188,13 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     bool cibOk = cib.ok;
     if (cibOk) DossCibPath = cib.pathText;
     // A nested pair always loses its target. Both disks answered a moment ago; one that stops now
-    // leaves the pair unready until the window looks again.
+    // leaves the pair unready until the window looks again. The question is left unmarked on either
+    // disk: which of the two would hold it is not known, and the other's own questions go on.
     bool apart = true;
     if (cibOk && srcOk) {
         Nesting nesting = Nesting::Same;
         const FolderItem a = DossierSource, b = DossierCible;
-        const DiskQuery::Reply reply = DiskQuery::Ask<Nesting>(
-            {a.NativePath(), b.NativePath()}, [a, b] { return NestingOf(a, b); }, nesting);
+        const DiskQuery::Reply reply = DiskQuery::Ask<Nesting>({}, [a, b] { return NestingOf(a, b); }, nesting);
         if (reply != DiskQuery::Reply::Answered) apart = false;
         else if (nesting != Nesting::Apart) cibOk = false;
     }

@@ -51,6 +51,14 @@ void Changed() {
     if (onChange) onChange();
 }
 
+// Once a deadline has passed, what the window shows of that disk is looked at again (main thread).
+void LookAgainAt(Clock::time_point deadline) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), app, Changed);
+}
+
 }  // namespace
 
 std::chrono::milliseconds Deadline() { return std::chrono::milliseconds(4000); }
@@ -80,13 +88,38 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
         if (const QString mount = MountOf(path); !mount.isEmpty() && !mounts.contains(mount)) mounts << mount;
     State& state = Shared();
     auto question = std::make_shared<Question>();
-    const Clock::time_point now = Clock::now();
-    {
-        std::lock_guard lock(state.mutex);
-        for (const QString& mount : mounts)
-            if (const auto it = state.disks.find(mount); it != state.disks.end())
-                return now - it->second.since >= Deadline() ? Reply::Silent : Reply::Waiting;
-        for (const QString& mount : mounts) state.disks[mount] = {now, question};
+    const bool main = IsMainThread();
+    const Clock::time_point until = Clock::now() + (main ? MainThreadWait() : Deadline());
+    Clock::time_point now;
+    // A disk that is answering another question is given the time that one has left, then asked again.
+    for (;;) {
+        std::shared_ptr<Question> busy;
+        Clock::time_point since;
+        {
+            std::lock_guard lock(state.mutex);
+            now = Clock::now();
+            for (const QString& mount : mounts)
+                if (const auto it = state.disks.find(mount); it != state.disks.end() && !busy) {
+                    busy = it->second.question;
+                    since = it->second.since;
+                }
+            if (!busy) {
+                for (const QString& mount : mounts) state.disks[mount] = {now, question};
+                break;
+            }
+        }
+        std::unique_lock lock(busy->mutex);
+        // One the main thread has stopped waiting for is not waited for again: a handler that asks the
+        // disk several things would wait for each.
+        const bool givenUp = busy->unwaited && !busy->done;
+        if (givenUp ||
+            !busy->answered.wait_until(lock, std::min(until, since + Deadline()), [&] { return busy->done; })) {
+            busy->unwaited = true;
+            lock.unlock();
+            if (Clock::now() - since >= Deadline()) return Reply::Silent;
+            if (main) LookAgainAt(since + Deadline());
+            return Reply::Waiting;
+        }
     }
     const auto answer = [question, mounts, ask = std::move(ask)] {
         ask();
@@ -115,18 +148,12 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
         answer();  // no thread to spare: asked here, as before
         return Reply::Answered;
     }
-    const bool main = IsMainThread();
     std::unique_lock lock(question->mutex);
-    if (question->answered.wait_for(lock, main ? MainThreadWait() : Deadline(), [&] { return question->done; }))
-        return Reply::Answered;
+    if (question->answered.wait_until(lock, until, [&] { return question->done; })) return Reply::Answered;
     question->unwaited = true;
     lock.unlock();
     if (!main) return Reply::Silent;
-    // Once the deadline has passed, what the window shows of that disk is looked at again.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline() - (Clock::now() - now));
-        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), app, Changed);
-    }
+    LookAgainAt(now + Deadline());
     return Reply::Waiting;
 }
 

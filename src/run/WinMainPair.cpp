@@ -220,8 +220,9 @@ bool WinMain::SyncPressable() const {
 }
 
 void WinMain::SideChosen(const FolderItem& side) {
-    // The disk the user chose it on is one of the folder's own.
-    Fncts::RememberDisk(side);
+    // The disk the user chose it on is one of the folder's own (asked of it off the main thread).
+    const FolderItem chosen = side;
+    if (!chosen.IsNil()) DiskQuery::Run({chosen.NativePath()}, [chosen] { Fncts::RememberDisk(chosen); });
     if (&side == &DossierSource) {
         AwaySrc.clear();
         DossSrcVu = FolderItem();

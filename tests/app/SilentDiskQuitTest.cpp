@@ -2,6 +2,7 @@
 // server stopped), the preferences written first: after the mount table changed under a window that
 // shows the side, and after a launch on that side.
 #include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
 #include "common/TestSupport.h"
 
@@ -69,6 +70,8 @@ timespec Written(const std::string& file) {
 
 TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWrittenFirst) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    // The stopped stick is this test's alone: no other program on the machine waits on it.
+    if (!testsupport::InOwnMountNamespace()) return;
     testsupport::TempDir t;
     const std::string name = "QUIET" + std::to_string(::getpid());
     testsupport::FatImage stick(t.path(), testsupport::kUncachedStick, name);
@@ -85,7 +88,7 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
     {
         SidesShown program(t, cib);
         ASSERT_TRUE(program.Said("shown\n", 60s)) << program.out.toStdString();
-        testsupport::Stopped stopped(server, 30s);
+        testsupport::Stopped stopped(server, stick.Folder(), t.path(), 30s);
         ASSERT_TRUE(stopped.Holds());
         testsupport::OtherMount other(t / "other");
         ASSERT_TRUE(other.Mounted());
@@ -98,7 +101,7 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
     // Launched on that target while the stick still does not answer: the window comes (the target waits
     // for its disk), and Quit ends the program, the preferences written again.
     {
-        testsupport::Stopped stopped(server, 30s);
+        testsupport::Stopped stopped(server, stick.Folder(), t.path(), 30s);
         ASSERT_TRUE(stopped.Holds());
         const timespec before = Written(prefs);
         SidesShown program(t, cib);

@@ -5,6 +5,7 @@
 #include "DiskTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,8 @@ private:
 // changes, and just before Synchronise is pressed.
 TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBackByItself) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    // The stopped stick is this test's alone: no other program on the machine waits on it.
+    if (!testsupport::InOwnMountNamespace()) return;
     ASSERT_FALSE(Fncts::DossierPref.IsNil());
     const std::string name = "MUTE" + std::to_string(::getpid());
     const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
@@ -79,7 +82,7 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
 
         {
             Heartbeat beat;
-            Stopped stopped(server, 15s);
+            Stopped stopped(server, stick.Folder(), tmp.path(), 15s);
             ASSERT_TRUE(stopped.Holds());
             dialogs.clear();
             if (when == When::Shown) {

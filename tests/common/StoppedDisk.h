@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,15 +55,39 @@ inline void ResumeAndDie(int sig) {
     std::raise(sig);
 }
 
+// How many requests a FUSE mount's server has been handed and not yet answered, read from a control
+// file system mounted for the purpose (-1: unknown).
+inline int FuseWaiting(dev_t device, const std::string& scratch) {
+    const std::string control = scratch + "/fusectl";
+    QDir().mkpath(QString::fromStdString(control));
+    if (::mount("velutra-test-fusectl", control.c_str(), "fusectl", 0, nullptr) != 0) return -1;
+    const std::string text = readFile(control + "/" + std::to_string(minor(device)) + "/waiting");
+    ::umount2(control.c_str(), MNT_DETACH);
+    return text.empty() ? -1 : std::stoi(text);
+}
+
 // The stick's server stopped while the object lives: the disk stops answering. It answers again when
 // the object ends, and at the latest after `most`: a window the disk holds is then let go, and the test
-// fails on what it waited for instead of hanging.
+// fails on what it waited for instead of hanging. It is stopped only with no request in its hands: a
+// thread whose request the server has read waits for its answer even through the program's end, as
+// the kernel has it, where one whose request waits to be read ends with the program.
 class Stopped {
 public:
-    Stopped(pid_t server, std::chrono::seconds most) : server_(server) {
+    Stopped(pid_t server, const std::string& mount, const std::string& scratch, std::chrono::seconds most)
+        : server_(server) {
         gStopped = server;
         for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, ResumeAndDie);
-        stopped_ = server > 0 && ::kill(server, SIGSTOP) == 0;
+        struct stat st {};
+        if (server > 0 && ::stat(mount.c_str(), &st) == 0) {
+            for (int tries = 0; tries < 100 && !stopped_; ++tries) {
+                if (::kill(server, SIGSTOP) != 0) break;
+                stopped_ = FuseWaiting(st.st_dev, scratch) <= 0;
+                if (!stopped_) {
+                    ::kill(server, SIGCONT);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        }
         watchdog_ = std::thread([this, most] {
             std::unique_lock lock(mutex_);
             over_.wait_for(lock, most, [this] { return ended_; });

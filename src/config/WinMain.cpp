@@ -16,6 +16,7 @@
 #include "core/Timer.h"
 #include "core/URLConnection.h"
 #include "helpers/Fncts.h"
+#include "system/DiskQuery.h"
 #include "texts/Localisation.h"
 #include "texts/MenuBar1.h"
 
@@ -54,6 +55,10 @@ WinMain::WinMain() {
         });
         connect(watch, &QObject::destroyed, [mounts] { ::close(mounts); });
     }
+    // A disk that had not answered answers, or its deadline passes: its side is looked at again.
+    DiskQuery::SetOnChange([window = QPointer<class WinMain>(this)] {
+        if (window) window->RevoirDisques();
+    });
 }
 
 WinMain::~WinMain() {

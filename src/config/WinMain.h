@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace Fncts {
+struct StoredFolder;
+}
+
 class DesktopButton;
 class DesktopCanvas;
 class DesktopCheckBox;
@@ -340,6 +344,8 @@ public:
     // in, has no such folder, holds a link in its place, or is another disk of that name; "" when
     // the text finds it (or is no path text).
     static QString AwayWords(const QString& pathText, const QString& language = QString());
+    // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
+    static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
     // Says, once in the program's life, that the disks file is not the program's own (every disk is
     // then another than a folder's own).
     static void SayDiskMemory();

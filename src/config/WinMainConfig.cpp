@@ -138,7 +138,7 @@ void WinMain::ChangeConfig(std::int16_t i) {
         // A side its stored text does not find as the user chose it (its disk not plugged in, no
         // such folder, another disk of that name, a link in its place) stays the stored one, waiting.
         const auto side = [](const QString& stored, FolderItem& folder, QString& away) {
-            const Fncts::StoredFolder found = Fncts::FindStoredFolder(stored);
+            const Fncts::StoredFolder found = Fncts::AskStoredFolder(stored);
             folder = found.state == Fncts::StoredFolder::State::Found ? found.folder : FolderItem();
             away = found.state == Fncts::StoredFolder::State::Found || found.state == Fncts::StoredFolder::State::NotAPathText
                        ? QString()

@@ -24,6 +24,7 @@
 #include "helpers/Fncts.h"
 #include "batch/WinBatch.h"
 #include "log/WinLog.h"
+#include "system/DiskQuery.h"
 #include "system/Trash.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
@@ -45,14 +46,25 @@ QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 // A configuration's folder as a failed pair's line names it: its Linux path; or, where it is not
 // found as chosen on a disk other than the computer's own (not plugged in, without the folder, a
 // link in its place, another disk of the name), the disk's name and the names below it, as its
-// stored text names them: the line's words then say why.
+// stored text names them: the line's words then say why. On a disk that does not answer, the path
+// below the first mount of its name: the mount table alone tells it.
 QString CellPath(const QString& pathText) {
-    using State = Fncts::StoredFolder::State;
-    const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
-    const bool inTheWay =
-        found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk;
-    const bool away = found.state == State::DiskAway || (inTheWay && found.place.isEmpty());
-    return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
+    if (!Fncts::AbsentVolume_f(pathText).isEmpty()) return Fncts::AwayPath_f(pathText);
+    const QStringList disks = Fncts::DiskPaths_f(pathText);
+    const QString below = Fncts::AwayPath_f(pathText).section(u'/', 1);
+    QString shown = disks.isEmpty() ? Fncts::ShownPath_f(pathText)
+                                    : disks.first() == QLatin1String("/") ? u'/' + below
+                                    : below.isEmpty()                     ? disks.first()
+                                                                          : disks.first() + u'/' + below;
+    DiskQuery::Ask<QString>(disks, [pathText] {
+        using State = Fncts::StoredFolder::State;
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+        const bool inTheWay =
+            found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk;
+        const bool away = found.state == State::DiskAway || (inTheWay && found.place.isEmpty());
+        return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
+    }, shown);
+    return shown;
 }
 
 // What a run changed in the pair's folders reaches the disk on a thread of its own: a sync soon
@@ -98,7 +110,7 @@ void WinMain::ActButtSync() {
     // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
     bool accepted = false, declined = false;
     for (const QString& side : {AwaySrc, AwayCib}) {
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(side);
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(side);
         if (declined || found.state != Fncts::StoredFolder::State::OtherDisk) continue;
         declined = Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
                                       Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;

@@ -587,6 +587,38 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     return found.folder.IsNil() ? out : found;
 }
 
+StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply) {
+    StoredFolder found;
+    QStringList paths = DiskPaths_f(pathText);
+    if (!current.IsNil()) paths << current.NativePath();
+    const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
+        paths,
+        [pathText, current] {
+            try {
+                return FindStoredFolder(pathText, current);
+            } catch (const RuntimeException&) {
+                return StoredFolder();
+            }
+        },
+        found);
+    if (reply) *reply = r;
+    if (r == DiskQuery::Reply::Answered) return found;
+    const PathTextNames text = SplitPathText(pathText);
+    found.state = StoredFolder::State::NoAnswer;
+    found.disk = Naff(text.volumeName, false, false);
+    found.below = text.names.join(u'/');
+    return found;
+}
+
+QStringList DiskPaths_f(const QString& pathText) {
+    QStringList paths;
+    if (!pathText.contains(u':')) return paths;
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return paths;
+    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) paths << v.path;
+    return paths;
+}
+
 void RememberDisk(const FolderItem& folder) {
     if (folder.IsNil()) return;
     try {

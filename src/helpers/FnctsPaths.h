@@ -2,6 +2,7 @@
 
 #include "core/DateTime.h"
 #include "core/FolderItem.h"
+#include "system/DiskQuery.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,7 @@ QString AwayPath_f(const QString& pathText);
 // name decides. A disks file that is not the program's own knows every disk to be another. The
 // folder itself is never reached through a link that stands where it stood.
 struct StoredFolder {
-    enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText };
+    enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText, NoAnswer };
     State state = State::NotAPathText;
     FolderItem folder;  // Found: the folder; OtherDisk: the folder on that other disk
     QString disk;       // the disk's name as a person reads it
@@ -62,6 +63,12 @@ struct StoredFolder {
 };
 // Among disks of the name that hold it, `current` (the folder the side has now) is kept.
 StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem());
+// The same, asked off the main thread with a deadline (DiskQuery): NoAnswer when a disk of the name has not
+// answered in time (`reply` then says whether its deadline has passed).
+StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
+                             DiskQuery::Reply* reply = nullptr);
+// The mount points of the disks a path text may name, from the mount table alone.
+QStringList DiskPaths_f(const QString& pathText);
 // Remembers the disk that holds `folder` as one of those its path text may be found on, in the
 // disks file, and for as long as the program runs where that file is not the program's own.
 // Thread-safe: a run's worker records its pair.

@@ -9,8 +9,11 @@
 #include "framework/DesktopListBox.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsTexts.h"
+#include "system/DiskQuery.h"
+#include "system/Volumes.h"
 #include "texts/Localisation.h"
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -40,36 +43,70 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
     const auto missing = [&language](const QString& text, const QString& words, const QString& diskWords,
                                      QString& said) {
         if (text.isEmpty()) return false;
-        QString why;
+        using State = Fncts::StoredFolder::State;
+        // Asked of the folder's disk off the main thread: one that does not answer is said so.
+        struct Look {
+            QString shown;
+            QString why;  // what stands in the folder's way, where "not found" does not say it
+            bool missing = true;
+        };
+        Look look;
+        look.shown = text;
+        QStringList paths;
+        std::function<Look()> ask;
         if (!text.startsWith(u'/') && !text.contains(u':')) {
             // No Linux name holds "/": the path text is made again from the names.
             QStringList names = text.split(u'/');
             for (QString& name : names) name = Fncts::Naff(name, true, false);
             const QString pathText = names.join(u':') + u':';  // a folder's text
-            if (Fncts::FindStoredFolder(pathText).state != Fncts::StoredFolder::State::DiskAway)
-                why = WinMain::AwayWords(pathText, language);
-            said = why.isEmpty() ? Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)})
-                                 : Fill(words, text) + u' ' + why;
-            return true;
+            paths = Fncts::DiskPaths_f(pathText);
+            ask = [text, pathText, language] {
+                Look l;
+                l.shown = text;
+                const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
+                if (found.state != State::DiskAway) l.why = WinMain::FoundWords(found, language);
+                return l;
+            };
+        } else {
+            paths = text.startsWith(u'/') ? QStringList{text} : Fncts::DiskPaths_f(text);
+            ask = [text, language] {
+                Look l;
+                l.shown = text;
+                FolderItem f;
+                try {
+                    f = text.startsWith(u'/') ? FolderItem(text) : Fncts::GetFitemAbsPath(text, false);
+                } catch (const RuntimeException&) {
+                }
+                if (!f.IsNil()) l.shown = f.NativePath();
+                try {
+                    const Fncts::StoredFolder found =
+                        Fncts::FindStoredFolder(f.IsNil() ? QString() : Fncts::AbsPath_f(f, true));
+                    // A folder missing from the computer's own disk is said by "not found" alone.
+                    if (found.state == State::OtherDisk || found.state == State::Link ||
+                        (found.state == State::NoFolder && found.place.isEmpty()))
+                        l.why = WinMain::FoundWords(found, language);
+                } catch (const RuntimeException&) {
+                }
+                l.missing = f.IsNil() || !f.Exists() || !f.IsFolder() || !l.why.isEmpty();
+                return l;
+            };
         }
-        FolderItem f;
-        try {
-            f = text.startsWith(u'/') ? FolderItem(text) : Fncts::GetFitemAbsPath(text, false);
-        } catch (const RuntimeException&) {
+        if (DiskQuery::Ask<Look>(paths, ask, look) != DiskQuery::Reply::Answered) {
+            QString disk = text.section(text.contains(u':') ? u':' : u'/', 0, 0);
+            if (text.startsWith(u'/')) {
+                const QString mount = DiskQuery::MountOf(text);
+                for (const Volume& v : Volumes::List())
+                    if (v.path == mount) disk = v.name;
+            }
+            look.why = Localisation::Insert(Localisation::Txt_DisqueMuet(language), {disk});
+            look.missing = true;
         }
-        said = Fill(words, f.IsNil() ? text : f.NativePath());
-        try {
-            using State = Fncts::StoredFolder::State;
-            const QString pathText = f.IsNil() ? QString() : Fncts::AbsPath_f(f, true);
-            const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
-            // A folder missing from the computer's own disk is said by "not found" alone.
-            if (found.state == State::OtherDisk || found.state == State::Link ||
-                (found.state == State::NoFolder && found.place.isEmpty()))
-                why = WinMain::AwayWords(pathText, language);
-        } catch (const RuntimeException&) {
-        }
-        if (!why.isEmpty()) said += u' ' + why;
-        return f.IsNil() || !f.Exists() || !f.IsFolder() || !why.isEmpty();
+        const bool awayForm = !text.startsWith(u'/') && !text.contains(u':');
+        if (awayForm && look.why.isEmpty())
+            said = Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)});
+        else
+            said = Fill(words, look.shown) + (look.why.isEmpty() ? QString() : u' ' + look.why);
+        return look.missing;
     };
     QString said;
     if (missing(PairFolderText(src, mark), Localisation::Txt_LogSrcAbsente(language),

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/FileManager.h"
+#include "core/Exceptions.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
@@ -16,6 +17,7 @@
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsWindows.h"
+#include "system/DiskQuery.h"
 #include "system/PathIdentity.h"
 #include "system/Trash.h"
 #include "texts/Localisation.h"
@@ -106,8 +108,24 @@ void WinMain::ActButtCible(const FolderItem& item) {
 void WinMain::PushButtInvDoss_Pressed() {
     const QString shownSrc = StTextLire(StTextDossSource->Text());
     const QString shownCib = StTextLire(StTextDossCible->Text());
-    const FolderItem kept = Fncts::GetItemMoT_f(DossierSource, false);
-    DossierSource = Fncts::GetItemMoT_f(DossierCible, false);
+    // Each side taken afresh from its own disk off the main thread; one that does not answer is kept as it is.
+    const auto fresh = [](const FolderItem& side) {
+        FolderItem item = side;
+        if (!side.IsNil())
+            DiskQuery::Ask<FolderItem>(
+                {side.NativePath()},
+                [side] {
+                    try {
+                        return Fncts::GetItemMoT_f(side, false);
+                    } catch (const RuntimeException&) {
+                        return side;
+                    }
+                },
+                item);
+        return item;
+    };
+    const FolderItem kept = fresh(DossierSource);
+    DossierSource = fresh(DossierCible);
     DossierCible = kept;
     std::swap(AwaySrc, AwayCib);
     std::swap(DossSrcVu, DossCibVu);

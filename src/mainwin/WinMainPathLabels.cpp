@@ -5,6 +5,7 @@
 #include "framework/DesktopLabel.h"
 #include "framework/Graphics.h"
 #include "helpers/FnctsPaths.h"
+#include "system/DiskQuery.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -75,8 +76,16 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
     // a waiting side is shown under words that say why (its disk by name when it is not plugged in).
     const QString away = item.IsNil() ? AwayWords(pathText) : QString();
-    const QString linuxPath = Fncts::AbsentVolume_f(pathText).isEmpty() ? Fncts::ShownPathNear_f(pathText, item, true)
-                                                                        : Fncts::AwayPath_f(pathText);
+    QString linuxPath = Fncts::AwayPath_f(pathText);
+    if (Fncts::AbsentVolume_f(pathText).isEmpty()) {
+        // Which of the disks of its name holds it is asked of them; one that does not answer leaves the
+        // folder's own path, or the disk's name and the names below it.
+        if (!item.IsNil()) linuxPath = Fncts::ShownItemPath_f(item, true);
+        QStringList paths = Fncts::DiskPaths_f(pathText);
+        if (!item.IsNil()) paths << item.NativePath();
+        DiskQuery::Ask<QString>(
+            paths, [pathText, item] { return Fncts::ShownPathNear_f(pathText, item, true); }, linuxPath);
+    }
     // Writing the same path again (every change of a setting does) costs nothing: measuring
     // and wrapping it are most of the work, and the label already shows the result.
     if (const auto it = WrittenTexts().constFind(label);

@@ -7,20 +7,38 @@
 #include "framework/Graphics.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsTexts.h"
+#include "system/DiskQuery.h"
 #include "texts/BundleResources.h"
 
 #include <QColor>
 
-NameDot NameDotFor(const FolderItem& source, const FolderItem& target) {
-    if (!Fncts::PasNil_Existe_Alias(source, true) || !Fncts::PasNil_Existe_Alias(target, true)) return NameDot::Grey;
-    // Only the folders' own names count, never their paths or volumes.
+namespace {
+
+// Only the folders' own names count, never their paths or volumes.
+NameDot NamesDot(const FolderItem& source, const FolderItem& target) {
     const QString a = Fncts::NrmStgEnc(source.Name());
     const QString b = Fncts::NrmStgEnc(target.Name());
     return a.compare(b, Qt::CaseInsensitive) == 0 ? NameDot::Green : NameDot::Yellow;
 }
 
+}  // namespace
+
+NameDot NameDotFor(const FolderItem& source, const FolderItem& target) {
+    if (!Fncts::PasNil_Existe_Alias(source, true) || !Fncts::PasNil_Existe_Alias(target, true)) return NameDot::Grey;
+    return NamesDot(source, target);
+}
+
 void WinMain::CanvPtitRond_Paint(Graphics& g) {
-    const NameDot dot = NameDotFor(DossierSource, DossierCible);
+    // Each folder is asked of its own disk off the main thread: one that does not answer leaves the dot grey.
+    const auto there = [](const FolderItem& folder) {
+        bool found = false;
+        if (!folder.IsNil())
+            DiskQuery::Ask<bool>({folder.NativePath()}, [folder] { return Fncts::PasNil_Existe_Alias(folder, true); },
+                                 found);
+        return found;
+    };
+    const NameDot dot =
+        there(DossierSource) && there(DossierCible) ? NamesDot(DossierSource, DossierCible) : NameDot::Grey;
     const auto picture = dot == NameDot::Green    ? PtitPointVert()
                          : dot == NameDot::Yellow ? PtitPointJaune()
                                                   : PtitPointGris();

@@ -12,6 +12,7 @@
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
 #include "helpers/Fncts.h"
+#include "system/DiskQuery.h"
 #include "system/PathIdentity.h"
 #include "system/Trash.h"
 #include "system/Volumes.h"
@@ -118,15 +119,59 @@ void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const 
     }
 }
 
+// What a side's disk tells of it: where it is, or the text it waits under, and whether it may be
+// synchronised (a real folder, outside any trash, with a path text). Asked off the main thread.
+struct SideLook {
+    FolderItem side;
+    QString away;
+    bool ok = false;
+    QString pathText;
+};
+
+SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
+                    const QString& histTrash) {
+    SideLook look;
+    look.side = side;
+    look.away = away;
+    try {
+        FollowDisk(look.side, look.away, lastText, lastSide);
+        // A trash and everything inside it is never a side: its items would be moved round in it.
+        look.ok = Fncts::PasNil_Existe_Alias(look.side, true) && Fncts::IsDoss_f(look.side) &&
+                  !Trash::Holds(look.side.NativePath(), histTrash) && PathText(look.side, look.pathText);
+    } catch (const RuntimeException&) {
+        look.ok = false;
+    }
+    return look;
+}
+
+// The side as its disk tells it now. A disk that does not answer in time leaves the side waiting
+// under its text, as a disk that is not plugged in does; it comes back once the disk answers.
+SideLook AskSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide) {
+    QStringList paths = Fncts::DiskPaths_f(away) + Fncts::DiskPaths_f(lastText);
+    if (!side.IsNil()) paths << side.NativePath();
+    SideLook look;
+    const QString histTrash = app().NomDossHistTrash;
+    if (DiskQuery::Ask<SideLook>(
+            paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash); }, look) ==
+        DiskQuery::Reply::Answered)
+        return look;
+    look = SideLook{};
+    look.away = !away.isEmpty() ? away : side == lastSide ? lastText : QString();
+    return look;
+}
+
 }  // namespace
 
 void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
-    FollowDisk(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu);
-    FollowDisk(DossierCible, AwayCib, DossCibVuPath, DossCibVu);
-    // A trash and everything inside it is never a side: its items would be moved round in it.
-    bool srcOk = Fncts::PasNil_Existe_Alias(DossierSource, true) && Fncts::IsDoss_f(DossierSource) &&
-                 !Trash::Holds(DossierSource.NativePath(), app().NomDossHistTrash) && PathText(DossierSource, DossSrcPath);
+    const SideLook src = AskSide(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu);
+    const SideLook cib = AskSide(DossierCible, AwayCib, DossCibVuPath, DossCibVu);
+    DossierSource = src.side;
+    AwaySrc = src.away;
+    DossierCible = cib.side;
+    AwayCib = cib.away;
+    bool srcOk = src.ok;
+    if (srcOk) DossSrcPath = src.pathText;
     DossSrcVu = srcOk ? DossierSource : FolderItem();
     DossSrcVuPath = srcOk ? DossSrcPath : QString();
     if (srcOk) {
@@ -140,10 +185,19 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
         StTextEcrire(StTextDossSource, AwaySrc.isEmpty() ? waiting : AwaySrc);
     }
 
-    bool cibOk = Fncts::PasNil_Existe_Alias(DossierCible, true) && Fncts::IsDoss_f(DossierCible) &&
-                 !Trash::Holds(DossierCible.NativePath(), app().NomDossHistTrash) && PathText(DossierCible, DossCibPath);
-    // A nested pair always loses its target.
-    if (cibOk && srcOk && NestingOf(DossierSource, DossierCible) != Nesting::Apart) cibOk = false;
+    bool cibOk = cib.ok;
+    if (cibOk) DossCibPath = cib.pathText;
+    // A nested pair always loses its target. Both disks answered a moment ago; one that stops now
+    // leaves the pair unready until the window looks again. The question is left unmarked on either
+    // disk: which of the two would hold it is not known, and the other's own questions go on.
+    bool apart = true;
+    if (cibOk && srcOk) {
+        Nesting nesting = Nesting::Same;
+        const FolderItem a = DossierSource, b = DossierCible;
+        const DiskQuery::Reply reply = DiskQuery::Ask<Nesting>({}, [a, b] { return NestingOf(a, b); }, nesting);
+        if (reply != DiskQuery::Reply::Answered) apart = false;
+        else if (nesting != Nesting::Apart) cibOk = false;
+    }
     DossCibVu = cibOk ? DossierCible : FolderItem();
     DossCibVuPath = cibOk ? DossCibPath : QString();
     if (cibOk) {
@@ -156,7 +210,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
         FinPathCib = -1;
         StTextEcrire(StTextDossCible, AwayCib.isEmpty() ? waiting : AwayCib);
     }
-    DrapSyncEnab = srcOk && cibOk;
+    DrapSyncEnab = srcOk && cibOk && apart;
 }
 
 bool WinMain::SyncPressable() const {
@@ -166,8 +220,9 @@ bool WinMain::SyncPressable() const {
 }
 
 void WinMain::SideChosen(const FolderItem& side) {
-    // The disk the user chose it on is one of the folder's own.
-    Fncts::RememberDisk(side);
+    // The disk the user chose it on is one of the folder's own (asked of it off the main thread).
+    const FolderItem chosen = side;
+    if (!chosen.IsNil()) DiskQuery::Run({chosen.NativePath()}, [chosen] { Fncts::RememberDisk(chosen); });
     if (&side == &DossierSource) {
         AwaySrc.clear();
         DossSrcVu = FolderItem();
@@ -178,8 +233,11 @@ void WinMain::SideChosen(const FolderItem& side) {
 }
 
 QString WinMain::AwayWords(const QString& pathText, const QString& language) {
+    return FoundWords(Fncts::AskStoredFolder(pathText), language);
+}
+
+QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& language) {
     using State = Fncts::StoredFolder::State;
-    const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
     // On the computer's own disk the folder goes by its Linux path, not by a disk's name.
     const bool computer = !found.place.isEmpty();
     switch (found.state) {
@@ -193,6 +251,7 @@ QString WinMain::AwayWords(const QString& pathText, const QString& language) {
         case State::OtherDisk:
             if (computer) return Localisation::Insert(Localisation::Txt_DossierAutreDisque(language), {found.place});
             return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
+        case State::NoAnswer: return Localisation::Insert(Localisation::Txt_DisqueMuet(language), {found.disk});
         case State::Found:
         case State::NotAPathText: break;
     }
@@ -202,10 +261,13 @@ QString WinMain::AwayWords(const QString& pathText, const QString& language) {
 void WinMain::RevoirDisques() {
     const App& a = app();
     if (a.SyncEnCours || a.LogSEnCours || !Fncts::DrapMenu) return;
-    // Only a side that waits, or whose text no longer finds it where it is, has anything to gain.
+    // Only a side that waits, or whose text no longer finds it where it is, has anything to gain. A
+    // disk that has not answered yet keeps what the side shows until it does or its deadline passes.
     const auto moved = [](const QString& text, const FolderItem& side) {
         if (text.isEmpty()) return false;
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(text, side);
+        DiskQuery::Reply reply;
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(text, side, &reply);
+        if (reply == DiskQuery::Reply::Waiting) return false;
         return found.state != Fncts::StoredFolder::State::Found || found.folder != side;
     };
     if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu) && !moved(DossCibVuPath, DossCibVu))
@@ -277,7 +339,11 @@ void WinMain::VmemeNomVol() {
 
     QStringList records;
     for (const Volume& v : Volumes::List()) {
-        if (::access(ToNative(v.path).constData(), R_OK) == 0) records.append(v.name);
+        // A disk that does not answer is left out, as one that cannot be read.
+        bool readable = false;
+        const QByteArray path = ToNative(v.path);
+        DiskQuery::Ask<bool>({v.path}, [path] { return ::access(path.constData(), R_OK) == 0; }, readable);
+        if (readable) records.append(v.name);
     }
     QStringList report;
     while (records.size() > 1) {

@@ -10,7 +10,8 @@
 // VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
 // folder, and its questions are real dialogs that wait for an answer, each told when shown
 // ("shown: " and its message). With VELUTRA_TEST_HEADER no run begins: the log window is shown
-// and its header told ("header: " and its text).
+// and its header told ("header: " and its text). With VELUTRA_TEST_SIDES_ONLY no run begins either:
+// the window shows the two folders, told ("shown").
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/Windows.h"
@@ -108,8 +109,9 @@ void Act(const std::string& line) {
     if (line == "quit" || line == "close") {
         if (line == "quit") Press(Qt::Key_Q, Qt::ControlModifier);
         else w.close();
-        // Taken once the main window has answered it: refused, put off or carried out.
-        testsupport::waitFor([&w] { return w.TimerQuit->RunMode() == Timer::RunModes::Off; });
+        // Taken once the main window has answered it: refused, put off or carried out (the quit's
+        // closing done: its timer then ends the program, and the window with it).
+        testsupport::waitFor([&w] { return app().DrapOkQuit || w.TimerQuit->RunMode() == Timer::RunModes::Off; });
         g_quitTaken = true;
     }
     Say(("taken: " + line + "\n").c_str());
@@ -162,6 +164,11 @@ void StartRun() {
         Say(text.c_str());
     });
     HoldCopies();
+    if (qEnvironmentVariableIsSet("VELUTRA_TEST_SIDES_ONLY")) {
+        w.ChangeConfig(-1);
+        Say(w.DrapSyncEnab ? "shown\n" : "not shown\n");
+        return;
+    }
     if (!qEnvironmentVariableIsSet("VELUTRA_TEST_LOG_SYNC")) {
         w.ActButtSync();
         if (qEnvironmentVariableIsSet("VELUTRA_TEST_HOLD_AT")) return;

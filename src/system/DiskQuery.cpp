@@ -1,0 +1,160 @@
+#include "system/DiskQuery.h"
+
+#include "core/MainThread.h"
+#include "system/MountTable.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace DiskQuery {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool unwaited = false;  // the main thread went on without its answer
+};
+
+struct Asked {
+    Clock::time_point since;
+    std::shared_ptr<Question> question;
+};
+
+// Never destroyed: a thread held by a disk may outlive everything else, the program's end included.
+struct State {
+    std::mutex mutex;
+    std::map<QString, Asked> disks;  // by mount point: the question each disk has not answered yet
+    std::function<void()> onChange;
+};
+State& Shared() {
+    static State* state = new State;
+    return *state;
+}
+
+void Changed() {
+    std::function<void()> onChange;
+    {
+        std::lock_guard lock(Shared().mutex);
+        onChange = Shared().onChange;
+    }
+    if (onChange) onChange();
+}
+
+// Once a deadline has passed, what the window shows of that disk is looked at again (main thread).
+void LookAgainAt(Clock::time_point deadline) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), app, Changed);
+}
+
+}  // namespace
+
+std::chrono::milliseconds Deadline() { return std::chrono::milliseconds(4000); }
+std::chrono::milliseconds MainThreadWait() { return std::chrono::milliseconds(500); }
+
+void SetOnChange(std::function<void()> onChange) {
+    std::lock_guard lock(Shared().mutex);
+    Shared().onChange = std::move(onChange);
+}
+
+QString MountOf(const QString& path) {
+    if (!path.startsWith(u'/')) return QString();
+    QString best;
+    const MountTable table = MountTable::Current();
+    for (const MountEntry& e : table.Entries()) {
+        const QString& point = e.mountPoint;
+        const bool holds = point == QLatin1String("/") || path == point ||
+                           (path.startsWith(point) && path.at(point.size()) == u'/');
+        if (holds && point.size() >= best.size()) best = point;
+    }
+    return best;
+}
+
+Reply Run(const QStringList& paths, std::function<void()> ask) {
+    QStringList mounts;
+    for (const QString& path : paths)
+        if (const QString mount = MountOf(path); !mount.isEmpty() && !mounts.contains(mount)) mounts << mount;
+    State& state = Shared();
+    auto question = std::make_shared<Question>();
+    const bool main = IsMainThread();
+    const Clock::time_point until = Clock::now() + (main ? MainThreadWait() : Deadline());
+    Clock::time_point now;
+    // A disk that is answering another question is given the time that one has left, then asked again.
+    for (;;) {
+        std::shared_ptr<Question> busy;
+        Clock::time_point since;
+        {
+            std::lock_guard lock(state.mutex);
+            now = Clock::now();
+            for (const QString& mount : mounts)
+                if (const auto it = state.disks.find(mount); it != state.disks.end() && !busy) {
+                    busy = it->second.question;
+                    since = it->second.since;
+                }
+            if (!busy) {
+                for (const QString& mount : mounts) state.disks[mount] = {now, question};
+                break;
+            }
+        }
+        std::unique_lock lock(busy->mutex);
+        // One the main thread has stopped waiting for is not waited for again: a handler that asks the
+        // disk several things would wait for each.
+        const bool givenUp = busy->unwaited && !busy->done;
+        if (givenUp ||
+            !busy->answered.wait_until(lock, std::min(until, since + Deadline()), [&] { return busy->done; })) {
+            busy->unwaited = true;
+            lock.unlock();
+            if (Clock::now() - since >= Deadline()) return Reply::Silent;
+            if (main) LookAgainAt(since + Deadline());
+            return Reply::Waiting;
+        }
+    }
+    const auto answer = [question, mounts, ask = std::move(ask)] {
+        ask();
+        {
+            // The disk is free for the next question before this one's asker is told.
+            State& state = Shared();
+            std::lock_guard lock(state.mutex);
+            for (const QString& mount : mounts)
+                if (const auto it = state.disks.find(mount); it != state.disks.end() && it->second.question == question)
+                    state.disks.erase(it);
+        }
+        bool unwaited;
+        {
+            std::lock_guard lock(question->mutex);
+            question->done = true;
+            unwaited = question->unwaited;
+        }
+        question->answered.notify_all();
+        if (unwaited) PostToMainThread(Changed);
+    };
+    try {
+        // Never joined: a thread in the kernel on a disk that does not answer cannot be, and the
+        // program ends without it.
+        std::thread(answer).detach();
+    } catch (const std::system_error&) {
+        answer();  // no thread to spare: asked here, as before
+        return Reply::Answered;
+    }
+    std::unique_lock lock(question->mutex);
+    if (question->answered.wait_until(lock, until, [&] { return question->done; })) return Reply::Answered;
+    question->unwaited = true;
+    lock.unlock();
+    if (!main) return Reply::Silent;
+    LookAgainAt(now + Deadline());
+    return Reply::Waiting;
+}
+
+}  // namespace DiskQuery

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the program must know of a disk is asked on a thread of its own, with a deadline: a disk that
+// stops answering (a stopped FUSE server, a share whose server left, a dying stick) holds that thread,
+// never the one that asks, and above all never the window's.
+namespace DiskQuery {
+
+// Answered: the disk answered in time. Waiting: not yet, and its deadline has not passed. Silent: it
+// has not answered by its deadline.
+enum class Reply { Answered, Waiting, Silent };
+
+// How long a disk is given before it is said not to answer.
+std::chrono::milliseconds Deadline();
+// How long the main thread waits for an answer: a window that waited longer would no longer answer.
+std::chrono::milliseconds MainThreadWait();
+
+// Runs `ask` on a thread of its own; `paths` name what it reaches, whose disks are found in the mount
+// table alone. The main thread waits at most MainThreadWait() for it, any other thread Deadline(). While
+// a disk has not answered one question, no other is put to it: the reply is then Waiting or Silent at
+// once. `ask` owns what it uses (it may outlive the caller) and never throws.
+Reply Run(const QStringList& paths, std::function<void()> ask);
+
+// The same for a question with an answer, written to `answer` only when the reply is Answered.
+template <class T>
+Reply Ask(const QStringList& paths, std::function<T()> ask, T& answer) {
+    auto slot = std::make_shared<std::optional<T>>();
+    const Reply reply = Run(paths, [slot, ask = std::move(ask)] { *slot = ask(); });
+    if (reply == Reply::Answered && *slot) answer = std::move(**slot);
+    return reply;
+}
+
+// Called on the main thread once a question the main thread stopped waiting for has its answer or its
+// deadline has passed: what was shown of that disk may have changed.
+void SetOnChange(std::function<void()> onChange);
+
+// The mount point of the disk holding an absolute path, read from the mount table alone ("" for none).
+QString MountOf(const QString& path);
+
+}  // namespace DiskQuery

@@ -1,0 +1,115 @@
+// Quit ends the program within a few seconds while a side's disk does not answer (its stick's FUSE
+// server stopped), the preferences written first: after the mount table changed under a window that
+// shows the side, and after a launch on that side.
+#include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
+#include "common/StoppedDisk.h"
+#include "common/TestSupport.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program launched with the window showing two folders of the test's own, the target on the stick.
+struct SidesShown {
+    QProcess child;
+    QByteArray out;
+
+    SidesShown(const testsupport::TempDir& t, const std::string& cib) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(t / "home"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(t / "shared"));
+        env.insert(QStringLiteral("VELUTRA_TEST_SRC"), QString::fromStdString(t / "S"));
+        env.insert(QStringLiteral("VELUTRA_TEST_CIB"), QString::fromStdString(cib));
+        env.insert(QStringLiteral("VELUTRA_TEST_SIDES_ONLY"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
+    }
+    ~SidesShown() {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+    }
+    // Reads the program's output until it holds `line`, the program ends or `most` has passed.
+    bool Said(const char* line, std::chrono::seconds most) {
+        const auto end = std::chrono::steady_clock::now() + most;
+        while (!out.contains(line) && std::chrono::steady_clock::now() < end) {
+            if (!child.waitForReadyRead(200) && child.state() == QProcess::NotRunning) break;
+            out += child.readAllStandardOutput();
+        }
+        return out.contains(line);
+    }
+    void Quit() {
+        child.write("quit\n");
+        child.waitForBytesWritten(10000);
+    }
+};
+
+timespec Written(const std::string& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mtim;
+}
+
+}  // namespace
+
+TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWrittenFirst) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    // The stopped stick is this test's alone: no other program on the machine waits on it.
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir t;
+    const std::string name = "QUIET" + std::to_string(::getpid());
+    testsupport::FatImage stick(t.path(), testsupport::kUncachedStick, name);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(t / "S/a.txt", "a");
+    const std::string cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    const std::string prefs = t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt";
+    const std::string stored = "Dossier Cible :@: " + name + ":Backup:\n";
+    const pid_t server = testsupport::ServerOf(t / "fat.img");
+    ASSERT_NE(server, 0);
+
+    // The window shows the target on the stick; the stick stops answering, and another disk is mounted.
+    {
+        SidesShown program(t, cib);
+        ASSERT_TRUE(program.Said("shown\n", 60s)) << program.out.toStdString();
+        testsupport::Stopped stopped(server, stick.Folder(), t.path(), 30s);
+        ASSERT_TRUE(stopped.Holds());
+        testsupport::OtherMount other(t / "other");
+        ASSERT_TRUE(other.Mounted());
+        program.Quit();
+        EXPECT_TRUE(program.child.waitForFinished(10000)) << "still running after Quit";
+        EXPECT_EQ(program.child.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
+    }
+
+    // Launched on that target while the stick still does not answer: the window comes (the target waits
+    // for its disk), and Quit ends the program, the preferences written again.
+    {
+        testsupport::Stopped stopped(server, stick.Folder(), t.path(), 30s);
+        ASSERT_TRUE(stopped.Holds());
+        const timespec before = Written(prefs);
+        SidesShown program(t, cib);
+        EXPECT_TRUE(program.Said("not shown\n", 10s)) << program.out.toStdString();
+        program.Quit();
+        EXPECT_TRUE(program.child.waitForFinished(10000)) << "still running after Quit";
+        const timespec after = Written(prefs);
+        EXPECT_TRUE(after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec);
+        EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// A disk that stops answering, for the tests: a stick's FUSE server stopped (SIGSTOP), so that every
+// call on its mount waits, as on a dying stick or a share whose server went away.
+
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QString>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+// FUSE options for a stick of which the kernel keeps nothing: every call on it goes to its server, as
+// on a disk whose contents the system cannot cache (a network share).
+constexpr const char* kUncachedStick = "entry_timeout=0,attr_timeout=0,negative_timeout=0";
+
+// The process that serves a stick's image, found as the stick's fixture finds it (0: none).
+inline pid_t ServerOf(const std::string& image) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 0;
+    pid_t server = 0;
+    while (dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
+        for (char& c : args)
+            if (c == '\0') c = ' ';
+        if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos)
+            server = pid_t(std::stol(e->d_name));
+    }
+    ::closedir(proc);
+    return server;
+}
+
+inline std::atomic<pid_t> gStopped{0};
+
+// A test that dies leaves no stopped server behind: every other test on the machine would wait on it.
+inline void ResumeAndDie(int sig) {
+    if (const pid_t server = gStopped.load()) ::kill(server, SIGCONT);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// How many requests a FUSE mount's server has been handed and not yet answered, read from a control
+// file system mounted for the purpose (-1: unknown).
+inline int FuseWaiting(dev_t device, const std::string& scratch) {
+    const std::string control = scratch + "/fusectl";
+    QDir().mkpath(QString::fromStdString(control));
+    if (::mount("velutra-test-fusectl", control.c_str(), "fusectl", 0, nullptr) != 0) return -1;
+    const std::string text = readFile(control + "/" + std::to_string(minor(device)) + "/waiting");
+    ::umount2(control.c_str(), MNT_DETACH);
+    return text.empty() ? -1 : std::stoi(text);
+}
+
+// The stick's server stopped while the object lives: the disk stops answering. It answers again when
+// the object ends, and at the latest after `most`: a window the disk holds is then let go, and the test
+// fails on what it waited for instead of hanging. It is stopped only with no request in its hands: a
+// thread whose request the server has read waits for its answer even through the program's end, as
+// the kernel has it, where one whose request waits to be read ends with the program.
+class Stopped {
+public:
+    Stopped(pid_t server, const std::string& mount, const std::string& scratch, std::chrono::seconds most)
+        : server_(server) {
+        gStopped = server;
+        for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, ResumeAndDie);
+        struct stat st {};
+        if (server > 0 && ::stat(mount.c_str(), &st) == 0) {
+            for (int tries = 0; tries < 100 && !stopped_; ++tries) {
+                if (::kill(server, SIGSTOP) != 0) break;
+                stopped_ = FuseWaiting(st.st_dev, scratch) <= 0;
+                if (!stopped_) {
+                    ::kill(server, SIGCONT);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        }
+        watchdog_ = std::thread([this, most] {
+            std::unique_lock lock(mutex_);
+            over_.wait_for(lock, most, [this] { return ended_; });
+            ::kill(server_, SIGCONT);
+        });
+    }
+    ~Stopped() { Resume(); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+    bool Holds() const { return stopped_; }
+    void Resume() {
+        if (!watchdog_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        over_.notify_all();
+        watchdog_.join();
+        gStopped = 0;
+    }
+
+private:
+    pid_t server_;
+    bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool ended_ = false;
+    std::thread watchdog_;
+};
+
+// Another disk mounted elsewhere while the object lives: the mount table changes.
+class OtherMount {
+public:
+    explicit OtherMount(const std::string& at) : at_(at) {
+        QDir().mkpath(QString::fromStdString(at));
+        mounted_ = ::mount("velutra-test", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~OtherMount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+}  // namespace testsupport

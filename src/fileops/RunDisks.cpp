@@ -1,12 +1,16 @@
 #include "fileops/RunDisks.h"
 
+#include "system/DiskQuery.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,11 +125,26 @@ void Expect(const FolderItem& source, const QString& sourceDisk, const FolderIte
     Expected e[2];
     const FolderItem* folders[2] = {&source, &target};
     const QString* disks[2] = {&sourceDisk, &targetDisk};
+    QStringList paths;
     for (int i = 0; i < 2; ++i) {
         if (folders[i]->IsNil()) continue;
         e[i].path = folders[i]->NativeBytes();
         e[i].disk = *disks[i];
-        e[i].found = At(AT_FDCWD, e[i].path.constData(), e[i].where);
+        paths << folders[i]->NativePath();
+    }
+    // Asked off the calling thread: a disk that does not answer is found nowhere, and its side is
+    // refused when the walk opens it.
+    using Look = std::array<std::pair<bool, Where>, 2>;
+    Look look{};
+    DiskQuery::Ask<Look>(paths, [p0 = e[0].path, p1 = e[1].path] {
+        Look l{};
+        if (!p0.isEmpty()) l[0].first = At(AT_FDCWD, p0.constData(), l[0].second);
+        if (!p1.isEmpty()) l[1].first = At(AT_FDCWD, p1.constData(), l[1].second);
+        return l;
+    }, look);
+    for (int i = 0; i < 2; ++i) {
+        e[i].found = look[i].first;
+        e[i].where = look[i].second;
     }
     std::lock_guard lock(g_mutex);
     g_expected[0] = std::move(e[0]);

@@ -113,6 +113,23 @@ public:
         return ::stat(folder.c_str(), &in) == 0 && ::stat((folder + "/..").c_str(), &out) == 0 && in.st_dev != out.st_dev;
     }
 
+    // The process that serves an image (0: none).
+    static pid_t ServerOf(const std::string& image) {
+        DIR* proc = ::opendir("/proc");
+        if (!proc) return 0;
+        pid_t server = 0;
+        while (dirent* e = ::readdir(proc)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
+            for (char& c : args)
+                if (c == '\0') c = ' ';
+            if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos)
+                server = pid_t(std::stol(e->d_name));
+        }
+        ::closedir(proc);
+        return server;
+    }
+
     static int Run(const QString& program, const QStringList& args) {
         Shell shell;
         shell.SetExecuteMode(Shell::ExecuteModes::Synchronous);
@@ -171,23 +188,7 @@ private:
         return bool(out);
     }
 
-    // The process that serves the image (0: none).
-    pid_t Server() const {
-        const std::string image = folder_ + "/fat.img";
-        DIR* proc = ::opendir("/proc");
-        if (!proc) return 0;
-        pid_t server = 0;
-        while (dirent* e = ::readdir(proc)) {
-            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
-            for (char& c : args)
-                if (c == '\0') c = ' ';
-            if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos)
-                server = pid_t(std::stol(e->d_name));
-        }
-        ::closedir(proc);
-        return server;
-    }
+    pid_t Server() const { return ServerOf(folder_ + "/fat.img"); }
 
     static std::string UniqueName() {
         static int count = 0;

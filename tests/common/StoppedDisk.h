@@ -3,6 +3,7 @@
 // A disk that stops answering, for the tests: a stick's FUSE server stopped (SIGSTOP), so that every
 // call on its mount waits, as on a dying stick or a share whose server went away.
 
+#include "common/FatImage.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -29,22 +30,8 @@ namespace testsupport {
 // on a disk whose contents the system cannot cache (a network share).
 constexpr const char* kUncachedStick = "entry_timeout=0,attr_timeout=0,negative_timeout=0";
 
-// The process that serves a stick's image, found as the stick's fixture finds it (0: none).
-inline pid_t ServerOf(const std::string& image) {
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return 0;
-    pid_t server = 0;
-    while (dirent* e = ::readdir(proc)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-        std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
-        for (char& c : args)
-            if (c == '\0') c = ' ';
-        if (args.find("fusefat") != std::string::npos && args.find(image) != std::string::npos)
-            server = pid_t(std::stol(e->d_name));
-    }
-    ::closedir(proc);
-    return server;
-}
+// The process that serves a stick's image (0: none).
+inline pid_t ServerOf(const std::string& image) { return FatImage::ServerOf(image); }
 
 inline std::atomic<pid_t> gStopped{0};
 

@@ -6,4 +6,5 @@
 // say which side refused it and what to do. Kept in memory beside the journal, never saved.
 // DiskLeft: a disk of the run left during it (any line of that run's writes: a copy, a deletion, a
 // rename, a folder it could no longer read); the journal keeps the disk's name (App::DisqueParti).
-enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft };
+// DiskSilent: a disk of the run stopped answering, and the run ended without waiting for it (App::DisqueMuet).
+enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft, DiskSilent };

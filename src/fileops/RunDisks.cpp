@@ -1,5 +1,7 @@
 #include "fileops/RunDisks.h"
 
+#include "core/RunLife.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -114,6 +116,8 @@ bool Holds(const FolderItem& item, bool afterFailure) {
     Where now;
     const bool found = At(AT_FDCWD, side.path.constData(), now, afterFailure);
     const int error = found ? 0 : errno;
+    // A thread of a run given up while this look waited on the disk writes nothing more.
+    if (RunLife::GivenUp()) return false;
     const bool same = found && now.device == side.device && now.inode == side.inode &&
                       now.mountKnown == side.mountKnown && now.mount == side.mount;
     // A folder moved or replaced on a disk still there is no disk that left: only its write is

@@ -133,6 +133,7 @@
     X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
     X(Txt_DisqueAbsent, "‡Le disque “¿%” n'est pas connecté.") \
     X(Txt_DisqueParti, "‡Le disque “¿%” a été déconnecté pendant la synchronisation : rebranchez-le, puis synchronisez à nouveau.") \
+    X(Txt_DisqueNeRepondPas, "‡Le disque “¿%” ne répond pas.") \
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \
     X(Txt_SelectQueDoss, "‡Vous pouvez seulement sélectionner un dossier.") \
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \

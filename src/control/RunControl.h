@@ -114,6 +114,8 @@ public:
     static QString StillWaiting();
     // Main thread: the run's end, once its worker is joined (joinWorker) or given up.
     static void FinishRun(class WinMain& w, bool joinWorker);
+    // True while FinishRun runs (a dialog of the run's end may turn the event loop meanwhile).
+    static bool& Finishing();
 
     // Bound of the worker's waits on the log window's latches, in 10 ms steps.
     static constexpr int kLatchWaitSteps = 300;

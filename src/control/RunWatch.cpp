@@ -47,6 +47,7 @@ struct Watch {
     Clock::time_point silentAt;  // when the run was stopped for it
     int givenUp = 0;             // runs ended without their worker, in this process
     QString waitedOn;            // the disk the last of them waits on
+    int endless = 0;             // ticks seen with the worker ended and its end not handed over
 };
 
 Watch& TheWatch() {
@@ -107,6 +108,7 @@ QString RunControl::StillWaiting() {
 void RunControl::StartWatch(class WinMain& w) {
     Watch& watch = TheWatch();
     watch.silent.clear();
+    watch.endless = 0;
     for (SideWatch& side : watch.sides) side = SideWatch();
     if (!watch.timer) {
         watch.timer = new Timer(&w);
@@ -121,6 +123,20 @@ void RunControl::WatchTick(class WinMain& w) {
     App& a = app();
     if (!a.SyncEnCours) {
         if (watch.timer) watch.timer->SetRunMode(Timer::RunModes::Off);
+        return;
+    }
+    if (Finishing()) return;
+    // A worker that has ended without handing its end over leaves nothing that could end the run:
+    // it ends here, stopped, once the mailbox has been seen idle twice.
+    const bool ended = !w.ThreadSync || w.ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning;
+    const bool idle = !EndPending() && !Opening() && !Channel().HasPending() &&
+                      (!w.TimerThr || w.TimerThr->RunMode() == Timer::RunModes::Off);
+    if (!ended || !idle) {
+        watch.endless = 0;
+    } else if (++watch.endless >= 2) {
+        Fncts::ArretUrg = true;
+        if (!EndHeader().ready) EndOfRun(w, true);
+        FinishRun(w, true);
         return;
     }
     if (watch.silent.isEmpty()) {
@@ -138,7 +154,6 @@ void RunControl::WatchTick(class WinMain& w) {
     // any run does.
     const MailboxCore::WaitInfo wait = Channel().CurrentWait();
     const bool served = wait.kind == MailboxCore::WaitKind::Reply && !wait.released;
-    const bool ended = !w.ThreadSync || w.ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning;
     if (served || ended || EndPending() || Opening()) return;
     if (Clock::now() - watch.silentAt < std::chrono::milliseconds(kGraceMs)) return;
     GiveUp(w, watch.silent);

@@ -426,8 +426,17 @@ void RunControl::Serve(class WinMain& w) {
     }
 }
 
+bool& RunControl::Finishing() {
+    static bool finishing = false;
+    return finishing;
+}
+
 void RunControl::FinishRun(class WinMain& w, bool joinWorker) {
     App& a = app();
+    Finishing() = true;
+    struct Done {
+        ~Done() { Finishing() = false; }
+    } done;
     // The worker has handed over its end: it is ending, and the run ends only once it has.
     if (joinWorker && w.ThreadSync) w.ThreadSync->Join();
     Header& h = EndHeader();

@@ -44,7 +44,10 @@ struct Launch {
             child.waitForFinished(10000);
         }
     }
-    void Start(const std::string& target, bool held) {
+    // With `apart`, in a mount namespace of its own: the mounts other tests make and end meanwhile
+    // change nothing it sees (what the window makes of a change of the mount table is not what is
+    // tested here).
+    void Start(const std::string& target, bool held, bool apart = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(t / "home"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(t / "shared"));
@@ -55,7 +58,12 @@ struct Launch {
         out.clear();
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
+        if (apart)
+            child.start(QStringLiteral("/usr/bin/unshare"),
+                        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                         QStringLiteral(VELUTRA_RUN_CHILD)});
+        else
+            child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
     }
     bool Said(const char* line) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -107,7 +115,7 @@ TEST(QuitDisk, QuitEndsTheProgramWhileTheRunsWorkerWaitsOnADiskThatNoLongerAnswe
     testsupport::FatImage stick(place.path());
     ASSERT_TRUE(stick.Mounted());
     testsupport::SilentStick server(place.path());
-    l.Start(stick.Folder(), true);
+    l.Start(stick.Folder(), true, true);
     ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
     ASSERT_TRUE(server.Stop());
     // The stop lets the copy in hand go on onto the stick, where it waits.

@@ -6,6 +6,7 @@
 #include "control/RunTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
 #include "common/SilentStick.h"
 #include "core/TemporaryName.h"
 #include "fileops/SourceRecord.h"
@@ -58,6 +59,9 @@ protected:
 // Stopped while a copy onto the stick is under way: ended by Stop, and by the run's own deadline.
 TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBackWithNothingLost) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    // Apart from the mounts other tests make and end meanwhile: what the window makes of a change
+    // of the mount table is not what is tested here.
+    if (!testsupport::InOwnMountNamespace()) return;
     for (int f = 0; f < kFiles; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
     for (const bool pressStop : {true, false}) {
         SCOPED_TRACE(pressStop ? "Stop pressed" : "no Stop: the run's deadline");

@@ -122,5 +122,8 @@ TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBack
             EXPECT_EQ(readFile(src + "/" + name), Content(f)) << name;
             EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
         }
+        // The worker given up on keeps its folders on the stick open for as long as the program
+        // lasts: the stick goes as an eject of a busy stick does, and its server with the program.
+        EXPECT_TRUE(stick.Unplug(true));
     }
 }

@@ -219,6 +219,9 @@ public:
     // each whole line under it (WinMain::EcrireJournal, the only writer of a line), the journal
     // is emptied under it, and a reader takes its snapshot under it.
     mutable std::mutex JournalMutex;
+    // JournalMutex taken by a writer of the journal; a thread of a run given up is parked there for
+    // good instead (the run's end has been written without it).
+    std::unique_lock<std::mutex> JournalWriter();
     // After a folder pair: appends the pair's traversal settings text to LogReglages until it
     // is as long as LogEltSrc.
     void JournalFillReglages(const QString& settings);
@@ -232,6 +235,8 @@ public:
     std::unordered_map<std::int32_t, JournalNote> LogNote;
     // The disk that left during the run the journal holds, as its lines' words name it ("" none).
     QString DisqueParti;
+    // The disk that stopped answering during that run ("" none).
+    QString DisqueMuet;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain

@@ -7,4 +7,5 @@
 // DiskLeft: a disk of the run left during it (any line of that run's writes: a copy, a deletion, a
 // rename, a folder it could no longer read); the journal keeps the disk's name (App::DisqueParti).
 // Covered: a folder of the run came to lie on another mount during it (something mounted over it).
-enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft, Covered };
+// DiskSilent: a disk of the run stopped answering, and the run ended without waiting for it (App::DisqueMuet).
+enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft, Covered, DiskSilent };

@@ -62,8 +62,10 @@ WinMain::WinMain() {
 }
 
 WinMain::~WinMain() {
-    delete ThreadSync;
-    delete ThreadCopy;
+    // A thread that still waits on a disk that no longer answers cannot be joined: it is left to
+    // the end of the process.
+    for (Thread* thread : {ThreadSync, ThreadCopy})
+        if (thread && thread->ThreadState() == Thread::ThreadStates::NotRunning) delete thread;
 }
 
 DesktopLabel* WinMain::LabBlockUI(std::int64_t index) const {

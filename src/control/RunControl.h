@@ -94,6 +94,29 @@ public:
     static bool& BatchShowing();
     static void ShowLog(class WinLog* log);
 
+    // The run under way's number (RunLife), which its worker takes on.
+    static std::uint64_t& CurrentRun();
+    // Main thread: while a run lasts its two folders' disks are looked at, each look on a thread of
+    // its own. A disk that leaves a look unanswered for kAnswerMs stops the run, said with its
+    // name; a worker that kGraceMs later still does not wait for the main thread nor end waits on
+    // that disk: the run ends without it (GiveUp).
+    static void StartWatch(class WinMain& w);
+    static void WatchTick(class WinMain& w);
+    static constexpr int kWatchMs = 500;
+    static constexpr int kAnswerMs = 4000;
+    static constexpr int kGraceMs = 1000;
+    // Main thread: ends the run under way without its worker, which waits on the disk named.
+    // The worker and the threads it waits for are never joined; when the disk answers again, each
+    // stops at its next step and writes nothing more.
+    static void GiveUp(class WinMain& w, const QString& disk);
+    // The disk a worker given up on still waits on ("" when none waits): no run starts meanwhile,
+    // since that worker would come back into the next run's state.
+    static QString StillWaiting();
+    // Main thread: the run's end, once its worker is joined (joinWorker) or given up.
+    static void FinishRun(class WinMain& w, bool joinWorker);
+    // True while FinishRun runs (a dialog of the run's end may turn the event loop meanwhile).
+    static bool& Finishing();
+
     // Bound of the worker's waits on the log window's latches, in 10 ms steps.
     static constexpr int kLatchWaitSteps = 300;
     // Stack reserved for the worker: the engine recurses once per folder level.

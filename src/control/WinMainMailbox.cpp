@@ -16,6 +16,7 @@
 #include "core/Event.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/RunLife.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
 #include "core/Thread.h"
@@ -179,6 +180,8 @@ void WinMain::PostThr(std::int16_t no, std::int16_t pn1, const QString& pt1, boo
         RunControl::Serve(*this);
         return;
     }
+    // A worker whose run was given up while it waited on a disk goes no further.
+    RunLife::HaltIfGivenUp();
     box.SetWake([this] { QueueWake(this); });
     if (no == 14) {
         box.PostProgress(pt1);
@@ -410,23 +413,9 @@ void RunControl::Serve(class WinMain& w) {
     case 11:
         SetCopyBarVisible(w, true);
         break;
-    case 12: {
-        // The worker has handed over its end: it is ending, and the run ends only once it has.
-        if (w.ThreadSync) w.ThreadSync->Join();
-        Header& h = EndHeader();
-        const bool built = h.ready;
-        if (built) {
-            a.JournalDd = h.dd;
-            a.JourDcoulPos = h.pos;
-            h.ready = false;
-            if (h.pos[0] == 1) w.RecordRunFinished();
-        }
-        // Entries written after the last wake are shown before the log is settled.
-        ShowJournalLines(w);
-        w.F_ThreadSync();
-        if (built) EndSounds(h.pos[0] == 2, h.pos[2] == 2);
+    case 12:
+        FinishRun(w, true);
         break;
-    }
     case 14:
         if (w.ThSegButtAffLog)
             if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(w.ThrPt1);
@@ -441,6 +430,33 @@ void RunControl::Serve(class WinMain& w) {
         break;
     }
     }
+}
+
+bool& RunControl::Finishing() {
+    static bool finishing = false;
+    return finishing;
+}
+
+void RunControl::FinishRun(class WinMain& w, bool joinWorker) {
+    App& a = app();
+    Finishing() = true;
+    struct Done {
+        ~Done() { Finishing() = false; }
+    } done;
+    // The worker has handed over its end: it is ending, and the run ends only once it has.
+    if (joinWorker && w.ThreadSync) w.ThreadSync->Join();
+    Header& h = EndHeader();
+    const bool built = h.ready;
+    if (built) {
+        a.JournalDd = h.dd;
+        a.JourDcoulPos = h.pos;
+        h.ready = false;
+        if (h.pos[0] == 1) w.RecordRunFinished();
+    }
+    // Entries written after the last wake are shown before the log is settled.
+    ShowJournalLines(w);
+    w.F_ThreadSync();
+    if (built) EndSounds(h.pos[0] == 2, h.pos[2] == 2);
 }
 
 // ---- progress path and deferred log window ----

@@ -16,6 +16,7 @@
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
 #include "core/ProcessorSpread.h"
+#include "core/RunLife.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
 #include "core/TemporaryName.h"
@@ -149,7 +150,17 @@ void WinMain::L_ThreadSync() {
         MessageBox(kErrHead + QStringLiteral("ThreadSync, SyncEnCours should be False."));
         return;
     }
+    // A worker given up on still waits on its disk: the next run waits for it to stop.
+    if (const QString disk = RunControl::StillWaiting(); !disk.isEmpty()) {
+        if (!DrapBatch) {
+            Fncts::BeepNbT(1);
+            Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}), QString(),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        }
+        return;
+    }
     a.SyncEnCours = true;
+    RunControl::CurrentRun() = RunLife::Begin();
     Fncts::ArretUrg = false;
     Fncts::DrapMenu = false;
     a.EnableMenuBoutons(true, true);
@@ -193,6 +204,7 @@ void WinMain::L_ThreadSync() {
     ThreadSync->SetStackSize(RunControl::kWorkerStack);
     ThreadSync->Start();
     RunControl::StartLiveLog(*this);
+    RunControl::StartWatch(*this);
     // The log window the run's end will show is built while the worker walks.
     if (a.OuvLogApS && !RunControl::ExistingLog()) QTimer::singleShot(0, this, [] { PrepareWinLog(); });
 }
@@ -202,6 +214,7 @@ void WinMain::L_ThreadSync() {
 void WinMain::ThreadSync_Run() { RunControl::Body(*this); }
 
 void RunControl::Body(class WinMain& w) {
+    RunLife::Enter(CurrentRun());
     App& a = app();
     bool fault = false;
     try {
@@ -233,6 +246,7 @@ void RunControl::Body(class WinMain& w) {
         SyncFoldersLater({w.DossierSource.NativeBytes(), w.DossierCible.NativeBytes()});
     // Last act: the main thread ends the run once this thread has ended.
     w.PostThr(12);
+    RunLife::Enter(0);
 }
 
 // The pair's engine call, or "E" when the pair is not to be run.

@@ -1,5 +1,7 @@
 #include "core/ProcessorSpread.h"
 
+#include "core/RunLife.h"
+
 #include <memory>
 
 namespace ProcessorSpread {
@@ -34,8 +36,9 @@ void Departure::Arrive() {
 
 std::thread Spawn(std::function<void()> body) {
     auto departure = std::make_shared<Departure>();
-    std::thread thread([departure, body = std::move(body)] {
+    std::thread thread([departure, body = std::move(body), run = RunLife::Mine()] {
         departure->Arrive();
+        RunLife::Enter(run);
         body();
     });
     departure->Hold(thread.native_handle());

@@ -17,6 +17,7 @@
 #include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/RunLife.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
 #include "core/Shell.h"
@@ -247,7 +248,7 @@ CopyFailure FailureOf(const QString& result, const RememberedCopy& rc) {
 }  // namespace
 
 void App::NoteEchecCopie(std::int32_t j, bool failed) {
-    std::lock_guard lock(JournalMutex);
+    const auto lock = JournalWriter();
     if (j < 0) j = std::int32_t(JournCol1.size());
     if (failed && EchecCopie != CopyFailure::Unknown)
         LogEchecCopie.insert_or_assign(j, EchecCopie);
@@ -262,7 +263,7 @@ void App::NoteDisqueParti() {
                  : RunDisks::Covered() ? CopyFailure::Covered
                                        : CopyFailure::Unknown;
     if (!disk.isEmpty()) {
-        std::lock_guard lock(JournalMutex);
+        const auto lock = JournalWriter();
         if (DisqueParti.isEmpty()) DisqueParti = disk;
     }
     Fncts::ArretUrg = true;
@@ -465,6 +466,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     if (inPlace) {
                         FolderItem(staged).SetName(rc.name);
                         rc.tempName.clear();  // placed: nothing is left to remove
+                        // Given up while it waited on the disk: the copy stays as placed, whole.
+                        RunLife::HaltIfGivenUp();
                     } else {
                         staged.MoveTo(rc.destFolder);
                     }

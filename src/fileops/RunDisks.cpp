@@ -1,5 +1,6 @@
 #include "fileops/RunDisks.h"
 
+#include "core/RunLife.h"
 #include "system/DiskQuery.h"
 
 #include <fcntl.h>
@@ -237,6 +238,8 @@ bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     Where now;
     const bool found = At(AT_FDCWD, folder.path.constData(), now, afterFailure);
     const int error = found ? 0 : errno;
+    // A thread of a run given up while this look waited on the disk writes nothing more.
+    if (RunLife::GivenUp()) return false;
     bool same = found && now == folder.where;
     if (!same) {
         std::lock_guard lock(g_mutex);

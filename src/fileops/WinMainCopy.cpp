@@ -10,6 +10,7 @@
 #include "framework/DesktopProgressBar.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/RunLife.h"
 #include "framework/MessageBox.h"
 #include "core/Shell.h"
 #include "core/Thread.h"
@@ -86,6 +87,8 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                             bool copyFolder, const ItemState& replacedState, ReadyCopy* ready,
                             const ItemState& sourceListed) {
+    // A worker whose run was given up while it waited on a disk writes nothing more.
+    RunLife::HaltIfGivenUp();
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
     bool failed = false;

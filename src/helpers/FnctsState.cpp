@@ -2,7 +2,7 @@
 
 namespace Fncts {
 
-std::atomic<bool> ArretUrg{false};
+StopFlag ArretUrg{false};
 bool DrapMenu = false;
 bool DrapDiagBox = false;
 bool AinitProg = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FolderItem.h"
+#include "core/RunLife.h"
 #include "core/TextEncoding.h"
 
 #include <QLocale>
@@ -14,8 +15,9 @@
 namespace Fncts {
 
 // An emergency stop has been requested; every long operation ends as soon as it can.
-// Set from the main thread and polled by the run's worker, hence atomic.
-extern std::atomic<bool> ArretUrg;
+// Set from the main thread and polled by the run's worker, hence atomic; always set for the threads
+// of a run given up.
+extern StopFlag ArretUrg;
 // The interface is idle: menus and buttons that start or change something may be enabled.
 extern bool DrapMenu;
 // A dialog of the dialog functions is on screen; timers put their work off meanwhile.

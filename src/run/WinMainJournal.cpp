@@ -1,6 +1,7 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "core/RunLife.h"
 #include "core/Exceptions.h"
 #include "core/TemporaryName.h"
 #include "core/TextOutputStream.h"
@@ -115,13 +116,22 @@ void WinMain::JournalOfLastRun() {
     a.JourDcoulPos = {code, std::int16_t(status.size()), 0, std::int16_t(a.JournalDd.size()), 0};
 }
 
+std::unique_lock<std::mutex> App::JournalWriter() {
+    std::unique_lock lock(JournalMutex);
+    if (RunLife::GivenUp()) {
+        lock.unlock();
+        RunLife::HaltIfGivenUp();
+    }
+    return lock;
+}
+
 void App::JournalFillReglages(const QString& settings) {
-    std::lock_guard lock(JournalMutex);
+    const auto lock = JournalWriter();
     while (LogReglages.size() < qsizetype(LogEltSrc.size())) LogReglages.append(settings);
 }
 
 void App::NoteDateFutur(const FutureDate& date) {
-    std::lock_guard lock(JournalMutex);
+    const auto lock = JournalWriter();
     LogDateFutur.insert_or_assign(std::int32_t(JournCol1.size()), date);
 }
 
@@ -150,6 +160,7 @@ void WinMain::InitJournalSync() {
         a.LogDateFutur.clear();
         a.LogNote.clear();
         a.DisqueParti.clear();
+        a.DisqueMuet.clear();
     }
     DateSync = DateTime::Now();
     a.JournalDs.clear();
@@ -171,7 +182,7 @@ void WinMain::EcrireJournal(const QString& action, const QString& symbol, const 
     if (pending) check = JournalCheckOf(action, items);
     {
         // One whole line at a time: a reader on another thread never sees a half line.
-        std::lock_guard lock(a.JournalMutex);
+        const auto lock = a.JournalWriter();
         a.LogEltSrc.push_back(items.EltSrc);
         a.LogEltCib.push_back(items.EltCib);
         a.LogDossTrash.push_back(items.DossTrash);

@@ -18,7 +18,7 @@ QString DeadlineCopy::Run(const QString& source, const QString& destination, dou
 }
 
 QString DeadlineCopy::Run(const QString& source, const QString& destination, double timeoutSeconds,
-                          const std::atomic<bool>* stop, const Clock& clock) {
+                          const StopFlag* stop, const Clock& clock) {
     using namespace std::chrono;
     const Clock now = clock ? clock : Clock([] { return steady_clock::now(); });
     const double limit = timeoutSeconds > 0 ? std::min(timeoutSeconds, 1e9) : 0.0;

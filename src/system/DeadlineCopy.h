@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RunLife.h"
+
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -18,7 +20,7 @@ public:
                        double timeoutSeconds);
     // stop (may be null) ends the copy early; clock replaces the steady clock for the deadline.
     static QString Run(const QString& sourceNativePath, const QString& destinationFolderNativePath,
-                       double timeoutSeconds, const std::atomic<bool>* stop, const Clock& clock);
+                       double timeoutSeconds, const StopFlag* stop, const Clock& clock);
 
     // Runs at each piece of work of a copy, on the copying thread; empty in the program. Tests
     // act in the middle of a copy through it.

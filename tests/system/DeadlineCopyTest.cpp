@@ -75,7 +75,7 @@ TEST_F(DeadlineCopyTest, DeadlineOrStopCancelsAndLeavesNothing) {
     EXPECT_GT(readings, 3);
     EXPECT_TRUE(testsupport::rawNames(tmp / "dst").empty());
 
-    const std::atomic<bool> stop{true};
+    const StopFlag stop{true};
     EXPECT_EQ(DeadlineCopy::Run(big, dst, 60, &stop, {}), DeadlineCopy::Stopped());
     EXPECT_TRUE(testsupport::rawNames(tmp / "dst").empty());
 }

@@ -1,0 +1,45 @@
+#include "core/RunLife.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+std::atomic<std::uint64_t> g_last{0};
+// Runs are numbered in order and given up only once later ones cannot have begun: every run up to
+// this one is given up.
+std::atomic<std::uint64_t> g_givenUp{0};
+std::atomic<int> g_parked{0};
+thread_local std::uint64_t t_run = 0;
+
+}  // namespace
+
+namespace RunLife {
+
+std::uint64_t Begin() { return ++g_last; }
+
+void Enter(std::uint64_t run) { t_run = run; }
+
+std::uint64_t Mine() { return t_run; }
+
+void GiveUp(std::uint64_t run) {
+    std::uint64_t seen = g_givenUp.load();
+    while (seen < run && !g_givenUp.compare_exchange_weak(seen, run)) {
+    }
+}
+
+bool GivenUp() { return t_run != 0 && t_run <= g_givenUp.load(std::memory_order_acquire); }
+
+void HaltIfGivenUp() {
+    if (!GivenUp()) return;
+    ++g_parked;
+    // Never destroyed: a condition variable destroyed at the process's end would wait for its waiters.
+    static auto* const never = new std::mutex;
+    static auto* const nobody = new std::condition_variable;
+    std::unique_lock lock(*never);
+    for (;;) nobody->wait(lock);
+}
+
+int Parked() { return g_parked.load(); }
+
+}  // namespace RunLife

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Which run a thread works for, and the runs given up on. A run whose disk stops answering ends
+// without its threads that wait on that disk (a thread stuck in the kernel cannot be joined); when
+// the disk answers again they must do nothing more, whatever later runs do: each one stops at its
+// next step and is parked there for good.
+namespace RunLife {
+
+// Main thread: a new run's number.
+std::uint64_t Begin();
+// The calling thread works for `run` (0: for none). Threads made through ProcessorSpread::Spawn
+// work for the run of their maker.
+void Enter(std::uint64_t run);
+std::uint64_t Mine();
+// Main thread: the run is given up.
+void GiveUp(std::uint64_t run);
+// Whether the calling thread works for a run given up.
+bool GivenUp();
+// Parks the calling thread for good when it works for a run given up (it holds no lock there).
+void HaltIfGivenUp();
+// Threads of runs given up that have reached a step and are parked.
+int Parked();
+
+}  // namespace RunLife
+
+// A stop flag (Fncts::ArretUrg) that reads as set on every thread of a run given up, so a thread
+// that wakes after its run has ended stops at once even though later runs clear the flag.
+class StopFlag {
+public:
+    constexpr explicit StopFlag(bool set) : set_(set) {}
+    StopFlag(const StopFlag&) = delete;
+    StopFlag& operator=(const StopFlag&) = delete;
+
+    bool load() const { return set_.load() || RunLife::GivenUp(); }
+    operator bool() const { return load(); }
+    void store(bool set) { set_.store(set); }
+    StopFlag& operator=(bool set) {
+        set_.store(set);
+        return *this;
+    }
+
+private:
+    std::atomic<bool> set_;
+};

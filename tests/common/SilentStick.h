@@ -1,0 +1,84 @@
+#pragma once
+
+// The FUSE server of a stick (FatImage) stopped with SIGSTOP: every call on its mount then waits,
+// as on a disk that stops answering. It is stopped only while each of its threads waits for a
+// call, so no call is left half served (a call the server has taken can no longer be ended with
+// the process that made it), and it always goes on again once this object ends, so a test that
+// fails leaves no process waiting.
+
+#include "common/TestSupport.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+class SilentStick {
+public:
+    // The stick whose image is folder/fat.img.
+    explicit SilentStick(const std::string& folder) : image_(folder + "/fat.img") {}
+    ~SilentStick() { Resume(); }
+    SilentStick(const SilentStick&) = delete;
+    SilentStick& operator=(const SilentStick&) = delete;
+
+    bool Stop() {
+        pid_ = Server();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid_ != 0 && std::chrono::steady_clock::now() < end) {
+            if (Waiting()) {
+                stopped_ = ::kill(pid_, SIGSTOP) == 0;
+                return stopped_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Resume() {
+        if (stopped_) ::kill(pid_, SIGCONT);
+        stopped_ = false;
+    }
+
+private:
+    // Each thread of the server sleeps in read(2) on the FUSE device, or in a futex (the main thread
+    // of a server that serves calls on several): no call is being served.
+    bool Waiting() const {
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        DIR* dir = ::opendir(tasks.c_str());
+        if (!dir) return false;
+        bool waiting = true, reading = false;
+        while (dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            const std::string call = readFile(tasks + "/" + e->d_name + "/syscall");
+            reading = reading || call.rfind("0 ", 0) == 0;
+            waiting = waiting && (call.rfind("0 ", 0) == 0 || call.rfind("202 ", 0) == 0);
+        }
+        ::closedir(dir);
+        return reading && waiting;
+    }
+    pid_t Server() const {
+        DIR* proc = ::opendir("/proc");
+        if (!proc) return 0;
+        pid_t server = 0;
+        while (dirent* e = ::readdir(proc)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
+            for (char& c : args)
+                if (c == '\0') c = ' ';
+            if (args.find("fusefat") != std::string::npos && args.find(image_) != std::string::npos)
+                server = pid_t(std::stol(e->d_name));
+        }
+        ::closedir(proc);
+        return server;
+    }
+
+    std::string image_;
+    pid_t pid_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace testsupport

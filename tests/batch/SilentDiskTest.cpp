@@ -9,6 +9,8 @@
 #include "common/StoppedDisk.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QTimer>
 
 #include <unistd.h>
@@ -90,6 +92,7 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
                 ASSERT_TRUE(other.Mounted());
                 EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(words); }))
                     << w->StTextDossCible->Text().toStdString();
+                EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath("silent-disk-side.png")));
             } else {
                 bool pressed = false;
                 QTimer::singleShot(0, qApp, [&] {

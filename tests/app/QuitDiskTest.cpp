@@ -75,12 +75,28 @@ struct Launch {
     }
     // Stop, then Quit, as keys pressed in the window; true when the program has ended by itself
     // within `seconds`.
+    // A program that has exited can still wait in the kernel for a request its disk's server had
+    // read when it was stopped: the kernel ends that thread only once the server answers. Its main
+    // thread gone (a zombie) is its end; it is reaped once the server goes on (Reap).
     bool StopAndQuit(int seconds) {
         child.write("stop\nquit\n");
         if (!child.waitForBytesWritten(10000)) return false;
-        const bool ended = child.waitForFinished(seconds * 1000);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end)
+            ended = child.waitForFinished(100) || MainThreadGone();
         out += child.readAllStandardOutput();
         return ended;
+    }
+    bool MainThreadGone() const {
+        const std::string stat = readFile("/proc/" + std::to_string(child.processId()) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    }
+    bool Reap() {
+        const bool reaped = child.state() == QProcess::NotRunning || child.waitForFinished(30000);
+        out += child.readAllStandardOutput();
+        return reaped;
     }
     void ExpectQuitCleanly() {
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -121,8 +137,9 @@ TEST(QuitDisk, QuitEndsTheProgramWhileTheRunsWorkerWaitsOnADiskThatNoLongerAnswe
     // The stop lets the copy in hand go on onto the stick, where it waits.
     const bool ended = l.StopAndQuit(20);
     ASSERT_TRUE(ended) << l.out.toStdString();
-    l.ExpectQuitCleanly();
     server.Resume();
+    ASSERT_TRUE(l.Reap());
+    l.ExpectQuitCleanly();
     l.ExpectWholeCopies(stick.Folder());
     const QString header = l.NextHeader();
     EXPECT_TRUE(header.startsWith(Localisation::Txt_Arret())) << header.toStdString();
@@ -144,6 +161,7 @@ TEST(QuitDisk, QuitIsCarriedOutAfterTheSticksContentsAreRemovedAndItIsUnmountedD
     }, 16, FTW_PHYS | FTW_DEPTH | FTW_MOUNT);
     ASSERT_TRUE(stick.Unplug(true));
     ASSERT_TRUE(l.StopAndQuit(30)) << l.out.toStdString();
+    ASSERT_TRUE(l.Reap());
     l.ExpectQuitCleanly();
     EXPECT_EQ(rawNames(stick.Folder()), std::set<std::string>{});
     const QString header = l.NextHeader();

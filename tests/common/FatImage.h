@@ -151,6 +151,7 @@ private:
             static int count = 0;
             const std::string name = "/velutra-stick-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
             const std::string v1 = CpuHierarchy();
+            SweepCgroups(v1.empty() ? "/sys/fs/cgroup" : v1);
             if (!v1.empty()) {
                 cgroup_ = v1 + name;
                 if (::mkdir(cgroup_.c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -165,6 +166,20 @@ private:
             }
         }
         return Write(cgroup_ + "/cgroup.procs", std::to_string(server));
+    }
+    // A stick whose server outlived its test (a lazy unplug, a killed test) leaves its cgroup
+    // behind: those of test programs that have ended go once empty.
+    static void SweepCgroups(const std::string& parent) {
+        DIR* dir = ::opendir(parent.c_str());
+        if (!dir) return;
+        const std::string prefix = "velutra-stick-";
+        while (dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const long owner = std::atol(name.c_str() + prefix.size());
+            if (owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH) ::rmdir((parent + "/" + name).c_str());
+        }
+        ::closedir(dir);
     }
     // Where cgroup v1's cpu controller is mounted ("" when it is not).
     static std::string CpuHierarchy() {

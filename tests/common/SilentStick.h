@@ -29,12 +29,13 @@ public:
     bool Stop() {
         pid_ = Server();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Stopped first, then looked at: a request read between a look and the stop would stay in
+        // its hands, and a thread of the program waiting for its answer could not end even at exit.
         while (pid_ != 0 && std::chrono::steady_clock::now() < end) {
-            if (Waiting()) {
-                stopped_ = ::kill(pid_, SIGSTOP) == 0;
-                return stopped_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (::kill(pid_, SIGSTOP) != 0) return false;
+            if (AllStopped() && Waiting()) return stopped_ = true;
+            ::kill(pid_, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
     }
@@ -44,6 +45,25 @@ public:
     }
 
 private:
+    // Whether every thread of the server has come to its stop (state T), within a short while.
+    bool AllStopped() const {
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (int tries = 0; tries < 200; ++tries) {
+            DIR* dir = ::opendir(tasks.c_str());
+            if (!dir) return false;
+            bool all = true;
+            while (dirent* e = ::readdir(dir)) {
+                if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+                const std::string stat = readFile(tasks + "/" + e->d_name + "/stat");
+                const auto close = stat.rfind(')');
+                all = all && close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+            }
+            ::closedir(dir);
+            if (all) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     // Each thread of the server sleeps in read(2) on the FUSE device, or in a futex (the main thread
     // of a server that serves calls on several): no call is being served.
     bool Waiting() const {

@@ -6,6 +6,7 @@
 // the process that made it), and it always goes on again once this object ends, so a test that
 // fails leaves no process waiting.
 
+#include "common/FatImage.h"
 #include "common/TestSupport.h"
 
 #include <dirent.h>
@@ -80,21 +81,7 @@ private:
         ::closedir(dir);
         return reading && waiting;
     }
-    pid_t Server() const {
-        DIR* proc = ::opendir("/proc");
-        if (!proc) return 0;
-        pid_t server = 0;
-        while (dirent* e = ::readdir(proc)) {
-            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-            std::string args = readFile(std::string("/proc/") + e->d_name + "/cmdline");
-            for (char& c : args)
-                if (c == '\0') c = ' ';
-            if (args.find("fusefat") != std::string::npos && args.find(image_) != std::string::npos)
-                server = pid_t(std::stol(e->d_name));
-        }
-        ::closedir(proc);
-        return server;
-    }
+    pid_t Server() const { return FatImage::ServerOf(image_); }
 
     std::string image_;
     pid_t pid_ = 0;

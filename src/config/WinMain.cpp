@@ -11,6 +11,7 @@
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
+#include "control/RunControl.h"
 #include "core/MainThread.h"
 #include "core/Thread.h"
 #include "core/Timer.h"
@@ -55,9 +56,12 @@ WinMain::WinMain() {
         });
         connect(watch, &QObject::destroyed, [mounts] { ::close(mounts); });
     }
-    // A disk that had not answered answers, or its deadline passes: its side is looked at again.
+    // A disk that had not answered answers, or its deadline passes: its side is looked at again, and
+    // a run that waits for it goes on.
     DiskQuery::SetOnChange([window = QPointer<class WinMain>(this)] {
-        if (window) window->RevoirDisques();
+        if (!window) return;
+        RunControl::ServeHeld(*window);
+        window->RevoirDisques();
     });
 }
 

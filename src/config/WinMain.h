@@ -93,6 +93,11 @@ public:
     std::vector<bool> CfPremNiv;
     std::uint16_t MemMargeTps = 0;
     bool DrapSyncEnab = false;
+    // The disk a side of the pair has not answered for yet, its deadline not passed, while nothing
+    // else keeps the pair from running ("" otherwise): a run waits for it rather than refuse it.
+    QString DiskAwaited;
+    // The single run's opening is served through the mailbox, once the disk awaited has answered.
+    bool OpenOnWorker = false;
     FolderItem DossCibTrash;
     FolderItem DossSrcTrash;
     std::uint32_t NbErrRemplAnc = 0;

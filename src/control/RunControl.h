@@ -42,6 +42,9 @@ public:
     static void ServeLive(class WinMain& w);
     // Main thread: carries out the request now in ThrNo / ThrPn1 / ThrPt1 / ThrPd1.
     static void Serve(class WinMain& w);
+    // Main thread: a pair's opening held while a disk of the pair has not answered is served again
+    // (a disk answered, a deadline passed, Stop was pressed); replied to once it is no longer held.
+    static void ServeHeld(class WinMain& w);
     // Main thread: shows, in the live log, every journal entry up to the newest handed over.
     static void ShowJournalLines(class WinMain& w);
     // Newest journal index handed over by the worker, -1 for none.
@@ -97,13 +100,12 @@ public:
     // The run under way's number (RunLife), which its worker takes on.
     static std::uint64_t& CurrentRun();
     // Main thread: while a run lasts its two folders' disks are looked at, each look on a thread of
-    // its own. A disk that leaves a look unanswered for kAnswerMs stops the run, said with its
+    // its own. A disk that leaves a look unanswered for DiskQuery::kDeadline stops the run, said with its
     // name; a worker that kGraceMs later still does not wait for the main thread nor end waits on
     // that disk: the run ends without it (GiveUp).
     static void StartWatch(class WinMain& w);
     static void WatchTick(class WinMain& w);
     static constexpr int kWatchMs = 500;
-    static constexpr int kAnswerMs = 4000;
     static constexpr int kGraceMs = 1000;
     // Main thread: ends the run under way without its worker, which waits on the disk named.
     // The worker and the threads it waits for are never joined; when the disk answers again, each

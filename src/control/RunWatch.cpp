@@ -13,6 +13,7 @@
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopPopupMenu.h"
 #include "helpers/Fncts.h"
+#include "system/DiskQuery.h"
 #include "system/Volumes.h"
 
 #include <QPointer>
@@ -78,7 +79,7 @@ bool Unanswered(SideWatch& side, const QByteArray& path) {
     }
     if (side.path.isEmpty()) return false;
     if (side.look && !side.look->answered)
-        return Clock::now() - side.look->sent > std::chrono::milliseconds(RunControl::kAnswerMs);
+        return Clock::now() - side.look->sent > DiskQuery::kDeadline;
     auto look = std::make_shared<Look>();
     try {
         std::thread([look, path] {

@@ -32,6 +32,8 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -145,6 +147,22 @@ bool RunControl::LogToggleOn(const class WinMain& w) {
 }
 
 namespace {
+// A pair's opening (request 3) that waits for a disk's answer: the worker stays in the mailbox, the
+// window live, and the request is served again when a disk answers or its deadline passes (DiskQuery's
+// change), or Stop is pressed.
+struct Held {
+    std::optional<MailboxCore::Ticket> ticket;
+    ThrRequest request;
+    bool mayHold = false;  // served from the mailbox, whose reply can wait
+    bool hold = false;     // the service asks to be held
+    bool again = false;    // served again after a wait
+    bool serving = false;
+};
+Held& TheHeld() {
+    static Held held;
+    return held;
+}
+
 // No failure of a request's work may leave the mailbox's timer event.
 void ServeGuarded(class WinMain& w) {
     try {
@@ -323,7 +341,15 @@ void WinMain::TimerThr_Action() {
         ThrPn1 = taken->second.pn1;
         ThrPt1 = taken->second.pt1;
         ThrPd1 = taken->second.pd1;
+        Held& held = TheHeld();
+        held.mayHold = true;
         ServeGuarded(*this);
+        held.mayHold = false;
+        if (std::exchange(held.hold, false)) {
+            held.ticket = taken->first;
+            held.request = taken->second;
+            return;
+        }
         // Every request is answered, whatever its work did: the worker never waits for ever.
         box.Reply(taken->first);
         return;
@@ -349,7 +375,10 @@ void RunControl::Serve(class WinMain& w) {
                        .arg(w.ThrNo));
         break;
     case 3:
-        if (w.ThrPn1 >= 0) {
+        if (TheHeld().again || (w.ThrPn1 < 0 && w.OpenOnWorker)) {
+            // The pair's disks are asked again: the one awaited may have answered.
+            w.UpdtSyncEnab(true);
+        } else if (w.ThrPn1 >= 0) {
             if (w.PopupConfig->SelectedRowIndex() == w.ThrPn1) {
                 w.ChangeConfig(w.ThrPn1);
             } else {
@@ -358,6 +387,20 @@ void RunControl::Serve(class WinMain& w) {
                 w.PopupConfig->SetSelectedRowIndex(w.ThrPn1);
                 if (!handlerLoads) w.ChangeConfig(w.ThrPn1);
             }
+        }
+        if (!Fncts::ArretUrg && !w.DiskAwaited.isEmpty() && TheHeld().mayHold) {
+            TheHeld().hold = true;
+            break;
+        }
+        // A single run whose disk did not answer by its deadline runs nothing, said as a press would.
+        if (w.ThrPn1 < 0 && w.OpenOnWorker && !w.DrapSyncEnab && !Fncts::ArretUrg) {
+            Fncts::ArretUrg = true;
+            QStringList words;
+            for (const QString& side : {w.AwaySrc, w.AwayCib})
+                if (const QString said = WinMain::AwayWords(side); !said.isEmpty()) words << said;
+            Fncts::BeepNbT(1);
+            Fncts::MyDialogBox(words.isEmpty() ? Localisation::Txt_Select2Doss() : words.join(u'\n'), QString(),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
         }
         // The folders just found for the pair's stored texts are the ones its walk must open.
         if (w.DrapSyncEnab) {
@@ -430,6 +473,24 @@ void RunControl::Serve(class WinMain& w) {
         break;
     }
     }
+}
+
+void RunControl::ServeHeld(class WinMain& w) {
+    Held& held = TheHeld();
+    if (!held.ticket || held.serving || !app().SyncEnCours) return;
+    held.serving = true;
+    w.ThrNo = held.request.no;
+    w.ThrPn1 = held.request.pn1;
+    w.ThrPt1 = held.request.pt1;
+    w.ThrPd1 = held.request.pd1;
+    held.again = held.mayHold = true;
+    ServeGuarded(w);
+    held.again = held.mayHold = false;
+    held.serving = false;
+    if (std::exchange(held.hold, false)) return;
+    const MailboxCore::Ticket ticket = *held.ticket;
+    held.ticket.reset();
+    Channel().Reply(ticket);
 }
 
 bool& RunControl::Finishing() {

@@ -121,7 +121,8 @@ void WinMain::ActButtSync() {
     }
     if (accepted) UpdtSyncEnab(true);
     if (CanvPtitRond) CanvPtitRond->Refresh();
-    if (DrapSyncEnab) {
+    // A disk that has not answered yet is waited for by the run itself, the window live.
+    if (DrapSyncEnab || (!declined && !DiskAwaited.isEmpty())) {
         if (DrapBatch) {
             MessageBox(kErrHead + QStringLiteral("ActButtSync, DrapBatch should be False."));
             DrapBatch = false;
@@ -160,6 +161,7 @@ void WinMain::L_ThreadSync() {
         return;
     }
     a.SyncEnCours = true;
+    OpenOnWorker = false;
     RunControl::CurrentRun() = RunLife::Begin();
     Fncts::ArretUrg = false;
     Fncts::DrapMenu = false;
@@ -268,6 +270,10 @@ void RunControl::OpenSingleRun(class WinMain& w) {
     struct Done {
         ~Done() { Opening() = false; }
     } done;
+    // A pair whose disk has not answered yet is opened by the worker through the mailbox, which
+    // holds it until the disk answers, its deadline passes or Stop is pressed.
+    w.OpenOnWorker = !w.DrapSyncEnab && !w.DiskAwaited.isEmpty();
+    if (w.OpenOnWorker) return;
     if (!w.DrapSyncEnab)
         w.PostThr(0, 0, kErrHead + QStringLiteral("ThreadSync, DrapSyncEnab should be True."));
     w.PostThr(3, -1);
@@ -275,6 +281,10 @@ void RunControl::OpenSingleRun(class WinMain& w) {
 }
 
 void RunControl::SingleRun(class WinMain& w) {
+    if (w.OpenOnWorker) {
+        w.PostThr(3, -1);
+        w.PostThr(5);
+    }
     if (!Fncts::ArretUrg) {
         // An invalid pair is never handed to the engine: it would have no trash folders.
         const QString result = RunPair(w);

@@ -8,6 +8,7 @@
 #include "fileops/CopyState.h"
 #include "framework/DesktopApplication.h"
 #include "framework/MessageBox.h"
+#include "core/MainThread.h"
 #include "core/Shell.h"
 #include "core/Thread.h"
 #include "core/Timer.h"
@@ -62,7 +63,9 @@ void WinMain::FaireArretUrg() {
             PostThr(12);
         }
         // A worker that waits is always waiting for a named reply or copy completion, which
-        // its owner gives: there is no paused worker left for the stop to wake.
+        // its owner gives: there is no paused worker left for the stop to wake. One held while a
+        // disk has not answered is answered now, and runs nothing.
+        PostToMainThread([this] { RunControl::ServeHeld(*this); }, this);
     } else if (a.LogSEnCours) {
         class WinLog* log = RunControl::ExistingLog();
         if (log && log->TimerLogSync && TimerOff(log->TimerLogSync) && noCopy()) {

@@ -37,8 +37,8 @@ QString PairFolderText(const QString& cell, const QString& mark) {
 // The words of a pair that was not run: the first of its folders that is not there, and why. A
 // cell names its folder by its Linux path, or on a disk not plugged in by the disk's name and the
 // names below it; a journal of an earlier version by its path text. Where a disk of its name is
-// plugged in, the words say what stands in the folder's way (no such folder, a link, another disk);
-// else that its disk is to be connected.
+// plugged in, the words begin with what stands in the folder's way (no such folder, a link, another
+// disk, a disk that does not answer); else that its disk is to be connected.
 QString PairWords(const QString& src, const QString& cib, const QString& mark, const QString& language) {
     const auto missing = [&language](const QString& text, const QString& words, const QString& diskWords,
                                      QString& said) {
@@ -102,10 +102,11 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
             look.missing = true;
         }
         const bool awayForm = !text.startsWith(u'/') && !text.contains(u':');
-        if (awayForm && look.why.isEmpty())
-            said = Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)});
-        else
-            said = Fill(words, look.shown) + (look.why.isEmpty() ? QString() : u' ' + look.why);
+        // A disk of the folder's name that is there (silent, without the folder, another one) is
+        // said in its own words: "connect its disk" is for a disk that is not plugged in.
+        if (!look.why.isEmpty()) said = look.why;
+        else if (awayForm) said = Localisation::Insert(diskWords, {text, text.section(u'/', 0, 0)});
+        else said = Fill(words, look.shown);
         return look.missing;
     };
     QString said;

@@ -15,15 +15,22 @@
 #include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/NativeName.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
 #include "core/Timer.h"
 #include "helpers/FnctsEnergy.h"
 #include "helpers/FnctsSounds.h"
+#include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsState.h"
+#include "system/DiskQuery.h"
 #include "system/LoggedItemState.h"
+#include "system/MountTable.h"
+#include "system/Volumes.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
+
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +137,47 @@ Line LineAt(std::int32_t j) {
     return l;
 }
 
+// The mount points of the disks the ticked rows' items lie on, from the mount table alone: each is
+// asked before the first row is redone.
+QStringList& SyncDisks() {
+    static QStringList disks;
+    return disks;
+}
+
+QString MountHolding(const MountTable& table, const QString& path) {
+    QString best;
+    for (const MountEntry& e : table.Entries()) {
+        const QString& point = e.mountPoint;
+        const bool holds = point == QLatin1String("/") || path == point ||
+                           (path.startsWith(point) && path.size() > point.size() && path.at(point.size()) == u'/');
+        if (holds && point.size() >= best.size()) best = point;
+    }
+    return best;
+}
+
+QString DiskName(const QString& mount) {
+    for (const Volume& v : Volumes::List())
+        if (v.path == mount) return v.name;
+    return mount.section(u'/', -1);
+}
+
+// Whether every disk of the rows has answered; "" then, else the disk waited for and whether its
+// deadline has passed.
+QString UnansweredDisk(bool& silent) {
+    silent = false;
+    for (const QString& mount : SyncDisks()) {
+        const QByteArray path = ToNative(mount);
+        const DiskQuery::Reply reply = DiskQuery::Run({mount}, [path] {
+            struct statfs st;
+            ::statfs(path.constData(), &st);
+        });
+        if (reply == DiskQuery::Reply::Answered) continue;
+        silent = reply == DiskQuery::Reply::Silent;
+        return DiskName(mount);
+    }
+    return QString();
+}
+
 LoggedItemState StateNow(const FolderItem& item, bool tree) {
     return LoggedItemState::Of(item.IsNil() ? QString() : item.NativePath(), tree);
 }
@@ -205,6 +253,24 @@ void WinLog::L_TimerLogSync() {
     ThrLign = -1;
     ScanFrom = 0;
     NbFaites = 0;
+    SyncDisks().clear();
+    const MountTable table = MountTable::Current();
+    for (int row = 0; row < ListBoxLog->RowCount(); ++row) {
+        if (!RowTicked(row)) continue;
+        const std::int32_t j = JournalIndexOfRow(row);
+        FolderItem items[2];
+        {
+            std::lock_guard lock(a.JournalMutex);
+            if (j < 0 || std::size_t(j) >= a.LogEltSrc.size() || std::size_t(j) >= a.LogEltCib.size()) continue;
+            items[0] = a.LogEltSrc[size_t(j)];
+            items[1] = a.LogEltCib[size_t(j)];
+        }
+        for (const FolderItem& item : items)
+            if (!item.IsNil())
+                if (const QString mount = MountHolding(table, item.NativePath());
+                    !mount.isEmpty() && !SyncDisks().contains(mount))
+                    SyncDisks() << mount;
+    }
     TimerLogSync->SetRunMode(Timer::RunModes::Single);
 }
 
@@ -296,7 +362,24 @@ void WinLog::TimerLogSync_Action() {
 
 void WinLog::LogSyncTick(std::int32_t& j, std::int32_t& jRow) {
     App& a = app();
-    if (ThrLign == -1) LogSyncInit();
+    if (ThrLign == -1) {
+        // A disk of the rows that has not answered yet is waited for, the window live; Stop ends the
+        // wait, and one that does not answer by its deadline is said so and nothing is redone.
+        bool silent = false;
+        if (const QString disk = Fncts::ArretUrg ? QString() : UnansweredDisk(silent); !disk.isEmpty()) {
+            if (!silent) {
+                ShowInPathField(Localisation::Insert(Localisation::Txt_DisqueAttendu(), {disk}));
+                TimerLogSync->SetPeriod(kPeriodWait);
+                TimerLogSync->SetRunMode(Timer::RunModes::Single);
+                return;
+            }
+            Fncts::ArretUrg = true;
+            Fncts::BeepNbT(1);
+            Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}), QString(),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        }
+        LogSyncInit();
+    }
 
     auto mustWait = [this] {
         return (Fncts::ArretUrg && TimerLogSync->Period() != kPeriodWait) ||

@@ -126,6 +126,7 @@ struct SideLook {
     QString away;
     bool ok = false;
     QString pathText;
+    bool waiting = false;  // its disk has not answered yet; its deadline has not passed
 };
 
 SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
@@ -151,12 +152,12 @@ SideLook AskSide(const FolderItem& side, const QString& away, const QString& las
     if (!side.IsNil()) paths << side.NativePath();
     SideLook look;
     const QString histTrash = app().NomDossHistTrash;
-    if (DiskQuery::Ask<SideLook>(
-            paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash); }, look) ==
-        DiskQuery::Reply::Answered)
-        return look;
+    const DiskQuery::Reply reply = DiskQuery::Ask<SideLook>(
+        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash); }, look);
+    if (reply == DiskQuery::Reply::Answered) return look;
     look = SideLook{};
     look.away = !away.isEmpty() ? away : side == lastSide ? lastText : QString();
+    look.waiting = reply == DiskQuery::Reply::Waiting && !look.away.isEmpty();
     return look;
 }
 
@@ -211,6 +212,17 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
         StTextEcrire(StTextDossCible, AwayCib.isEmpty() ? waiting : AwayCib);
     }
     DrapSyncEnab = srcOk && cibOk && apart;
+    // Only a pair that waits for nothing but a disk's answer is waited for: a side whose disk is
+    // not plugged in, lacks the folder or is another disk is refused at once.
+    DiskAwaited.clear();
+    if (!DrapSyncEnab && (srcOk || src.waiting) && (cibOk || cib.waiting) && apart) {
+        const auto disk = [](const QString& text) {
+            const Fncts::StoredFolder found = Fncts::AskStoredFolder(text);
+            return found.state == Fncts::StoredFolder::State::NoAnswer ? found.disk : QString();
+        };
+        DiskAwaited = src.waiting ? disk(AwaySrc) : QString();
+        if (DiskAwaited.isEmpty() && cib.waiting) DiskAwaited = disk(AwayCib);
+    }
 }
 
 bool WinMain::SyncPressable() const {
@@ -233,7 +245,12 @@ void WinMain::SideChosen(const FolderItem& side) {
 }
 
 QString WinMain::AwayWords(const QString& pathText, const QString& language) {
-    return FoundWords(Fncts::AskStoredFolder(pathText), language);
+    DiskQuery::Reply reply = DiskQuery::Reply::Answered;
+    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply);
+    // Until its deadline a disk that has not answered is waited for, not said silent.
+    if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting)
+        return Localisation::Insert(Localisation::Txt_DisqueAttendu(language), {found.disk});
+    return FoundWords(found, language);
 }
 
 QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& language) {
@@ -260,7 +277,8 @@ QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& lan
 
 void WinMain::RevoirDisques() {
     const App& a = app();
-    if (a.SyncEnCours || a.LogSEnCours || !Fncts::DrapMenu) return;
+    // A message box that stands does not keep a side from following its disk.
+    if (a.SyncEnCours || a.LogSEnCours || (!Fncts::DrapMenu && !Fncts::DrapDiagBox) || !PushButtSync) return;
     // Only a side that waits, or whose text no longer finds it where it is, has anything to gain. A
     // disk that has not answered yet keeps what the side shows until it does or its deadline passes.
     const auto moved = [](const QString& text, const FolderItem& side) {

@@ -61,7 +61,7 @@ void LookAgainAt(Clock::time_point deadline) {
 
 }  // namespace
 
-std::chrono::milliseconds Deadline() { return std::chrono::milliseconds(4000); }
+std::chrono::milliseconds Deadline() { return kDeadline; }
 std::chrono::milliseconds MainThreadWait() { return std::chrono::milliseconds(500); }
 
 void SetOnChange(std::function<void()> onChange) {

@@ -17,7 +17,11 @@ namespace DiskQuery {
 // has not answered by its deadline.
 enum class Reply { Answered, Waiting, Silent };
 
-// How long a disk is given before it is said not to answer.
+// How long a disk is given before it is said not to answer, at a press, in the batch and during a run:
+// a USB disk that has spun down takes several seconds to spin up again and the kernel retries it, and a
+// share whose link stalls answers once its client has reconnected. A slow disk is not a gone one.
+inline constexpr std::chrono::milliseconds kDeadline{20000};
+// kDeadline.
 std::chrono::milliseconds Deadline();
 // How long the main thread waits for an answer: a window that waited longer would no longer answer.
 std::chrono::milliseconds MainThreadWait();

@@ -133,6 +133,7 @@
     X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
     X(Txt_DisqueAbsent, "‡Le disque “¿%” n'est pas connecté.") \
     X(Txt_DisqueMuet, "‡Le disque “¿%” ne répond pas.") \
+    X(Txt_DisqueAttendu, "‡En attente du disque “¿%”…") \
     X(Txt_DisqueParti, "‡Le disque “¿%” a été déconnecté pendant la synchronisation : rebranchez-le, puis synchronisez à nouveau.") \
     X(Txt_DossierRecouvert, "‡Un dossier de cette ligne se trouve maintenant sur un autre disque : quelque chose a été monté dessus pendant la synchronisation. Rien n'y a été lu ni écrit, et la synchronisation s'est arrêtée : synchronisez à nouveau une fois ce montage retiré.") \
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \

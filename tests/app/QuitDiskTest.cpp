@@ -7,6 +7,7 @@
 #include "common/SilentStick.h"
 #include "common/TestSupport.h"
 #include "core/TemporaryName.h"
+#include "system/DiskQuery.h"
 #include "texts/Localisation.h"
 
 #include <QProcess>
@@ -134,8 +135,10 @@ TEST(QuitDisk, QuitEndsTheProgramWhileTheRunsWorkerWaitsOnADiskThatNoLongerAnswe
     l.Start(stick.Folder(), true, true);
     ASSERT_TRUE(l.Said("held\n")) << l.out.toStdString();
     ASSERT_TRUE(server.Stop());
-    // The stop lets the copy in hand go on onto the stick, where it waits.
-    const bool ended = l.StopAndQuit(20);
+    // The stop lets the copy in hand go on onto the stick, where it waits until the disk is said not
+    // to answer.
+    const auto deadline = std::chrono::duration_cast<std::chrono::seconds>(DiskQuery::kDeadline);
+    const bool ended = l.StopAndQuit(int(deadline.count()) + 20);
     ASSERT_TRUE(ended) << l.out.toStdString();
     server.Resume();
     ASSERT_TRUE(l.Reap());

@@ -1,12 +1,15 @@
 // A disk that stops answering (its stick's FUSE server stopped: every call on the mount then waits)
-// never holds the window: the window goes on answering, its side says the disk does not answer, a
-// run and the batch refuse it as they refuse a disk that is not plugged in, and once the disk
-// answers again the side comes back by itself with nothing lost.
+// never holds the window: the window goes on answering; a disk that answers late is waited for, and
+// the run or the batch's pair is carried out in full; one that has not answered by its deadline is
+// said not to answer, a run and the batch refuse it, and once the disk answers again the side comes
+// back by itself with nothing lost.
 #include "DiskTestSupport.h"
 
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
+#include "common/Heartbeat.h"
 #include "common/StoppedDisk.h"
+#include "system/DiskQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,39 +25,12 @@
 
 using disktest::LoopUntil;
 using disktest::Tree;
+using testsupport::Heartbeat;
 using testsupport::OtherMount;
 using testsupport::ServerOf;
 using testsupport::Stopped;
 using namespace std::chrono_literals;
 
-namespace {
-
-// How the main thread answers: a timer that ticks every 50 ms keeps the longest wait between ticks.
-class Heartbeat {
-public:
-    Heartbeat() {
-        last_ = std::chrono::steady_clock::now();
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Beat(); });
-        timer_.start(50);
-    }
-    std::chrono::milliseconds Longest() {
-        Beat();
-        return longest_;
-    }
-
-private:
-    void Beat() {
-        const auto now = std::chrono::steady_clock::now();
-        longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_));
-        last_ = now;
-    }
-    QTimer timer_;
-    std::chrono::steady_clock::time_point last_;
-    std::chrono::milliseconds longest_{0};
-};
-
-}  // namespace
 
 // The target a folder on a stick whose server stops: while the window shows it and the mount table
 // changes, and just before Synchronise is pressed.
@@ -65,6 +41,7 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
     ASSERT_FALSE(Fncts::DossierPref.IsNil());
     const std::string name = "MUTE" + std::to_string(::getpid());
     const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
+    const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QString::fromStdString(name)});
 
     enum class When { Shown, Pressed };
     for (const When when : {When::Shown, When::Pressed}) {
@@ -84,7 +61,7 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
 
         {
             Heartbeat beat;
-            Stopped stopped(server, stick.Folder(), tmp.path(), 15s);
+            Stopped stopped(server, stick.Folder(), tmp.path(), DiskQuery::kDeadline + 20s);
             ASSERT_TRUE(stopped.Holds());
             dialogs.clear();
             if (when == When::Shown) {
@@ -100,8 +77,15 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
                     pressed = true;
                 });
                 EXPECT_TRUE(LoopUntil([&] { return pressed; }));
-                // Refused as a disk that is not plugged in is, with words that say why.
+                // Waited for, the window saying so, until its deadline; then refused with words that
+                // say why, nothing run.
+                EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(waiting); }))
+                    << w->StTextDossCible->Text().toStdString();
+                EXPECT_TRUE(app().SyncEnCours);
+                EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+                EXPECT_TRUE(LoopUntil([] { return !app().SyncEnCours; }));
                 EXPECT_EQ(dialogs, QStringList{words});
+                EXPECT_TRUE(app().JournalDd.startsWith(Localisation::Txt_Arret())) << app().JournalDd.toStdString();
                 EXPECT_TRUE(w->StTextDossCible->Text().startsWith(words)) << w->StTextDossCible->Text().toStdString();
             }
             EXPECT_LT(beat.Longest(), 1000ms);
@@ -125,6 +109,58 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
         ChoosePair(src, cib, 1);
         ASSERT_TRUE(RunInWindow());
         EXPECT_EQ(testsupport::readFile(cib + "/a.txt"), "a");
+        EXPECT_EQ(testsupport::readFile(cib + "/kept.txt"), "kept");
+        ResetStore(5);
+    }
+}
+
+// A disk that pauses (its stick's server stopped, then let go by a timer), as a USB disk waking from
+// sleep or a share on a slow link answers late, as "Batch Sync" is pressed or the timed batch starts:
+// the batch waits for it without holding the window and runs the pair in full.
+TEST_F(DiskFixture, ABatchWaitsForADiskThatAnswersLateAndRunsThePairInFull) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    ASSERT_FALSE(Fncts::DossierPref.IsNil());
+    const std::string name = "SLOW" + std::to_string(::getpid());
+    struct Case {
+        bool timed;
+        std::chrono::milliseconds pause;
+    };
+    for (const Case c : {Case{false, 1500ms}, Case{false, 8000ms}, Case{true, 1500ms}, Case{true, 8000ms}}) {
+        SCOPED_TRACE((c.timed ? "the timed batch, " : "Batch Sync, ") + std::to_string(c.pause.count()) + " ms");
+        testsupport::TempDir tmp;
+        testsupport::FatImage stick(tmp.path(), testsupport::kUncachedStick, name);
+        ASSERT_TRUE(stick.Mounted());
+        const std::string src = tmp / "Docs", cib = stick.Folder() + "/Backup";
+        testsupport::writeFile(src + "/a.txt", "a");
+        testsupport::writeFile(cib + "/kept.txt", "kept");
+        ChoosePair(src, cib, 1);
+        b->FaireListe();
+        testsupport::writeFile(src + "/b.txt", "b");
+        const pid_t server = ServerOf(tmp / "fat.img");
+        ASSERT_NE(server, 0);
+        dialogs.clear();
+        QStringList said;
+        {
+            Heartbeat beat;
+            Stopped stopped(server, stick.Folder(), tmp.path(), c.pause);
+            ASSERT_TRUE(stopped.Holds());
+            QTimer::singleShot(0, qApp, [&] {
+                if (c.timed) b->ActButtBatchSync(false);
+                else b->PushButtBatchSync_Pressed();
+            });
+            EXPECT_TRUE(LoopUntil([] { return app().SyncEnCours; }));
+            EXPECT_TRUE(LoopUntil([] { return !app().SyncEnCours; }));
+            EXPECT_LT(beat.Longest(), 1000ms);
+        }
+        App& a = app();
+        for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
+            if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));
+        EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Fin())) << a.JournalDd.toStdString();
+        EXPECT_EQ(testsupport::readFile(cib + "/a.txt"), "a");
+        EXPECT_EQ(testsupport::readFile(cib + "/b.txt"), "b");
         EXPECT_EQ(testsupport::readFile(cib + "/kept.txt"), "kept");
         ResetStore(5);
     }

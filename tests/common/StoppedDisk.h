@@ -60,7 +60,7 @@ inline int FuseWaiting(dev_t device, const std::string& scratch) {
 // the kernel has it, where one whose request waits to be read ends with the program.
 class Stopped {
 public:
-    Stopped(pid_t server, const std::string& mount, const std::string& scratch, std::chrono::seconds most)
+    Stopped(pid_t server, const std::string& mount, const std::string& scratch, std::chrono::milliseconds most)
         : server_(server) {
         gStopped = server;
         for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, ResumeAndDie);

@@ -1,21 +1,27 @@
 // A stick whose FUSE server stops (SIGSTOP: every call on its mount then waits, as on a disk that
-// stops answering) while a run copies onto it: the window keeps answering, the run ends stopped
-// once Stop is pressed or its disk has not answered for a while, and says which disk; the worker
-// that waits on the stick is left waiting, and writes nothing more when the stick answers again.
+// stops answering) while a run copies onto it: the window keeps answering; a stick that answers
+// within the disks' deadline is waited for and the run carried out in full; otherwise the run ends
+// stopped once Stop is pressed or by that deadline, and says which disk; the worker that waits on the
+// stick is left waiting, and writes nothing more when the stick answers again.
 
 #include "control/RunTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/Heartbeat.h"
 #include "common/OwnMountNamespace.h"
 #include "common/SilentStick.h"
+#include "common/StoppedDisk.h"
 #include "core/TemporaryName.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopListBox.h"
+#include "system/DiskQuery.h"
 
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,8 +95,9 @@ TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBack
 
         EXPECT_TRUE(Answers());
         if (pressStop) w->ActButtSync();
-        // The window answers all along; the run ends without the worker that waits.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The window answers all along; the run ends without the worker that waits (its disk said
+        // not to answer by its deadline).
+        const auto end = std::chrono::steady_clock::now() + DiskQuery::kDeadline + std::chrono::seconds(30);
         while (app().SyncEnCours && std::chrono::steady_clock::now() < end) ASSERT_TRUE(Answers());
         ASSERT_FALSE(app().SyncEnCours);
         SourceRecord::OnCopyWritten = {};
@@ -125,5 +132,94 @@ TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBack
         // The worker given up on keeps its folders on the stick open for as long as the program
         // lasts: the stick goes as an eject of a busy stick does, and its server with the program.
         EXPECT_TRUE(stick.Unplug(true));
+    }
+}
+
+// The stick pauses (its server stopped, then let go by a timer), as a USB disk waking from sleep or a
+// share on a slow link answers late: at the press of Synchronise, or after the 5th copy of the run.
+// The run is carried out in full with no second press, the window answering all the while.
+TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    struct Case {
+        bool atPress;
+        std::chrono::milliseconds pause;
+    };
+    for (const Case c : {Case{true, 1500ms}, Case{true, 8000ms}, Case{false, 1500ms}, Case{false, 8000ms}}) {
+        SCOPED_TRACE((c.atPress ? "at the press, " : "after the 5th copy, ") + std::to_string(c.pause.count()) + " ms");
+        testsupport::TempDir place;
+        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+        ASSERT_TRUE(stick.Mounted());
+        const pid_t server = testsupport::ServerOf(place.path() + "/fat.img");
+        ASSERT_NE(server, 0);
+        // The pair chosen and one run made: the stick works, and the window shows it.
+        src = place.path() + "/S";
+        cib = stick.Folder();
+        writeFile(src + "/seed.txt", "seed");
+        Choose(1);
+        ASSERT_TRUE(RunToEnd());
+        for (int f = 0; f < kFiles; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+        dialogs.clear();
+
+        std::optional<testsupport::Stopped> stopped;
+        std::atomic<int> written{0};
+        std::atomic<bool> held{false}, hold{!c.atPress};
+        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+            if (++written != 5) return;
+            held = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        testsupport::Heartbeat beat;
+        if (c.atPress) {
+            stopped.emplace(server, stick.Folder(), place.path(), c.pause);
+            ASSERT_TRUE(stopped->Holds());
+        }
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        if (!c.atPress) {
+            ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+            stopped.emplace(server, stick.Folder(), place.path(), c.pause);
+            EXPECT_TRUE(stopped->Holds());
+            hold = false;
+        }
+        EXPECT_TRUE(loopUntil([] { return app().SyncEnCours; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(120)));
+        EXPECT_LT(beat.Longest(), 1000ms);
+        SourceRecord::OnCopyWritten = {};
+        stopped.reset();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_EQ(rawNames(cib).size(), size_t(kFiles + 1));
+        for (int f = 0; f < kFiles; ++f) {
+            const std::string name = "f" + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
+        }
+    }
+}
+
+// A stick whose server is held to 2 % of a processor answers every call late, some by seconds: a run
+// of 30 files onto it is carried out in full.
+TEST_F(SilentDiskTest, ARunOntoAStickHeldToATinyShareOfAProcessorIsCarriedOutInFull) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    const char* asked = std::getenv("VELUTRA_TEST_STICK_CPU");
+    const std::string before = asked ? asked : "";
+    ::setenv("VELUTRA_TEST_STICK_CPU", "0.02", 1);
+    std::optional<testsupport::FatImage> stick;
+    stick.emplace(place.path());
+    if (before.empty()) ::unsetenv("VELUTRA_TEST_STICK_CPU");
+    else ::setenv("VELUTRA_TEST_STICK_CPU", before.c_str(), 1);
+    if (!stick->Mounted()) GTEST_SKIP() << "no stick held to a share of a processor here";
+    src = place.path() + "/S";
+    cib = stick->Folder();
+    for (int f = 0; f < kFiles; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    Choose(1);
+    ASSERT_TRUE(RunToEnd(std::chrono::minutes(10)));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < kFiles; ++f) {
+        const std::string name = "f" + std::to_string(f) + ".txt";
+        EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
     }
 }

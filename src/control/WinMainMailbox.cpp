@@ -478,6 +478,11 @@ void RunControl::Serve(class WinMain& w) {
 void RunControl::ServeHeld(class WinMain& w) {
     Held& held = TheHeld();
     if (!held.ticket || held.serving || !app().SyncEnCours) return;
+    // As every request: not while one of the program's dialogs is open.
+    if (Fncts::DrapDiagBox) {
+        QTimer::singleShot(200, &w, [&w] { ServeHeld(w); });
+        return;
+    }
     held.serving = true;
     w.ThrNo = held.request.no;
     w.ThrPn1 = held.request.pn1;

@@ -6,8 +6,9 @@
 #include "DiskTestSupport.h"
 
 #include "common/FatImage.h"
-#include "common/OwnMountNamespace.h"
 #include "common/Heartbeat.h"
+#include "common/OwnMountNamespace.h"
+#include "common/Screenshots.h"
 #include "common/StoppedDisk.h"
 #include "system/DiskQuery.h"
 
@@ -83,6 +84,7 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
                     << w->StTextDossCible->Text().toStdString();
                 EXPECT_TRUE(app().SyncEnCours);
                 EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+                EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("waiting-disk-side")));
                 EXPECT_TRUE(LoopUntil([] { return !app().SyncEnCours; }));
                 EXPECT_EQ(dialogs, QStringList{words});
                 EXPECT_TRUE(app().JournalDd.startsWith(Localisation::Txt_Arret())) << app().JournalDd.toStdString();
@@ -97,7 +99,8 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
             EXPECT_EQ(dialogs, QStringList{words});
             const QStringList said = RunBatch();
             EXPECT_EQ(said.size(), 1);
-            EXPECT_TRUE(!said.isEmpty() && said.front().endsWith(words)) << said.join(u'\n').toStdString();
+            // The pair's "not run" line begins with the disk's own words: it is plugged in.
+            EXPECT_TRUE(!said.isEmpty() && said.front().startsWith(words)) << said.join(u'\n').toStdString();
             EXPECT_LT(beat.Longest(), 1000ms);
         }
 

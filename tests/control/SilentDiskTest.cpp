@@ -13,6 +13,7 @@
 #include "common/StoppedDisk.h"
 #include "core/TemporaryName.h"
 #include "fileops/SourceRecord.h"
+#include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
 #include "system/DiskQuery.h"
 
@@ -222,4 +223,39 @@ TEST_F(SilentDiskTest, ARunOntoAStickHeldToATinyShareOfAProcessorIsCarriedOutInF
         const std::string name = "f" + std::to_string(f) + ".txt";
         EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
     }
+}
+
+// Stop (Esc) pressed while a run waits for a disk that has not answered yet: the wait ends at once and
+// nothing is run.
+TEST_F(SilentDiskTest, StopEndsTheWaitForADiskAndRunsNothing) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QString::fromStdString(disk)});
+    src = place.path() + "/S";
+    cib = stick.Folder();
+    writeFile(src + "/seed.txt", "seed");
+    Choose(1);
+    ASSERT_TRUE(RunToEnd());
+    writeFile(src + "/new.txt", "new");
+    dialogs.clear();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place.path() + "/fat.img"), stick.Folder(), place.path(),
+                                     DiskQuery::kDeadline + 20s);
+        ASSERT_TRUE(stopped.Holds());
+        testsupport::Heartbeat beat;
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([&] { return app().SyncEnCours && w->StTextDossCible->Text().startsWith(waiting); }, 5s))
+            << w->StTextDossCible->Text().toStdString();
+        w->Event_KeyDown(QString(QChar(27)));
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 5s));
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_EQ(rawNames(cib), std::set<std::string>{"seed.txt"});
 }

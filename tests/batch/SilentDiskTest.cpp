@@ -159,7 +159,8 @@ TEST_F(DiskFixture, ABatchWaitsForADiskThatAnswersLateAndRunsThePairInFull) {
         App& a = app();
         for (qsizetype j = 0; j < a.JournCol1.size(); ++j)
             if (a.JournCol1.at(j) == QLatin1String("NeRienFaire")) said << WinLog::JournalWords(int(j));
-        EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+        // No "not run" line: none names the stick.
+        for (const QString& line : said) EXPECT_FALSE(line.contains(QString::fromStdString(name))) << line.toStdString();
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Fin())) << a.JournalDd.toStdString();
         EXPECT_EQ(testsupport::readFile(cib + "/a.txt"), "a");

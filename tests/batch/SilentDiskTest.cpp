@@ -104,9 +104,16 @@ TEST_F(DiskFixture, ADiskThatStopsAnsweringNeverHoldsTheWindowIsSaidSoAndComesBa
             EXPECT_LT(beat.Longest(), 1000ms);
         }
 
-        // The disk answers again: the side comes back by itself, nothing lost, and a run reaches it.
-        ASSERT_TRUE(LoopUntil([&] { return !w->DossierCible.IsNil(); }));
-        EXPECT_FALSE(w->StTextDossCible->Text().contains(words));
+        // The disk answers again: the side comes back by itself, even while a message box stands (its
+        // marks set as the box sets them), nothing lost, and a run reaches it.
+        {
+            struct BoxStands {
+                BoxStands() { Fncts::DrapDiagBox = true, Fncts::DrapMenu = false; }
+                ~BoxStands() { Fncts::DrapDiagBox = false, Fncts::DrapMenu = true; }
+            } box;
+            ASSERT_TRUE(LoopUntil([&] { return !w->DossierCible.IsNil(); }));
+            EXPECT_FALSE(w->StTextDossCible->Text().contains(words));
+        }
         EXPECT_EQ(Tree(stick.Folder()), onStick);
         w->ChangeConfig(0);
         ChoosePair(src, cib, 1);

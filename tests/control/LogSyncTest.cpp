@@ -1,6 +1,11 @@
 // Redoing ticked lines of a simulation's log, through the log window, on real trees.
 #include "control/RunTestSupport.h"
 
+#include "common/FatImage.h"
+#include "common/Heartbeat.h"
+#include "common/OwnMountNamespace.h"
+#include "common/StoppedDisk.h"
+
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopButton.h"
@@ -611,4 +616,33 @@ TEST_F(LogSyncFixture, FastThreadCopiesAreAllJudgedDone) {
     EXPECT_EQ(int(rawNames(cib).size()), kFiles);
     EXPECT_FALSE(Fncts::ArretUrg);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+// The target's disk pauses as "Sync log" is pressed (its stick's server stopped, then let go by a
+// timer), as a USB disk waking from sleep answers late: the ticked line is carried out once it
+// answers, with no second press, the window answering all the while.
+TEST_F(LogSyncFixture, TickedLinesWaitForADiskThatAnswersLate) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    testsupport::TempDir t;
+    testsupport::FatImage stick(t.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    src = t / "S";
+    cib = stick.Folder() + "/C";
+    writeFile(src + "/new.txt", "new");
+    writeFile(cib + "/kept.txt", "kept");
+    Simulate(1);
+    Tick({"new.txt"});
+    {
+        testsupport::Heartbeat beat;
+        testsupport::Stopped stopped(testsupport::ServerOf(t / "fat.img"), stick.Folder(), t.path(), 1500ms);
+        ASSERT_TRUE(stopped.Holds());
+        EXPECT_TRUE(CarryOut());
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    EXPECT_EQ(readFile(cib + "/new.txt"), "new");
+    EXPECT_EQ(readFile(cib + "/kept.txt"), "kept");
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }

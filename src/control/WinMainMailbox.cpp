@@ -33,8 +33,8 @@
 #include <chrono>
 #include <exception>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace {
 

@@ -69,15 +69,6 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current 
                              DiskQuery::Reply* reply = nullptr);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
-// Remembers the disk that holds `folder` as one of those its path text may be found on, in the
-// disks file, and for as long as the program runs where that file is not the program's own.
-// Thread-safe: a run's worker records its pair.
-void RememberDisk(const FolderItem& folder);
-// Takes the disk `diskId` as one of the path text's disks (the user said yes).
-void AcceptDisk(const QString& pathText, const QString& diskId);
-// The disks file when it is not the program's own and this is the first time it is asked so; Nil
-// otherwise: it is said once in the program's life.
-FolderItem DiskMemoryToSay();
 // What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.

@@ -39,6 +39,52 @@ std::mutex gDiskMemoryMutex;
 // The lines this program added: they stand for the file while it is not the program's own.
 std::vector<std::pair<QString, QString>> gAddedDisks;
 std::atomic<bool> gDiskMemorySaid{false};
+// A lock this program could not take: what it was told since is kept nowhere else.
+std::atomic<bool> gLockUntaken{false};
+std::atomic<bool> gLockSaid{false};
+
+FolderItem DiskLock() {
+    const FolderItem memory = DiskMemory();
+    return memory ? FolderItem::FromNativeBytes(memory.NativeBytes() + ".lock") : FolderItem();
+}
+
+// Whether something other than the program's lock stands where it goes (a link, a folder…).
+// Looked at without opening it: a device planted there is never opened.
+bool LockInTheWay() {
+    const FolderItem lockItem = DiskLock();
+    if (!lockItem) return false;
+    struct stat st;
+    if (::lstat(lockItem.NativeBytes().constData(), &st) != 0) return errno != ENOENT;
+    return !S_ISREG(st.st_mode);
+}
+
+bool DiskLockUsable() { return !gLockUntaken && !LockInTheWay(); }
+
+// The lock, taken: its descriptor, or -1 (then said once, and known for every question after).
+int TakeDiskLock() {
+    const FolderItem lockItem = DiskLock();
+    int fd = -1;
+    struct stat st;
+    // Never through a link, and only a regular file.
+    if (!LockInTheWay())
+        fd = ::open(lockItem.NativeBytes().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0600);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd >= 0) {
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) gLockUntaken = true;
+    return fd;
+}
 
 // The file's lines; false when it cannot be read as the program's own (a link, no regular file, a
 // file of 1 MiB or more, unreadable). No file is an empty memory.
@@ -84,14 +130,10 @@ void AddToDiskMemory(const QString& pathText, const QString& diskKey) {
     if (!memory || (ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) != lines.end())) return;
     // Another copy of the program may add its own lines meanwhile: each reads and replaces the
     // file only while it holds the lock file beside it, so neither drops the other's.
-    const int lockFd = ::open(ToNative(memory.NativePath() + QStringLiteral(".lock")).constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int lockFd = TakeDiskLock();
     if (lockFd < 0) return;
-    int locked;
-    while ((locked = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
     // A file that is not the program's own is never replaced.
-    if (locked == 0 && ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) == lines.end()) {
+    if (ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) == lines.end()) {
         lines.push_back(entry);
         try {
             TextOutputStream out = TextOutputStream::Create(memory.NativePath());
@@ -115,12 +157,11 @@ KnownDisks DisksOf(const QString& pathText) {
     KnownDisks known;
     std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
     std::vector<std::pair<QString, QString>> lines;
-    // A file that is not the program's own knows every disk to be another, but those this
-    // program was told of since it started.
-    if (!ReadDiskMemory(lines)) {
-        known.byId = true;
-        lines = gAddedDisks;
-    }
+    // A file or a lock that is not the program's own knows every disk to be another, but those
+    // this program was told of since it started, which hold whatever the file says.
+    if (!ReadDiskMemory(lines) || !DiskLockUsable()) known.byId = true;
+    for (const auto& added : gAddedDisks)
+        if (std::find(lines.begin(), lines.end(), added) == lines.end()) lines.push_back(added);
     for (const auto& [id, stored] : lines)
         if (stored == pathText) {
             known.keys << id;
@@ -149,6 +190,11 @@ FolderItem DiskMemoryToSay() {
     std::vector<std::pair<QString, QString>> lines;
     if (ReadDiskMemory(lines) || gDiskMemorySaid.exchange(true)) return FolderItem();
     return DiskMemory();
+}
+
+FolderItem DiskLockToSay() {
+    if (gLockSaid || DiskLockUsable() || gLockSaid.exchange(true)) return FolderItem();
+    return DiskLock();
 }
 
 }  // namespace Fncts

@@ -439,7 +439,9 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     out.below = text.names.join(u'/');
     out.state = StoredFolder::State::DiskAway;
     const KnownDisks known = DisksOf(pathText);
-    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) {
+    const std::vector<Volume> volumes = CurrentVolumes();
+    const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
+    for (const Volume& v : NamedVolumes(volumes, text.volumeName)) {
         // A mount this account cannot enter is no disk of its own.
         if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
         FolderItem folder(v.path);
@@ -463,7 +465,9 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
         const QString id = DiskKey(v);
         // Where the folder's disks were told apart, a disk is its own only by what tells it apart; a
         // disk nothing tells apart, only by its exact name, once kept for the folder. Else the name decides.
-        const bool ours = !known.byId || known.keys.contains(id);
+        // The computer's own disk (the one holding "/" and the home folder) is never another.
+        const bool own = v.path == QLatin1String("/") || (homeVolume && v.path == homeVolume->path);
+        const bool ours = own || !known.byId || known.keys.contains(id);
         if (ours && (current.IsNil() || folder == current)) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;

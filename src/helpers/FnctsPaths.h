@@ -50,7 +50,8 @@ QString AwayPath_f(const QString& pathText);
 // synchronised with a disk that something tells apart (see RememberDisk), a disk of the name is
 // taken only if it is one of the folder's: by its id, or, for a disk nothing tells apart, by its
 // exact name once kept for the folder; any other is OtherDisk. Where the folder never was, the
-// name decides. A disks file that is not the program's own knows every disk to be another. The
+// name decides. A disks file or lock that is not the program's own knows every disk to be another.
+// The computer's own disk (the one holding "/" and the home folder) is never another. The
 // folder itself is never reached through a link that stands where it stood.
 struct StoredFolder {
     enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText, NoAnswer };

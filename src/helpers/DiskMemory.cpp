@@ -36,10 +36,11 @@ FolderItem DiskMemory() {
 const QString kNameKey = QStringLiteral("name:");
 
 std::mutex gDiskMemoryMutex;
-// The lines this program added: they stand for the file while it is not the program's own.
+// The lines this program added: they count whatever the file says (it may not be the program's
+// own, or its lock not be taken).
 std::vector<std::pair<QString, QString>> gAddedDisks;
 std::atomic<bool> gDiskMemorySaid{false};
-// A lock this program could not take: what it was told since is kept nowhere else.
+// A lock this program could not take: what it was told since may be kept nowhere else.
 std::atomic<bool> gLockUntaken{false};
 std::atomic<bool> gLockSaid{false};
 
@@ -58,9 +59,8 @@ bool LockInTheWay() {
     return !S_ISREG(st.st_mode);
 }
 
-bool DiskLockUsable() { return !gLockUntaken && !LockInTheWay(); }
-
-// The lock, taken: its descriptor, or -1 (then said once, and known for every question after).
+// The lock, taken: its descriptor, or -1 (then said once; what the program was told stays known
+// while it runs).
 int TakeDiskLock() {
     const FolderItem lockItem = DiskLock();
     int fd = -1;
@@ -159,7 +159,7 @@ KnownDisks DisksOf(const QString& pathText) {
     std::vector<std::pair<QString, QString>> lines;
     // A file or a lock that is not the program's own knows every disk to be another, but those
     // this program was told of since it started, which hold whatever the file says.
-    if (!ReadDiskMemory(lines) || !DiskLockUsable()) known.byId = true;
+    if (!ReadDiskMemory(lines) || LockInTheWay()) known.byId = true;
     for (const auto& added : gAddedDisks)
         if (std::find(lines.begin(), lines.end(), added) == lines.end()) lines.push_back(added);
     for (const auto& [id, stored] : lines)
@@ -193,7 +193,7 @@ FolderItem DiskMemoryToSay() {
 }
 
 FolderItem DiskLockToSay() {
-    if (gLockSaid || DiskLockUsable() || gLockSaid.exchange(true)) return FolderItem();
+    if (gLockSaid || !(gLockUntaken || LockInTheWay()) || gLockSaid.exchange(true)) return FolderItem();
     return DiskLock();
 }
 

@@ -135,6 +135,22 @@ TEST_F(MainWinFixture, AKeyThatCannotBeKeptIsSaidAtLaunch) {
     SetMoveRecordKeyFolder(keyFolder);
 }
 
+// A disks file and a lock beside it that are not the program's own (folders planted there) are
+// each said at launch, once in the program's life, rather than at the first press of Synchronise.
+TEST_F(MainWinFixture, ADisksMemoryThatIsNotTheProgramsOwnIsSaidAtLaunch) {
+    const QString memory = Fncts::DossierPref.NativePath() + QStringLiteral("/Velutra Disks.txt");
+    const QString lock = memory + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(memory) && QDir().mkpath(lock));
+    for (int launch = 0; launch < 2; ++launch) {
+        Fncts::AinitProg = false;
+        Fncts::DrapMenu = false;
+        WinMainTestAccess::TimerFinWMOpen_Action(*w);
+    }
+    EXPECT_EQ(dialogs, (QStringList{Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory}),
+                                    Localisation::Insert(Localisation::Txt_VerrouDisques(), {lock})}));
+    EXPECT_TRUE(QDir().rmdir(memory) && QDir().rmdir(lock));
+}
+
 TEST(MainWinOpening, DailyUpdateCheck) {
     const DateTime day = DateTime::FromSecondsFrom1970(20000.0 * 86400 + 3600);  // 01:00 UTC
     struct Case {

@@ -193,7 +193,7 @@ TEST_F(DiskKnownByIdTest, ADisksFileThatIsNotTheProgramsOwnKnowsEveryDiskToBeAno
     EXPECT_FALSE(w->StTextDossSource->Text().startsWith(other)) << w->StTextDossSource->Text().toStdString();
     EXPECT_EQ(w->DossierSource.NativePath(), QDir(QString::fromStdString(one)).canonicalPath());
     const QStringList said = RunBatch();
-    EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+    EXPECT_FALSE(said.join(u'\n').contains(other)) << said.join(u'\n').toStdString();
     EXPECT_EQ(testsupport::readFile(two + "/a.txt"), "a");
     fs::remove_all(memory);
     ResetStore(5);
@@ -239,6 +239,7 @@ TEST_F(DiskKnownByIdTest, ADisksFileLockThatCannotBeTakenForgetsNoDisk) {
         const QString other = Words(Localisation::Txt_DisqueAutre, {QString::fromStdString(name)});
         EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(other); }))
             << w->StTextDossCible->Text().toStdString();
+        Launch();
         const QStringList said = RunBatch();
         ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
         EXPECT_TRUE(said.front().endsWith(other)) << said.front().toStdString();

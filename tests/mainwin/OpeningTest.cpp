@@ -13,6 +13,7 @@
 #include "mainwin/WinMainStartup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QWidget>
 #include <array>
 #include <map>
@@ -140,6 +141,10 @@ TEST_F(MainWinFixture, AKeyThatCannotBeKeptIsSaidAtLaunch) {
 TEST_F(MainWinFixture, ADisksMemoryThatIsNotTheProgramsOwnIsSaidAtLaunch) {
     const QString memory = Fncts::DossierPref.NativePath() + QStringLiteral("/Velutra Disks.txt");
     const QString lock = memory + QStringLiteral(".lock");
+    // The disks file an earlier run of this program wrote is put back afterwards.
+    const QString kept = tmp.qpath() + QStringLiteral("/kept.txt");
+    const bool hadFile = QFile::rename(memory, kept);
+    QFile::remove(lock);
     ASSERT_TRUE(QDir().mkpath(memory) && QDir().mkpath(lock));
     for (int launch = 0; launch < 2; ++launch) {
         Fncts::AinitProg = false;
@@ -149,6 +154,9 @@ TEST_F(MainWinFixture, ADisksMemoryThatIsNotTheProgramsOwnIsSaidAtLaunch) {
     EXPECT_EQ(dialogs, (QStringList{Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory}),
                                     Localisation::Insert(Localisation::Txt_VerrouDisques(), {lock})}));
     EXPECT_TRUE(QDir().rmdir(memory) && QDir().rmdir(lock));
+    if (hadFile) {
+        EXPECT_TRUE(QFile::rename(kept, memory));
+    }
 }
 
 TEST(MainWinOpening, DailyUpdateCheck) {

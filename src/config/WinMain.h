@@ -351,8 +351,8 @@ public:
     static QString AwayWords(const QString& pathText, const QString& language = QString());
     // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
     static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
-    // Says, once in the program's life, that the disks file is not the program's own (every disk is
-    // then another than a folder's own).
+    // Says, once in the program's life, that the disks file or its lock is not the program's own
+    // (every disk but the computer's own is then another than a folder's own).
     static void SayDiskMemory();
     // A termination signal asks the program to quit: a run stops as the stop stops it, and once
     // it has ended the program quits as the Quit command does, asking nothing on the way.

@@ -91,10 +91,12 @@ void SyncFoldersLater(std::vector<QByteArray> folders) {
 // ---- starting a run ----
 
 void WinMain::SayDiskMemory() {
-    const FolderItem memory = Fncts::DiskMemoryToSay();
-    if (memory.IsNil()) return;
-    Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory.NativePath()}), QString(),
-                       Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
+    if (const FolderItem memory = Fncts::DiskMemoryToSay(); !memory.IsNil())
+        Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory.NativePath()}), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
+    if (const FolderItem lock = Fncts::DiskLockToSay(); !lock.IsNil())
+        Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_VerrouDisques(), {lock.NativePath()}), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
 }
 
 void WinMain::ActButtSync() {

@@ -96,6 +96,15 @@ QString LevelText(int fd, const FolderItem& folder, const QString* parentText, s
 // The name of the disk a top folder's journal text names, as the words of its lines give it.
 QString DiskOf(const QString& levelText) { return Fncts::Naff(levelText.section(u':', 0, 0), false, false); }
 
+// A folder the level above listed that now leads onto another mount than the folder of the walk
+// holding it: something was mounted over it since (RunDisks then says so). A disk that was mounted
+// there already is the folder listed.
+bool CoveredSince(const FolderItem& folder, const ItemState* listed) {
+    if (!listed || !listed->present) return false;
+    const ItemState now = ItemState::Of(folder.NativeBytes());
+    return now.present && (now.device != listed->device || now.inode != listed->inode) && !RunDisks::Reaches(folder);
+}
+
 // One side's listing: the one read ahead when it is of the folder now open, else read here.
 RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<void(int)>& progress) {
     if (fd < 0) return RawListing();
@@ -784,9 +793,14 @@ void SyncLevel::KeepWaiting() {
 }
 
 void SyncLevel::AbortedLine() {
-    // A folder that could not be opened or read because its side's disk left: said so, and the run stops.
-    if (!RunDisks::Holds(Src, true) || !RunDisks::Holds(Cib, true)) SideLeft();
+    // A folder that could not be opened or read because its side's disk left, or because something
+    // was mounted over it since the level above listed it: said so, and the run stops.
+    if (!RunDisks::Holds(Src, true) || !RunDisks::Holds(Cib, true) || CoveredSince(Src, SrcState) ||
+        CoveredSince(Cib, CibState))
+        SideLeft();
     ++w.NbErrRemplAnc;
     Action = QStringLiteral("NeRienFaire");
-    Line(Sym(0) + Sym(2), Sym(15), TextS, Sym(10), TextC, Finding(Src, Cib));
+    // A covered folder stops the run as its copies would: its line bears the run's own arrow.
+    const QString arrow = RunDisks::Covered() && w.ThRdGrpSyncMode != 0 ? Sym(11) : Sym(10);
+    Line(Sym(0) + Sym(2), Sym(15), TextS, arrow, TextC, Finding(Src, Cib));
 }

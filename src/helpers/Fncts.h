@@ -2,6 +2,7 @@
 
 // The shared helper module: include this to reach every Fncts:: routine and flag.
 #include "helpers/FnctsData.h"
+#include "helpers/DiskMemory.h"
 #include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsEnergy.h"
 #include "helpers/FnctsPaths.h"

@@ -1,6 +1,8 @@
 #include "helpers/FnctsPaths.h"
 
+#include "helpers/DiskMemory.h"
 #include "helpers/FnctsState.h"
+#include "helpers/FnctsVolumes.h"
 #include "helpers/FnctsTexts.h"
 
 #include "core/Exceptions.h"
@@ -8,7 +10,6 @@
 #include "core/NativeName.h"
 #include "core/OwnFiles.h"
 #include "core/TemporaryName.h"
-#include "core/TextOutputStream.h"
 #include "system/MountTable.h"
 #include "system/NameRules.h"
 #include "system/Volumes.h"
@@ -23,12 +24,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -46,6 +45,8 @@ bool MountContains(const QString& mountPoint, const QString& path) {
     return path == mountPoint || (path.startsWith(mountPoint) && path.at(mountPoint.size()) == u'/');
 }
 
+}  // namespace
+
 // The volume list changes only when the mount table does; the labels behind it cost far
 // more than reading the table, and path texts are made for every logged item.
 std::vector<Volume> CurrentVolumes() {
@@ -61,8 +62,6 @@ std::vector<Volume> CurrentVolumes() {
     return lastList;
 }
 
-// The listed volume whose mount point holds the path most closely; among volumes
-// stacked on one point the later (topmost) one.
 const Volume* HoldingVolume(const std::vector<Volume>& volumes, const QString& canonicalPath) {
     const Volume* best = nullptr;
     for (const Volume& v : volumes) {
@@ -71,6 +70,8 @@ const Volume* HoldingVolume(const std::vector<Volume>& volumes, const QString& c
     }
     return best;
 }
+
+namespace {
 
 // The volumes a path text's first name may stand for, in volume order: those of exactly that
 // shown name, else of the same normalised name, else of the same name ignoring case.
@@ -428,92 +429,6 @@ QString AwayPath_f(const QString& pathText) {
     return names.join(u'/');
 }
 
-namespace {
-
-// Where each path text's disks are kept, beside the preferences: "id<TAB>path text" a line. A disk
-// that nothing tells apart is kept by its name ("name:" and the name its path texts give it), so
-// that a yes for it holds and it never stands for a disk known by its id.
-FolderItem DiskMemory() {
-    return DossierPref ? DossierPref.Child(QStringLiteral("Velutra Disks.txt")) : FolderItem();
-}
-
-const QString kNameKey = QStringLiteral("name:");
-
-QString DiskKey(const Volume& volume, const QString& id) {
-    return id.isEmpty() ? kNameKey + Naff(volume.name, true, false) : id;
-}
-
-std::mutex gDiskMemoryMutex;
-// The lines this program added: they stand for the file while it is not the program's own.
-std::vector<std::pair<QString, QString>> gAddedDisks;
-std::atomic<bool> gDiskMemorySaid{false};
-
-// The file's lines; false when it cannot be read as the program's own (a link, no regular file, a
-// file of 1 MiB or more, unreadable). No file is an empty memory.
-bool ReadDiskMemory(std::vector<std::pair<QString, QString>>& lines) {
-    lines.clear();
-    const FolderItem memory = DiskMemory();
-    if (!memory) return true;
-    // Opened without following a link and without blocking on a FIFO planted there.
-    const int fd = ::open(memory.NativeBytes().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    struct stat st;
-    QByteArray text;
-    bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20);
-    if (usable) {
-        text.resize(st.st_size);
-        qsizetype got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += n;
-        }
-        usable = got == text.size();
-    }
-    ::close(fd);
-    if (!usable) return false;
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0 && tab + 1 < line.size()) lines.emplace_back(FromNative(line.left(tab)), FromNative(line.mid(tab + 1)));
-    }
-    return true;
-}
-
-void AddToDiskMemory(const QString& pathText, const QString& diskKey) {
-    if (pathText.isEmpty() || diskKey.isEmpty() || pathText.contains(u'\n') || diskKey.contains(u'\t') ||
-        diskKey.contains(u'\n'))
-        return;
-    std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
-    const std::pair<QString, QString> entry{diskKey, pathText};
-    if (std::find(gAddedDisks.begin(), gAddedDisks.end(), entry) == gAddedDisks.end()) gAddedDisks.push_back(entry);
-    const FolderItem memory = DiskMemory();
-    std::vector<std::pair<QString, QString>> lines;
-    if (!memory || (ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) != lines.end())) return;
-    // Another copy of the program may add its own lines meanwhile: each reads and replaces the
-    // file only while it holds the lock file beside it, so neither drops the other's.
-    const int lockFd = ::open(ToNative(memory.NativePath() + QStringLiteral(".lock")).constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (lockFd < 0) return;
-    int locked;
-    while ((locked = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    // A file that is not the program's own is never replaced.
-    if (locked == 0 && ReadDiskMemory(lines) && std::find(lines.begin(), lines.end(), entry) == lines.end()) {
-        lines.push_back(entry);
-        try {
-            TextOutputStream out = TextOutputStream::Create(memory.NativePath());
-            for (const auto& [id, text] : lines) out.WriteBytes(ToNative(id) + '\t' + ToNative(text) + '\n');
-            out.Close();
-        } catch (const RuntimeException&) {
-            // Not kept: the program remembers it while it runs.
-        }
-    }
-    ::close(lockFd);  // lets the lock go
-}
-
-}  // namespace
-
 StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current) {
     StoredFolder out;
     StoredFolder found;
@@ -523,24 +438,10 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     out.disk = Naff(text.volumeName, false, false);
     out.below = text.names.join(u'/');
     out.state = StoredFolder::State::DiskAway;
-    QStringList known;
-    bool knownById = false;
-    {
-        std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
-        std::vector<std::pair<QString, QString>> lines;
-        // A file that is not the program's own knows every disk to be another, but those this
-        // program was told of since it started.
-        if (!ReadDiskMemory(lines)) {
-            knownById = true;
-            lines = gAddedDisks;
-        }
-        for (const auto& [id, stored] : lines)
-            if (stored == pathText) {
-                known << id;
-                knownById = knownById || !id.startsWith(kNameKey);
-            }
-    }
-    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) {
+    const KnownDisks known = DisksOf(pathText);
+    const std::vector<Volume> volumes = CurrentVolumes();
+    const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
+    for (const Volume& v : NamedVolumes(volumes, text.volumeName)) {
         // A mount this account cannot enter is no disk of its own.
         if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
         FolderItem folder(v.path);
@@ -561,10 +462,12 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             }
             continue;
         }
-        const QString id = DiskKey(v, Volumes::DiskId(v));
+        const QString id = DiskKey(v);
         // Where the folder's disks were told apart, a disk is its own only by what tells it apart; a
         // disk nothing tells apart, only by its exact name, once kept for the folder. Else the name decides.
-        const bool ours = !knownById || known.contains(id);
+        // The computer's own disk (the one holding "/" and the home folder) is never another.
+        const bool own = v.path == QLatin1String("/") || (homeVolume && v.path == homeVolume->path);
+        const bool ours = own || !known.byId || known.keys.contains(id);
         if (ours && (current.IsNil() || folder == current)) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;
@@ -617,28 +520,6 @@ QStringList DiskPaths_f(const QString& pathText) {
     if (text.volumeName.isEmpty()) return paths;
     for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) paths << v.path;
     return paths;
-}
-
-void RememberDisk(const FolderItem& folder) {
-    if (folder.IsNil()) return;
-    try {
-        const QString text = AbsPath_f(folder, true);
-        const QString canonical = CanonicalParentPath(folder.NativePath());
-        const std::vector<Volume> volumes = CurrentVolumes();
-        if (const Volume* volume = HoldingVolume(volumes, canonical))
-            AddToDiskMemory(text, DiskKey(*volume, Volumes::DiskId(*volume)));
-    } catch (const RuntimeException&) {
-    }
-}
-
-void AcceptDisk(const QString& pathText, const QString& diskId) { AddToDiskMemory(pathText, diskId); }
-
-FolderItem DiskMemoryToSay() {
-    if (gDiskMemorySaid) return FolderItem();
-    std::lock_guard<std::mutex> lock(gDiskMemoryMutex);
-    std::vector<std::pair<QString, QString>> lines;
-    if (ReadDiskMemory(lines) || gDiskMemorySaid.exchange(true)) return FolderItem();
-    return DiskMemory();
 }
 
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {

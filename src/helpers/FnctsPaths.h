@@ -50,7 +50,8 @@ QString AwayPath_f(const QString& pathText);
 // synchronised with a disk that something tells apart (see RememberDisk), a disk of the name is
 // taken only if it is one of the folder's: by its id, or, for a disk nothing tells apart, by its
 // exact name once kept for the folder; any other is OtherDisk. Where the folder never was, the
-// name decides. A disks file that is not the program's own knows every disk to be another. The
+// name decides. A disks file or lock that is not the program's own knows every disk to be another.
+// The computer's own disk (the one holding "/" and the home folder) is never another. The
 // folder itself is never reached through a link that stands where it stood.
 struct StoredFolder {
     enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText, NoAnswer };
@@ -69,15 +70,6 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current 
                              DiskQuery::Reply* reply = nullptr);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
-// Remembers the disk that holds `folder` as one of those its path text may be found on, in the
-// disks file, and for as long as the program runs where that file is not the program's own.
-// Thread-safe: a run's worker records its pair.
-void RememberDisk(const FolderItem& folder);
-// Takes the disk `diskId` as one of the path text's disks (the user said yes).
-void AcceptDisk(const QString& pathText, const QString& diskId);
-// The disks file when it is not the program's own and this is the first time it is asked so; Nil
-// otherwise: it is said once in the program's life.
-FolderItem DiskMemoryToSay();
 // What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.

@@ -297,4 +297,9 @@ void WinMain::TimerFinWMOpen_Action() {
     } else {
         Fncts::AlertVerAjour = true;
     }
+
+    // A disks' memory that is not the program's own is said at launch; but a timed batch may fire
+    // with nobody at the screen, and a message would hold it: it then waits for the user's next press.
+    const class WinBatch* batch = WinBatchIfBuilt();
+    if (!batch || batch->TimerBatch->RunMode() == Timer::RunModes::Off) SayDiskMemory();
 }

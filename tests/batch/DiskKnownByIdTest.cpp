@@ -118,7 +118,8 @@ TEST_F(DiskKnownByIdTest, AStickNothingTellsApartNeverStandsForADiskKnownByItsId
 
 // The disks file planted as a link to a copy of itself, as a folder, and as a file over 1 MiB that
 // begins with its own lines: another ext2 disk of the name is asked for, never taken, by the window
-// or the batch, and so is the computer's own disk; the program says once what is wrong with the file.
+// or the batch, but the computer's own disk is never another; the program says once what is wrong
+// with the file.
 TEST_F(DiskKnownByIdTest, ADisksFileThatIsNotTheProgramsOwnKnowsEveryDiskToBeAnother) {
     if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     namespace fs = std::filesystem;
@@ -174,7 +175,8 @@ TEST_F(DiskKnownByIdTest, ADisksFileThatIsNotTheProgramsOwnKnowsEveryDiskToBeAno
         ResetStore(5);
     }
 
-    // The computer's own disk too, for a pair stored before: its folder named by its Linux path.
+    // The computer's own disk is never another, for a pair stored before: neither the window nor
+    // the batch asks about it, and the batch synchronises it.
     testsupport::TempDir tmp;
     const std::string one = tmp / "One", two = tmp / "Two";
     testsupport::writeFile(one + "/a.txt", "a");
@@ -188,14 +190,76 @@ TEST_F(DiskKnownByIdTest, ADisksFileThatIsNotTheProgramsOwnKnowsEveryDiskToBeAno
     Launch();
     w->ChangeConfig(1);
     const QString other = Words(Localisation::Txt_DossierAutreDisque, {QDir(QString::fromStdString(one)).canonicalPath()});
-    EXPECT_TRUE(w->StTextDossSource->Text().startsWith(other)) << w->StTextDossSource->Text().toStdString();
+    EXPECT_FALSE(w->StTextDossSource->Text().startsWith(other)) << w->StTextDossSource->Text().toStdString();
+    EXPECT_EQ(w->DossierSource.NativePath(), QDir(QString::fromStdString(one)).canonicalPath());
     const QStringList said = RunBatch();
-    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-    EXPECT_TRUE(said.front().endsWith(other)) << said.front().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(two + "/a.txt")));
+    EXPECT_FALSE(said.join(u'\n').contains(other)) << said.join(u'\n').toStdString();
+    EXPECT_EQ(testsupport::readFile(two + "/a.txt"), "a");
     fs::remove_all(memory);
     ResetStore(5);
     EXPECT_EQ(allDialogs.count(illegible), 1) << allDialogs.join(u'\n').toStdString();
+}
+
+// The disks file's lock planted as a link to a file elsewhere and as a folder before an ext2 disk
+// is synchronised with: the disk is still known by its id, so another ext2 disk of its name holding
+// the folder is asked for by the window and skipped by the batch, "source replaces target" deleting
+// nothing of it; the program says once that it cannot take its lock, and follows no link there.
+TEST_F(DiskKnownByIdTest, ADisksFileLockThatCannotBeTakenForgetsNoDisk) {
+    if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    namespace fs = std::filesystem;
+    const std::string memory = Fncts::DossierPref.NativePath().toStdString() + "/Velutra Disks.txt";
+    const std::string lock = memory + ".lock";
+    const QString untaken = Words(Localisation::Txt_VerrouDisques, {QString::fromStdString(lock)});
+    for (const char* plant : {"link", "folder"}) {
+        SCOPED_TRACE(plant);
+        const std::string name = OwnName("LOCKED");
+        testsupport::TempDir tmp;
+        fs::remove_all(lock);
+        if (std::string(plant) == "link") {
+            testsupport::writeFile(tmp / "elsewhere.lock", "");
+            ASSERT_EQ(::symlink((tmp / "elsewhere.lock").c_str(), lock.c_str()), 0);
+        } else {
+            ASSERT_TRUE(fs::create_directory(lock));
+        }
+        testsupport::LoopImage first(tmp / "one", name), second(tmp / "two", name);
+        ASSERT_TRUE(first.Mounted() && second.Mounted());
+        ASSERT_TRUE(second.Unplug());
+        const std::string mine = tmp / "Docs";
+        testsupport::writeFile(mine + "/a.txt", "a");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(first.Folder() + "/Backup")));
+        ChoosePair(mine, first.Folder() + "/Backup", 2);
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_EQ(testsupport::readFile(first.Folder() + "/Backup/a.txt"), "a");
+        // Nothing written through the lock: the file could not be kept.
+        EXPECT_EQ(testsupport::readFile(memory).find(name), std::string::npos);
+
+        ASSERT_TRUE(first.Unplug() && second.Plug());
+        testsupport::writeFile(second.Folder() + "/Backup/theirs.txt", "second");
+        const std::set<std::string> before = Tree(tmp.path());
+        const QString other = Words(Localisation::Txt_DisqueAutre, {QString::fromStdString(name)});
+        EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(other); }))
+            << w->StTextDossCible->Text().toStdString();
+        Launch();
+        const QStringList said = RunBatch();
+        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.front().endsWith(other)) << said.front().toStdString();
+        EXPECT_EQ(Tree(tmp.path()), before);
+        answer = 1;  // Cancel
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.endsWith(other)) << dialogs.join(u'\n').toStdString();
+        EXPECT_EQ(Tree(tmp.path()), before);
+        answer = 0;
+
+        // What was planted is left as it is.
+        EXPECT_EQ(fs::is_symlink(lock), std::string(plant) == "link");
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(lock)), std::string(plant) == "folder");
+        if (std::string(plant) == "link") {
+            EXPECT_EQ(testsupport::readFile(tmp / "elsewhere.lock"), "");
+        }
+        fs::remove_all(lock);
+        ResetStore(5);
+    }
+    EXPECT_EQ(allDialogs.count(untaken), 1) << allDialogs.join(u'\n').toStdString();
 }
 
 // The batch's line for a pair it did not run says what stands in the way: a disk of the name that

@@ -167,6 +167,50 @@ TEST_F(RunHoldsDisksTest, AFolderBelowTheTargetCoveredOnceEnteredIsNeverWrittenI
     }
 }
 
+// While the walk copies into one folder of the target, another folder is bound over a target folder
+// it has not entered yet (read ahead or not): in two-way as in the one-way modes nothing is read
+// from it or written into it, and the run stops saying that a folder of it now lies on another
+// disk, its line bearing the run's own arrow.
+TEST_F(RunHoldsDisksTest, ATargetFolderCoveredBeforeTheWalkEntersItStopsTheRun) {
+    constexpr int kFiles = 40;
+    constexpr int kCoverAt = 3;
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        testsupport::TempDir place;
+        src = place / "S";
+        cib = place / "C";
+        const std::string other = place / "Other";
+        writeFile(other + "/mine.txt", "mine");
+        for (int f = 0; f < kFiles; ++f) writeFile(src + "/A/" + Name(f), "a " + std::to_string(f));
+        for (int f = 0; f < 5; ++f) writeFile(src + "/B/" + Name(f), "b " + std::to_string(f));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib + "/A")) && QDir().mkpath(QString::fromStdString(cib + "/B")));
+        Choose(mode);
+        class WinLog* log = FreshLog();
+
+        std::unique_ptr<BindMount> cover;
+        std::atomic<int> written{0};
+        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+            if (++written == kCoverAt) cover = std::make_unique<BindMount>(other, cib + "/B");
+        };
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
+        SourceRecord::OnCopyWritten = {};
+        ASSERT_TRUE(cover && cover->Made());
+
+        EXPECT_EQ(rawNames(other), std::set<std::string>{"mine.txt"}) << "the folder mounted over the target's was changed";
+        EXPECT_EQ(Plain(src + "/B").size(), 5u) << "read from the folder mounted over the target's";
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+        int said = 0;
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r) {
+            if (log->RowWords(r) != Localisation::Txt_DossierRecouvert()) continue;
+            ++said;
+            EXPECT_EQ(log->ListBoxLog->CellTextAt(r, 5), w->TabSymb.value(mode == 0 ? 10 : 11)) << "not the run's arrow";
+        }
+        EXPECT_EQ(said, 1) << "the run did not say why";
+        cover.reset();
+        EXPECT_EQ(Plain(cib + "/B"), std::set<std::string>{});
+    }
+}
+
 // The source stick leaves between the press and the walk's first open (lazily, as the eject of a
 // busy stick: its mount folder is then an empty folder of the disk below, here holding a file of
 // the user's own). Neither two-way nor "source replaces target" walks that folder: nothing is

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
-#include "helpers/FnctsPaths.h"
+#include "helpers/DiskMemory.h"
 #include "helpers/FnctsState.h"
 
 #include <sys/wait.h>

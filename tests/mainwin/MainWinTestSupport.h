@@ -37,6 +37,7 @@ struct WinMainTestAccess {
     static void StTextEcrire(class WinMain& w, DesktopLabel* label, const QString& path) { w.StTextEcrire(label, path); }
     // Opening, closing and placement.
     static void ProposerViderTrash(class WinMain& w) { w.ProposerViderTrash(); }
+    static void TimerFinWMOpen_Action(class WinMain& w) { w.TimerFinWMOpen_Action(); }
     static bool OuvrirAvecDossierPref(class WinMain& w) { return w.OuvrirAvecDossierPref(); }
     static int& NbPrefsSauvees(class WinMain& w) { return w.NbPrefsSauvees; }
     static std::int16_t& AncScrBarWMVal(class WinMain& w) { return w.AncScrBarWMVal; }

@@ -13,6 +13,7 @@
 #include "mainwin/WinMainStartup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QWidget>
 #include <array>
 #include <map>
@@ -133,6 +134,29 @@ TEST_F(MainWinFixture, AKeyThatCannotBeKeptIsSaidAtLaunch) {
     else qunsetenv("XDG_DATA_HOME");
     Fncts::DossierPref = data;
     SetMoveRecordKeyFolder(keyFolder);
+}
+
+// A disks file and a lock beside it that are not the program's own (folders planted there) are
+// each said at launch, once in the program's life, rather than at the first press of Synchronise.
+TEST_F(MainWinFixture, ADisksMemoryThatIsNotTheProgramsOwnIsSaidAtLaunch) {
+    const QString memory = Fncts::DossierPref.NativePath() + QStringLiteral("/Velutra Disks.txt");
+    const QString lock = memory + QStringLiteral(".lock");
+    // The disks file an earlier run of this program wrote is put back afterwards.
+    const QString kept = tmp.qpath() + QStringLiteral("/kept.txt");
+    const bool hadFile = QFile::rename(memory, kept);
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(memory) && QDir().mkpath(lock));
+    for (int launch = 0; launch < 2; ++launch) {
+        Fncts::AinitProg = false;
+        Fncts::DrapMenu = false;
+        WinMainTestAccess::TimerFinWMOpen_Action(*w);
+    }
+    EXPECT_EQ(dialogs, (QStringList{Localisation::Insert(Localisation::Txt_DisquesIllisible(), {memory}),
+                                    Localisation::Insert(Localisation::Txt_VerrouDisques(), {lock})}));
+    EXPECT_TRUE(QDir().rmdir(memory) && QDir().rmdir(lock));
+    if (hadFile) {
+        EXPECT_TRUE(QFile::rename(kept, memory));
+    }
 }
 
 TEST(MainWinOpening, DailyUpdateCheck) {

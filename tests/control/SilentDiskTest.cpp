@@ -279,6 +279,8 @@ TEST_F(SilentDiskTest, ARunWaitingOnADiskMountedInsideTheSourceEnds) {
         const std::string name = stick.Folder().substr(stick.Folder().rfind('/') + 1);
         const std::string inner = src + "/" + name;
         ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
+        // Its files are copied one by one, into a folder the target has already.
+        ASSERT_EQ(::mkdir((cib + "/" + name).c_str(), 0755), 0);
         ASSERT_EQ(::mount(stick.Folder().c_str(), inner.c_str(), nullptr, MS_MOVE, nullptr), 0);
         // Moved back before the stick goes.
         struct MovedBack {

@@ -21,11 +21,11 @@
 
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <system_error>
-#include <algorithm>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -48,8 +48,8 @@ struct SideWatch {
 struct Watch {
     QPointer<Timer> timer;
     SideWatch sides[2];
-    std::map<QByteArray, SideWatch> inner;  // the disks below the tops, by their mount folders
-    int stopTicks = 0;             // ticks seen with the run stopping
+    std::map<QByteArray, SideWatch> inner;  // the disks inside the sides, by their mount folders
+    int stopTicks = 0;           // ticks seen with the run stopping
     QString silent;              // the disk found not answering in this run ("" none)
     Clock::time_point silentAt;  // when the run was stopped for it
     int givenUp = 0;             // runs ended without their worker, in this process

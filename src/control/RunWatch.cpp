@@ -78,7 +78,8 @@ QString DiskNameOf(const QByteArray& path) {
 // it may enter yet (or be held by as it lists their folder). Nothing here asks a disk.
 std::vector<QByteArray> InnerDisks(const QByteArray (&tops)[2]) {
     std::vector<QByteArray> paths = RunDisks::EnteredDisks();
-    for (const MountEntry& m : MountTable::Current().Entries()) {
+    const MountTable table = MountTable::Current();
+    for (const MountEntry& m : table.Entries()) {
         const QByteArray point = ToNative(m.mountPoint);
         for (const QByteArray& top : tops) {
             const bool below = !top.isEmpty() && point.size() > top.size() && point.startsWith(top) &&

@@ -219,7 +219,9 @@ TEST_F(SilentDiskTest, ACopyPlacedByAWorkerGivenUpOnNeverPassesForANewerVersion)
         EXPECT_EQ(readFile(cib + "/" + heldName), readFile(file));
         for (int f = 0; f < 10; ++f) {
             const std::string name = "f" + std::to_string(f) + ".txt";
-            if (name != heldName) EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
+            if (name != heldName) {
+                EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
+            }
         }
         EXPECT_TRUE(stick.Unplug(true));
     }

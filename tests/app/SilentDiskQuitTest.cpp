@@ -120,8 +120,9 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
     }
 }
 
-// A run copies from a stick mounted inside the source when the stick stops answering: Quit ends the
-// program within a few seconds, whatever the disks' deadline, though its worker still waits on the stick.
+// A run copies from a stick mounted inside the source when the stick stops answering: Quit (SIGTERM)
+// ends the program within a few seconds, whatever the disks' deadline, though its worker still waits
+// on the stick.
 TEST(SilentDisk, QuitEndsTheProgramWhileItsRunWaitsOnADiskMountedInsideTheSource) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
@@ -142,8 +143,23 @@ TEST(SilentDisk, QuitEndsTheProgramWhileItsRunWaitsOnADiskMountedInsideTheSource
         ASSERT_TRUE(program.Said("held\n", 60s)) << program.out.toStdString();
         testsupport::Stopped stopped(server, inner, t.path(), 60s);
         ASSERT_TRUE(stopped.Holds());
-        program.Quit();
-        EXPECT_TRUE(program.child.waitForFinished(10000)) << "still running after Quit";
+        // Quit as the system's end of session asks it: no question, the run stopped as Stop stops it.
+        // A program that has exited may still wait in the kernel for a request its disk's server
+        // had read: its main thread gone is its end, and it is reaped once the server goes on.
+        program.child.terminate();
+        const std::string stat = "/proc/" + std::to_string(program.child.processId()) + "/stat";
+        const auto gone = [&stat] {
+            const std::string text = testsupport::readFile(stat);
+            const auto close = text.rfind(')');
+            return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+        };
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end) ended = program.child.waitForFinished(100) || gone();
+        program.out += program.child.readAllStandardOutput();
+        EXPECT_TRUE(ended) << "still running after Quit: " << program.out.toStdString();
+        stopped.Resume();
+        EXPECT_TRUE(program.child.state() == QProcess::NotRunning || program.child.waitForFinished(30000));
         EXPECT_EQ(program.child.exitStatus(), QProcess::NormalExit);
     }
     EXPECT_EQ(::mount(inner.c_str(), stick.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);

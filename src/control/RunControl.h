@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Mailbox.h"
+#include "system/DiskQuery.h"
 
 #include <QString>
 
@@ -99,13 +100,15 @@ public:
 
     // The run under way's number (RunLife), which its worker takes on.
     static std::uint64_t& CurrentRun();
-    // Main thread: while a run lasts its two folders' disks are looked at, each look on a thread of
-    // its own. A disk that leaves a look unanswered for DiskQuery::kDeadline stops the run, said with its
-    // name; a worker that kGraceMs later still does not wait for the main thread nor end waits on
-    // that disk: the run ends without it (GiveUp).
+    // Main thread: while a run lasts its two folders' disks, and every disk inside either (entered
+    // by the walk or mounted below a folder), are looked at, each look on a thread of its own. A
+    // disk that leaves a look unanswered for kAnswerMs (a disk's deadline) stops the run, said with its name; a worker
+    // that kGraceMs later still does not wait for the main thread nor end waits on that disk: the
+    // run ends without it (GiveUp). Once the run is stopping, a look unanswered for kGraceMs will do.
     static void StartWatch(class WinMain& w);
     static void WatchTick(class WinMain& w);
     static constexpr int kWatchMs = 500;
+    static constexpr int kAnswerMs = int(DiskQuery::kDeadline.count());
     static constexpr int kGraceMs = 1000;
     // Main thread: ends the run under way without its worker, which waits on the disk named.
     // The worker and the threads it waits for are never joined; when the disk answers again, each

@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "control/RunControl.h"
+#include "core/NativeName.h"
 #include "core/RunLife.h"
 #include "core/Thread.h"
 #include "core/Timer.h"
@@ -13,17 +14,20 @@
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopPopupMenu.h"
 #include "helpers/Fncts.h"
-#include "system/DiskQuery.h"
+#include "system/MountTable.h"
 #include "system/Volumes.h"
 
 #include <QPointer>
 
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,8 @@ struct SideWatch {
 struct Watch {
     QPointer<Timer> timer;
     SideWatch sides[2];
+    std::map<QByteArray, SideWatch> inner;  // the disks inside the sides, by their mount folders
+    int stopTicks = 0;           // ticks seen with the run stopping
     QString silent;              // the disk found not answering in this run ("" none)
     Clock::time_point silentAt;  // when the run was stopped for it
     int givenUp = 0;             // runs ended without their worker, in this process
@@ -68,9 +74,25 @@ QString DiskNameOf(const QByteArray& path) {
     return best.IsNil() ? folder.section(u'/', -1) : best.name;
 }
 
+// The disks that lie inside either side: those the walk entered, and those mounted below a top that
+// it may enter yet (or be held by as it lists their folder). Nothing here asks a disk.
+std::vector<QByteArray> InnerDisks(const QByteArray (&tops)[2]) {
+    std::vector<QByteArray> paths = RunDisks::EnteredDisks();
+    const MountTable table = MountTable::Current();
+    for (const MountEntry& m : table.Entries()) {
+        const QByteArray point = ToNative(m.mountPoint);
+        for (const QByteArray& top : tops) {
+            const bool below = !top.isEmpty() && point.size() > top.size() && point.startsWith(top) &&
+                               (top.endsWith('/') || point.at(top.size()) == '/');
+            if (below && std::find(paths.begin(), paths.end(), point) == paths.end()) paths.push_back(point);
+        }
+    }
+    return paths;
+}
+
 // Sends a look at the side's disk unless one is still out; true when the one out has waited
 // longer than a disk that answers ever makes it wait.
-bool Unanswered(SideWatch& side, const QByteArray& path) {
+bool Unanswered(SideWatch& side, const QByteArray& path, int answerMs = RunControl::kAnswerMs) {
     if (path != side.path) {
         side.path = path;
         side.disk = path.isEmpty() ? QString() : DiskNameOf(path);
@@ -79,7 +101,7 @@ bool Unanswered(SideWatch& side, const QByteArray& path) {
     }
     if (side.path.isEmpty()) return false;
     if (side.look && !side.look->answered)
-        return Clock::now() - side.look->sent > DiskQuery::kDeadline;
+        return Clock::now() - side.look->sent > std::chrono::milliseconds(answerMs);
     auto look = std::make_shared<Look>();
     try {
         std::thread([look, path] {
@@ -110,7 +132,9 @@ void RunControl::StartWatch(class WinMain& w) {
     Watch& watch = TheWatch();
     watch.silent.clear();
     watch.endless = 0;
+    watch.stopTicks = 0;
     for (SideWatch& side : watch.sides) side = SideWatch();
+    watch.inner.clear();
     if (!watch.timer) {
         watch.timer = new Timer(&w);
         watch.timer->SetPeriod(kWatchMs);
@@ -143,13 +167,27 @@ void RunControl::WatchTick(class WinMain& w) {
     if (watch.silent.isEmpty()) {
         const QByteArray paths[2] = {w.DossierSource.IsNil() ? QByteArray() : w.DossierSource.NativeBytes(),
                                      w.DossierCible.IsNil() ? QByteArray() : w.DossierCible.NativeBytes()};
+        const std::vector<QByteArray> inner = InnerDisks(paths);
+        // Once the run stops, a disk that has kept a look waiting for a while holds its worker: the
+        // run ends without it at once rather than at the disk's deadline.
+        const bool stopping = Fncts::ArretUrg && ++watch.stopTicks >= 2;
+        const int answerMs = stopping ? kGraceMs : kAnswerMs;
         for (int i = 0; i < 2 && watch.silent.isEmpty(); ++i)
-            if (Unanswered(watch.sides[i], paths[i])) watch.silent = watch.sides[i].disk;
+            if (Unanswered(watch.sides[i], paths[i], answerMs)) watch.silent = watch.sides[i].disk;
+        for (std::size_t k = 0; k < inner.size() && watch.silent.isEmpty(); ++k) {
+            SideWatch& disk = watch.inner[inner[k]];
+            if (Unanswered(disk, inner[k], answerMs)) watch.silent = disk.disk;
+        }
         if (watch.silent.isEmpty()) return;
-        // As a stop: the run ends at its next step, or below without the worker that waits.
         watch.silentAt = Clock::now();
-        if (!Fncts::ArretUrg) w.FaireArretUrg();
-        return;
+        if (stopping) {
+            // The stop has had its grace already.
+            watch.silentAt -= std::chrono::milliseconds(kGraceMs);
+        } else {
+            // As a stop: the run ends at its next step, or below without the worker that waits.
+            if (!Fncts::ArretUrg) w.FaireArretUrg();
+            return;
+        }
     }
     // A worker that ends or waits for the main thread is not held by the disk: its run ends as
     // any run does.

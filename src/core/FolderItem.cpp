@@ -755,3 +755,14 @@ void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& s
     if (!dst.ok()) throw Fail(errno, "open", to);
     CopyItemAs(src.get(), name, dst.get(), targetName, &shouldStop, expected);
 }
+
+void FolderItem::CopyInto(int folderFd, const QByteArray& name, const std::function<bool()>& shouldStop,
+                          const ItemState* expected) const {
+    RequireValue();
+    if (path_ == "/" || folderFd < 0 || name.isEmpty()) throw Fail(EINVAL, "copy", path_);
+    QByteArray sourceName;
+    const QByteArray from = SplitParent(path_, &sourceName);
+    Fd src = OpenFolderOf(from);
+    if (!src.ok()) throw Fail(errno, "open", from);
+    CopyItemAs(src.get(), sourceName, folderFd, name, &shouldStop, expected);
+}

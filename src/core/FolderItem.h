@@ -88,6 +88,10 @@ public:
     // device and inode); another one found at the item's path fails the copy with EAGAIN.
     void CopyAs(const FolderItem& target, const std::function<bool()>& shouldStop,
                 const ItemState* expected = nullptr) const;
+    // The same into the open folder folderFd, under the free name `name`: the copy lands in that
+    // very folder, whatever its path leads to meanwhile.
+    void CopyInto(int folderFd, const QByteArray& name, const std::function<bool()>& shouldStop,
+                  const ItemState* expected = nullptr) const;
     // Tests pause a copy in progress: step runs wherever the copy asks shouldStop. Set it while
     // no copy runs; an empty function removes it.
     static void SetCopyStepForTests(std::function<void()> step);

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
+#include "core/RunLife.h"
 #include "core/TemporaryName.h"
 #include "fileops/RunDisks.h"
 #include "helpers/FnctsState.h"
@@ -25,7 +26,12 @@ namespace {
 
 ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder, const ItemState& listed) {
     ReadyCopy ready;
-    // Nothing is written ahead on a side whose disk has gone; its turn says so.
+    // Nothing is written for a run given up (its worker never takes it), nor ahead on a side whose
+    // disk has gone: its turn says so.
+    if (RunLife::GivenUp()) {
+        ready.code = QStringLiteral("Annule");
+        return ready;
+    }
     if (!RunDisks::Holds(destFolder)) {
         ready.code = CopyHelper::ErrCode(ENODEV);
         return ready;
@@ -40,8 +46,14 @@ ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder, const
             ready.code = CopyHelper::ErrCode(EAGAIN);
             return ready;
         }
+        ready.folder = OpenCopyFolder(destFolder);
+        if (!ready.folder) {
+            ready.code = CopyHelper::ErrCode(errno != 0 ? errno : 1);
+            return ready;
+        }
         ready.tempName = temp;
-        source.CopyAs(destFolder.Child(temp), [] { return Fncts::ArretUrg.load(); }, &ready.before.Top());
+        source.CopyInto(FdOf(ready.folder), ToNative(temp), [] { return Fncts::ArretUrg.load(); },
+                        &ready.before.Top());
         ready.code = QStringLiteral("Realise");
         if (CopyPool::OnCopied) CopyPool::OnCopied(source);
     } catch (const RuntimeException& e) {
@@ -136,10 +148,11 @@ void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     std::unique_lock lock(mutex_);
     Settle(lock, job);
     const QString temp = job->state == Job::State::Done ? job->result.tempName : QString();
+    const CopyFolder folder = std::move(job->result.folder);
     job->state = Job::State::Dropped;
     job->result = ReadyCopy();
     lock.unlock();
-    CopyHelper::RemoveTemporaryIn(job->destFolder.NativeBytes(), ToNative(temp));
+    RemoveTemporaryThere(folder, temp);
 }
 
 void CopyPool::Serve(bool folders) {

@@ -55,16 +55,17 @@ struct RememberedCopy {
     FolderItem trash;        // where that item goes
     QString staging;         // the temporary folder holding the copy until it is placed
     QString tempName;        // or the copy's temporary name in destFolder
+    CopyFolder folder;       // destFolder as it was when either was made
 };
 
 // A folder made per copy and removed after it is what a copy costs most in a large folder:
 // the copies made in this process need none.
 bool CopiesInProcess(std::int16_t useCopy) { return useCopy == 0 || useCopy == 3; }
 
+// Through the folder the copy was made in: by now the destination's path may lead elsewhere.
 void RemoveStaged(const RememberedCopy& rc) {
-    RemoveCopyStaging(rc.staging);
-    if (rc.tempName.isEmpty() || rc.destFolder.IsNil()) return;
-    CopyHelper::RemoveTemporaryIn(rc.destFolder.NativeBytes(), ToNative(rc.tempName));
+    if (!rc.staging.isEmpty()) RemoveTemporaryThere(rc.folder, rc.staging.section(u'/', -1));
+    RemoveTemporaryThere(rc.folder, rc.tempName);
 }
 
 RememberedCopy& Remembered() {
@@ -278,6 +279,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         FitemCopyFin(source, destFolder, name, useCopy, decHor);
         rc.staging.clear();
         rc.tempName.clear();
+        rc.folder.reset();
         rc.before = SourceRecord();
         RememberReplaced(rc, destFolder, oldName, trash, oldState);
         if (useCopy < 0 || useCopy > 4) {
@@ -296,11 +298,16 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         }
         // A destination folder that refuses the temporary copy is an ordinary copy failure (counted
         // for this item), not a reason to stop the whole run.
+        rc.folder = OpenCopyFolder(destFolder);
+        if (!rc.folder) {
+            RepFitemCp = CopyHelper::ErrCode(errno != 0 ? errno : 1);
+            return;
+        }
         try {
             if (CopiesInProcess(useCopy))
                 rc.tempName = FromNative(TemporaryName::Make());  // unique to this process; never replaces
             else
-                rc.staging = MakeCopyStaging(destFolder.NativePath());
+                rc.staging = MakeCopyStaging(FdOf(rc.folder), destFolder.NativePath());
         } catch (const RuntimeException& e) {
             RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
             return;
@@ -333,9 +340,11 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         case 3: {
             int err = 0;
             try {
-                const FolderItem target =
-                    rc.tempName.isEmpty() ? FolderItem(rc.staging).Child(name) : destFolder.Child(rc.tempName);
-                source.CopyAs(target, [] { return Fncts::ArretUrg.load(); }, &rc.before.Top());
+                const auto stop = [] { return Fncts::ArretUrg.load(); };
+                if (rc.tempName.isEmpty())
+                    source.CopyAs(FolderItem(rc.staging).Child(name), stop, &rc.before.Top());
+                else
+                    source.CopyInto(FdOf(rc.folder), ToNative(rc.tempName), stop, &rc.before.Top());
             } catch (const RuntimeException& e) {
                 err = std::int16_t(e.ErrorNumber());
                 if (err == 0) err = 1;
@@ -364,6 +373,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         RemoveStaged(rc);
         rc.staging.clear();
         rc.tempName.clear();
+        rc.folder.reset();
         RepFitemCp = QStringLiteral("Annule");
     }
 }
@@ -379,6 +389,7 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
     rc.staging.clear();
     // Whatever happens next, the judgement removes what was written unless it places it.
     rc.tempName = std::move(ready.tempName);
+    rc.folder = std::move(ready.folder);
     rc.before = std::move(ready.before);
     try {
         RememberReplaced(rc, destFolder, oldName, trash, oldState);
@@ -460,20 +471,38 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
             }
+            // Dated again once placed: a file system may date a file anew as it takes its name
+            // (FAT through FUSE does), and a check of the date may be answered from a cache.
+            const auto datePlaced = [&] {
+                const FolderItem copy = rc.destFolder.Child(rc.name);
+                if (!sourceIsFolder && rc.decHor == 0)
+                    Redate(copy, rc.before.Top());
+                else if (!sourceIsFolder)
+                    CorrectDate(rc.before.Top().ModificationSeconds(), copy, rc.decHor);
+                else if (rc.decHor != 0)
+                    ShiftCopyDates(copy, rc.decHor);
+            };
             if (!failure) {
+                // A run given up while this worker waited on a disk places nothing: the copy stays
+                // under its temporary name, which the next run clears.
+                RunLife::HaltIfGivenUp();
                 try {
                     // Same file system: a rename that never replaces.
                     if (inPlace) {
                         FolderItem(staged).SetName(rc.name);
                         rc.tempName.clear();  // placed: nothing is left to remove
-                        // Given up while it waited on the disk: the copy stays as placed, whole.
-                        RunLife::HaltIfGivenUp();
                     } else {
                         staged.MoveTo(rc.destFolder);
                     }
                 } catch (const RuntimeException& e) {
                     RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
                     failure = true;
+                }
+                // Given up while the placing waited on the disk: the copy bears the source's date
+                // before the worker parks, or the next run would take it for a newer version.
+                if (RunLife::GivenUp()) {
+                    if (!failure) datePlaced();
+                    RunLife::HaltIfGivenUp();
                 }
             }
             // Checked under its final name: a file system may lose what a folder holds as it
@@ -483,13 +512,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 RepFitemCp = CopyHelper::ErrCode(EIO);
                 failure = true;
             }
-            // Dated again once placed: a file system may date a file anew as it takes its name
-            // (FAT through FUSE does), and a check of the date may be answered from a cache.
-            if (!failure && !sourceIsFolder && rc.decHor == 0)
-                Redate(rc.destFolder.Child(rc.name), rc.before.Top());
-            else if (!failure && !sourceIsFolder)
-                CorrectDate(rc.before.Top().ModificationSeconds(), rc.destFolder.Child(rc.name), rc.decHor);
-            else if (!failure && rc.decHor != 0) ShiftCopyDates(rc.destFolder.Child(rc.name), rc.decHor);
+            if (!failure) datePlaced();
             if (!failure) {
                 // A file system that holds no permissions gives its own to whatever it stores; one
                 // that holds no access lists made the copy go without them.
@@ -526,6 +549,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     RemoveStaged(rc);
     rc.staging.clear();
     rc.tempName.clear();
+    rc.folder.reset();
     if (stop) {
         Fncts::ArretUrg = true;
         if (IsMainThread())

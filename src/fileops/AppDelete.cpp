@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/ItemState.h"
 #include "core/NativeName.h"
+#include "core/RunLife.h"
 #include "core/Thread.h"
 #include "helpers/Fncts.h"
 #include "system/Trash.h"
@@ -44,6 +45,8 @@ void CopyThenDelete(const FolderItem& item, const FolderItem& folder, bool& copi
         throw IOErrorFromErrno(EAGAIN, QStringLiteral("changed while moved: ") + item.NativePath());
     }
     copied = true;
+    // Given up meanwhile: the original stays beside its copy in the trash.
+    RunLife::HaltIfGivenUp();
     if (Fncts::RemoveFileOrFolder(item, false))
         throw IOErrorFromErrno(EIO, QStringLiteral("remove after move: ") + item.NativePath());
 }
@@ -134,6 +137,8 @@ bool MoveIntoTrash(const FolderItem& item, const FolderItem& trash) {
 }  // namespace
 
 bool App::DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound) {
+    // A worker whose run was given up while it waited on a disk deletes nothing more.
+    RunLife::HaltIfGivenUp();
     bool failure = true;
     try {
         if (trash.IsNil())

@@ -1,10 +1,12 @@
 #include "fileops/CopyState.h"
+#include "fileops/ReadyCopy.h"
 
 #include "config/WinMain.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
 #include "core/MainThread.h"
 #include "core/NativeName.h"
+#include "core/RenameNoReplace.h"
 #include "core/Shell.h"
 #include "core/TemporaryName.h"
 #include "core/Thread.h"
@@ -72,18 +74,27 @@ void EnsureCopyMembers(class WinMain& w) {
 
 void SetCopyLogSyncTimer(Timer* timer) { TheCopyState().logSyncTimer = timer; }
 
-QString MakeCopyStaging(const QString& destinationFolder) {
+QString MakeCopyStaging(int folderFd, const QString& destinationFolder) {
     QString folder = destinationFolder;
     while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
     const QString prefix = folder == QLatin1String("/") ? folder : folder + u'/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = prefix + FromNative(TemporaryName::Make());
-        if (::mkdir(ToNative(path).constData(), 0700) == 0) return path;
-        if (errno != EEXIST) throw IOErrorFromErrno(errno, QStringLiteral("mkdir ") + path);
+        const QByteArray name = TemporaryName::Make();
+        if (::mkdirat(folderFd, name.constData(), 0700) == 0) return prefix + FromNative(name);
+        if (errno != EEXIST) throw IOErrorFromErrno(errno, QStringLiteral("mkdir ") + prefix + FromNative(name));
     }
     throw IOException(QStringLiteral("no temporary name in ") + destinationFolder, EEXIST);
 }
 
-void RemoveCopyStaging(const QString& staging) {
-    if (!staging.isEmpty()) CopyHelper::RemoveTemporaryTree(ToNative(staging));
+CopyFolder OpenCopyFolder(const FolderItem& folder) {
+    if (folder.IsNil()) return nullptr;
+    // A folder the user may write into without listing it is written into all the same.
+    const int fd = ::open(folder.NativeBytes().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? nullptr : std::make_shared<const moves::Fd>(fd);
+}
+
+int FdOf(const CopyFolder& folder) { return folder ? folder->get() : -1; }
+
+void RemoveTemporaryThere(const CopyFolder& folder, const QString& name) {
+    if (folder && !name.isEmpty()) CopyHelper::RemoveTemporaryEntry(folder->get(), ToNative(name));
 }

@@ -66,6 +66,6 @@ void EnsureCopyMembers(class WinMain& w);
 // re-arming that timer.
 void SetCopyLogSyncTimer(Timer* timer);
 
-// The copy's temporary folder inside the destination folder (never listed), and its removal.
-QString MakeCopyStaging(const QString& destinationFolder);
-void RemoveCopyStaging(const QString& staging);
+// The copy's temporary folder inside the open destination folder folderFd, whose path is
+// destinationFolder (never listed): its path, for the copy made by another program.
+QString MakeCopyStaging(int folderFd, const QString& destinationFolder);

@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -50,6 +51,7 @@ bool g_active = false;
 Folder g_sides[2];
 QString g_disks[2];
 std::vector<Folder> g_entered;
+std::vector<Folder> g_mountsEntered;
 Expected g_expected[2];
 QString g_left;
 bool g_covered = false;
@@ -173,6 +175,7 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     g_disks[0] = expected[0].disk.isEmpty() ? sourceDisk : expected[0].disk;
     g_disks[1] = expected[1].disk.isEmpty() ? targetDisk : expected[1].disk;
     g_entered.clear();
+    g_mountsEntered.clear();
     g_left.clear();
     g_covered = false;
     g_active = true;
@@ -192,7 +195,22 @@ void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uin
     f.where.inode = inode;
     f.where.mount = mount;
     f.where.mountKnown = mount != 0;
+    // A mount of its own: neither its side's top's nor one entered before.
+    const auto sameMount = [&f](const Folder& o) {
+        return f.where.mountKnown && o.where.mountKnown ? f.where.mount == o.where.mount
+                                                        : f.where.device == o.where.device;
+    };
+    if (!sameMount(g_sides[f.side]) && std::none_of(g_mountsEntered.begin(), g_mountsEntered.end(), sameMount))
+        g_mountsEntered.push_back(f);
     g_entered.push_back(std::move(f));
+}
+
+std::vector<QByteArray> EnteredDisks() {
+    std::lock_guard lock(g_mutex);
+    std::vector<QByteArray> paths;
+    paths.reserve(g_mountsEntered.size());
+    for (const Folder& f : g_mountsEntered) paths.push_back(f.path);
+    return paths;
 }
 
 void Leave(const FolderItem& folder) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 #include <sys/types.h>
 
 // The disks a run's two folders lie on, as the press found them and its walk opened them. Copies,
@@ -30,6 +31,10 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
 // leaves it. Items below it are checked against it rather than against the side's top.
 void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount);
 void Leave(const FolderItem& folder);
+// The folders of the run's walk found on a mount of their own below a side's top (a disk or share
+// mounted inside a side), in the order the walk entered them, each mount once: those of folders
+// the walk has left as well, until the run's next walk begins. Never asks a disk.
+std::vector<QByteArray> EnteredDisks();
 // The walk has ended: nothing is checked any more.
 void End();
 // Whether a write to `item` (a folder of the walk or an item below it) may begin, or a read of it:

@@ -27,14 +27,6 @@ const QString CopyHelper::TemporaryMarker = QString::fromLatin1(FolderItem::Temp
 
 QString CopyHelper::ErrCode(int code) { return QStringLiteral("Err n° ") + QString::number(code); }
 
-void CopyHelper::RemoveTemporaryIn(const QByteArray& folderPath, const QByteArray& name) {
-    if (name.isEmpty()) return;
-    const int dir = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return;
-    RemoveTemporaryEntry(dir, name);
-    ::close(dir);
-}
-
 namespace {
 
 bool Exists(const QByteArray& path) {

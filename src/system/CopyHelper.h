@@ -25,8 +25,6 @@ public:
     static void RemoveTemporaryTree(const QByteArray& path);
     // The same for the entry name of the open folder dirFd.
     static void RemoveTemporaryEntry(int dirFd, const QByteArray& name);
-    // The same for the entry name of the folder at folderPath (never entered through a link).
-    static void RemoveTemporaryIn(const QByteArray& folderPath, const QByteArray& name);
     // Removes the temporary items in the folder that processes since ended left behind
     // (core/TemporaryName.h), never an item of a running process or a user's item.
     static void RemoveStaleTemporaries(const QByteArray& folder);

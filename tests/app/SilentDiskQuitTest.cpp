@@ -1,6 +1,7 @@
 // Quit ends the program within a few seconds while a side's disk does not answer (its stick's FUSE
 // server stopped), the preferences written first: after the mount table changed under a window that
-// shows the side, and after a launch on that side.
+// shows the side, and after a launch on that side; and while a run waits on a disk mounted inside
+// its source.
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <string>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,13 +30,17 @@ struct SidesShown {
     QProcess child;
     QByteArray out;
 
-    SidesShown(const testsupport::TempDir& t, const std::string& cib) {
+    // holdAt: a run begins at once, its copy step of that number held until a stop comes.
+    SidesShown(const testsupport::TempDir& t, const std::string& cib, const char* holdAt = nullptr) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(t / "home"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(t / "shared"));
         env.insert(QStringLiteral("VELUTRA_TEST_SRC"), QString::fromStdString(t / "S"));
         env.insert(QStringLiteral("VELUTRA_TEST_CIB"), QString::fromStdString(cib));
-        env.insert(QStringLiteral("VELUTRA_TEST_SIDES_ONLY"), QStringLiteral("1"));
+        if (holdAt)
+            env.insert(QStringLiteral("VELUTRA_TEST_HOLD_AT"), QString::fromLatin1(holdAt));
+        else
+            env.insert(QStringLiteral("VELUTRA_TEST_SIDES_ONLY"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(VELUTRA_RUN_CHILD), {});
@@ -112,4 +118,50 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
         EXPECT_TRUE(after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec);
         EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
     }
+}
+
+// A run copies from a stick mounted inside the source when the stick stops answering: Quit (SIGTERM)
+// ends the program within a few seconds, whatever the disks' deadline, though its worker still waits
+// on the stick.
+TEST(SilentDisk, QuitEndsTheProgramWhileItsRunWaitsOnADiskMountedInsideTheSource) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir t;
+    testsupport::FatImage stick(t.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    for (int f = 0; f < 6; ++f)
+        testsupport::writeFile(stick.Folder() + "/b" + std::to_string(f) + ".bin", std::string(size_t(1) << 20, 'b'));
+    const std::string name = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const std::string inner = t / ("S/" + name);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(inner)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(t / ("C/" + name))));
+    ASSERT_EQ(::mount(stick.Folder().c_str(), inner.c_str(), nullptr, MS_MOVE, nullptr), 0);
+    const pid_t server = testsupport::ServerOf(t / "fat.img");
+    ASSERT_NE(server, 0);
+    {
+        SidesShown program(t, t / "C", "3");
+        ASSERT_TRUE(program.Said("held\n", 60s)) << program.out.toStdString();
+        testsupport::Stopped stopped(server, inner, t.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        // Quit as the system's end of session asks it: no question, the run stopped as Stop stops it.
+        // A program that has exited may still wait in the kernel for a request its disk's server
+        // had read: its main thread gone is its end, and it is reaped once the server goes on.
+        program.child.terminate();
+        const std::string stat = "/proc/" + std::to_string(program.child.processId()) + "/stat";
+        const auto gone = [&stat] {
+            const std::string text = testsupport::readFile(stat);
+            const auto close = text.rfind(')');
+            return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+        };
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end) ended = program.child.waitForFinished(100) || gone();
+        program.out += program.child.readAllStandardOutput();
+        EXPECT_TRUE(ended) << "still running after Quit: " << program.out.toStdString();
+        stopped.Resume();
+        EXPECT_TRUE(program.child.state() == QProcess::NotRunning || program.child.waitForFinished(30000));
+        EXPECT_EQ(program.child.exitStatus(), QProcess::NormalExit);
+    }
+    EXPECT_EQ(::mount(inner.c_str(), stick.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);
+    EXPECT_TRUE(stick.Unplug(true));
 }

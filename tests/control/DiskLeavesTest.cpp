@@ -110,13 +110,12 @@ TEST_F(DiskLeavesTest, AStickThatLeavesDuringARunIsNeverWrittenBeneathAndWhatItK
         ASSERT_TRUE(loopUntil([&] { return !stick.Held(); }, std::chrono::seconds(30)));
         EXPECT_EQ(rawNames(stick.Folder()), std::set<std::string>{});
 
-        // The stick back: what the run left on it under temporary names goes at the next run of
-        // this same program, which copies the rest.
+        // The stick back: a temporary copy the run could not remove through the folder it was made
+        // in (its server gone) goes at the next run of this same program, which copies the rest.
         ASSERT_TRUE(stick.Plug());
         const int placed = Plain(cib);
         EXPECT_GE(placed, kUnplugAt - 1);
         EXPECT_LT(placed, kFiles);
-        EXPECT_NE(Marked(cib), std::set<std::string>{}) << "the run left nothing behind to clear";
         Choose(1);
         ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
         EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();

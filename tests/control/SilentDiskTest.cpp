@@ -19,13 +19,19 @@
 
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <ctime>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 using testsupport::rawNames;
 using testsupport::readFile;
@@ -258,4 +264,207 @@ TEST_F(SilentDiskTest, StopEndsTheWaitForADiskAndRunsNothing) {
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
     EXPECT_EQ(rawNames(cib), std::set<std::string>{"seed.txt"});
+}
+
+namespace {
+
+void SetDate(const std::string& path, std::time_t seconds) {
+    const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::time_t DateOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mtim.tv_sec;
+}
+
+// Longest a run whose disk stops answering may go on: its deadline, the grace its worker has, and
+// a few of the watch's ticks.
+std::chrono::milliseconds Deadline() {
+    return std::chrono::milliseconds(RunControl::kAnswerMs + RunControl::kGraceMs + 4 * RunControl::kWatchMs);
+}
+
+// The event loop turns for that long while the stick stays silent: long enough for a look at it to
+// be taken for waiting.
+void StaySilent(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    loopUntil([end] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
+}
+
+}  // namespace
+
+// The copy in hand is being placed on the stick when it stops answering; the run is given up (by
+// Stop), the user edits that file or leaves it alone, and the stick answers again: the next two-way
+// run keeps the user's file as it is, never taking the placed copy for a newer version.
+TEST_F(SilentDiskTest, ACopyPlacedByAWorkerGivenUpOnNeverPassesForANewerVersion) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    const std::time_t made = std::time(nullptr) - 86400;
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "the file edited meanwhile" : "the file left alone");
+        testsupport::TempDir place, source;
+        src = source / "S";
+        for (int f = 0; f < 10; ++f) {
+            writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+            SetDate(src + "/f" + std::to_string(f) + ".txt", made);
+        }
+        testsupport::FatImage stick(place.path());
+        ASSERT_TRUE(stick.Mounted());
+        testsupport::SilentStick server(place.path());
+        cib = stick.Folder();
+        Choose(0);
+        std::atomic<int> written{0};
+        std::atomic<bool> held{false}, hold{true};
+        std::string heldName;
+        SourceRecord::OnCopyWritten = [&](const FolderItem& copied) {
+            if (++written != 3) return;
+            heldName = copied.Name().toStdString();
+            held = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(server.Stop());
+        hold = false;
+        StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+        SourceRecord::OnCopyWritten = {};
+        ASSERT_FALSE(RunControl::StillWaiting().isEmpty());
+
+        const std::string file = src + "/" + heldName;
+        const std::string edit = "the user's edit";
+        if (edited) {
+            writeFile(file, edit);
+            SetDate(file, made + 3600);
+        }
+        server.Resume();
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+
+        Choose(0);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_EQ(readFile(file), edited ? edit : Content(std::stoi(heldName.substr(1))));
+        EXPECT_EQ(DateOf(file), edited ? made + 3600 : made);
+        EXPECT_EQ(readFile(cib + "/" + heldName), readFile(file));
+        for (int f = 0; f < 10; ++f) {
+            const std::string name = "f" + std::to_string(f) + ".txt";
+            if (name != heldName) {
+                EXPECT_EQ(readFile(cib + "/" + name), Content(f)) << name;
+            }
+        }
+        EXPECT_TRUE(stick.Unplug(true));
+    }
+}
+
+// A worker that waits on a silent stick: Stop ends its run within two seconds, whatever the disks'
+// deadline.
+TEST_F(SilentDiskTest, StopEndsARunWhoseWorkerWaitsOnASilentStickWithinTwoSeconds) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    ASSERT_TRUE(app().SyncEnCours);
+    w->ActButtSync();
+    EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    server.Resume();
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(stick.Unplug(true));
+}
+
+// A stick mounted inside the source stops answering while a copy from it is in hand: the run ends
+// by the disks' deadline, or within a few seconds of Stop, said with the stick's name, the window
+// answering all along; once the stick answers the next run loses nothing.
+TEST_F(SilentDiskTest, ARunWaitingOnADiskMountedInsideTheSourceEnds) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    for (const bool pressStop : {true, false}) {
+        SCOPED_TRACE(pressStop ? "Stop pressed" : "no Stop: the run's deadline");
+        testsupport::TempDir place, source, target;
+        src = source / "S";
+        cib = target / "C";
+        for (int f = 0; f < 4; ++f) writeFile(src + "/a" + std::to_string(f) + ".txt", Content(f));
+        ASSERT_EQ(::mkdir(cib.c_str(), 0755), 0);
+        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+        ASSERT_TRUE(stick.Mounted());
+        for (int f = 0; f < 6; ++f) writeFile(stick.Folder() + "/b" + std::to_string(f) + ".txt", Content(f));
+        const std::string name = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+        const std::string inner = src + "/" + name;
+        ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
+        // Its files are copied one by one, into a folder the target has already.
+        ASSERT_EQ(::mkdir((cib + "/" + name).c_str(), 0755), 0);
+        ASSERT_EQ(::mount(stick.Folder().c_str(), inner.c_str(), nullptr, MS_MOVE, nullptr), 0);
+        // Moved back before the stick goes.
+        struct MovedBack {
+            std::string from, to;
+            bool Move() {
+                const std::string at = std::exchange(from, std::string());
+                return at.empty() || ::mount(at.c_str(), to.c_str(), nullptr, MS_MOVE, nullptr) == 0;
+            }
+            ~MovedBack() { Move(); }
+        } movedBack{inner, stick.Folder()};
+        testsupport::SilentStick server(place.path());
+        Choose(1);
+        class WinLog* log = FreshLog();
+
+        std::atomic<int> written{0};
+        std::atomic<bool> held{false}, hold{true};
+        SourceRecord::OnCopyWritten = [&](const FolderItem& copied) {
+            if (copied.NativePath().toStdString().rfind(inner + "/", 0) != 0 || ++written != 3) return;
+            held = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(server.Stop());
+        hold = false;
+        const auto silentSince = std::chrono::steady_clock::now();
+        if (pressStop) {
+            StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+            ASSERT_TRUE(app().SyncEnCours);
+            w->ActButtSync();
+        }
+        const auto most = pressStop ? std::chrono::steady_clock::now() + std::chrono::seconds(3) : silentSince + Deadline();
+        while (app().SyncEnCours && std::chrono::steady_clock::now() < most) ASSERT_TRUE(Answers());
+        ASSERT_FALSE(app().SyncEnCours);
+        SourceRecord::OnCopyWritten = {};
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+        EXPECT_TRUE(SaysSilent(log, name));
+
+        server.Resume();
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+        Choose(1);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        for (int f = 0; f < 4; ++f) EXPECT_EQ(readFile(cib + "/a" + std::to_string(f) + ".txt"), Content(f));
+        for (int f = 0; f < 6; ++f) {
+            const std::string file = "/" + name + "/b" + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(src + file), Content(f)) << file;
+            EXPECT_EQ(readFile(cib + file), Content(f)) << file;
+        }
+        // The worker given up on keeps its folders on the stick open: it goes as a busy stick does.
+        EXPECT_TRUE(movedBack.Move());
+        EXPECT_TRUE(stick.Unplug(true));
+    }
 }

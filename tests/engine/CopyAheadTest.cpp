@@ -3,6 +3,7 @@
 #include "engine/CopyPool.h"
 #include "fileops/SourceRecord.h"
 #include "core/FolderItem.h"
+#include "core/TemporaryName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -240,5 +241,35 @@ TEST_F(CopyAheadTest, StopLeavesNoTemporaryBehind) {
                 EXPECT_EQ(lines[i], L(kNe, U("•+"), folder ? U("ƒ") : U(".txt"), P(src + "/" + order[i]), kTo, P(cib)));
             }
         }
+    }
+}
+
+// The target folder is renamed away and another put in its place while copies are made ahead: the
+// run stops, and every temporary copy is removed from the folder it was made in, never looked for
+// where the target's path leads now.
+TEST_F(CopyAheadTest, TemporaryCopiesGoFromTheFolderTheyWereMadeInWhenTheTargetIsSwapped) {
+    for (std::int16_t useCopy : {std::int16_t(0), std::int16_t(3)}) {
+        SCOPED_TRACE(testing::Message() << "copy method " << useCopy);
+        const std::string moved = cib + ".moved";
+        fs::remove_all(cib);
+        fs::remove_all(moved);
+        fs::create_directories(cib);
+        ClearJournal();
+        Fncts::ArretUrg = false;
+        w::ThUseCopy() = useCopy;
+        std::once_flag swap;
+        CopyPool::OnCopied = [&](const FolderItem&) {
+            std::call_once(swap, [&] {
+                fs::rename(cib, moved);
+                fs::create_directories(cib);
+            });
+        };
+        RunOnWorkerStack();
+        CopyPool::OnCopied = {};
+        EXPECT_TRUE(Fncts::ArretUrg.load());
+        for (const std::string& folder : {moved, cib})
+            for (const std::string& name : rawNames(folder))
+                EXPECT_FALSE(TemporaryName::Marked(name.c_str())) << folder << "/" << name;
+        for (int i = 0; i < kFiles; ++i) EXPECT_EQ(readFile(src + "/" + FileName(i)), "content of " + FileName(i));
     }
 }

@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -53,6 +54,8 @@ std::vector<Folder> g_entered;
 Expected g_expected[2];
 QString g_left;
 bool g_covered = false;
+// The mounts of the mount table when the walk began.
+std::vector<std::uint64_t> g_mountsAtBegin;
 
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
@@ -67,21 +70,31 @@ bool At(int dirFd, const char* name, Where& where, bool ask = false) {
     return true;
 }
 
-// Whether the mount is still in the process's mount table: a disk unmounted, lazily as well, is not.
-// Read to its end whatever size the system gives the file (it gives none).
-bool Mounted(std::uint64_t mount) {
+// The mount ids of the process's mount table; false when it cannot be read. Read to its end
+// whatever size the system gives the file (it gives none).
+bool MountIds(std::vector<std::uint64_t>& ids) {
+    ids.clear();
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;  // nothing tells: not said to have left
+    if (fd < 0) return false;
     QByteArray table;
     char chunk[16384];
     ssize_t n;
     while ((n = ::read(fd, chunk, sizeof chunk)) > 0) table.append(chunk, qsizetype(n));
     ::close(fd);
-    if (n < 0) return true;
-    const QByteArray id = QByteArray::number(qulonglong(mount)) + ' ';
-    for (const QByteArray& line : table.split('\n'))
-        if (line.startsWith(id)) return true;
-    return false;
+    if (n < 0) return false;
+    for (const QByteArray& line : table.split('\n')) {
+        bool ok = false;
+        const qulonglong id = line.left(line.indexOf(' ')).toULongLong(&ok);
+        if (ok) ids.push_back(id);
+    }
+    return true;
+}
+
+// Whether the mount is still in the process's mount table: a disk unmounted, lazily as well, is not.
+bool Mounted(std::uint64_t mount) {
+    std::vector<std::uint64_t> ids;
+    // Nothing tells: not said to have left.
+    return !MountIds(ids) || std::find(ids.begin(), ids.end(), mount) != ids.end();
 }
 
 bool Below(const QByteArray& path, const QByteArray& root) {
@@ -162,6 +175,8 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
         g_expected[0] = Expected();
         g_expected[1] = Expected();
     }
+    std::vector<std::uint64_t> mounts;
+    if (!MountIds(mounts)) mounts.clear();
     bool opened[2];
     Where at[2];
     Folder s = Top(0, source, sourceFd, expected[0], opened[0], at[0]);
@@ -173,6 +188,7 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     g_disks[0] = expected[0].disk.isEmpty() ? sourceDisk : expected[0].disk;
     g_disks[1] = expected[1].disk.isEmpty() ? targetDisk : expected[1].disk;
     g_entered.clear();
+    g_mountsAtBegin = std::move(mounts);
     g_left.clear();
     g_covered = false;
     g_active = true;
@@ -182,9 +198,16 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     if (targetHeld) *targetHeld = !g_sides[1].refused;
 }
 
-void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount) {
+bool Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount) {
     std::lock_guard lock(g_mutex);
-    if (!g_active || folder.IsNil()) return;
+    if (!g_active || folder.IsNil()) return true;
+    // A disk mounted inside a side before the run is walked; a mount placed during it covers what
+    // the walk was to find there. Where the table could not be read, nothing tells.
+    if (mount != 0 && !g_mountsAtBegin.empty() &&
+        std::find(g_mountsAtBegin.begin(), g_mountsAtBegin.end(), mount) == g_mountsAtBegin.end()) {
+        g_covered = true;
+        return false;
+    }
     Folder f;
     f.path = folder.NativeBytes();
     f.side = Below(f.path, g_sides[0].path) ? 0 : 1;
@@ -193,6 +216,7 @@ void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uin
     f.where.mount = mount;
     f.where.mountKnown = mount != 0;
     g_entered.push_back(std::move(f));
+    return true;
 }
 
 void Leave(const FolderItem& folder) {

@@ -243,6 +243,25 @@ void End() {
 
 namespace {
 
+// Whether a folder of the walk holding `path` (a side's top or a folder entered) now leads onto
+// another mount than the one the walk found it on.
+bool CoveredAbove(const QByteArray& path) {
+    std::vector<Folder> above;
+    {
+        std::lock_guard lock(g_mutex);
+        for (const Folder& s : g_sides)
+            if (s.path != path && Below(path, s.path)) above.push_back(s);
+        for (const Folder& f : g_entered)
+            if (f.path != path && Below(path, f.path)) above.push_back(f);
+    }
+    for (const Folder& f : above) {
+        Where now;
+        if (f.where.mountKnown && At(AT_FDCWD, f.path.constData(), now) && now.mountKnown && now.mount != f.where.mount)
+            return true;
+    }
+    return false;
+}
+
 // Holds, and with `item` the item itself must lie on the mount of its folder of the walk.
 bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     Folder folder;
@@ -265,9 +284,13 @@ bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     // A thread of a run given up while this look waited on the disk writes nothing more.
     if (RunLife::GivenUp()) return false;
     bool same = found && now == folder.where;
+    // Gone from its path on a disk still there: a folder above it of the walk may have been covered.
+    const bool coveredAbove = !found && (error == ENOENT || error == ENOTDIR) && folder.where.mountKnown &&
+                              Mounted(folder.where.mount) && CoveredAbove(folder.path);
     if (!same) {
         std::lock_guard lock(g_mutex);
-        NoteWhy(folder, found, error, now);
+        if (coveredAbove) g_covered = true;
+        else NoteWhy(folder, found, error, now);
     }
     if (same && item && folder.where.mountKnown) {
         Where at;

@@ -99,7 +99,11 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
         testsupport::OtherMount other(t / "other");
         ASSERT_TRUE(other.Mounted());
         program.Quit();
-        EXPECT_TRUE(program.child.waitForFinished(10000)) << "still running after Quit";
+        if (!program.child.waitForFinished(10000)) {
+            program.out += program.child.readAllStandardOutput();
+            ADD_FAILURE() << "still running after Quit: " << program.out.toStdString()
+                          << testsupport::ThreadsOf(pid_t(program.child.processId()));
+        }
         EXPECT_EQ(program.child.exitStatus(), QProcess::NormalExit);
         EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
     }
@@ -113,7 +117,11 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
         SidesShown program(t, cib);
         EXPECT_TRUE(program.Said("not shown\n", 10s)) << program.out.toStdString();
         program.Quit();
-        EXPECT_TRUE(program.child.waitForFinished(10000)) << "still running after Quit";
+        if (!program.child.waitForFinished(10000)) {
+            program.out += program.child.readAllStandardOutput();
+            ADD_FAILURE() << "still running after Quit: " << program.out.toStdString()
+                          << testsupport::ThreadsOf(pid_t(program.child.processId()));
+        }
         const timespec after = Written(prefs);
         EXPECT_TRUE(after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec);
         EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);

@@ -33,6 +33,42 @@ constexpr const char* kUncachedStick = "entry_timeout=0,attr_timeout=0,negative_
 // The process that serves a stick's image (0: none).
 inline pid_t ServerOf(const std::string& image) { return FatImage::ServerOf(image); }
 
+// Where each thread of a program stands, for a test that finds it still running when it should have
+// ended: its name, its kernel wait and the kernel's stack of that wait.
+inline std::string ThreadsOf(pid_t pid) {
+    std::string text;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = ::opendir(tasks.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            const std::string task = tasks + "/" + e->d_name;
+            text += std::string(e->d_name) + " " + readFile(task + "/comm") + "  wchan " + readFile(task + "/wchan") +
+                    "\n" + readFile(task + "/stack");
+        }
+        ::closedir(dir);
+    }
+    return text;
+}
+
+// Whether every thread of a process has stopped: a stop signal is sent at once, but each thread stops
+// only once it leaves what it was doing, and until then may still read a request from its disk.
+inline bool AllThreadsStopped(pid_t pid) {
+    bool all = true, any = false;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = ::opendir(tasks.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            const std::string stat = readFile(tasks + "/" + e->d_name + "/stat");
+            const auto close = stat.rfind(')');
+            const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+            any = true;
+            all = all && (state == 'T' || state == 't');
+        }
+        ::closedir(dir);
+    }
+    return any && all;
+}
+
 inline std::atomic<pid_t> gStopped{0};
 
 // A test that dies leaves no stopped server behind: every other test on the machine would wait on it.
@@ -68,7 +104,9 @@ public:
         if (server > 0 && ::stat(mount.c_str(), &st) == 0) {
             for (int tries = 0; tries < 100 && !stopped_; ++tries) {
                 if (::kill(server, SIGSTOP) != 0) break;
-                stopped_ = FuseWaiting(st.st_dev, scratch) <= 0;
+                for (int wait = 0; wait < 200 && !AllThreadsStopped(server); ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                stopped_ = AllThreadsStopped(server) && FuseWaiting(st.st_dev, scratch) <= 0;
                 if (!stopped_) {
                     ::kill(server, SIGCONT);
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -188,16 +188,18 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
 
     bool cibOk = cib.ok;
     if (cibOk) DossCibPath = cib.pathText;
-    // A nested pair always loses its target. Both disks answered a moment ago; one that stops now
-    // leaves the pair unready until the window looks again. The question is left unmarked on either
-    // disk: which of the two would hold it is not known, and the other's own questions go on.
-    bool apart = true;
+    // A nested pair always loses its target. Both disks answered a moment ago; one that has not
+    // answered this yet leaves the pair waiting for it, as a side's own disk does, until the window
+    // looks again. The question is left unmarked on either disk: which of the two would hold it is
+    // not known, and the other's own questions go on.
+    bool apart = true, nestingWaits = false;
     if (cibOk && srcOk) {
         Nesting nesting = Nesting::Same;
         const FolderItem a = DossierSource, b = DossierCible;
         const DiskQuery::Reply reply = DiskQuery::Ask<Nesting>({}, [a, b] { return NestingOf(a, b); }, nesting);
         if (reply != DiskQuery::Reply::Answered) apart = false;
         else if (nesting != Nesting::Apart) cibOk = false;
+        nestingWaits = reply == DiskQuery::Reply::Waiting;
     }
     DossCibVu = cibOk ? DossierCible : FolderItem();
     DossCibVuPath = cibOk ? DossCibPath : QString();
@@ -215,13 +217,12 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     // Only a pair that waits for nothing but a disk's answer is waited for: a side whose disk is
     // not plugged in, lacks the folder or is another disk is refused at once.
     DiskAwaited.clear();
-    if (!DrapSyncEnab && (srcOk || src.waiting) && (cibOk || cib.waiting) && apart) {
-        const auto disk = [](const QString& text) {
-            const Fncts::StoredFolder found = Fncts::AskStoredFolder(text);
-            return found.state == Fncts::StoredFolder::State::NoAnswer ? found.disk : QString();
-        };
-        DiskAwaited = src.waiting ? disk(AwaySrc) : QString();
-        if (DiskAwaited.isEmpty() && cib.waiting) DiskAwaited = disk(AwayCib);
+    if (!DrapSyncEnab && (srcOk || src.waiting) && (cibOk || cib.waiting) && (apart || nestingWaits)) {
+        // Named from the side's text, not asked again: a disk that answers between the two questions
+        // would leave the pair waiting for nothing, and refused. Its answer makes the window look again.
+        const auto disk = [](const QString& text) { return Fncts::Naff(text.section(u':', 0, 0), false, false); };
+        DiskAwaited = src.waiting ? disk(AwaySrc) : cib.waiting ? disk(AwayCib) : disk(DossSrcPath);
+        if (DiskAwaited.isEmpty()) DiskAwaited = QStringLiteral("/");
     }
 }
 

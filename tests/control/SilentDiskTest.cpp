@@ -155,9 +155,8 @@ TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
         std::chrono::milliseconds pause;
         bool bothSides = false;
     };
-    // Both sides paused at once is left out: the check that neither folder holds the other, asked
-    // after both, may find the window's wait spent and refuse the pair rather than wait for it.
-    for (const Case c : {Case{true, 1500ms}, Case{true, 8000ms}, Case{false, 1500ms}, Case{false, 8000ms}}) {
+    for (const Case c : {Case{true, 1500ms}, Case{true, 8000ms}, Case{false, 1500ms}, Case{false, 8000ms},
+                         Case{true, 1500ms, true}}) {
         SCOPED_TRACE((c.atPress ? "at the press, " : "after the 5th copy, ") + std::to_string(c.pause.count()) + " ms" +
                      (c.bothSides ? ", both sides" : ""));
         testsupport::TempDir place, sourcePlace;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -11,6 +12,13 @@ public:
     // Tests: answers in place of the user ("" = cancel). An empty function shows dialogs again.
     using Responder = std::function<QString(const SelectFolderDialog&)>;
     static void SetTestResponder(Responder r);
+    // Whether a path typed in the dialog is a folder, asked where a disk that does not answer cannot
+    // hold the window; no value when its disk has not answered. Unset: asked here.
+    using FolderCheck = std::function<std::optional<bool>(const QString& path)>;
+    static void SetFolderCheck(FolderCheck check);
+    // Whether every mounted disk answers now. Unset: taken to. The dialog's toolkit lists folders on a
+    // thread that its end waits for: a dialog closed while a disk does not answer is kept, hidden.
+    static void SetDisksAnswer(std::function<bool()> check);
 
     QString Title() const { return title_; }
     void SetTitle(const QString& t) { title_ = t; }

@@ -16,10 +16,17 @@
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsWindows.h"
+#include "core/NativeName.h"
+#include "system/MountTable.h"
 #include "system/NameRules.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <sys/statfs.h>
+
+#include <optional>
 #include <vector>
 
 namespace Fncts {
@@ -187,6 +194,27 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
 }
 
 FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent, bool sheet) {
+    // What is typed in the dialog is looked up on the disk it names off the main thread.
+    SelectFolderDialog::SetFolderCheck([](const QString& path) -> std::optional<bool> {
+        bool folder = false;
+        if (DiskQuery::Ask<bool>({path}, [path] { return QFileInfo(path).isDir(); }, folder) !=
+            DiskQuery::Reply::Answered)
+            return std::nullopt;
+        return folder;
+    });
+    SelectFolderDialog::SetDisksAnswer([] {
+        for (const MountEntry& e : MountTable::Current().Entries()) {
+            const QByteArray path = ToNative(e.mountPoint);
+            bool answered = false;
+            if (DiskQuery::Ask<bool>({e.mountPoint}, [path] {
+                    struct statfs st;
+                    ::statfs(path.constData(), &st);
+                    return true;
+                }, answered) != DiskQuery::Reply::Answered)
+                return false;
+        }
+        return true;
+    });
     DialogScope scope;
     SelectFolderDialog dlg;
     dlg.SetTitle(QString());

@@ -28,11 +28,6 @@ SelectFolderDialog::FolderCheck& folderCheck() {
     return check;
 }
 
-std::function<bool()>& disksAnswer() {
-    static std::function<bool()> check;
-    return check;
-}
-
 std::optional<bool> IsFolder(const QString& path) {
     if (folderCheck()) return folderCheck()(path);
     return QFileInfo(path).isDir();
@@ -125,25 +120,14 @@ void SelectFolderDialog::SetTestResponder(Responder r) { responder() = std::move
 
 void SelectFolderDialog::SetFolderCheck(FolderCheck check) { folderCheck() = std::move(check); }
 
-void SelectFolderDialog::SetDisksAnswer(std::function<bool()> check) { disksAnswer() = std::move(check); }
-
 QString SelectFolderDialog::ShowModal(QWidget* parent) {
     parent_ = parent;
     if (responder()) return responder()(*this);
     // Qt's dialog has no prompt line: the prompt serves as the title when no title is set.
-    auto* dlg = new FolderDialog(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
-    dlg->setFileMode(QFileDialog::Directory);
-    dlg->setOption(QFileDialog::ShowDirsOnly, true);
-    dlg->setWindowModality(Qt::ApplicationModal);
-    const bool accepted = DesktopApplication::ExecDialog(*dlg) == QDialog::Accepted;
-    const QString chosen = accepted ? dlg->Chosen() : QString();
-    // Its listing thread may be held by a disk that does not answer, and the dialog's end would wait for
-    // it: such a dialog is kept, hidden and owned by no window, for as long as the program runs.
-    if (!disksAnswer() || disksAnswer()) {
-        delete dlg;
-    } else {
-        dlg->hide();
-        dlg->setParent(nullptr);
-    }
-    return chosen;
+    FolderDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted) return QString();
+    return dlg.Chosen();
 }

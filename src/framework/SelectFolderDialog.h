@@ -16,9 +16,6 @@ public:
     // hold the window; no value when its disk has not answered. Unset: asked here.
     using FolderCheck = std::function<std::optional<bool>(const QString& path)>;
     static void SetFolderCheck(FolderCheck check);
-    // Whether every mounted disk answers now. Unset: taken to. The dialog's toolkit lists folders on a
-    // thread that its end waits for: a dialog closed while a disk does not answer is kept, hidden.
-    static void SetDisksAnswer(std::function<bool()> check);
 
     QString Title() const { return title_; }
     void SetTitle(const QString& t) { title_ = t; }

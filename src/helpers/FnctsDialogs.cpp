@@ -16,16 +16,11 @@
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsWindows.h"
-#include "core/NativeName.h"
-#include "system/MountTable.h"
 #include "system/NameRules.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
-
-#include <sys/statfs.h>
-
 #include <optional>
 #include <vector>
 
@@ -201,19 +196,6 @@ FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, Deskto
             DiskQuery::Reply::Answered)
             return std::nullopt;
         return folder;
-    });
-    SelectFolderDialog::SetDisksAnswer([] {
-        for (const MountEntry& e : MountTable::Current().Entries()) {
-            const QByteArray path = ToNative(e.mountPoint);
-            bool answered = false;
-            if (DiskQuery::Ask<bool>({e.mountPoint}, [path] {
-                    struct statfs st;
-                    ::statfs(path.constData(), &st);
-                    return true;
-                }, answered) != DiskQuery::Reply::Answered)
-                return false;
-        }
-        return true;
     });
     DialogScope scope;
     SelectFolderDialog dlg;

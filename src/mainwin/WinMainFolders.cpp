@@ -296,11 +296,21 @@ namespace {
 
 // Shift: reveal the side's folder; Shift and Command: reveal the folder a run would use as
 // that side's trash. No Shift: choose the folder.
-void SideButton(const FolderItem& folder, const std::function<void()>& choose,
+void SideButton(const FolderItem& folder, const QString& away, const std::function<void()>& choose,
                 const std::function<FolderItem()>& trash) {
     if (!Keyboard::AsyncShiftKey()) {
         choose();
         return;
+    }
+    // A side that waits for a disk that does not answer says so.
+    if (folder.IsNil() && !away.isEmpty()) {
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(away);
+        if (found.state == Fncts::StoredFolder::State::NoAnswer) {
+            Fncts::BeepNbT(1);
+            Fncts::MyDialogBox(WinMain::FoundWords(found), QString(), Localisation::Btn_Ok(), QString(), QString(),
+                               Fncts::IconNote, nullptr, true);
+            return;
+        }
     }
     // Whether the folder is there is asked of its disk off the main thread.
     bool there = false;
@@ -353,13 +363,13 @@ void SideButton(const FolderItem& folder, const std::function<void()>& choose,
 
 void WinMain::PushButtSource_Pressed() {
     SideButton(
-        DossierSource, [this] { ActButtSource(FolderItem()); },
+        DossierSource, AwaySrc, [this] { ActButtSource(FolderItem()); },
         [this] { return DefDossTrash(DossierSource, false, Localisation::GrBoxSource()); });
 }
 
 void WinMain::PushButtCible_Pressed() {
     SideButton(
-        DossierCible, [this] { ActButtCible(FolderItem()); },
+        DossierCible, AwayCib, [this] { ActButtCible(FolderItem()); },
         [this] { return DefDossTrash(DossierCible, false, Localisation::GrBoxCible()); });
 }
 

@@ -30,7 +30,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,14 +43,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// An event posted, then `what` done: true when the event was handled within a second of its posting.
+// An event posted, then `what` done: true when `what` has ended and the event has been handled within a
+// second of its posting (a gesture that lets events in and then waits on a disk holds the window too).
 bool AnswersThrough(const std::function<void()>& what = {}) {
     const Clock::time_point posted = Clock::now();
-    auto handled = std::make_shared<std::optional<Clock::time_point>>();
-    QTimer::singleShot(0, qApp, [handled] { *handled = Clock::now(); });
+    auto handled = std::make_shared<bool>(false);
+    QTimer::singleShot(0, qApp, [handled] { *handled = true; });
     if (what) what();
-    loopUntil([handled] { return handled->has_value(); }, 1s);
-    return handled->has_value() && **handled - posted < 1s;
+    loopUntil([handled] { return *handled; }, 1s);
+    return *handled && Clock::now() - posted < 1s;
 }
 
 // A press and release as the window system hands them over, with the modifiers they record.

@@ -60,7 +60,8 @@ FolderItem DialogStart(const FolderItem& current) {
         return start;
     const QString mount = DiskQuery::MountOf(path);
     const qsizetype slash = mount.lastIndexOf(u'/');
-    return slash < 0 || mount == QLatin1String("/") ? FolderItem() : FolderItem(slash == 0 ? QStringLiteral("/") : mount.left(slash));
+    if (slash < 0 || mount == QLatin1String("/")) return FolderItem();
+    return FolderItem(slash == 0 ? QStringLiteral("/") : mount.left(slash));
 }
 
 // The path text of a folder as the mount table alone tells it: the name of the disk its path lies
@@ -94,7 +95,7 @@ ChosenLook LookAtChosen(const FolderItem& given, const FolderItem& other, const 
         look.item = given.IsAlias() ? FolderItem::FromNativeBytes(given.NativeBytes(), true) : given;
         look.folder = look.item.Exists() && look.item.IsFolder();
         look.inHistTrash = Trash::Holds(look.item.NativePath(), histTrash);
-        // The other side's disk is reached as well by the checks that follow.
+        // The other side's disk is asked too: the nesting check that follows reaches it.
         if (!other.IsNil()) (void)other.Exists();
     } catch (const RuntimeException&) {
         look.folder = false;

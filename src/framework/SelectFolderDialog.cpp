@@ -124,15 +124,10 @@ QString SelectFolderDialog::ShowModal(QWidget* parent) {
     parent_ = parent;
     if (responder()) return responder()(*this);
     // Qt's dialog has no prompt line: the prompt serves as the title when no title is set.
-    auto* dlg = new FolderDialog(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
-    dlg->setFileMode(QFileDialog::Directory);
-    dlg->setOption(QFileDialog::ShowDirsOnly, true);
-    dlg->setWindowModality(Qt::ApplicationModal);
-    const bool accepted = DesktopApplication::ExecDialog(*dlg) == QDialog::Accepted;
-    const QString chosen = accepted ? dlg->Chosen() : QString();
-    // Its end would wait for the thread that lists its folders, which a disk that does not answer may
-    // hold for good: it is hidden and kept, owned by no window, for as long as the program runs.
-    dlg->hide();
-    dlg->setParent(nullptr);
-    return chosen;
+    FolderDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted) return QString();
+    return dlg.Chosen();
 }

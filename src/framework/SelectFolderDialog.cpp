@@ -7,16 +7,30 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+
+#include <optional>
 
 namespace {
 SelectFolderDialog::Responder& responder() {
     static SelectFolderDialog::Responder r;
     return r;
+}
+
+SelectFolderDialog::FolderCheck& folderCheck() {
+    static SelectFolderDialog::FolderCheck check;
+    return check;
+}
+
+std::optional<bool> IsFolder(const QString& path) {
+    if (folderCheck()) return folderCheck()(path);
+    return QFileInfo(path).isDir();
 }
 
 // Qt's dialog chooses the rows selected in its list before the path typed in its field, and as a
@@ -32,8 +46,20 @@ public:
     FolderDialog(QWidget* parent, const QString& caption, const QString& folder) : QFileDialog(parent, caption, folder) {
         // The completion list under the field takes the click that closes it, so a click on
         // the button would only close the list and the user would have to click again.
-        if (const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && field->completer())
-            field->completer()->popup()->installEventFilter(this);
+        auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field && field->completer()) field->completer()->popup()->installEventFilter(this);
+        // The dialog looks up each text typed in its field on the window's own thread, and a disk that
+        // does not answer would hold it there: the look-up is made only once the text's disk has
+        // answered, and meanwhile the text can be confirmed as it is.
+        if (field && disconnect(field, SIGNAL(textChanged(QString)), this, nullptr))
+            connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+                if (const QString path = PathOf(text); path.isEmpty() || IsFolder(path)) {
+                    QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
+                    QMetaObject::invokeMethod(this, "_q_updateOkButton");
+                } else if (auto* box = findChild<QDialogButtonBox*>()) {
+                    if (QPushButton* open = box->button(QDialogButtonBox::Open)) open->setEnabled(true);
+                }
+            });
     }
 
     QString Chosen() const {
@@ -44,13 +70,13 @@ public:
 
     void accept() override {
         const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QString typed = field ? field->text() : QString();
-        if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
-        // Another user's home ("~name") is left to the dialog.
-        if (!typed.isEmpty() && !typed.startsWith(u'~')) {
-            QString path = directory().absoluteFilePath(typed);
-            while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-            if (QFileInfo(path).isDir()) {
+        const QString typed = field ? field->text() : QString();
+        const QString path = PathOf(typed);
+        if (!path.isEmpty()) {
+            // A folder on a disk that does not answer is taken as typed: the program keeps it as a
+            // choice that waits for its disk.
+            const std::optional<bool> folder = IsFolder(path);
+            if (!folder || *folder) {
                 chosen_ = path;
                 QDialog::accept();
                 return;
@@ -76,11 +102,23 @@ protected:
     }
 
 private:
+    // The whole path a text of the field names, against the folder the dialog shows; "" for none, and for
+    // another user's home ("~name"), which is left to the dialog.
+    QString PathOf(QString typed) const {
+        if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
+        if (typed.isEmpty() || typed.startsWith(u'~')) return QString();
+        QString path = directory().absoluteFilePath(typed);
+        while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+        return path;
+    }
+
     QString chosen_;
 };
 }  // namespace
 
 void SelectFolderDialog::SetTestResponder(Responder r) { responder() = std::move(r); }
+
+void SelectFolderDialog::SetFolderCheck(FolderCheck check) { folderCheck() = std::move(check); }
 
 QString SelectFolderDialog::ShowModal(QWidget* parent) {
     parent_ = parent;

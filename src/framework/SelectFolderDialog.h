@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -11,6 +12,10 @@ public:
     // Tests: answers in place of the user ("" = cancel). An empty function shows dialogs again.
     using Responder = std::function<QString(const SelectFolderDialog&)>;
     static void SetTestResponder(Responder r);
+    // Whether a path typed in the dialog is a folder, asked where a disk that does not answer cannot
+    // hold the window; no value when its disk has not answered. Unset: asked here.
+    using FolderCheck = std::function<std::optional<bool>(const QString& path)>;
+    static void SetFolderCheck(FolderCheck check);
 
     QString Title() const { return title_; }
     void SetTitle(const QString& t) { title_ = t; }

@@ -19,7 +19,9 @@
 #include "system/NameRules.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <optional>
 #include <vector>
 
 namespace Fncts {
@@ -187,6 +189,14 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
 }
 
 FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent, bool sheet) {
+    // What is typed in the dialog is looked up on the disk it names off the main thread.
+    SelectFolderDialog::SetFolderCheck([](const QString& path) -> std::optional<bool> {
+        bool folder = false;
+        if (DiskQuery::Ask<bool>({path}, [path] { return QFileInfo(path).isDir(); }, folder) !=
+            DiskQuery::Reply::Answered)
+            return std::nullopt;
+        return folder;
+    });
     DialogScope scope;
     SelectFolderDialog dlg;
     dlg.SetTitle(QString());

@@ -455,6 +455,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 modeKept = ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
                            ::fchmodat(AT_FDCWD, path.constData(), mode_t(rc.oldState.mode), AT_SYMLINK_NOFOLLOW) == 0;
             }
+            bool oldRemoved = false;  // by this copy, to make way for it
             if (!failure && !rc.oldName.isEmpty()) {
                 const FolderItem old = rc.destFolder.Child(rc.oldName);
                 const ItemState now = ItemState::Of(old.NativeBytes());
@@ -469,6 +470,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 } else if (!gone && DeleteFileOrFolder(old, rc.trash, false)) {
                     RepFitemCp = CopyHelper::ErrCode(-1);
                     failure = true;
+                } else {
+                    oldRemoved = !gone;
                 }
             }
             // Dated again once placed: a file system may date a file anew as it takes its name
@@ -484,8 +487,9 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             };
             if (!failure) {
                 // A run given up while this worker waited on a disk places nothing: the copy stays
-                // under its temporary name, which the next run clears.
-                RunLife::HaltIfGivenUp();
+                // under its temporary name, which the next run clears. Once the old version has
+                // gone for it, though, the item is left done (dated below) rather than missing.
+                if (!oldRemoved) RunLife::HaltIfGivenUp();
                 try {
                     // Same file system: a rename that never replaces.
                     if (inPlace) {

@@ -475,3 +475,65 @@ TEST_F(SilentDiskTest, ARunWaitingOnADiskMountedInsideTheSourceEnds) {
         EXPECT_TRUE(stick.Unplug(true));
     }
 }
+
+// The stick stops as the old version of a file goes to make way for its new copy (what the stick
+// knows of the file is in the kernel's cache, so only the removal waits); the run is given up and
+// the stick answers again. The file is still on the stick, new, and the next two-way run takes it
+// for neither deleted nor newer: the user's file stays as it is on both sides.
+TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheStick) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    const std::time_t made = std::time(nullptr) - 86400;
+    for (const bool trashed : {false, true}) {
+        SCOPED_TRACE(trashed ? "replaced files trashed" : "replaced files deleted for good");
+        testsupport::TempDir place, source;
+        src = source / "S";
+        for (int f = 0; f < 5; ++f) {
+            writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+            SetDate(src + "/f" + std::to_string(f) + ".txt", made);
+        }
+        testsupport::FatImage stick(place.path(), "entry_timeout=600,attr_timeout=600");
+        ASSERT_TRUE(stick.Mounted());
+        testsupport::SilentStick server(place.path());
+        cib = stick.Folder();
+        w->CheckBoxEffDirectElts->SetValue(!trashed);
+        Choose(0);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+
+        const std::string file = src + "/f2.txt", edit = "the user's edit";
+        writeFile(file, edit);
+        SetDate(file, made + 3600);
+        std::atomic<bool> held{false}, hold{true};
+        SourceRecord::OnCopyWritten = [&](const FolderItem& copied) {
+            if (copied.Name() != QLatin1String("f2.txt")) return;
+            held = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(server.Stop());
+        hold = false;
+        StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+        if (app().SyncEnCours) w->ActButtSync();
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+        SourceRecord::OnCopyWritten = {};
+        server.Resume();
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(readFile(cib + "/f2.txt"), edit);
+        EXPECT_EQ(DateOf(cib + "/f2.txt"), made + 3600);
+
+        Choose(0);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_EQ(readFile(file), edit);
+        EXPECT_EQ(DateOf(file), made + 3600);
+        EXPECT_EQ(readFile(cib + "/f2.txt"), edit);
+        for (const int f : {0, 1, 3, 4}) {
+            const std::string name = "/f" + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(src + name), Content(f)) << name;
+            EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+        }
+        EXPECT_TRUE(stick.Unplug(true));
+    }
+}

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -382,9 +383,15 @@ void SyncLevel::OpenSides(const Entry* entry) {
                       ofS ? readS.mount : 0);
     TextC = LevelText(fdC, Cib, entry ? &entry->parent->TextC : nullptr, entry ? entry->parent->mountC : 0, mountC,
                       ofC ? readC.mount : 0);
-    // What is read and written below is checked against the folders as opened here.
-    if (entry && fdS >= 0) RunDisks::Enter(Src, dev_t(selfS.first), selfS.second, mountS);
-    if (entry && fdC >= 0) RunDisks::Enter(Cib, dev_t(selfC.first), selfC.second, mountC);
+    // What is read and written below is checked against the folders as opened here. One on a mount
+    // placed during the run fails the level, as one swapped meanwhile does.
+    for (auto [fd, folder, self, mount, below] : {std::tuple{&fdS, &Src, &selfS, mountS, &belowS},
+                                                  std::tuple{&fdC, &Cib, &selfC, mountC, &belowC}}) {
+        if (!entry || *fd < 0 || RunDisks::Enter(*folder, dev_t(self->first), self->second, mount)) continue;
+        if (Pool) Pool->CancelAll(*below);
+        ::close(*fd);
+        *fd = -1;
+    }
     enteredS = entry && fdS >= 0;
     enteredC = entry && fdC >= 0;
 }
@@ -796,7 +803,7 @@ void SyncLevel::AbortedLine() {
     // A folder that could not be opened or read because its side's disk left, or because something
     // was mounted over it since the level above listed it: said so, and the run stops.
     if (!RunDisks::Holds(Src, true) || !RunDisks::Holds(Cib, true) || CoveredSince(Src, SrcState) ||
-        CoveredSince(Cib, CibState))
+        CoveredSince(Cib, CibState) || RunDisks::Covered())
         SideLeft();
     ++w.NbErrRemplAnc;
     Action = QStringLiteral("NeRienFaire");

@@ -55,6 +55,8 @@ std::vector<Folder> g_mountsEntered;
 Expected g_expected[2];
 QString g_left;
 bool g_covered = false;
+// The mounts of the mount table when the walk began.
+std::vector<std::uint64_t> g_mountsAtBegin;
 
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
@@ -69,21 +71,31 @@ bool At(int dirFd, const char* name, Where& where, bool ask = false) {
     return true;
 }
 
-// Whether the mount is still in the process's mount table: a disk unmounted, lazily as well, is not.
-// Read to its end whatever size the system gives the file (it gives none).
-bool Mounted(std::uint64_t mount) {
+// The mount ids of the process's mount table; false when it cannot be read. Read to its end
+// whatever size the system gives the file (it gives none).
+bool MountIds(std::vector<std::uint64_t>& ids) {
+    ids.clear();
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;  // nothing tells: not said to have left
+    if (fd < 0) return false;
     QByteArray table;
     char chunk[16384];
     ssize_t n;
     while ((n = ::read(fd, chunk, sizeof chunk)) > 0) table.append(chunk, qsizetype(n));
     ::close(fd);
-    if (n < 0) return true;
-    const QByteArray id = QByteArray::number(qulonglong(mount)) + ' ';
-    for (const QByteArray& line : table.split('\n'))
-        if (line.startsWith(id)) return true;
-    return false;
+    if (n < 0) return false;
+    for (const QByteArray& line : table.split('\n')) {
+        bool ok = false;
+        const qulonglong id = line.left(line.indexOf(' ')).toULongLong(&ok);
+        if (ok) ids.push_back(id);
+    }
+    return true;
+}
+
+// Whether the mount is still in the process's mount table: a disk unmounted, lazily as well, is not.
+bool Mounted(std::uint64_t mount) {
+    std::vector<std::uint64_t> ids;
+    // Nothing tells: not said to have left.
+    return !MountIds(ids) || std::find(ids.begin(), ids.end(), mount) != ids.end();
 }
 
 bool Below(const QByteArray& path, const QByteArray& root) {
@@ -164,6 +176,8 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
         g_expected[0] = Expected();
         g_expected[1] = Expected();
     }
+    std::vector<std::uint64_t> mounts;
+    if (!MountIds(mounts)) mounts.clear();
     bool opened[2];
     Where at[2];
     Folder s = Top(0, source, sourceFd, expected[0], opened[0], at[0]);
@@ -176,6 +190,7 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     g_disks[1] = expected[1].disk.isEmpty() ? targetDisk : expected[1].disk;
     g_entered.clear();
     g_mountsEntered.clear();
+    g_mountsAtBegin = std::move(mounts);
     g_left.clear();
     g_covered = false;
     g_active = true;
@@ -185,9 +200,16 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     if (targetHeld) *targetHeld = !g_sides[1].refused;
 }
 
-void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount) {
+bool Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount) {
     std::lock_guard lock(g_mutex);
-    if (!g_active || folder.IsNil()) return;
+    if (!g_active || folder.IsNil()) return true;
+    // A disk mounted inside a side before the run is walked; a mount placed during it covers what
+    // the walk was to find there. Where the table could not be read, nothing tells.
+    if (mount != 0 && !g_mountsAtBegin.empty() &&
+        std::find(g_mountsAtBegin.begin(), g_mountsAtBegin.end(), mount) == g_mountsAtBegin.end()) {
+        g_covered = true;
+        return false;
+    }
     Folder f;
     f.path = folder.NativeBytes();
     f.side = Below(f.path, g_sides[0].path) ? 0 : 1;
@@ -203,6 +225,7 @@ void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uin
     if (!sameMount(g_sides[f.side]) && std::none_of(g_mountsEntered.begin(), g_mountsEntered.end(), sameMount))
         g_mountsEntered.push_back(f);
     g_entered.push_back(std::move(f));
+    return true;
 }
 
 std::vector<QByteArray> EnteredDisks() {
@@ -237,6 +260,25 @@ void End() {
 
 namespace {
 
+// Whether a folder of the walk holding `path` (a side's top or a folder entered) now leads onto
+// another mount than the one the walk found it on.
+bool CoveredAbove(const QByteArray& path) {
+    std::vector<Folder> above;
+    {
+        std::lock_guard lock(g_mutex);
+        for (const Folder& s : g_sides)
+            if (s.path != path && Below(path, s.path)) above.push_back(s);
+        for (const Folder& f : g_entered)
+            if (f.path != path && Below(path, f.path)) above.push_back(f);
+    }
+    for (const Folder& f : above) {
+        Where now;
+        if (f.where.mountKnown && At(AT_FDCWD, f.path.constData(), now) && now.mountKnown && now.mount != f.where.mount)
+            return true;
+    }
+    return false;
+}
+
 // Holds, and with `item` the item itself must lie on the mount of its folder of the walk.
 bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     Folder folder;
@@ -259,9 +301,13 @@ bool Check(const FolderItem& path, bool afterFailure, const FolderItem* item) {
     // A thread of a run given up while this look waited on the disk writes nothing more.
     if (RunLife::GivenUp()) return false;
     bool same = found && now == folder.where;
+    // Gone from its path on a disk still there: a folder above it of the walk may have been covered.
+    const bool coveredAbove = !found && (error == ENOENT || error == ENOTDIR) && folder.where.mountKnown &&
+                              Mounted(folder.where.mount) && CoveredAbove(folder.path);
     if (!same) {
         std::lock_guard lock(g_mutex);
-        NoteWhy(folder, found, error, now);
+        if (coveredAbove) g_covered = true;
+        else NoteWhy(folder, found, error, now);
     }
     if (same && item && folder.where.mountKnown) {
         Where at;

@@ -28,8 +28,10 @@ void Expect(const FolderItem& source, const QString& sourceDisk, const FolderIte
 void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, const FolderItem& target, int targetFd,
            const QString& targetDisk, bool* sourceHeld = nullptr, bool* targetHeld = nullptr);
 // A folder the walk entered below a side, as it opened it (mount 0: not known); Leave when the walk
-// leaves it. Items below it are checked against it rather than against the side's top.
-void Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount);
+// leaves it. Items below it are checked against it rather than against the side's top. False when
+// it lies on a mount placed since Begin (something mounted over it, or over a folder above it, before
+// the walk listed it): nothing of it is read or written, and Covered says so.
+bool Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uint64_t mount);
 void Leave(const FolderItem& folder);
 // The folders of the run's walk found on a mount of their own below a side's top (a disk or share
 // mounted inside a side), in the order the walk entered them, each mount once: those of folders

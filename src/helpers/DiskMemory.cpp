@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,9 +76,13 @@ int TakeDiskLock() {
         fd = -1;
     }
     if (fd >= 0) {
+        // Another copy holds it for as long as it writes a few lines. One that never lets it go (stopped,
+        // or its disk silent) holds nobody past a short wait, and none once it has been waited out.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(gLockUntaken ? 0 : 2);
         int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EINTR || errno == EWOULDBLOCK) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (locked != 0) {
             ::close(fd);
             fd = -1;

@@ -495,9 +495,10 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
         const QString id = DiskKey(v);
         // Where the folder's disks were told apart, a disk is its own only by what tells it apart; a
         // disk nothing tells apart, only by its exact name, once kept for the folder. Else the name decides.
-        // The computer's own disk (the one holding "/" and the home folder) is never another.
+        // The computer's own disk (the one holding "/" and the home folder) is never another where
+        // nothing the memory knows says otherwise; a folder known on other disks is not found on it.
         const bool own = v.path == QLatin1String("/") || (homeVolume && v.path == homeVolume->path);
-        const bool ours = own || !known.byId || known.keys.contains(id);
+        const bool ours = !known.byId || known.keys.contains(id) || (own && known.keys.isEmpty());
         if (ours && (current.IsNil() || folder == current)) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;

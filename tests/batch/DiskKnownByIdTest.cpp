@@ -262,6 +262,43 @@ TEST_F(DiskKnownByIdTest, ADisksFileLockThatCannotBeTakenForgetsNoDisk) {
     EXPECT_EQ(allDialogs.count(untaken), 1) << allDialogs.join(u'\n').toStdString();
 }
 
+// The home folder lies on another ext2 disk of the name of the one a folder was synchronised with:
+// being the computer's own disk makes it no disk of that folder's, "source replaces target"
+// deleting nothing of it; the window asks and the batch skips.
+TEST_F(DiskKnownByIdTest, TheHomeFoldersDiskIsNoOtherFoldersDisk) {
+    if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("HOME");
+    testsupport::TempDir tmp;
+    testsupport::LoopImage first(tmp / "one", name), second(tmp / "two", name);
+    ASSERT_TRUE(first.Mounted() && second.Mounted());
+    ASSERT_TRUE(second.Unplug());
+    const std::string mine = tmp / "Docs";
+    testsupport::writeFile(mine + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(first.Folder() + "/Backup")));
+    ChoosePair(mine, first.Folder() + "/Backup", 2);
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(testsupport::readFile(first.Folder() + "/Backup/a.txt"), "a");
+
+    ASSERT_TRUE(first.Unplug() && second.Plug());
+    testsupport::writeFile(second.Folder() + "/Backup/theirs.txt", "second");
+    const QByteArray home = qgetenv("HOME");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(second.Folder() + "/me")));
+    qputenv("HOME", QByteArray::fromStdString(second.Folder() + "/me"));
+    const std::set<std::string> before = Tree(tmp.path());
+    const QString other = Words(Localisation::Txt_DisqueAutre, {QString::fromStdString(name)});
+    Launch();
+    const QStringList said = RunBatch();
+    EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_EQ(Tree(tmp.path()), before);
+    answer = 1;  // Cancel
+    EXPECT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.endsWith(other)) << dialogs.join(u'\n').toStdString();
+    EXPECT_EQ(Tree(tmp.path()), before);
+    answer = 0;
+    qputenv("HOME", home);
+    ResetStore(5);
+}
+
 // The batch's line for a pair it did not run says what stands in the way: a disk of the name that
 // lacks the folder, rather than asking for the disk to be connected; on the computer's own disk, a
 // link where the folder stood is said with the folder's Linux path, in the window and the batch.

@@ -282,3 +282,67 @@ TEST_F(RunHoldsDisksTest, ASourceFolderCoveredBetweenThePressAndTheWalkIsNotWalk
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
     EXPECT_EQ(CellsSaying(log, Localisation::Txt_DossierRecouvert()).size(), 1) << "the run did not say why";
 }
+
+// While the walk copies into one folder, another folder is bound over a folder below one it has
+// not entered yet, so that the level above lists the mount already: on the target as on the
+// source, nothing is written into it or read from it, and the run stops saying a folder of it now
+// lies on another disk.
+TEST_F(RunHoldsDisksTest, AFolderCoveredBelowOneNotYetEnteredStopsTheRun) {
+    constexpr int kFiles = 40;
+    for (const bool source : {false, true}) {
+        SCOPED_TRACE(source ? "source" : "target");
+        testsupport::TempDir place;
+        src = place / "S";
+        cib = place / "C";
+        const std::string other = place / "Other";
+        writeFile(other + "/mine.txt", "mine");
+        for (int f = 0; f < kFiles; ++f) writeFile(src + "/A/" + Name(f), "a " + std::to_string(f));
+        for (int f = 0; f < 5; ++f) writeFile(src + "/B/D/" + Name(f), "b " + std::to_string(f));
+        writeFile(cib + "/B/D/keep.txt", "keep");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib + "/A")));
+        Choose(1);
+        class WinLog* log = FreshLog();
+
+        std::unique_ptr<BindMount> cover;
+        std::atomic<int> written{0};
+        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+            if (++written == 3) cover = std::make_unique<BindMount>(other, (source ? src : cib) + "/B/D");
+        };
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
+        SourceRecord::OnCopyWritten = {};
+        ASSERT_TRUE(cover && cover->Made());
+
+        EXPECT_EQ(rawNames(other), std::set<std::string>{"mine.txt"}) << "written into the folder mounted over";
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+        EXPECT_FALSE(CellsSaying(log, Localisation::Txt_DossierRecouvert()).isEmpty()) << "the run did not say why";
+        cover.reset();
+        EXPECT_EQ(readFile(cib + "/B/D/keep.txt"), "keep");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(cib + "/B/D/mine.txt"))) << "read from the folder mounted over";
+    }
+}
+
+// Another folder is bound over the target itself while the walk copies into a folder of it, the
+// other folder holding no folder of that name: nothing is written into it, and the run stops
+// saying that a folder of the line now lies on another disk rather than asking to check the disk.
+TEST_F(RunHoldsDisksTest, TheTargetCoveredWhileCopiedIntoIsSaidCovered) {
+    testsupport::TempDir place;
+    src = place / "S";
+    cib = place / "C";
+    const std::string other = place / "Other";
+    writeFile(other + "/mine.txt", "mine");
+    for (int f = 0; f < 10; ++f) writeFile(src + "/A/" + Name(f), "a " + std::to_string(f));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib + "/A")));
+    Choose(1);
+    class WinLog* log = FreshLog();
+    std::unique_ptr<BindMount> cover;
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written == 3) cover = std::make_unique<BindMount>(other, cib);
+    };
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(cover && cover->Made());
+    EXPECT_EQ(rawNames(other), std::set<std::string>{"mine.txt"});
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_FALSE(CellsSaying(log, Localisation::Txt_DossierRecouvert()).isEmpty()) << "the run did not say why";
+}

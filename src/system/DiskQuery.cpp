@@ -59,6 +59,20 @@ void LookAgainAt(Clock::time_point deadline) {
     QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), app, Changed);
 }
 
+// Once a disk has made the main thread wait out MainThreadWait() in one pass of its event loop, the
+// other questions of that pass are given a moment only: a handler that asks two disks that do not answer
+// (both sides of a pair) waits for them together, not once for each.
+bool& MainThreadSpent() {
+    static bool spent = false;
+    return spent;
+}
+void SpendMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || MainThreadSpent()) return;
+    MainThreadSpent() = true;
+    QTimer::singleShot(0, app, [] { MainThreadSpent() = false; });
+}
+
 }  // namespace
 
 std::chrono::milliseconds Deadline() { return kDeadline; }
@@ -89,7 +103,8 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
     State& state = Shared();
     auto question = std::make_shared<Question>();
     const bool main = IsMainThread();
-    const Clock::time_point until = Clock::now() + (main ? MainThreadWait() : Deadline());
+    const Clock::time_point until =
+        Clock::now() + (!main ? Deadline() : MainThreadSpent() ? std::chrono::milliseconds(50) : MainThreadWait());
     Clock::time_point now;
     // A disk that is answering another question is given the time that one has left, then asked again.
     for (;;) {
@@ -153,6 +168,7 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
     question->unwaited = true;
     lock.unlock();
     if (!main) return Reply::Silent;
+    SpendMainThread();
     LookAgainAt(now + Deadline());
     return Reply::Waiting;
 }

@@ -27,9 +27,10 @@ std::chrono::milliseconds Deadline();
 std::chrono::milliseconds MainThreadWait();
 
 // Runs `ask` on a thread of its own; `paths` name what it reaches, whose disks are found in the mount
-// table alone. The main thread waits at most MainThreadWait() for it, any other thread Deadline(). While
-// a disk has not answered one question, no other is put to it: the reply is then Waiting or Silent at
-// once. `ask` owns what it uses (it may outlive the caller) and never throws.
+// table alone. The main thread waits at most MainThreadWait() for it and the other questions of one pass
+// of its event loop, any other thread Deadline(). While a disk has not answered one question, no other
+// is put to it: the reply is then Waiting or Silent at once. `ask` owns what it uses (it may outlive the
+// caller) and never throws.
 Reply Run(const QStringList& paths, std::function<void()> ask);
 
 // The same for a question with an answer, written to `answer` only when the reply is Answered.

@@ -150,8 +150,9 @@ TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBack
 }
 
 // The stick pauses (its server stopped, then let go by a timer), as a USB disk waking from sleep or a
-// share on a slow link answers late: at the press of Synchronise, or after the 5th copy of the run.
-// The run is carried out in full with no second press, the window answering all the while.
+// share on a slow link answers late: at the press of Synchronise, or after the 5th copy of the run; at
+// the press also with the source on a second stick that pauses as well. The run is carried out in full
+// with no second press, the window answering all the while.
 TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
@@ -159,16 +160,24 @@ TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
     struct Case {
         bool atPress;
         std::chrono::milliseconds pause;
+        bool bothSides = false;
     };
-    for (const Case c : {Case{true, 1500ms}, Case{true, 8000ms}, Case{false, 1500ms}, Case{false, 8000ms}}) {
-        SCOPED_TRACE((c.atPress ? "at the press, " : "after the 5th copy, ") + std::to_string(c.pause.count()) + " ms");
-        testsupport::TempDir place;
+    for (const Case c : {Case{true, 1500ms}, Case{true, 8000ms}, Case{false, 1500ms}, Case{false, 8000ms},
+                         Case{true, 1500ms, true}}) {
+        SCOPED_TRACE((c.atPress ? "at the press, " : "after the 5th copy, ") + std::to_string(c.pause.count()) + " ms" +
+                     (c.bothSides ? ", both sides" : ""));
+        testsupport::TempDir place, sourcePlace;
         testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
         ASSERT_TRUE(stick.Mounted());
         const pid_t server = testsupport::ServerOf(place.path() + "/fat.img");
         ASSERT_NE(server, 0);
+        std::optional<testsupport::FatImage> sourceStick;
+        if (c.bothSides) {
+            sourceStick.emplace(sourcePlace.path(), testsupport::kUncachedStick);
+            ASSERT_TRUE(sourceStick->Mounted());
+        }
         // The pair chosen and one run made: the stick works, and the window shows it.
-        src = place.path() + "/S";
+        src = c.bothSides ? sourceStick->Folder() + "/S" : place.path() + "/S";
         cib = stick.Folder();
         writeFile(src + "/seed.txt", "seed");
         Choose(1);
@@ -176,7 +185,7 @@ TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
         for (int f = 0; f < kFiles; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
         dialogs.clear();
 
-        std::optional<testsupport::Stopped> stopped;
+        std::optional<testsupport::Stopped> stopped, sourceStopped;
         std::atomic<int> written{0};
         std::atomic<bool> held{false}, hold{!c.atPress};
         SourceRecord::OnCopyWritten = [&](const FolderItem&) {
@@ -184,6 +193,11 @@ TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
             held = true;
             while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+        if (c.bothSides) {
+            sourceStopped.emplace(testsupport::ServerOf(sourcePlace.path() + "/fat.img"), sourceStick->Folder(),
+                                  sourcePlace.path(), c.pause);
+            ASSERT_TRUE(sourceStopped->Holds());
+        }
         testsupport::Heartbeat beat;
         if (c.atPress) {
             stopped.emplace(server, stick.Folder(), place.path(), c.pause);
@@ -201,6 +215,7 @@ TEST_F(SilentDiskTest, ARunWaitsForADiskThatAnswersLateAndIsCarriedOutInFull) {
         EXPECT_LT(beat.Longest(), 1000ms);
         SourceRecord::OnCopyWritten = {};
         stopped.reset();
+        sourceStopped.reset();
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
         EXPECT_EQ(rawNames(cib).size(), size_t(kFiles + 1));

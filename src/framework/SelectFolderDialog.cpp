@@ -130,6 +130,7 @@ QStringList Listed(const FolderDialog& dlg) {
     folders << dlg.directory().absolutePath();
     if (const auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && !field->text().isEmpty())
         folders << dlg.directory().absoluteFilePath(field->text());
+    for (QString& folder : folders) folder = QDir::cleanPath(folder);
     folders.removeDuplicates();
     return folders;
 }

@@ -202,7 +202,8 @@ FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, Deskto
     // that one which does not answer holds no question about another.
     SelectFolderDialog::SetListedCheck([](const QStringList& folders) {
         QStringList paths = folders;
-        for (const MountEntry& e : MountTable::Current().Entries())
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
             if (folders.contains(QFileInfo(e.mountPoint).path())) paths << e.mountPoint;
         for (const QString& path : paths)
             if (DiskQuery::Run({path}, [path] { (void)QFileInfo(path).exists(); }) != DiskQuery::Reply::Answered)

@@ -13,9 +13,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 SelectFolderDialog::Responder& responder() {
@@ -25,6 +29,11 @@ SelectFolderDialog::Responder& responder() {
 
 SelectFolderDialog::FolderCheck& folderCheck() {
     static SelectFolderDialog::FolderCheck check;
+    return check;
+}
+
+SelectFolderDialog::ListedCheck& listedCheck() {
+    static SelectFolderDialog::ListedCheck check;
     return check;
 }
 
@@ -114,20 +123,70 @@ private:
 
     QString chosen_;
 };
+
+// The folders a dialog has listed, and the path typed in its field (which its completion lists).
+QStringList Listed(const FolderDialog& dlg) {
+    QStringList folders = dlg.history();
+    folders << dlg.directory().absolutePath();
+    if (const auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && !field->text().isEmpty())
+        folders << dlg.directory().absoluteFilePath(field->text());
+    for (QString& folder : folders) folder = QDir::cleanPath(folder);
+    folders.removeDuplicates();
+    return folders;
+}
+
+bool ListingAnswered(const QStringList& folders) { return !listedCheck() || listedCheck()(folders); }
+
+// A dialog's end waits for the thread that lists its folders, which a disk that does not answer holds
+// in the kernel: such a dialog is hidden and kept, owned by no window, until that disk has answered.
+// It is never destroyed with the program, which ends without waiting for that thread.
+class KeptDialogs : public QObject {
+public:
+    static void Keep(FolderDialog* dlg, QStringList folders) {
+        static auto* kept = new KeptDialogs;
+        dlg->hide();
+        dlg->setWindowModality(Qt::NonModal);
+        dlg->setParent(nullptr, dlg->windowFlags());
+        kept->dialogs_.push_back({dlg, std::move(folders)});
+        if (!kept->timer_.isActive()) kept->timer_.start(1000);
+    }
+
+private:
+    KeptDialogs() { connect(&timer_, &QTimer::timeout, this, &KeptDialogs::LookAgain); }
+
+    void LookAgain() {
+        std::erase_if(dialogs_, [](const std::pair<QPointer<FolderDialog>, QStringList>& d) {
+            if (d.first && !ListingAnswered(d.second)) return false;
+            delete d.first.data();
+            return true;
+        });
+        if (dialogs_.empty()) timer_.stop();
+    }
+
+    QTimer timer_;
+    std::vector<std::pair<QPointer<FolderDialog>, QStringList>> dialogs_;
+};
 }  // namespace
 
 void SelectFolderDialog::SetTestResponder(Responder r) { responder() = std::move(r); }
 
 void SelectFolderDialog::SetFolderCheck(FolderCheck check) { folderCheck() = std::move(check); }
 
+void SelectFolderDialog::SetListedCheck(ListedCheck check) { listedCheck() = std::move(check); }
+
 QString SelectFolderDialog::ShowModal(QWidget* parent) {
     parent_ = parent;
     if (responder()) return responder()(*this);
     // Qt's dialog has no prompt line: the prompt serves as the title when no title is set.
-    FolderDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
-    dlg.setFileMode(QFileDialog::Directory);
-    dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    dlg.setWindowModality(Qt::ApplicationModal);
-    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted) return QString();
-    return dlg.Chosen();
+    QPointer<FolderDialog> dlg =
+        new FolderDialog(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly, true);
+    dlg->setWindowModality(Qt::ApplicationModal);
+    const bool accepted = DesktopApplication::ExecDialog(*dlg) == QDialog::Accepted;
+    if (!dlg) return QString();
+    const QString chosen = accepted ? dlg->Chosen() : QString();
+    if (QStringList folders = Listed(*dlg); ListingAnswered(folders)) delete dlg.data();
+    else KeptDialogs::Keep(dlg, std::move(folders));
+    return chosen;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,10 @@ public:
     // hold the window; no value when its disk has not answered. Unset: asked here.
     using FolderCheck = std::function<std::optional<bool>(const QString& path)>;
     static void SetFolderCheck(FolderCheck check);
+    // Whether the disks of the folders the dialog has shown (and of those mounted in them) have all
+    // answered: a dialog whose listing may wait on one that has not is kept until it has. Unset: yes.
+    using ListedCheck = std::function<bool(const QStringList& folders)>;
+    static void SetListedCheck(ListedCheck check);
 
     QString Title() const { return title_; }
     void SetTitle(const QString& t) { title_ = t; }

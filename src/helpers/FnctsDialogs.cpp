@@ -16,6 +16,7 @@
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsWindows.h"
+#include "system/MountTable.h"
 #include "system/NameRules.h"
 
 #include <QApplication>
@@ -196,6 +197,18 @@ FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, Deskto
             DiskQuery::Reply::Answered)
             return std::nullopt;
         return folder;
+    });
+    // The dialog lists each folder it shows, and the disks mounted in it: each is asked on its own, so
+    // that one which does not answer holds no question about another.
+    SelectFolderDialog::SetListedCheck([](const QStringList& folders) {
+        QStringList paths = folders;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
+            if (folders.contains(QFileInfo(e.mountPoint).path())) paths << e.mountPoint;
+        for (const QString& path : paths)
+            if (DiskQuery::Run({path}, [path] { (void)QFileInfo(path).exists(); }) != DiskQuery::Reply::Answered)
+                return false;
+        return true;
     });
     DialogScope scope;
     SelectFolderDialog dlg;

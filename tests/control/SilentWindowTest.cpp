@@ -9,6 +9,7 @@
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
 #include "common/StoppedDisk.h"
+#include "framework/DesktopApplication.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
@@ -18,7 +19,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -26,6 +30,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -253,3 +258,80 @@ TEST_F(SilentWindowTest, AFolderChosenOnASilentStickWaitsForItsDisk) {
     EXPECT_FALSE(w->StTextDossCible->Text().contains(Silent(disk)));
 }
 
+// The toolkit's own folder dialog, opened beside a stick that does not answer, which it lists: the
+// window answers and Escape closes the dialog at once; a folder on the stick typed in its field and
+// confirmed is the side's choice, waiting for its disk. The dialogs closed meanwhile are owned by no
+// window (whose end at quitting would wait for their listing), never shown nor modal again, and go
+// once the stick answers.
+TEST_F(SilentWindowTest, TheFolderDialogListingASilentStickAnswersAndClosesAndTakesAFolderTypedOnIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    SelectFolderDialog::SetTestResponder({});
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const std::string chosen = stick.Folder() + "/Chosen";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(chosen)));
+    Choose(0);
+    WinMainTestAccess::UpdtSyncEnab();
+    // The dialog starts in the folder that holds the stick's mount folder: it lists the stick.
+    const std::string local = place / "local.txt";
+    testsupport::writeFile(local, "x");
+    w->DossierCible = FolderItem(QString::fromStdString(local));
+    w->Show();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        for (const bool typedPath : {false, true}) {
+            SCOPED_TRACE(typedPath ? "typed" : "Escape");
+            // Once the dialog is open: the window answers for two seconds, then the key.
+            std::optional<Clock::time_point> closing;
+            int answered = 0;
+            QTimer::singleShot(100ms, qApp, [&] {
+                for (int i = 0; i < 4; ++i) answered += AnswersThrough() ? 1 : 0;
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog) return;
+                closing = Clock::now();
+                if (!typedPath) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(dialog, &escape);
+                    return;
+                }
+                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!field) return;
+                field->setText(QString::fromStdString(chosen));
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(field, &enter);
+            });
+            w->PushButtCible->click();
+            EXPECT_EQ(answered, 4);
+            ASSERT_TRUE(closing.has_value());
+            EXPECT_LT(Clock::now() - *closing, 1s) << "the dialog's end waited";
+            EXPECT_TRUE(AnswersThrough());
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        }
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        EXPECT_TRUE(w->StTextDossCible->Text().startsWith(Silent(disk))) << w->StTextDossCible->Text().toStdString();
+        for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
+            EXPECT_TRUE(DesktopApplication::WindowAt(i)->findChildren<QFileDialog*>().isEmpty());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(top)) {
+                EXPECT_FALSE(top->isVisible());
+                EXPECT_FALSE(top->isModal());
+                EXPECT_NE(QApplication::activeWindow(), top);
+            }
+        for (const Clock::time_point end = Clock::now() + 2s; Clock::now() < end;) ASSERT_TRUE(AnswersThrough());
+    }
+    EXPECT_TRUE(loopUntil(
+        [&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == QString::fromStdString(chosen); },
+        30s));
+    EXPECT_TRUE(loopUntil(
+        [] {
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            return std::none_of(tops.begin(), tops.end(), [](QWidget* t) { return qobject_cast<QFileDialog*>(t); });
+        },
+        30s));
+    EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
+}

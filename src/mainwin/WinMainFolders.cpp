@@ -219,26 +219,53 @@ void WinMain::PushButtInvDoss_Pressed() {
 
 namespace {
 
-// One existing folder (no package) or one existing link, alone in the drag.
+// One existing folder (no package) or one existing link, alone in the drag, as its disk tells off the
+// main thread; one on a disk that does not answer is taken, to wait for its disk.
 bool AcceptsSideDrag(DragItem& obj, const QStringList& extensions) {
     if (obj.NextItem()) return false;
     DragItem first(obj.Paths());
     if (!first.FolderItemAvailable()) return false;
-    const FolderItem item(first.FolderItem());
-    if (!item.Exists()) return false;
-    return Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(), Fncts::Extension_f(item, true), true, true,
-                                   extensions);
+    const QString path = first.FolderItem();
+    bool accepted = false;
+    if (DiskQuery::Ask<bool>(
+            {path},
+            [path, extensions] {
+                try {
+                    const FolderItem item(path);
+                    return item.Exists() && Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(),
+                                                                    Fncts::Extension_f(item, true), true, true,
+                                                                    extensions);
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            accepted) != DiskQuery::Reply::Answered)
+        return true;
+    return accepted;
 }
 
-// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved).
+// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved). Its disk is
+// asked off the main thread; on one that does not answer, the item as dropped, for the side to wait.
 FolderItem DroppedFolder(DragItem& obj) {
     DragItem walk(obj.Paths());
+    if (!walk.FolderItemAvailable()) return FolderItem();
+    const QString path = walk.FolderItem();
+    if (walk.NextItem()) return FolderItem();
     FolderItem folder;
-    if (walk.FolderItemAvailable()) {
-        const FolderItem item(walk.FolderItem());
-        if (item.Exists()) folder = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
-    }
-    if (!folder.IsNil() && (walk.NextItem() || !Fncts::IsDoss_f(folder))) folder = FolderItem();
+    if (DiskQuery::Ask<FolderItem>(
+            {path},
+            [path] {
+                try {
+                    const FolderItem item(path);
+                    FolderItem f;
+                    if (item.Exists()) f = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
+                    return !f.IsNil() && Fncts::IsDoss_f(f) ? f : FolderItem();
+                } catch (const RuntimeException&) {
+                    return FolderItem();
+                }
+            },
+            folder) != DiskQuery::Reply::Answered)
+        return FolderItem(path);
     return folder;
 }
 

@@ -256,6 +256,31 @@ TEST_F(SilentWindowTest, AFolderChosenOnASilentStickWaitsForItsDisk) {
 }
 
 
+// A folder of the computer's own disk chosen as source while the target's stick does not answer: the
+// source is that folder at once, never a choice that waits on the stick.
+TEST_F(SilentWindowTest, AFolderChosenBesideASilentStickIsTakenAtOnce) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    const QString chosen = QString::fromStdString(src + "/Chosen");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    Choose(0);
+    w->Show();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        typed = chosen;
+        EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+        EXPECT_EQ(folderDialogs, 1);
+        EXPECT_FALSE(w->DossierSource.IsNil());
+        EXPECT_EQ(w->DossierSource.NativePath(), chosen);
+    }
+}
+
 // A folder of a stick that does not answer dragged onto the target's box and dropped: the window
 // answers, and the side waits for that folder's disk, then is that folder.
 TEST_F(SilentWindowTest, AFolderDroppedFromASilentStickWaitsForItsDisk) {

@@ -354,7 +354,7 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
     DesktopListBox& list = *log->ListBoxLog;
     int row = -1;
     for (int r = 0; r < list.RowCount() && row < 0; ++r)
-        if (list.CellTextAt(r, 0) != QStringLiteral(" ") && list.CellTextAt(r, 6).endsWith(QStringLiteral("new.txt")))
+        if (list.CellTextAt(r, 0) != QStringLiteral(" ") && list.CellTextAt(r, 4).endsWith(QStringLiteral("new.txt")))
             row = r;
     ASSERT_GE(row, 0);
     list.SetCellCheckBoxValueAt(row, 0, true);

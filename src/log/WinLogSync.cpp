@@ -421,10 +421,25 @@ std::optional<bool> WinLog::LogSyncCheck(std::int32_t j) {
     const QString cibCell = ListBoxLog->CellTextAt(ThrLign, 6);
     const QString loggedSrc = same(srcCell, JournalCellText(j, 4)) ? l.srcRoot + l.src : QStringLiteral(":");
     const QString loggedCib = same(cibCell, JournalCellText(j, 6)) ? l.cibRoot + l.cib : QStringLiteral(":");
-    // What the disks hold now is asked of them off the main thread.
+    // What the disks hold now is asked of them off the main thread, each disk first on its own: a
+    // question to both would leave the one that answers waiting on the other.
     QStringList paths;
-    for (const FolderItem* item : {&l.eltSrc, &l.eltCib})
-        if (!item->IsNil()) paths << item->NativePath();
+    for (const FolderItem& item : {l.eltSrc, l.eltCib}) {
+        if (item.IsNil()) continue;
+        paths << item.NativePath();
+        bool asked = false;
+        if (DiskQuery::Ask<bool>(
+                {item.NativePath()},
+                [item] {
+                    try {
+                        (void)item.Exists();
+                    } catch (const RuntimeException&) {
+                    }
+                    return true;
+                },
+                asked) != DiskQuery::Reply::Answered)
+            return std::nullopt;
+    }
     bool unchanged = false;
     if (DiskQuery::Ask<bool>(
             paths,

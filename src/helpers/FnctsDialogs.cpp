@@ -16,6 +16,7 @@
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsWindows.h"
+#include "system/DiskQuery.h"
 #include "system/MountTable.h"
 #include "system/NameRules.h"
 
@@ -177,9 +178,29 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
     dlg.SetTitle(QString());
     dlg.SetPromptText(prompt);
     scope.Within(parent, sheet);
-    QString folder;
-    QString suggested = suggestedName;
-    StartPlace(start, folder, &suggested);
+    // Where it starts is asked of that place's disk off the main thread: beside a disk that does not
+    // answer, it starts where no place is given.
+    struct Place {
+        QString folder, suggested;
+    };
+    Place place{QString(), suggestedName};
+    if (!start ||
+        DiskQuery::Ask<Place>(
+            {start.NativePath()},
+            [start, suggestedName] {
+                Place p{QString(), suggestedName};
+                try {
+                    StartPlace(start, p.folder, &p.suggested);
+                } catch (const RuntimeException&) {
+                    p.folder.clear();
+                }
+                return p;
+            },
+            place) != DiskQuery::Reply::Answered ||
+        place.folder.isEmpty())
+        StartPlace(FolderItem(), place.folder, &place.suggested);
+    const QString& folder = place.folder;
+    const QString& suggested = place.suggested;
     dlg.SetInitialFolder(folder);
     dlg.SetSuggestedFileName(suggested);
     dlg.SetFilter(filter);

@@ -87,7 +87,7 @@ struct ChosenLook {
     bool inHistTrash = false;
 };
 
-ChosenLook LookAtChosen(const FolderItem& given, const FolderItem& other, const QString& histTrash) {
+ChosenLook LookAtChosen(const FolderItem& given, const QString& histTrash) {
     ChosenLook look;
     try {
         // A link stands for what it leads to, as in a file manager (~/Photos is often a link to
@@ -95,8 +95,6 @@ ChosenLook LookAtChosen(const FolderItem& given, const FolderItem& other, const 
         look.item = given.IsAlias() ? FolderItem::FromNativeBytes(given.NativeBytes(), true) : given;
         look.folder = look.item.Exists() && look.item.IsFolder();
         look.inHistTrash = Trash::Holds(look.item.NativePath(), histTrash);
-        // The other side's disk is asked too: the nesting check that follows reaches it.
-        if (!other.IsNil()) (void)other.Exists();
     } catch (const RuntimeException&) {
         look.folder = false;
     }
@@ -118,13 +116,11 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss(), &w);
         if (item.IsNil()) return;
     }
-    // What the folder's disk (and the other side's) tells of it is asked off the main thread: a
-    // folder on a disk that does not answer is taken as a stored choice that waits for its disk.
-    QStringList disks{item.NativePath()};
-    if (!other.IsNil()) disks << other.NativePath();
+    // What the folder's disk tells of it is asked off the main thread: a folder on a disk that does
+    // not answer is taken as a stored choice that waits for its disk.
     ChosenLook look;
     const QString histTrash = app().NomDossHistTrash;
-    if (DiskQuery::Ask<ChosenLook>(disks, [item, other, histTrash] { return LookAtChosen(item, other, histTrash); },
+    if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
         const QString text = TablePathText(item.NativePath());
         if (text.isEmpty()) {
@@ -148,8 +144,23 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                            PathIdentity::IsInside(item.NativePath(), trash.NativePath())))
         return;
     if (look.inHistTrash) return;
-    if (verify(item, other, true).IsNil()) return;
-    if (linked && linked->Value()) {
+    // The other side's disk is asked on its own, for the nesting check that follows reaches it: asked
+    // with the chosen one's, it would leave that one waiting too. One that does not answer is compared
+    // with nothing, as one not plugged in.
+    bool otherAnswers = other.IsNil();
+    if (!other.IsNil() && DiskQuery::Ask<bool>(
+                              {other.NativePath()},
+                              [other] {
+                                  try {
+                                      (void)other.Exists();
+                                  } catch (const RuntimeException&) {
+                                  }
+                                  return true;
+                              },
+                              otherAnswers) != DiskQuery::Reply::Answered)
+        otherAnswers = false;
+    if (verify(item, otherAnswers ? other : FolderItem(), true).IsNil()) return;
+    if (otherAnswers && linked && linked->Value()) {
         const FolderItem follow = link(own, item, other);
         if (!follow.IsNil() && follow.Exists() && !verify(follow, item, false).IsNil()) {
             other = FolderItem(follow.NativePath());
@@ -219,26 +230,53 @@ void WinMain::PushButtInvDoss_Pressed() {
 
 namespace {
 
-// One existing folder (no package) or one existing link, alone in the drag.
+// One existing folder (no package) or one existing link, alone in the drag, as its disk tells off the
+// main thread; one on a disk that does not answer is taken, to wait for its disk.
 bool AcceptsSideDrag(DragItem& obj, const QStringList& extensions) {
     if (obj.NextItem()) return false;
     DragItem first(obj.Paths());
     if (!first.FolderItemAvailable()) return false;
-    const FolderItem item(first.FolderItem());
-    if (!item.Exists()) return false;
-    return Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(), Fncts::Extension_f(item, true), true, true,
-                                   extensions);
+    const QString path = first.FolderItem();
+    bool accepted = false;
+    if (DiskQuery::Ask<bool>(
+            {path},
+            [path, extensions] {
+                try {
+                    const FolderItem item(path);
+                    return item.Exists() && Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(),
+                                                                    Fncts::Extension_f(item, true), true, true,
+                                                                    extensions);
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            accepted) != DiskQuery::Reply::Answered)
+        return true;
+    return accepted;
 }
 
-// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved).
+// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved). Its disk is
+// asked off the main thread; on one that does not answer, the item as dropped, for the side to wait.
 FolderItem DroppedFolder(DragItem& obj) {
     DragItem walk(obj.Paths());
+    if (!walk.FolderItemAvailable()) return FolderItem();
+    const QString path = walk.FolderItem();
+    if (walk.NextItem()) return FolderItem();
     FolderItem folder;
-    if (walk.FolderItemAvailable()) {
-        const FolderItem item(walk.FolderItem());
-        if (item.Exists()) folder = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
-    }
-    if (!folder.IsNil() && (walk.NextItem() || !Fncts::IsDoss_f(folder))) folder = FolderItem();
+    if (DiskQuery::Ask<FolderItem>(
+            {path},
+            [path] {
+                try {
+                    const FolderItem item(path);
+                    FolderItem f;
+                    if (item.Exists()) f = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
+                    return !f.IsNil() && Fncts::IsDoss_f(f) ? f : FolderItem();
+                } catch (const RuntimeException&) {
+                    return FolderItem();
+                }
+            },
+            folder) != DiskQuery::Reply::Answered)
+        return FolderItem(path);
     return folder;
 }
 

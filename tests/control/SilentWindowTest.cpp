@@ -14,6 +14,8 @@
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopTextField.h"
+#include "framework/DragItem.h"
+#include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
 
 #include <QApplication>
@@ -334,4 +336,129 @@ TEST_F(SilentWindowTest, TheFolderDialogListingASilentStickAnswersAndClosesAndTa
         },
         30s));
     EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
+}
+
+// A folder of the computer's own disk chosen as source while the target's stick does not answer: the
+// source is that folder at once, never a choice that waits on the stick.
+TEST_F(SilentWindowTest, AFolderChosenBesideASilentStickIsTakenAtOnce) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    const QString chosen = QString::fromStdString(src + "/Chosen");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    Choose(0);
+    w->Show();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        typed = chosen;
+        EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+        EXPECT_EQ(folderDialogs, 1);
+        EXPECT_FALSE(w->DossierSource.IsNil());
+        EXPECT_EQ(w->DossierSource.NativePath(), chosen);
+    }
+}
+
+// A folder of a stick that does not answer dragged onto the target's box and dropped: the window
+// answers, and the side waits for that folder's disk, then is that folder.
+TEST_F(SilentWindowTest, AFolderDroppedFromASilentStickWaitsForItsDisk) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const QString dropped = QString::fromStdString(stick.Folder() + "/Dropped");
+    ASSERT_TRUE(QDir().mkpath(dropped));
+    Choose(0);
+    w->Show();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        DragItem over({dropped});
+        EXPECT_TRUE(AnswersThrough([&] { EXPECT_FALSE(w->GroupBoxCible_DragEnter(over, 0)); }));
+        DragItem drop({dropped});
+        EXPECT_TRUE(AnswersThrough([&] { w->GroupBoxCible_DropObject(drop, 0); }));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        EXPECT_TRUE(w->StTextDossCible->Text().startsWith(Silent(disk))) << w->StTextDossCible->Text().toStdString();
+    }
+    EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == dropped; }, 30s));
+}
+
+// The log saved while the stick it was last saved on does not answer: the window answers, and the
+// save dialog starts off the stick.
+TEST_F(SilentWindowTest, TheLogSavedWhileItsLastPlaceIsSilentStartsElsewhere) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(stick.Folder() + "/Logs/last.txt", "an older log");
+    class WinLog* log = FreshLog();
+    const FolderItem oldLog = app().FichLog;
+    app().FichLog = FolderItem(QString::fromStdString(stick.Folder() + "/Logs/last.txt"));
+    QString startedIn = QStringLiteral("not shown");
+    SaveFileDialog::SetTestResponder([&](const SaveFileDialog& dlg) {
+        startedIn = dlg.InitialFolder();
+        return QString();
+    });
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+    }
+    SaveFileDialog::SetTestResponder({});
+    app().FichLog = oldLog;
+    EXPECT_FALSE(startedIn.isEmpty());
+    EXPECT_FALSE(startedIn.startsWith(QString::fromStdString(stick.Folder()))) << startedIn.toStdString();
+    EXPECT_EQ(testsupport::readFile(stick.Folder() + "/Logs/last.txt"), "an older log");
+}
+
+// "Sync log" on a ticked line whose target lies on a stick that does not answer: the window answers
+// throughout, nothing is written, and the line stays ticked; once the stick answers, it is carried out.
+TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder() + "/Backup";
+    testsupport::writeFile(src + "/new.txt", "new");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    Choose(0, 3, true);
+    class WinLog* log = FreshLog();
+    ASSERT_TRUE(RunToEnd(60s));
+    DesktopListBox& list = *log->ListBoxLog;
+    int row = -1;
+    for (int r = 0; r < list.RowCount() && row < 0; ++r)
+        if (list.CellTextAt(r, 0) != QStringLiteral(" ") && list.CellTextAt(r, 4).endsWith(QStringLiteral("new.txt")))
+            row = r;
+    ASSERT_GE(row, 0);
+    list.SetCellCheckBoxValueAt(row, 0, true);
+    log->TimerCellCheck_Action();
+    ASSERT_TRUE(log->PushButtLogSync->Enabled());
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        EXPECT_TRUE(AnswersThrough([&] { log->PushButtLogSync->Pressed(); }));
+        for (const Clock::time_point end = Clock::now() + 15s; app().LogSEnCours && Clock::now() < end;)
+            ASSERT_TRUE(AnswersThrough());
+        EXPECT_FALSE(app().LogSEnCours);
+    }
+    EXPECT_FALSE(testsupport::onDisk(cib + "/new.txt"));
+    EXPECT_TRUE(list.CellCheckBoxValueAt(row, 0));
+    EXPECT_TRUE(log->PushButtLogSync->Enabled());
+    // Pressed again (once the stick has answered what it was last asked): the line is carried out.
+    EXPECT_TRUE(loopUntil(
+        [&] {
+            if (!app().LogSEnCours && list.CellCheckBoxValueAt(row, 0)) log->PushButtLogSync->Pressed();
+            return !app().LogSEnCours && testsupport::onDisk(cib + "/new.txt");
+        },
+        30s));
+    EXPECT_EQ(testsupport::readFile(cib + "/new.txt"), "new");
 }

@@ -17,6 +17,7 @@
 #include "framework/DragItem.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
+#include "system/DiskQuery.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -111,6 +112,13 @@ protected:
     }
     static QString Silent(const std::string& disk) {
         return Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(disk)});
+    }
+    // A side waiting for its disk says so: that it waits until the disk's deadline, then that it does
+    // not answer.
+    static bool SaysAwaited(const QString& text, const std::string& disk) {
+        const QString waiting =
+            Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QString::fromStdString(disk)});
+        return text.startsWith(Silent(disk)) || text.contains(waiting);
     }
 
     QString typed;  // what the folder dialog gives back ("": cancelled)
@@ -248,7 +256,7 @@ TEST_F(SilentWindowTest, AFolderChosenOnASilentStickWaitsForItsDisk) {
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         // Not the folder it had, nor a folder of the stick yet: the chosen one, waiting for its disk.
         EXPECT_TRUE(w->DossierCible.IsNil());
-        EXPECT_TRUE(w->StTextDossCible->Text().startsWith(Silent(disk))) << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
         EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("Chosen")));
         for (const Clock::time_point end = Clock::now() + 3s; Clock::now() < end;) ASSERT_TRUE(AnswersThrough());
     }
@@ -257,7 +265,7 @@ TEST_F(SilentWindowTest, AFolderChosenOnASilentStickWaitsForItsDisk) {
         30s));
     ASSERT_FALSE(w->DossierSource.IsNil());
     EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
-    EXPECT_FALSE(w->StTextDossCible->Text().contains(Silent(disk)));
+    EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), disk));
 }
 
 // The toolkit's own folder dialog, opened beside a stick that does not answer, which it lists: the
@@ -314,7 +322,7 @@ TEST_F(SilentWindowTest, TheFolderDialogListingASilentStickAnswersAndClosesAndTa
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         }
         EXPECT_TRUE(w->DossierCible.IsNil());
-        EXPECT_TRUE(w->StTextDossCible->Text().startsWith(Silent(disk))) << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
         for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
             EXPECT_TRUE(DesktopApplication::WindowAt(i)->findChildren<QFileDialog*>().isEmpty());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -385,7 +393,7 @@ TEST_F(SilentWindowTest, AFolderDroppedFromASilentStickWaitsForItsDisk) {
         EXPECT_TRUE(AnswersThrough([&] { w->GroupBoxCible_DropObject(drop, 0); }));
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         EXPECT_TRUE(w->DossierCible.IsNil());
-        EXPECT_TRUE(w->StTextDossCible->Text().startsWith(Silent(disk))) << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
     }
     EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == dropped; }, 30s));
 }
@@ -446,7 +454,7 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
         testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
         ASSERT_TRUE(stopped.Holds());
         EXPECT_TRUE(AnswersThrough([&] { log->PushButtLogSync->Pressed(); }));
-        for (const Clock::time_point end = Clock::now() + 15s; app().LogSEnCours && Clock::now() < end;)
+        for (const Clock::time_point end = Clock::now() + DiskQuery::kDeadline + 10s; app().LogSEnCours && Clock::now() < end;)
             ASSERT_TRUE(AnswersThrough());
         EXPECT_FALSE(app().LogSEnCours);
     }

@@ -3,11 +3,43 @@
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
 #include "helpers/Fncts.h"
+#include "system/DiskQuery.h"
+#include "system/Volumes.h"
 #include "texts/Localisation.h"
 
+QString SilentDiskWords(const QString& path) {
+    const QString mount = DiskQuery::MountOf(path);
+    QString disk = mount.section(u'/', -1);
+    for (const Volume& v : Volumes::List())
+        if (v.path == mount) disk = v.name;
+    return Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk});
+}
+
+void SaySilentDisk(const QString& path) {
+    Fncts::BeepNbT(1);
+    Fncts::MyDialogBox(SilentDiskWords(path), QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote,
+                       nullptr, true);
+}
+
 void ShowInFileManager(const FolderItem& item, bool open) {
+    if (item.IsNil()) return;
+    // Whether it is still there is asked of its disk off the main thread.
+    bool there = false;
+    if (DiskQuery::Ask<bool>(
+            {item.NativePath()},
+            [item] {
+                try {
+                    return Fncts::PasNil_Existe_Alias(item, false);
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            there) != DiskQuery::Reply::Answered) {
+        SaySilentDisk(item.NativePath());
+        return;
+    }
+    if (!there) return;
     try {
-        if (!Fncts::PasNil_Existe_Alias(item, false)) return;
         const QString path = item.NativePath();
         const auto unanswered = [path] {
             Fncts::MyDialogBox(Localisation::Txt_PasGestFich(),

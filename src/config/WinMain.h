@@ -339,6 +339,9 @@ public:
     void FaireArretUrg();
     // The user chose `side` (DossierSource or DossierCible) anew: a disk it waited for is forgotten.
     void SideChosen(const FolderItem& side);
+    // The user chose a folder for `side` (DossierSource or DossierCible) on a disk that does not answer:
+    // the side waits under the folder's path text until its disk answers.
+    void SideAwaits(FolderItem& side, const QString& pathText);
     // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
     // disks (pressing it then says which disk is missing).
     bool SyncPressable() const;

@@ -9,6 +9,7 @@
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopMenuItem.h"
+#include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopProgressBar.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopSegmentedButton.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -325,11 +327,22 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
     w.FinPathCib = 0;
     QString src = u' ' + sym(0) + u' ';
     QString cib = src;
+    bool silent = false;
+    {
+        std::lock_guard lock(app().JournalMutex);
+        silent = !app().DisqueMuet.isEmpty();
+    }
     if (config >= 0) {
         src += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
                CellPath(w.CfDossSource.value(config));
         cib += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
                CellPath(w.CfDossCible.value(config));
+    } else if (result == QLatin1String("E") && silent) {
+        // A run given up on for a disk that does not answer (main thread): the folders it ran with, by
+        // their Linux paths, which no disk is asked for.
+        const QString name = w.PopupConfig->SelectedRowText();
+        src += name + u' ' + sym(0) + QStringLiteral("  ") + Fncts::ShownItemPath_f(w.DossierSource);
+        cib += name + u' ' + sym(0) + QStringLiteral("  ") + Fncts::ShownItemPath_f(w.DossierCible);
     } else {
         src += sym(0);
         cib += sym(0);

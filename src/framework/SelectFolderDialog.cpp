@@ -7,16 +7,39 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 SelectFolderDialog::Responder& responder() {
     static SelectFolderDialog::Responder r;
     return r;
+}
+
+SelectFolderDialog::FolderCheck& folderCheck() {
+    static SelectFolderDialog::FolderCheck check;
+    return check;
+}
+
+SelectFolderDialog::ListedCheck& listedCheck() {
+    static SelectFolderDialog::ListedCheck check;
+    return check;
+}
+
+std::optional<bool> IsFolder(const QString& path) {
+    if (folderCheck()) return folderCheck()(path);
+    return QFileInfo(path).isDir();
 }
 
 // Qt's dialog chooses the rows selected in its list before the path typed in its field, and as a
@@ -32,8 +55,20 @@ public:
     FolderDialog(QWidget* parent, const QString& caption, const QString& folder) : QFileDialog(parent, caption, folder) {
         // The completion list under the field takes the click that closes it, so a click on
         // the button would only close the list and the user would have to click again.
-        if (const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && field->completer())
-            field->completer()->popup()->installEventFilter(this);
+        auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field && field->completer()) field->completer()->popup()->installEventFilter(this);
+        // The dialog looks up each text typed in its field on the window's own thread, and a disk that
+        // does not answer would hold it there: the look-up is made only once the text's disk has
+        // answered, and meanwhile the text can be confirmed as it is.
+        if (field && disconnect(field, SIGNAL(textChanged(QString)), this, nullptr))
+            connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+                if (const QString path = PathOf(text); path.isEmpty() || IsFolder(path)) {
+                    QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
+                    QMetaObject::invokeMethod(this, "_q_updateOkButton");
+                } else if (auto* box = findChild<QDialogButtonBox*>()) {
+                    if (QPushButton* open = box->button(QDialogButtonBox::Open)) open->setEnabled(true);
+                }
+            });
     }
 
     QString Chosen() const {
@@ -44,13 +79,13 @@ public:
 
     void accept() override {
         const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QString typed = field ? field->text() : QString();
-        if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
-        // Another user's home ("~name") is left to the dialog.
-        if (!typed.isEmpty() && !typed.startsWith(u'~')) {
-            QString path = directory().absoluteFilePath(typed);
-            while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-            if (QFileInfo(path).isDir()) {
+        const QString typed = field ? field->text() : QString();
+        const QString path = PathOf(typed);
+        if (!path.isEmpty()) {
+            // A folder on a disk that does not answer is taken as typed: the program keeps it as a
+            // choice that waits for its disk.
+            const std::optional<bool> folder = IsFolder(path);
+            if (!folder || *folder) {
                 chosen_ = path;
                 QDialog::accept();
                 return;
@@ -76,20 +111,82 @@ protected:
     }
 
 private:
+    // The whole path a text of the field names, against the folder the dialog shows; "" for none, and for
+    // another user's home ("~name"), which is left to the dialog.
+    QString PathOf(QString typed) const {
+        if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
+        if (typed.isEmpty() || typed.startsWith(u'~')) return QString();
+        QString path = directory().absoluteFilePath(typed);
+        while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+        return path;
+    }
+
     QString chosen_;
+};
+
+// The folders a dialog has listed, and the path typed in its field (which its completion lists).
+QStringList Listed(const FolderDialog& dlg) {
+    QStringList folders = dlg.history();
+    folders << dlg.directory().absolutePath();
+    if (const auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && !field->text().isEmpty())
+        folders << dlg.directory().absoluteFilePath(field->text());
+    for (QString& folder : folders) folder = QDir::cleanPath(folder);
+    folders.removeDuplicates();
+    return folders;
+}
+
+bool ListingAnswered(const QStringList& folders) { return !listedCheck() || listedCheck()(folders); }
+
+// A dialog's end waits for the thread that lists its folders, which a disk that does not answer holds
+// in the kernel: such a dialog is hidden and kept, owned by no window, until that disk has answered.
+// It is never destroyed with the program, which ends without waiting for that thread.
+class KeptDialogs : public QObject {
+public:
+    static void Keep(FolderDialog* dlg, QStringList folders) {
+        static auto* kept = new KeptDialogs;
+        dlg->hide();
+        dlg->setWindowModality(Qt::NonModal);
+        dlg->setParent(nullptr, dlg->windowFlags());
+        kept->dialogs_.push_back({dlg, std::move(folders)});
+        if (!kept->timer_.isActive()) kept->timer_.start(1000);
+    }
+
+private:
+    KeptDialogs() { connect(&timer_, &QTimer::timeout, this, &KeptDialogs::LookAgain); }
+
+    void LookAgain() {
+        std::erase_if(dialogs_, [](const std::pair<QPointer<FolderDialog>, QStringList>& d) {
+            if (d.first && !ListingAnswered(d.second)) return false;
+            delete d.first.data();
+            return true;
+        });
+        if (dialogs_.empty()) timer_.stop();
+    }
+
+    QTimer timer_;
+    std::vector<std::pair<QPointer<FolderDialog>, QStringList>> dialogs_;
 };
 }  // namespace
 
 void SelectFolderDialog::SetTestResponder(Responder r) { responder() = std::move(r); }
 
+void SelectFolderDialog::SetFolderCheck(FolderCheck check) { folderCheck() = std::move(check); }
+
+void SelectFolderDialog::SetListedCheck(ListedCheck check) { listedCheck() = std::move(check); }
+
 QString SelectFolderDialog::ShowModal(QWidget* parent) {
     parent_ = parent;
     if (responder()) return responder()(*this);
     // Qt's dialog has no prompt line: the prompt serves as the title when no title is set.
-    FolderDialog dlg(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
-    dlg.setFileMode(QFileDialog::Directory);
-    dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    dlg.setWindowModality(Qt::ApplicationModal);
-    if (DesktopApplication::ExecDialog(dlg) != QDialog::Accepted) return QString();
-    return dlg.Chosen();
+    QPointer<FolderDialog> dlg =
+        new FolderDialog(DesktopWindow::DialogOwner(parent), title_.isEmpty() ? prompt_ : title_, initial_);
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly, true);
+    dlg->setWindowModality(Qt::ApplicationModal);
+    const bool accepted = DesktopApplication::ExecDialog(*dlg) == QDialog::Accepted;
+    if (!dlg) return QString();
+    const QString chosen = accepted ? dlg->Chosen() : QString();
+    if (QStringList folders = Listed(*dlg); ListingAnswered(folders)) delete dlg.data();
+    else KeptDialogs::Keep(dlg, std::move(folders));
+    return chosen;
 }

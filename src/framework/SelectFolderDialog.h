@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -11,6 +13,14 @@ public:
     // Tests: answers in place of the user ("" = cancel). An empty function shows dialogs again.
     using Responder = std::function<QString(const SelectFolderDialog&)>;
     static void SetTestResponder(Responder r);
+    // Whether a path typed in the dialog is a folder, asked where a disk that does not answer cannot
+    // hold the window; no value when its disk has not answered. Unset: asked here.
+    using FolderCheck = std::function<std::optional<bool>(const QString& path)>;
+    static void SetFolderCheck(FolderCheck check);
+    // Whether the disks of the folders the dialog has shown (and of those mounted in them) have all
+    // answered: a dialog whose listing may wait on one that has not is kept until it has. Unset: yes.
+    using ListedCheck = std::function<bool(const QStringList& folders)>;
+    static void SetListedCheck(ListedCheck check);
 
     QString Title() const { return title_; }
     void SetTitle(const QString& t) { title_ = t; }

@@ -16,10 +16,14 @@
 #include "helpers/FnctsData.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsWindows.h"
+#include "system/DiskQuery.h"
+#include "system/MountTable.h"
 #include "system/NameRules.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <optional>
 #include <vector>
 
 namespace Fncts {
@@ -174,9 +178,29 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
     dlg.SetTitle(QString());
     dlg.SetPromptText(prompt);
     scope.Within(parent, sheet);
-    QString folder;
-    QString suggested = suggestedName;
-    StartPlace(start, folder, &suggested);
+    // Where it starts is asked of that place's disk off the main thread: beside a disk that does not
+    // answer, it starts where no place is given.
+    struct Place {
+        QString folder, suggested;
+    };
+    Place place{QString(), suggestedName};
+    if (!start ||
+        DiskQuery::Ask<Place>(
+            {start.NativePath()},
+            [start, suggestedName] {
+                Place p{QString(), suggestedName};
+                try {
+                    StartPlace(start, p.folder, &p.suggested);
+                } catch (const RuntimeException&) {
+                    p.folder.clear();
+                }
+                return p;
+            },
+            place) != DiskQuery::Reply::Answered ||
+        place.folder.isEmpty())
+        StartPlace(FolderItem(), place.folder, &place.suggested);
+    const QString& folder = place.folder;
+    const QString& suggested = place.suggested;
     dlg.SetInitialFolder(folder);
     dlg.SetSuggestedFileName(suggested);
     dlg.SetFilter(filter);
@@ -187,6 +211,26 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
 }
 
 FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent, bool sheet) {
+    // What is typed in the dialog is looked up on the disk it names off the main thread.
+    SelectFolderDialog::SetFolderCheck([](const QString& path) -> std::optional<bool> {
+        bool folder = false;
+        if (DiskQuery::Ask<bool>({path}, [path] { return QFileInfo(path).isDir(); }, folder) !=
+            DiskQuery::Reply::Answered)
+            return std::nullopt;
+        return folder;
+    });
+    // The dialog lists each folder it shows, and the disks mounted in it: each is asked on its own, so
+    // that one which does not answer holds no question about another.
+    SelectFolderDialog::SetListedCheck([](const QStringList& folders) {
+        QStringList paths = folders;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
+            if (folders.contains(QFileInfo(e.mountPoint).path())) paths << e.mountPoint;
+        for (const QString& path : paths)
+            if (DiskQuery::Run({path}, [path] { (void)QFileInfo(path).exists(); }) != DiskQuery::Reply::Answered)
+                return false;
+        return true;
+    });
     DialogScope scope;
     SelectFolderDialog dlg;
     dlg.SetTitle(QString());

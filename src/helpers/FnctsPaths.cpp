@@ -415,6 +415,36 @@ QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool ho
     return homeAsTilde ? WithTilde(path) : path;
 }
 
+QString ShownPathNearAsked_f(const QString& pathText, const FolderItem& near, bool homeAsTilde) {
+    if (pathText.isEmpty()) return pathText;
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return ShownPath_f(pathText, homeAsTilde);  // below a root: its names alone
+    const std::vector<Volume> named = NamedVolumes(CurrentVolumes(), text.volumeName);
+    // A disk gone since: the item's own path tells where it lay.
+    if (named.empty()) return near.IsNil() ? pathText : ShownPathNear_f(pathText, near, homeAsTilde);
+    const QString nearPath = near.IsNil() ? QString() : near.NativePath();
+    const Volume* by = &named.front();
+    for (const Volume& v : named)
+        if (MountContains(v.path, nearPath) && (by == &named.front() || v.path.size() > by->path.size())) by = &v;
+    const QString path = Under(by->path, text.names);
+    QString shown = homeAsTilde ? WithTilde(path) : path;
+    if (named.size() == 1) return shown;
+    QStringList paths;
+    for (const Volume& v : named) paths << v.path;
+    if (!nearPath.isEmpty()) paths << nearPath;
+    DiskQuery::Ask<QString>(
+        paths,
+        [pathText, near, homeAsTilde, shown] {
+            try {
+                return ShownPathNear_f(pathText, near, homeAsTilde);
+            } catch (const RuntimeException&) {
+                return shown;
+            }
+        },
+        shown);
+    return shown;
+}
+
 QString AbsentVolume_f(const QString& pathText) {
     if (!pathText.contains(u':')) return QString();  // a placeholder, not a path text
     const PathTextNames text = SplitPathText(pathText);

@@ -39,6 +39,11 @@ QString ShownPath_f(const QString& pathText, bool homeAsTilde = false);
 // folder above it, on its volume): volumes may share a name, and the text alone names the first.
 // A text whose volume is no longer mounted reads as the path `near` gives it.
 QString ShownPathNear_f(const QString& pathText, const FolderItem& near, bool homeAsTilde = false);
+// The same for a window (main thread): the mount table alone tells it but where two mounted disks
+// bear the text's name; which of them holds the item is then asked of them off the main thread
+// (DiskQuery), and while they have not answered the path is the one below the disk `near` lies on
+// by its path alone.
+QString ShownPathNearAsked_f(const QString& pathText, const FolderItem& near, bool homeAsTilde = false);
 // The name of the volume a path text names when no mounted volume bears it (a disk that is not
 // plugged in), else "". Its empty mount folder is never that volume.
 QString AbsentVolume_f(const QString& pathText);

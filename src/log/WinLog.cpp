@@ -367,7 +367,7 @@ void WinLog::TextAreaLog_MouseUp(int x, int y) {
     if (Keyboard::AsyncAltKey() && Fncts::KbAsyncShCutKey()) ListBoxLog->SetColumnWidths(DefLargeColListLog);
 }
 
-QString WinLog::AbsPathSiExist(const FolderItem& item) const {
+QString WinLog::AbsPathSiExist(const FolderItem& item) {
     if (item.IsNil() || !item.Exists()) return QString();
     try {
         return Fncts::AbsPath_f(item, true);

@@ -175,7 +175,7 @@ private:
     int JournalIndexOfRow(int row) const;
     // The whole Linux path of a Source or Cible cell; "" when the row is out of range.
     QString WholePathAt(int row, int column, int j) const;
-    QString AbsPathSiExist(const FolderItem& item) const;
+    static QString AbsPathSiExist(const FolderItem& item);
     // The menu of a right-click on a path cell (item: the logged item, Nil when it is gone).
     void ShowPathMenu(const FolderItem& item, const QPoint& at);
     void SetLogSyncEnabledFromCount();
@@ -186,7 +186,9 @@ private:
     void LogSyncTick(std::int32_t& j, std::int32_t& jRow);
     void LogSyncInit();
     void LogSyncRow(std::int32_t& j, std::int32_t& jRow);
-    bool LogSyncCheck(std::int32_t j);
+    // Whether line j may be carried out: its items are still those logged. Nothing when one of its
+    // disks does not answer (asked off the main thread).
+    std::optional<bool> LogSyncCheck(std::int32_t j);
     void LogSyncDispatch(std::int32_t j);
     void LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow);
     void LogSyncSettle(std::int32_t j, bool failed);

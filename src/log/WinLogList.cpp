@@ -17,6 +17,7 @@
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsTexts.h"
+#include "system/DiskQuery.h"
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
@@ -69,6 +70,27 @@ bool sameText(const QString& a, const QString& b) { return QString::compare(a, b
 QStringList currentSymbols() {
     class WinMain* m = WinMain();
     return m ? m->TabSymb : QStringList();
+}
+
+// What a click on a path cell needs of the logged item: the item, fresh, when it is still where its line
+// says (asked of its disk).
+struct Logged {
+    FolderItem item;
+    bool exists = false;
+};
+Logged LookAt(const FolderItem& logged, const QString& logPath, const QString& shown) {
+    Logged look;
+    try {
+        const bool there = !logged.IsNil() && logged.Exists() &&
+                           sameText(Fncts::ShownPathNear_f(logPath, logged), shown) &&
+                           sameText(logPath, Fncts::AbsPath_f(logged, true));
+        if (there) look.item = Fncts::GetItemMoT_f(logged, false);
+        look.exists = Fncts::PasNil_Existe_Alias(look.item, false);
+    } catch (const RuntimeException&) {
+        // The item vanished or left its volume meanwhile: nothing to do.
+        look = Logged();
+    }
+    return look;
 }
 
 // Line j's item of a side; Nil when the line has none.
@@ -219,7 +241,7 @@ QString WinLog::WholePathAt(int row, int column, int j) const {
     const JournalRepeatColumn& roots = column == 4 ? a.JournCol5b : a.JournCol7b;
     const JournalPathColumn& parts = column == 4 ? a.JournCol5 : a.JournCol7;
     const JournalItemColumn& items = column == 4 ? a.LogEltSrc : a.LogEltCib;
-    return Fncts::ShownPathNear_f(roots.value(j) + parts.value(j), LoggedItem(items, j));
+    return Fncts::ShownPathNearAsked_f(roots.value(j) + parts.value(j), LoggedItem(items, j));
 }
 
 bool WinLog::ListBoxLog_MouseDown(int, int) {
@@ -311,22 +333,24 @@ bool WinLog::ListBoxLog_CellPressed(int row, int column, int x, int y) {
         logPath = roots[j] + parts[j];
         logged = items[size_t(j)];
     }
-    FolderItem item;
-    try {
-        if (sameText(Fncts::ShownPathNear_f(logPath, logged), shown) && sameText(logPath, AbsPathSiExist(logged)))
-            item = Fncts::GetItemMoT_f(logged, false);
-        if (Keyboard::AsyncControlKey() || ListBoxLog->IsContextualClick()) {
-            if (Fncts::PasNil_Existe_Alias(item, false)) {
-                Fncts::PlayT(Bip(), false);
-                // A shell path is single-quoted, so pasting it into a terminal runs nothing.
-                Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath() : Fncts::ShownItemPath_f(item));
-            }
-        } else if (Keyboard::AsyncAltKey()) {
-            RevealInFileManager(item);
-        }
-    } catch (const RuntimeException&) {
-        // The item vanished or left its volume between the test and the action: nothing to do.
-        item = FolderItem();
+    const bool copy = Keyboard::AsyncControlKey() || ListBoxLog->IsContextualClick();
+    const bool reveal = !copy && Keyboard::AsyncAltKey();
+    if (!copy && !reveal) return false;  // a plain press only shows the path
+    // Whether the logged item is still where the line says is asked of its disk off the main thread.
+    Logged look;
+    if (!logged.IsNil() &&
+        DiskQuery::Ask<Logged>({logged.NativePath()}, [logged, logPath, shown] { return LookAt(logged, logPath, shown); },
+                               look) != DiskQuery::Reply::Answered) {
+        ShowInPathField(SilentDiskWords(logged.NativePath()));
+        return false;
+    }
+    const FolderItem& item = look.item;
+    if (copy && look.exists) {
+        Fncts::PlayT(Bip(), false);
+        // A shell path is single-quoted, so pasting it into a terminal runs nothing.
+        Fncts::PressPapTxt(Keyboard::AsyncAltKey() ? item.ShellPath() : Fncts::ShownItemPath_f(item));
+    } else if (reveal) {
+        RevealInFileManager(item);
     }
     // Window managers that take Alt+click for themselves leave the reveal this way to it.
     if (ListBoxLog->IsContextualClick()) {
@@ -388,7 +412,7 @@ QString WinLog::JournalCellText(std::int32_t j, int column) {
         }
     }
     // The logged item (or the folder it goes to) tells which of two volumes of one name it is on.
-    return Fncts::ShownPathNear_f(path, near);
+    return Fncts::ShownPathNearAsked_f(path, near);
 }
 
 void WinLog::AddJournalRow(std::int32_t j, bool noBox) {

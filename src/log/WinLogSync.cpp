@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -472,7 +473,13 @@ void WinLog::LogSyncRow(std::int32_t& j, std::int32_t& jRow) {
             ++ThrLign;
         } while (ThrLign < Nb_Ligns && ++passed < kRowsPassedPerTick && !RowTicked(ThrLign));
         MngPrgBarScroll(Nb_Ligns - 1);
-    } else if (!LogSyncCheck(j)) {
+    } else if (const std::optional<bool> fit = LogSyncCheck(j); !fit) {
+        // A disk of the line does not answer: the line is left ticked for a later start, and the end
+        // says something was not done.
+        if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
+        ++ThrLign;
+        MngPrgBarScroll(Nb_Ligns - 1);
+    } else if (!*fit) {
         SymbText = Symbol(0) + Symbol(2);
         if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
         LogSyncA(j, SymbText);
@@ -484,7 +491,7 @@ void WinLog::LogSyncRow(std::int32_t& j, std::int32_t& jRow) {
     Fncts::AppliHighCpu(false);
 }
 
-bool WinLog::LogSyncCheck(std::int32_t j) {
+std::optional<bool> WinLog::LogSyncCheck(std::int32_t j) {
     const Line l = LineAt(j);
     SymbText = l.symbols;
     auto same = [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; };
@@ -496,10 +503,39 @@ bool WinLog::LogSyncCheck(std::int32_t j) {
     const QString cibCell = ListBoxLog->CellTextAt(ThrLign, 6);
     const QString loggedSrc = same(srcCell, JournalCellText(j, 4)) ? l.srcRoot + l.src : QStringLiteral(":");
     const QString loggedCib = same(cibCell, JournalCellText(j, 6)) ? l.cibRoot + l.cib : QStringLiteral(":");
-    const QString nowSrc = AbsPathSiExist(l.eltSrc);
-    const QString nowCib = AbsPathSiExist(l.eltCib);
-    if (!same(nowSrc, loggedSrc) || !same(nowCib, loggedCib)) return false;
-    if (!ItemsUnchanged(l)) return false;
+    // What the disks hold now is asked of them off the main thread, each disk first on its own: a
+    // question to both would leave the one that answers waiting on the other.
+    QStringList paths;
+    for (const FolderItem& item : {l.eltSrc, l.eltCib}) {
+        if (item.IsNil()) continue;
+        paths << item.NativePath();
+        bool asked = false;
+        if (DiskQuery::Ask<bool>(
+                {item.NativePath()},
+                [item] {
+                    try {
+                        (void)item.Exists();
+                    } catch (const RuntimeException&) {
+                    }
+                    return true;
+                },
+                asked) != DiskQuery::Reply::Answered)
+            return std::nullopt;
+    }
+    bool unchanged = false;
+    if (DiskQuery::Ask<bool>(
+            paths,
+            [l, loggedSrc, loggedCib, same] {
+                try {
+                    return same(AbsPathSiExist(l.eltSrc), loggedSrc) && same(AbsPathSiExist(l.eltCib), loggedCib) &&
+                           ItemsUnchanged(l);
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            unchanged) != DiskQuery::Reply::Answered)
+        return std::nullopt;
+    if (!unchanged) return false;
     SymbText = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + 1, 1);
     return true;
 }

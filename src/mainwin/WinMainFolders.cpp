@@ -16,13 +16,16 @@
 #include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
+#include "helpers/FnctsTexts.h"
 #include "helpers/FnctsWindows.h"
 #include "system/DiskQuery.h"
 #include "system/PathIdentity.h"
 #include "system/Trash.h"
+#include "system/Volumes.h"
 #include "texts/Localisation.h"
 
 #include <QColor>
+#include <QDir>
 #include <QPainter>
 
 #include <functional>
@@ -36,12 +39,66 @@ QString Trimmed(QString path) {
 }
 
 // A fresh item for the place a stored item names (its folder when it is a file), for the
-// folder dialog to start from.
+// folder dialog to start from, asked of its disk off the main thread: on a disk that does not
+// answer, the dialog starts beside that disk, never in it.
 FolderItem DialogStart(const FolderItem& current) {
     if (current.IsNil()) return FolderItem();
-    FolderItem start(current.NativePath());
-    if (!Fncts::IsDoss_f(start) && !start.Parent().IsNil()) start = start.Parent();
-    return start;
+    const QString path = current.NativePath();
+    FolderItem start;
+    if (DiskQuery::Ask<FolderItem>(
+            {path},
+            [path] {
+                try {
+                    FolderItem f(path);
+                    if (!Fncts::IsDoss_f(f) && !f.Parent().IsNil()) f = f.Parent();
+                    return f;
+                } catch (const RuntimeException&) {
+                    return FolderItem();
+                }
+            },
+            start) == DiskQuery::Reply::Answered)
+        return start;
+    const QString mount = DiskQuery::MountOf(path);
+    const qsizetype slash = mount.lastIndexOf(u'/');
+    if (slash < 0 || mount == QLatin1String("/")) return FolderItem();
+    return FolderItem(slash == 0 ? QStringLiteral("/") : mount.left(slash));
+}
+
+// The path text of a folder as the mount table alone tells it: the name of the disk its path lies
+// on, then the names below (a folder on a disk that does not answer cannot be made canonical).
+QString TablePathText(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    const QString mount = DiskQuery::MountOf(clean);
+    QString name;
+    for (const Volume& v : Volumes::List())
+        if (v.path == mount) name = v.name;
+    if (name.isEmpty()) return QString();
+    QString text = Fncts::Naff(name, true, false);
+    const QString below = clean == mount ? QString() : clean.mid(mount == QLatin1String("/") ? 1 : mount.size() + 1);
+    for (const QString& n : below.split(u'/', Qt::SkipEmptyParts)) text += u':' + Fncts::Naff(n, true, false);
+    return text + u':';
+}
+
+// What its disk tells of a folder chosen, asked off the main thread: the folder a link leads to,
+// whether it is a folder, and whether it lies in the history's trash folder.
+struct ChosenLook {
+    FolderItem item;
+    bool folder = false;
+    bool inHistTrash = false;
+};
+
+ChosenLook LookAtChosen(const FolderItem& given, const QString& histTrash) {
+    ChosenLook look;
+    try {
+        // A link stands for what it leads to, as in a file manager (~/Photos is often a link to
+        // another disk): the folder's real path is what is checked, stored and shown.
+        look.item = given.IsAlias() ? FolderItem::FromNativeBytes(given.NativeBytes(), true) : given;
+        look.folder = look.item.Exists() && look.item.IsFolder();
+        look.inHistTrash = Trash::Holds(look.item.NativePath(), histTrash);
+    } catch (const RuntimeException&) {
+        look.folder = false;
+    }
+    return look;
 }
 
 }  // namespace
@@ -59,10 +116,23 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss(), &w);
         if (item.IsNil()) return;
     }
-    // A link stands for what it leads to, as in a file manager (~/Photos is often a link to
-    // another disk): the folder's real path is what is checked, stored and shown.
-    if (item.IsAlias()) item = FolderItem::FromNativeBytes(item.NativeBytes(), true);
-    if (!item.Exists() || !item.IsFolder()) {
+    // What the folder's disk tells of it is asked off the main thread: a folder on a disk that does
+    // not answer is taken as a stored choice that waits for its disk.
+    ChosenLook look;
+    const QString histTrash = app().NomDossHistTrash;
+    if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
+                                   look) != DiskQuery::Reply::Answered) {
+        const QString text = TablePathText(item.NativePath());
+        if (text.isEmpty()) {
+            SaySilentDisk(item.NativePath());
+            return;
+        }
+        w.SideAwaits(own, text);
+        w.ChangeConfig(-1);
+        return;
+    }
+    item = look.item;
+    if (!look.folder) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(Localisation::Txt_SelectQueDoss(), QString(), Localisation::Btn_Ok(), QString(), QString(),
                            Fncts::IconNote, nullptr, true);
@@ -73,9 +143,24 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     if (!trash.IsNil() && (Trimmed(trash.NativePath()) == Trimmed(item.NativePath()) ||
                            PathIdentity::IsInside(item.NativePath(), trash.NativePath())))
         return;
-    if (Trash::Holds(item.NativePath(), app().NomDossHistTrash)) return;
-    if (verify(item, other, true).IsNil()) return;
-    if (linked && linked->Value()) {
+    if (look.inHistTrash) return;
+    // The other side's disk is asked on its own, for the nesting check that follows reaches it: asked
+    // with the chosen one's, it would leave that one waiting too. One that does not answer is compared
+    // with nothing, as one not plugged in.
+    bool otherAnswers = other.IsNil();
+    if (!other.IsNil() && DiskQuery::Ask<bool>(
+                              {other.NativePath()},
+                              [other] {
+                                  try {
+                                      (void)other.Exists();
+                                  } catch (const RuntimeException&) {
+                                  }
+                                  return true;
+                              },
+                              otherAnswers) != DiskQuery::Reply::Answered)
+        otherAnswers = false;
+    if (verify(item, otherAnswers ? other : FolderItem(), true).IsNil()) return;
+    if (otherAnswers && linked && linked->Value()) {
         const FolderItem follow = link(own, item, other);
         if (!follow.IsNil() && follow.Exists() && !verify(follow, item, false).IsNil()) {
             other = FolderItem(follow.NativePath());
@@ -145,26 +230,53 @@ void WinMain::PushButtInvDoss_Pressed() {
 
 namespace {
 
-// One existing folder (no package) or one existing link, alone in the drag.
+// One existing folder (no package) or one existing link, alone in the drag, as its disk tells off the
+// main thread; one on a disk that does not answer is taken, to wait for its disk.
 bool AcceptsSideDrag(DragItem& obj, const QStringList& extensions) {
     if (obj.NextItem()) return false;
     DragItem first(obj.Paths());
     if (!first.FolderItemAvailable()) return false;
-    const FolderItem item(first.FolderItem());
-    if (!item.Exists()) return false;
-    return Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(), Fncts::Extension_f(item, true), true, true,
-                                   extensions);
+    const QString path = first.FolderItem();
+    bool accepted = false;
+    if (DiskQuery::Ask<bool>(
+            {path},
+            [path, extensions] {
+                try {
+                    const FolderItem item(path);
+                    return item.Exists() && Fncts::RetAcceptFilDrop(Fncts::IsDoss_f(item), item.IsAlias(),
+                                                                    Fncts::Extension_f(item, true), true, true,
+                                                                    extensions);
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            accepted) != DiskQuery::Reply::Answered)
+        return true;
+    return accepted;
 }
 
-// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved).
+// The folder a drop hands on, Nil when it is not exactly one folder (a link resolved). Its disk is
+// asked off the main thread; on one that does not answer, the item as dropped, for the side to wait.
 FolderItem DroppedFolder(DragItem& obj) {
     DragItem walk(obj.Paths());
+    if (!walk.FolderItemAvailable()) return FolderItem();
+    const QString path = walk.FolderItem();
+    if (walk.NextItem()) return FolderItem();
     FolderItem folder;
-    if (walk.FolderItemAvailable()) {
-        const FolderItem item(walk.FolderItem());
-        if (item.Exists()) folder = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
-    }
-    if (!folder.IsNil() && (walk.NextItem() || !Fncts::IsDoss_f(folder))) folder = FolderItem();
+    if (DiskQuery::Ask<FolderItem>(
+            {path},
+            [path] {
+                try {
+                    const FolderItem item(path);
+                    FolderItem f;
+                    if (item.Exists()) f = item.IsAlias() ? Fncts::GetItemMoT_f(item, true) : item;
+                    return !f.IsNil() && Fncts::IsDoss_f(f) ? f : FolderItem();
+                } catch (const RuntimeException&) {
+                    return FolderItem();
+                }
+            },
+            folder) != DiskQuery::Reply::Answered)
+        return FolderItem(path);
     return folder;
 }
 
@@ -223,13 +335,39 @@ namespace {
 
 // Shift: reveal the side's folder; Shift and Command: reveal the folder a run would use as
 // that side's trash. No Shift: choose the folder.
-void SideButton(const FolderItem& folder, const std::function<void()>& choose,
+void SideButton(const FolderItem& folder, const QString& away, const std::function<void()>& choose,
                 const std::function<FolderItem()>& trash) {
     if (!Keyboard::AsyncShiftKey()) {
         choose();
         return;
     }
-    if (!Fncts::PasNil_Existe_Alias(folder, false)) {
+    // A side that waits for a disk that does not answer says so.
+    if (folder.IsNil() && !away.isEmpty()) {
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(away);
+        if (found.state == Fncts::StoredFolder::State::NoAnswer) {
+            Fncts::BeepNbT(1);
+            Fncts::MyDialogBox(WinMain::FoundWords(found), QString(), Localisation::Btn_Ok(), QString(), QString(),
+                               Fncts::IconNote, nullptr, true);
+            return;
+        }
+    }
+    // Whether the folder is there is asked of its disk off the main thread.
+    bool there = false;
+    if (!folder.IsNil() &&
+        DiskQuery::Ask<bool>(
+            {folder.NativePath()},
+            [folder] {
+                try {
+                    return Fncts::PasNil_Existe_Alias(folder, false);
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            there) != DiskQuery::Reply::Answered) {
+        SaySilentDisk(folder.NativePath());
+        return;
+    }
+    if (!there) {
         Fncts::BeepNbT(1);
         return;
     }
@@ -238,7 +376,23 @@ void SideButton(const FolderItem& folder, const std::function<void()>& choose,
         return;
     }
     const FolderItem t = trash();
-    if (!t.IsNil() && t.Exists())
+    if (t.IsNil()) {
+        Fncts::BeepNbT(1);
+        return;
+    }
+    bool trashThere = false;
+    if (DiskQuery::Ask<bool>(
+            {t.NativePath()},
+            [t] {
+                try {
+                    return t.Exists();
+                } catch (const RuntimeException&) {
+                    return false;
+                }
+            },
+            trashThere) != DiskQuery::Reply::Answered)
+        SaySilentDisk(t.NativePath());
+    else if (trashThere)
         ShowInFileManager(t);
     else
         Fncts::BeepNbT(1);
@@ -248,13 +402,13 @@ void SideButton(const FolderItem& folder, const std::function<void()>& choose,
 
 void WinMain::PushButtSource_Pressed() {
     SideButton(
-        DossierSource, [this] { ActButtSource(FolderItem()); },
+        DossierSource, AwaySrc, [this] { ActButtSource(FolderItem()); },
         [this] { return DefDossTrash(DossierSource, false, Localisation::GrBoxSource()); });
 }
 
 void WinMain::PushButtCible_Pressed() {
     SideButton(
-        DossierCible, [this] { ActButtCible(FolderItem()); },
+        DossierCible, AwayCib, [this] { ActButtCible(FolderItem()); },
         [this] { return DefDossTrash(DossierCible, false, Localisation::GrBoxCible()); });
 }
 

@@ -245,6 +245,19 @@ void WinMain::SideChosen(const FolderItem& side) {
     }
 }
 
+void WinMain::SideAwaits(FolderItem& side, const QString& pathText) {
+    side = FolderItem();
+    if (&side == &DossierSource) {
+        AwaySrc = pathText;
+        DossSrcVu = FolderItem();
+        DossSrcVuPath.clear();
+    } else if (&side == &DossierCible) {
+        AwayCib = pathText;
+        DossCibVu = FolderItem();
+        DossCibVuPath.clear();
+    }
+}
+
 QString WinMain::AwayWords(const QString& pathText, const QString& language) {
     DiskQuery::Reply reply = DiskQuery::Reply::Answered;
     const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply);

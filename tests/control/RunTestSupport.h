@@ -43,6 +43,7 @@ struct WinMainTestAccess {
     static void SetDrapSyncEnab(bool v) { W().DrapSyncEnab = v; }
     static auto& NbErrRemplAnc() { return W().NbErrRemplAnc; }
     static void TimerThr_Action() { W().TimerThr_Action(); }
+    static void UpdtSyncEnab() { W().UpdtSyncEnab(true); }
     static void TabIgnorElts(const QString& list) { W().TabIgnorElts(list, true); }
     static void SynchroAa(const QString& path, bool show, const FolderItem* near = nullptr) {
         W().SynchroAa(path, show, near);

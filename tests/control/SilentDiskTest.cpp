@@ -59,12 +59,19 @@ protected:
         SourceRecord::OnCopyWritten = {};
         RunFixture::TearDown();
     }
-    // Whether a row of the log says that the disk does not answer.
-    static bool SaysSilent(class WinLog* log, const std::string& disk) {
+    // Whether a row of the log says that the disk does not answer, naming the pair's folders in its
+    // path cells.
+    bool SaysSilent(class WinLog* log, const std::string& disk) const {
         const QString words =
             Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(disk)});
         for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
-            if (log->RowWords(r) == words) return true;
+            if (log->RowWords(r) == words) {
+                EXPECT_TRUE(log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("  ") + QString::fromStdString(src)))
+                    << log->ListBoxLog->CellTextAt(r, 4).toStdString();
+                EXPECT_TRUE(log->ListBoxLog->CellTextAt(r, 6).endsWith(QStringLiteral("  ") + QString::fromStdString(cib)))
+                    << log->ListBoxLog->CellTextAt(r, 6).toStdString();
+                return true;
+            }
         return false;
     }
 };

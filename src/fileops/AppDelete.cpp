@@ -45,8 +45,9 @@ void CopyThenDelete(const FolderItem& item, const FolderItem& folder, bool& copi
         throw IOErrorFromErrno(EAGAIN, QStringLiteral("changed while moved: ") + item.NativePath());
     }
     copied = true;
-    // Given up meanwhile: the original stays beside its copy in the trash.
-    RunLife::HaltIfGivenUp();
+    // Given up meanwhile: the original stays beside its copy in the trash, under its own name again
+    // (the caller's undoing), before the worker is parked.
+    if (RunLife::GivenUp()) throw IOErrorFromErrno(ECANCELED, QStringLiteral("given up: ") + item.NativePath());
     if (Fncts::RemoveFileOrFolder(item, false))
         throw IOErrorFromErrno(EIO, QStringLiteral("remove after move: ") + item.NativePath());
 }
@@ -106,6 +107,7 @@ QString MoveAcross(const FolderItem& item, const TrashLocation& loc) {
         }
         // A whole copy whose original is partly gone stays findable in the trash.
         if (!infoPath.isEmpty() && !copied) ::unlink(ToNative(infoPath).constData());
+        RunLife::HaltIfGivenUp();
         return QString();
     }
     return Join(loc.FilesFolder(), freeName);

@@ -1,12 +1,16 @@
 #include "fileops/FileopsTestSupport.h"
 
 #include "core/FolderItem.h"
+#include "core/RunLife.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 using testsupport::onDisk;
 using testsupport::rawNames;
@@ -131,6 +135,40 @@ TEST_F(DeleteTest, AMoveAcrossFileSystemsLosesNothingChangedMeanwhile) {
         EXPECT_FALSE(Fncts::ArretUrg.load());
         std::filesystem::remove_all(d);
     }
+}
+
+// A worker given up on while it moves an item across file systems, the item renamed first because its
+// name is taken in the trash: the item is left under its own name, beside its copy in the trash, and
+// the worker does nothing more.
+TEST_F(DeleteTest, AMoveAcrossGivenUpOnLeavesTheItemUnderItsOwnName) {
+    struct stat shm, here;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(data.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "/dev/shm is missing or on the trash's device: no second file system";
+    char pattern[] = "/dev/shm/velutra-delete-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string d = pattern;
+    const std::string trash = data / "Trash";
+    writeFile(trash + "/files/a.txt", "trashed before");
+    writeFile(d + "/a.txt", "mine");
+    const std::uint64_t run = RunLife::Begin();
+    const int parkedBefore = RunLife::Parked();
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    FolderItem::SetCopyStepForTests([run] { RunLife::GiveUp(run); });
+    // Detached: a worker given up on is parked for good.
+    std::thread([run, returned, item = QString::fromStdString(d + "/a.txt"), to = QString::fromStdString(trash)] {
+        RunLife::Enter(run);
+        app().DeleteFileOrFolder(FolderItem(item), FolderItem(to), false);
+        *returned = true;
+    }).detach();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!*returned && RunLife::Parked() == parkedBefore && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    FolderItem::SetCopyStepForTests({});
+    EXPECT_GT(RunLife::Parked(), parkedBefore);
+    EXPECT_EQ(rawNames(d), (std::set<std::string>{"a.txt"}));
+    EXPECT_EQ(readFile(d + "/a.txt"), "mine");
+    EXPECT_EQ(readFile(trash + "/files/a.txt"), "trashed before");
+    std::filesystem::remove_all(d);
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ TextOutputStream TextOutputStream::Create(const QString& nativePath) {
         if (::fchown(out.fd_, old.st_uid, old.st_gid) != 0) {
             // Only the superuser may give a file away; the file then belongs to us.
         }
-        if (::fchmod(out.fd_, old.st_mode & 07777) != 0) {
+        // A file system that holds no permissions (FAT, some shares) refuses to set them: its
+        // files all bear the mount's, the old one's too.
+        if (::fchmod(out.fd_, old.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
             const int err = errno;
             out.Discard();
             throw IOErrorFromErrno(err, QStringLiteral("chmod ") + FromNative(out.temporary_));

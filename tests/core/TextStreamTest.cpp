@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/FatImage.h"
 #include "common/TestSupport.h"
 #include "core/Exceptions.h"
 #include "core/TextInputStream.h"
@@ -151,6 +152,22 @@ TEST(TextOutputStream, ReplacesTheFileOnlyWhenClosed) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     EXPECT_THROW(out.Write(QStringLiteral("late")), IOException);
+}
+
+// A stick that keeps no permissions (FAT) refuses to set the old file's mode on its replacement: the
+// file is replaced all the same, as a copy onto it is.
+TEST(TextOutputStream, ReplacesAFileOnAStickThatKeepsNoPermissions) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    TempDir t;
+    testsupport::FatImage stick(t.path());
+    if (!stick.Mounted()) GTEST_SKIP() << "fusefat could not mount an image here";
+    const std::string path = stick.Folder() + "/Log.txt";
+    testsupport::writeFile(path, "old log\n");
+    TextOutputStream out = TextOutputStream::Create(QString::fromStdString(path));
+    out.WriteLine(QStringLiteral("new log"));
+    out.Close();
+    EXPECT_EQ(testsupport::readFile(path), "new log\n");
+    EXPECT_EQ(Entries(stick.Folder()), std::vector<std::string>{"Log.txt"});
 }
 
 // Files closed together all replace theirs; one that cannot be put in place is dropped without a

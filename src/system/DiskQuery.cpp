@@ -1,6 +1,7 @@
 #include "system/DiskQuery.h"
 
 #include "core/MainThread.h"
+#include "core/NativeName.h"
 #include "system/MountTable.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace DiskQuery {
 
@@ -171,6 +174,21 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
     SpendMainThread();
     LookAgainAt(now + Deadline());
     return Reply::Waiting;
+}
+
+Reply EachAnswers(const QStringList& paths) {
+    QStringList asked;
+    for (const QString& path : paths) {
+        const QString mount = MountOf(path);
+        if (asked.contains(mount)) continue;
+        asked << mount;
+        const Reply reply = Run({path}, [native = ToNative(path)] {
+            struct stat st;
+            (void)::lstat(native.constData(), &st);
+        });
+        if (reply != Reply::Answered) return reply;
+    }
+    return Reply::Answered;
 }
 
 }  // namespace DiskQuery

@@ -532,3 +532,43 @@ TEST_F(SilentWindowTest, TheChecksAfterAFolderChoiceWaitForAStickThatDoesNotAnsw
         WinMainTestAccess::UpdtSyncEnab();
     }
 }
+
+// The log saved into a folder of a stick that does not answer: the window answers and says that the disk
+// does not answer; nothing is left in that folder once the stick answers, neither under the file's name
+// nor beside it, and the log saved again then is written whole.
+TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const std::string file = stick.Folder() + "/Logs/log.txt";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick.Folder() + "/Logs")));
+    class WinLog* log = FreshLog();
+    const FolderItem oldLog = app().FichLog;
+    SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+        ASSERT_TRUE(stopped.Holds());
+        EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+        EXPECT_EQ(dialogs, QStringList{Silent(disk)});
+        EXPECT_TRUE(AnswersThrough());
+    }
+    const QDir folder(QString::fromStdString(stick.Folder() + "/Logs"));
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_TRUE(loopUntil([&] { return folder.entryList(all).isEmpty(); }, 30s))
+        << folder.entryList(all).join(u' ').toStdString();
+    dialogs.clear();
+    EXPECT_TRUE(loopUntil(
+        [&] {
+            log->PushButtEnregF_Pressed();
+            return testsupport::onDisk(file);
+        },
+        30s))
+        << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(QString::fromStdString(testsupport::readFile(file)).startsWith(app().JournalD_HT));
+    EXPECT_EQ(folder.entryList(all), QStringList{QStringLiteral("log.txt")});
+    SaveFileDialog::SetTestResponder({});
+    app().FichLog = oldLog;
+}

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -76,7 +77,14 @@ void SpendMainThread() {
     QTimer::singleShot(0, app, [] { MainThreadSpent() = false; });
 }
 
+std::atomic<std::uint64_t>& AskedCount() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 }  // namespace
+
+std::uint64_t Questions() { return AskedCount().load(); }
 
 std::chrono::milliseconds Deadline() { return kDeadline; }
 std::chrono::milliseconds MainThreadWait() { return std::chrono::milliseconds(500); }
@@ -162,6 +170,7 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
         // Never joined: a thread in the kernel on a disk that does not answer cannot be, and the
         // program ends without it.
         std::thread(answer).detach();
+        ++AskedCount();
     } catch (const std::system_error&) {
         answer();  // no thread to spare: asked here, as before
         return Reply::Answered;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ Reply Ask(const QStringList& paths, std::function<T()> ask, T& answer) {
 // else the reply of the first that has not. A question that reaches several disks is put only once each
 // answers: one that does not would otherwise hold the questions of the others until it does.
 Reply EachAnswers(const QStringList& paths);
+
+// How many questions have been put to the disks since the start, each on a thread of its own.
+std::uint64_t Questions();
 
 // Called on the main thread once a question the main thread stopped waiting for has its answer or its
 // deadline has passed: what was shown of that disk may have changed.

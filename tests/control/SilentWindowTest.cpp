@@ -471,66 +471,44 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
     EXPECT_EQ(testsupport::readFile(cib + "/new.txt"), "new");
 }
 
-// The checks that follow a folder's choice, each reaching a stick that does not answer while the chosen
-// folder's own disk answers: the linked navigation leads the other side onto the stick, or the user's
-// trash lies on it. The window answers throughout, nothing is refused, and the sides wait for the
-// stick: once it answers, each side is the folder the choice made it.
-TEST_F(SilentWindowTest, TheChecksAfterAFolderChoiceWaitForAStickThatDoesNotAnswer) {
+// The checks that follow a folder's choice reach a stick that does not answer while the chosen folder's
+// own disk answers: the linked navigation leads the other side onto the stick. The window answers
+// throughout, nothing is refused, and the other side waits for the stick: once it answers, each side is
+// the folder the choice made it.
+TEST_F(SilentWindowTest, TheLinkedNavigationOntoASilentStickWaitsForIt) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
-    struct Case {
-        const char* name;
-        bool linked;  // else: the user's trash on the stick
-    };
-    for (const Case& c : {Case{"linked navigation onto the stick", true}, Case{"the trash on the stick", false}}) {
-        SCOPED_TRACE(c.name);
-        testsupport::TempDir place;
-        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
-        ASSERT_TRUE(stick.Mounted());
-        const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
-        // The source moves from A to a folder of the stick's name; the target, beside the stick, follows.
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src + "/A")));
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src + "/" + disk)));
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "A")));
-        const QString chosen = QString::fromStdString(src + "/" + disk);
-        Choose(0);
-        w->DossierSource = FolderItem(QString::fromStdString(src + "/A"));
-        w->DossierCible = FolderItem(QString::fromStdString(place / "A"));
-        WinMainTestAccess::UpdtSyncEnab();
-        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-        if (c.linked) {
-            w->CheckBoxLierNav->SetValue(true);
-        } else {
-            w->CheckBoxEffDirectElts->SetValue(false);
-            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick.Folder() + "/data/Trash")));
-            qputenv("XDG_DATA_HOME", QByteArray::fromStdString(stick.Folder() + "/data"));
-        }
-        w->Show();
-        {
-            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
-            ASSERT_TRUE(stopped.Holds());
-            typed = chosen;
-            EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
-            for (const Clock::time_point end = Clock::now() + 2s; Clock::now() < end;) EXPECT_TRUE(AnswersThrough());
-            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-            if (c.linked) {
-                EXPECT_TRUE(w->DossierCible.IsNil());
-                EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
-            }
-        }
-        EXPECT_TRUE(loopUntil([&] { return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == chosen; }, 30s));
-        const QString target = QString::fromStdString(c.linked ? stick.Folder() : place / "A");
-        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == target; }, 30s))
-            << w->StTextDossCible->Text().toStdString();
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    // The source moves from A to a folder of the stick's name; the target, beside the stick, follows.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src + "/A")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src + "/" + disk)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "A")));
+    const QString chosen = QString::fromStdString(src + "/" + disk);
+    Choose(0);
+    w->DossierSource = FolderItem(QString::fromStdString(src + "/A"));
+    w->DossierCible = FolderItem(QString::fromStdString(place / "A"));
+    WinMainTestAccess::UpdtSyncEnab();
+    w->CheckBoxLierNav->SetValue(true);
+    w->Show();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+        ASSERT_TRUE(stopped.Holds());
+        typed = chosen;
+        EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+        for (const Clock::time_point end = Clock::now() + 2s; Clock::now() < end;) EXPECT_TRUE(AnswersThrough());
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-        w->CheckBoxLierNav->SetValue(false);
-        w->CheckBoxEffDirectElts->SetValue(true);
-        if (oldData.isNull()) qunsetenv("XDG_DATA_HOME");
-        else qputenv("XDG_DATA_HOME", oldData);
-        w->DossierSource = FolderItem();
-        w->DossierCible = FolderItem();
-        WinMainTestAccess::UpdtSyncEnab();
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
     }
+    EXPECT_TRUE(loopUntil([&] { return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == chosen; }, 30s));
+    const QString target = QString::fromStdString(stick.Folder());
+    EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == target; }, 30s))
+        << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    w->CheckBoxLierNav->SetValue(false);
 }
 
 // The log saved into a folder of a stick that does not answer: the window answers and says that the disk

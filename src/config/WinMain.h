@@ -371,7 +371,8 @@ private:
     friend struct WinMainTestAccess;
 
     // ---- private methods, in declared order (each defined by the part that owns it) ----------
-    FolderItem VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert);
+    // `awaited` (when given) is set when a disk has not answered in time: Nil is then returned, no dialog.
+    FolderItem VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert, bool* awaited = nullptr);
     void UpdtSyncEnab(bool showPaths);
     void InitJournalSync();
     // A run stands recorded in the data folder from its start until it finishes, so that one a
@@ -388,12 +389,17 @@ private:
     void EcrireJournal(const QString& action, const QString& symbol, const QString& ext, const QString& src,
                        const QString& arrow, const QString& cib, const JournalItems& items);
     JournalLineCheck JournalCheckOf(const QString& action, const JournalItems& items) const;
-    FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide);
+    // `awaited` (when given) is set to the folder the other side would follow to when a disk has not
+    // answered in time: Nil is then returned.
+    FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide,
+                           FolderItem* awaited = nullptr);
     bool TraitComDoss(const FolderItem& folder, const QString& ext, bool stop);
     // Whether a folder (a package or not, with this extension) is walked into rather than taken whole.
     bool WalksInto(bool package, const QString& ext) const;
     void InitSynchro(bool prepare, bool batch);
-    FolderItem DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName);
+    // Not interactive, the disks are asked off the main thread: `awaited` (when given) is set when one
+    // has not answered in time, and Nil returned without a dialog.
+    FolderItem DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName, bool* awaited = nullptr);
     void VmemeNomVol();
     // The states are those the level above listed the two folders with (none at the top).
     QString SynchroRcs(const FolderItem& src, const FolderItem& cib, const ItemState* srcState = nullptr,

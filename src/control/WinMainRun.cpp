@@ -16,6 +16,7 @@
 #include "framework/DesktopTextField.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
 #include "core/RunLife.h"
 #include "framework/MessageBox.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <system_error>
 #include <unistd.h>
@@ -59,6 +61,29 @@ QString CellPath(const QString& pathText) {
                                     : disks.first() == QLatin1String("/") ? u'/' + below
                                     : below.isEmpty()                     ? disks.first()
                                                                           : disks.first() + u'/' + below;
+    // Several disks of that name: each asked on its own first, and one that does not answer leaves the
+    // folder found on those that do.
+    if (disks.size() > 1) {
+        QStringList answering;
+        for (const QString& disk : disks)
+            if (DiskQuery::EachAnswers({disk}) == DiskQuery::Reply::Answered) answering << disk;
+        if (answering.size() < disks.size()) {
+            for (const QString& disk : answering) {
+                const QString path = disk == QLatin1String("/") ? u'/' + below : below.isEmpty() ? disk : disk + u'/' + below;
+                bool there = false;
+                if (DiskQuery::Ask<bool>(
+                        {disk},
+                        [native = ToNative(path)] {
+                            struct stat st;
+                            return ::lstat(native.constData(), &st) == 0;
+                        },
+                        there) == DiskQuery::Reply::Answered &&
+                    there)
+                    return path;
+            }
+            return shown;
+        }
+    }
     DiskQuery::Ask<QString>(disks, [pathText] {
         using State = Fncts::StoredFolder::State;
         const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);

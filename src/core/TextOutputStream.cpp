@@ -123,7 +123,7 @@ void TextOutputStream::Write(const QString& text) { WriteBytes(encoding_.Encode(
 
 void TextOutputStream::WriteLine(const QString& text) { WriteBytes(encoding_.Encode(text + delimiter_)); }
 
-void TextOutputStream::Close() {
+void TextOutputStream::Close(const std::function<bool()>& wanted) {
     if (fd_ < 0) return;
     auto fail = [this](const char* what) {
         const int err = errno;
@@ -134,6 +134,10 @@ void TextOutputStream::Close() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("close ");
+    if (wanted && !wanted()) {
+        Discard();
+        return;
+    }
     // Replacing the old file is the point here: this is the one rename allowed to replace.
     if (::rename(temporary_.constData(), target_.constData()) != 0) fail("rename ");
     temporary_.clear();

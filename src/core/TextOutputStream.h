@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "core/TextEncoding.h"
@@ -37,8 +38,9 @@ public:
     void WriteLine(const QString& text);
     // Bytes as they are, whatever the encoding: names that are not UTF-8 keep their bytes.
     void WriteBytes(const QByteArray& bytes);
-    // Makes the written text the file's content.
-    void Close();
+    // Makes the written text the file's content. `wanted`, when given, is asked once the text is on the
+    // disk, just before it replaces the old file: false discards it instead, the old file untouched.
+    void Close(const std::function<bool()>& wanted = {});
     // Makes several streams' texts their files' contents at once: every file reaches the disk
     // before any replaces its old file, and each folder once after the renames, so one commit of
     // the file system's journal serves them all. A stream that fails is discarded (its old file

@@ -3,12 +3,14 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "core/Exceptions.h"
 #include "fileops/CopyState.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
 #include "core/Thread.h"
 #include "helpers/Fncts.h"
+#include "system/DiskQuery.h"
 #include "system/MountTable.h"
 #include "system/PathIdentity.h"
 #include "system/Trash.h"
@@ -70,97 +72,146 @@ bool SameFolder(const FolderItem& a, const FolderItem& b) {
 
 bool WinMain::DefDossTrshB(const QString& volumeName) { return PerUserTrashUsable(Volumes::ByName(volumeName)); }
 
-FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName) {
-    App& a = app();
-    EnsureCopyMembers(*this);  // main thread: the copy members exist before a run needs them
-    std::int16_t tamp = (CheckBoxEffDirectElts && CheckBoxEffDirectElts->Value()) ? 2 : a.IndDelTrash;
-    int attempt = 1;
+namespace {
+
+// One attempt at a side's trash: what its disks tell, with no dialog (the failures the authors must
+// hear of are kept in `internal`). Asked off the main thread when no dialog may follow it.
+struct TrashTry {
+    std::int16_t tamp = 0;
     bool first = true;
     bool failure = false;
     bool drapVolDem = false;
+    bool sameAsSide = false;  // the trash found is the side's folder itself
     FolderItem ceVol;
     Volume vol;
     FolderItem ceTrash;
+    QStringList internal;
+};
 
-    while (attempt != 0) {
-        failure = false;
-        if (tamp == 2) {
-            ceTrash = FolderItem();
+TrashTry TryTrash(TrashTry t, const FolderItem& side, bool interactive, const QString& histName,
+                  std::int16_t indDelTrash, std::int16_t indAmovTrash) {
+    t.failure = false;
+    t.sameAsSide = false;
+    try {
+        if (t.tamp == 2) {
+            t.ceTrash = FolderItem();
         } else {
-            if (first) {
-                ceVol = side.IsNil() ? FolderItem() : Fncts::Volume_f(side);
-                vol = side.IsNil() ? Volume() : Volumes::ForPath(side.NativePath());
+            if (t.first) {
+                t.ceVol = side.IsNil() ? FolderItem() : Fncts::Volume_f(side);
+                t.vol = side.IsNil() ? Volume() : Volumes::ForPath(side.NativePath());
             }
             const TrashLocation home = Trash::HomeTrash(interactive);
-            ceTrash = home.IsNil() ? FolderItem() : FolderItem(home.root);
-            const bool trashPresent = !ceTrash.IsNil() && (ceTrash.Exists() || !interactive);
-            if (ceVol.IsNil() || !ceVol.Exists() || !trashPresent) {
-                InternalError(QStringLiteral("DefDossTrash, CeDossVol and/or CeDossTrash are Nil or not exist.\n") +
-                              (ceVol.IsNil() ? QStringLiteral(" CeDossVol = Nil")
-                                             : QStringLiteral(" CeDossVol = '") + ceVol.NativePath() +
-                                                   QStringLiteral("' , exist : ") +
-                                                   (ceVol.Exists() ? QStringLiteral("True") : QStringLiteral("False"))) +
-                              QStringLiteral("\n") +
-                              (ceTrash.IsNil() ? QStringLiteral(" CeDossTrash = Nil")
-                                               : QStringLiteral(" CeDossTrash = '") + ceTrash.NativePath() +
-                                                     QStringLiteral("' , exist : False")));
-                failure = true;
+            t.ceTrash = home.IsNil() ? FolderItem() : FolderItem(home.root);
+            const bool trashPresent = !t.ceTrash.IsNil() && (t.ceTrash.Exists() || !interactive);
+            if (t.ceVol.IsNil() || !t.ceVol.Exists() || !trashPresent) {
+                t.internal << QStringLiteral("DefDossTrash, CeDossVol and/or CeDossTrash are Nil or not exist.\n") +
+                                  (t.ceVol.IsNil() ? QStringLiteral(" CeDossVol = Nil")
+                                                   : QStringLiteral(" CeDossVol = '") + t.ceVol.NativePath() +
+                                                         QStringLiteral("' , exist : ") +
+                                                         (t.ceVol.Exists() ? QStringLiteral("True")
+                                                                           : QStringLiteral("False"))) +
+                                  QStringLiteral("\n") +
+                                  (t.ceTrash.IsNil() ? QStringLiteral(" CeDossTrash = Nil")
+                                                     : QStringLiteral(" CeDossTrash = '") + t.ceTrash.NativePath() +
+                                                           QStringLiteral("' , exist : False"));
+                t.failure = true;
             } else {
-                const QString volRoot = vol.IsNil() ? ceVol.NativePath() : vol.path;
-                if (first) {
+                const QString volRoot = t.vol.IsNil() ? t.ceVol.NativePath() : t.vol.path;
+                if (t.first) {
                     dev_t sideDev = 0, trashDev = 0;
-                    drapVolDem = DeviceOf(side.NativePath(), &sideDev) && DeviceOf(home.root, &trashDev) &&
-                                 sideDev == trashDev;
+                    t.drapVolDem = DeviceOf(side.NativePath(), &sideDev) && DeviceOf(home.root, &trashDev) &&
+                                   sideDev == trashDev;
                 }
-                if (tamp == 1) {
-                    if (first && !drapVolDem) tamp = a.IndAmovTrash;
-                } else if (tamp != 0) {
-                    InternalError(QStringLiteral("DefDossTrash, App.IndDelTrash = ") + QString::number(a.IndDelTrash));
-                    failure = true;
+                if (t.tamp == 1) {
+                    if (t.first && !t.drapVolDem) t.tamp = indAmovTrash;
+                } else if (t.tamp != 0) {
+                    t.internal << QStringLiteral("DefDossTrash, App.IndDelTrash = ") + QString::number(indDelTrash);
+                    t.failure = true;
                 }
-                if (!failure) {
-                    switch (tamp) {
+                if (!t.failure) {
+                    switch (t.tamp) {
                     case 0: {
-                        const QString path = Join(drapVolDem ? QDir::homePath() : volRoot, a.NomDossHistTrash);
-                        ceTrash = FolderItem(path);
+                        const QString path = Join(t.drapVolDem ? QDir::homePath() : volRoot, histName);
+                        t.ceTrash = FolderItem(path);
                         // Only a real folder owned by the user receives the items.
-                        if (interactive && Trash::UserFolder(path, true).IsNil()) failure = true;
+                        if (interactive && Trash::UserFolder(path, true).IsNil()) t.failure = true;
                         break;
                     }
                     case 1:
                         break;
                     case 2:
-                        ceTrash = FolderItem();
+                        t.ceTrash = FolderItem();
                         break;
                     case 3: {
-                        if (PerUserTrashUsable(vol)) {
+                        if (PerUserTrashUsable(t.vol)) {
                             // Made by the first item that goes in: a run that deletes nothing leaves
                             // no empty trash at the volume's root.
                             const TrashLocation loc = Trash::VolumeTrash(volRoot, false);
-                            ceTrash = FolderItem(Join(volRoot, QStringLiteral(".Trash-") + QString::number(::getuid())));
+                            t.ceTrash =
+                                FolderItem(Join(volRoot, QStringLiteral(".Trash-") + QString::number(::getuid())));
                             if (loc.IsNil() || (interactive && !Trash::WhyNotMakeable(loc).isEmpty()))
-                                failure = true;
+                                t.failure = true;
                             else
-                                ceTrash = FolderItem(loc.root);
+                                t.ceTrash = FolderItem(loc.root);
                         } else {
                             TrashLocation loc = Trash::RecycleFolder(volRoot);
-                            if (loc.IsNil()) loc = Trash::UserFolder(Join(volRoot, a.NomDossHistTrash), false);
-                            ceTrash = FolderItem(Join(volRoot, a.NomDossHistTrash));
+                            if (loc.IsNil()) loc = Trash::UserFolder(Join(volRoot, histName), false);
+                            t.ceTrash = FolderItem(Join(volRoot, histName));
                             if (loc.IsNil())
-                                failure = true;
+                                t.failure = true;
                             else
-                                ceTrash = FolderItem(loc.root);
+                                t.ceTrash = FolderItem(loc.root);
                         }
                         break;
                     }
                     default:
-                        InternalError(QStringLiteral("DefDossTrash, TampIndTrash = ") + QString::number(tamp));
-                        failure = true;
+                        t.internal << QStringLiteral("DefDossTrash, TampIndTrash = ") + QString::number(t.tamp);
+                        t.failure = true;
                     }
                 }
             }
-            first = false;
+            t.first = false;
         }
+        t.sameAsSide = !t.failure && !t.ceTrash.IsNil() && SameFolder(side, t.ceTrash);
+    } catch (const RuntimeException&) {
+        t.failure = true;
+    }
+    return t;
+}
+
+}  // namespace
+
+FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const QString& sideName, bool* awaited) {
+    App& a = app();
+    EnsureCopyMembers(*this);  // main thread: the copy members exist before a run needs them
+    TrashTry t;
+    t.tamp = (CheckBoxEffDirectElts && CheckBoxEffDirectElts->Value()) ? 2 : a.IndDelTrash;
+    int attempt = 1;
+    bool failure = false;
+    std::int16_t& tamp = t.tamp;
+    FolderItem& ceTrash = t.ceTrash;
+    const QString histName = a.NomDossHistTrash;
+    const std::int16_t indDel = a.IndDelTrash, indAmov = a.IndAmovTrash;
+
+    while (attempt != 0) {
+        if (interactive) {
+            t = TryTrash(std::move(t), side, interactive, histName, indDel, indAmov);
+        } else {
+            // No dialog depends on the answer yet: the disks are asked off the main thread, and one
+            // that does not answer leaves the caller waiting for it.
+            QStringList paths{Trash::HomeTrashPath()};
+            if (!side.IsNil()) paths << side.NativePath();
+            if (DiskQuery::EachAnswers(paths) != DiskQuery::Reply::Answered ||
+                DiskQuery::Ask<TrashTry>(
+                    paths, [t, side, histName, indDel, indAmov] { return TryTrash(t, side, false, histName, indDel, indAmov); },
+                    t) != DiskQuery::Reply::Answered) {
+                if (awaited) *awaited = true;
+                return FolderItem();
+            }
+        }
+        for (const QString& text : t.internal) InternalError(text);
+        t.internal.clear();
+        failure = t.failure;
 
         const QString caption1 = interactive ? Localisation::Btn_Arreter() : Localisation::Btn_Ok();
         const int icon = interactive ? 1 : 0;
@@ -194,7 +245,7 @@ FolderItem WinMain::DefDossTrash(const FolderItem& side, bool interactive, const
             } else {
                 Fncts::MyDialogBox(impo, QString(), caption1, QString(), QString(), icon, nullptr, true);
             }
-        } else if (!ceTrash.IsNil() && SameFolder(side, ceTrash)) {
+        } else if (t.sameAsSide) {
             Fncts::BeepNbT(1);
             Fncts::MyDialogBox(Fill(Localisation::Txt_PasDossTrash(), {sideName}), QString(), caption1, QString(),
                                QString(), icon, nullptr, true);

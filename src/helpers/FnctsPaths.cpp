@@ -423,26 +423,32 @@ QString ShownPathNearAsked_f(const QString& pathText, const FolderItem& near, bo
     // A disk gone since: the item's own path tells where it lay.
     if (named.empty()) return near.IsNil() ? pathText : ShownPathNear_f(pathText, near, homeAsTilde);
     const QString nearPath = near.IsNil() ? QString() : near.NativePath();
-    const Volume* by = &named.front();
+    const Volume* by = nullptr;
     for (const Volume& v : named)
-        if (MountContains(v.path, nearPath) && (by == &named.front() || v.path.size() > by->path.size())) by = &v;
-    const QString path = Under(by->path, text.names);
-    QString shown = homeAsTilde ? WithTilde(path) : path;
-    if (named.size() == 1) return shown;
-    QStringList paths;
-    for (const Volume& v : named) paths << v.path;
-    if (!nearPath.isEmpty()) paths << nearPath;
-    DiskQuery::Ask<QString>(
-        paths,
-        [pathText, near, homeAsTilde, shown] {
-            try {
-                return ShownPathNear_f(pathText, near, homeAsTilde);
-            } catch (const RuntimeException&) {
-                return shown;
-            }
-        },
-        shown);
-    return shown;
+        if (MountContains(v.path, nearPath) && (!by || v.path.size() > by->path.size())) by = &v;
+    // The logged item's own path names the disk it lay on: no disk is asked (a refresh of a long log
+    // would put a question per row).
+    if (by || named.size() == 1) {
+        const QString path = Under((by ? *by : named.front()).path, text.names);
+        return homeAsTilde ? WithTilde(path) : path;
+    }
+    // Else the first disk of that name that holds the item, each asked on its own: one that does not
+    // answer leaves the others answering.
+    for (const Volume& v : named) {
+        const QString path = Under(v.path, text.names);
+        bool there = false;
+        if (DiskQuery::Ask<bool>(
+                {v.path},
+                [native = ToNative(path)] {
+                    struct stat st;
+                    return ::lstat(native.constData(), &st) == 0;
+                },
+                there) == DiskQuery::Reply::Answered &&
+            there)
+            return homeAsTilde ? WithTilde(path) : path;
+    }
+    const QString path = Under(named.front().path, text.names);
+    return homeAsTilde ? WithTilde(path) : path;
 }
 
 QString AbsentVolume_f(const QString& pathText) {

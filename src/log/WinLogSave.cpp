@@ -2,6 +2,7 @@
 #include "log/WinLog.h"
 
 #include "app/App.h"
+#include "app/FileManager.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopPopupMenu.h"
 #include "framework/DesktopTextArea.h"
@@ -12,11 +13,14 @@
 #include "helpers/FnctsDialogs.h"
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsSounds.h"
+#include "system/DiskQuery.h"
 #include "texts/FileTypes.h"
 #include "texts/Localisation.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 QString WinLog::LogFileText(const QString& legend, const QString& version, const QString& header,
                             const DesktopListBox& list) {
@@ -53,13 +57,6 @@ void WinLog::PushButtEnregF_Pressed() {
         const QString reason = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : fallback;
         return p.value(0) + item.NativePath() + p.value(1) + reason + p.mid(2).join(QString());
     };
-    // A folder (or a link to one) is never replaced: the old item stays untouched.
-    if (item.Exists() && (item.IsFolder() || (item.IsAlias() && FolderItem(item.NativePath(), FolderItem::PathModes::Native, true).IsFolder()))) {
-        Fncts::BeepNbT(1);
-        Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), pathAndReason(EISDIR, QString()), Localisation::Btn_Ok(),
-                           QString(), QString(), Fncts::IconCaution, nullptr, true);
-        return;
-    }
 
     const int row = PopupEncodSrc->SelectedRowIndex();
     const TextEncoding encoding = a.EncodFichAt(row >= 0 ? row : 0);
@@ -69,17 +66,61 @@ void WinLog::PushButtEnregF_Pressed() {
     const QString text =
         encoding.Representable(LogFileText(a.JournalD_HT, a.Version, TextAreaLog->Text(), *ListBoxLog), &linesWithLoss);
 
-    a.FichLog = Fncts::GetItemMoT_f(item, false);
-    if (a.FichLog.IsNil()) a.FichLog = item;
-    try {
-        // The new text goes to a temporary file renamed over the old one: a failure leaves the old file whole.
-        TextOutputStream out = TextOutputStream::Create(item.NativePath());
-        out.SetEncoding(encoding);
-        out.Write(text);
-        out.Close();
-    } catch (const RuntimeException& e) {
+    // The file is written on a thread of its own: a disk that does not answer holds that thread, not the
+    // window. Once the window has stopped waiting for it, the text never replaces the old file.
+    struct Saved {
+        bool folder = false;  // a folder (or a link to one) is there: never replaced
+        FolderItem fresh;
+        bool failed = false;
+        int err = 0;
+        QString message;
+    };
+    auto givenUp = std::make_shared<std::atomic<bool>>(false);
+    Saved saved;
+    if (DiskQuery::Ask<Saved>(
+            {item.NativePath()},
+            [item, text, encoding, givenUp] {
+                Saved s;
+                try {
+                    if (item.Exists() &&
+                        (item.IsFolder() ||
+                         (item.IsAlias() && FolderItem(item.NativePath(), FolderItem::PathModes::Native, true).IsFolder()))) {
+                        s.folder = true;
+                        return s;
+                    }
+                    s.fresh = Fncts::GetItemMoT_f(item, false);
+                    // The new text goes to a temporary file renamed over the old one: a failure leaves the
+                    // old file whole.
+                    TextOutputStream out = TextOutputStream::Create(item.NativePath());
+                    out.SetEncoding(encoding);
+                    out.Write(text);
+                    out.Close([givenUp] { return !givenUp->exchange(true); });
+                } catch (const RuntimeException& e) {
+                    s.failed = true;
+                    s.err = e.ErrorNumber();
+                    s.message = e.Message();
+                }
+                return s;
+            },
+            saved) != DiskQuery::Reply::Answered) {
+        // Nothing is lost: the log stays in the window, and a later save writes it whole.
+        if (!givenUp->exchange(true)) {
+            SaySilentDisk(item.NativePath());
+            return;
+        }
+        // The text had reached the disk and was taking the file's name: it is saved.
+        saved = Saved();
+    }
+    if (saved.folder) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), pathAndReason(EISDIR, QString()), Localisation::Btn_Ok(),
+                           QString(), QString(), Fncts::IconCaution, nullptr, true);
+        return;
+    }
+    a.FichLog = saved.fresh.IsNil() ? item : saved.fresh;
+    if (saved.failed) {
         Fncts::BeepNbT(3);
-        Fncts::MyDialogBox(Localisation::Txt_EnregJournal_Imposs(), pathAndReason(e.ErrorNumber(), e.Message()),
+        Fncts::MyDialogBox(Localisation::Txt_EnregJournal_Imposs(), pathAndReason(saved.err, saved.message),
                            Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
         return;
     }

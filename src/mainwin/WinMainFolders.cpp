@@ -105,30 +105,36 @@ ChosenLook LookAtChosen(const FolderItem& given, const QString& histTrash) {
 
 // ---- the change of folder ----
 
-// Shared by both sides: `own` is the side's folder field, `other` the other side's.
+// Shared by both sides: `own` is the side's folder field, `other` the other side's. Each check is asked
+// of the disks off the main thread; where a disk has not answered, the side keeps the choice and
+// waits for its disk, as the pair does for a side's disk.
 static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& own, FolderItem& other,
-                       const std::function<FolderItem(const FolderItem&, const FolderItem&,
-                                                                                bool)>& verify,
-                       const std::function<FolderItem(const FolderItem&, const FolderItem&, const FolderItem&)>& link,
-                       const std::function<FolderItem(const FolderItem&)>& trashOf, DesktopCheckBox* linked) {
+                       const std::function<FolderItem(const FolderItem&, const FolderItem&, bool, bool*)>& verify,
+                       const std::function<FolderItem(const FolderItem&, const FolderItem&, const FolderItem&,
+                                                      FolderItem*)>& link,
+                       const std::function<FolderItem(const FolderItem&, bool*)>& trashOf, DesktopCheckBox* linked) {
     FolderItem item = given;
     if (item.IsNil()) {
         item = Fncts::MyDialogFolder(DialogStart(own), Localisation::Txt_ChoisirUnDoss(), &w);
         if (item.IsNil()) return;
     }
+    // The side waits for its disk under the path text the mount table gives the folder.
+    const auto awaits = [&w](FolderItem& side, const FolderItem& folder) {
+        const QString text = TablePathText(folder.NativePath());
+        if (text.isEmpty()) {
+            SaySilentDisk(folder.NativePath());
+            return false;
+        }
+        w.SideAwaits(side, text);
+        return true;
+    };
     // What the folder's disk tells of it is asked off the main thread: a folder on a disk that does
     // not answer is taken as a stored choice that waits for its disk.
     ChosenLook look;
     const QString histTrash = app().NomDossHistTrash;
     if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
-        const QString text = TablePathText(item.NativePath());
-        if (text.isEmpty()) {
-            SaySilentDisk(item.NativePath());
-            return;
-        }
-        w.SideAwaits(own, text);
-        w.ChangeConfig(-1);
+        if (awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
     item = look.item;
@@ -139,10 +145,24 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         return;
     }
     // A trash folder, or anything inside one, can never be synchronised.
-    const FolderItem trash = trashOf(item);
-    if (!trash.IsNil() && (Trimmed(trash.NativePath()) == Trimmed(item.NativePath()) ||
-                           PathIdentity::IsInside(item.NativePath(), trash.NativePath())))
+    bool awaited = false;
+    const FolderItem trash = trashOf(item, &awaited);
+    if (awaited) {
+        if (awaits(own, item)) w.ChangeConfig(-1);
         return;
+    }
+    if (!trash.IsNil()) {
+        bool inTrash = Trimmed(trash.NativePath()) == Trimmed(item.NativePath());
+        const QString path = item.NativePath(), trashPath = trash.NativePath();
+        if (!inTrash && (DiskQuery::EachAnswers({path, trashPath}) != DiskQuery::Reply::Answered ||
+                         DiskQuery::Ask<bool>({path, trashPath}, [path, trashPath] {
+                return PathIdentity::IsInside(path, trashPath);
+            }, inTrash) != DiskQuery::Reply::Answered)) {
+            if (awaits(own, item)) w.ChangeConfig(-1);
+            return;
+        }
+        if (inTrash) return;
+    }
     if (look.inHistTrash) return;
     // The other side's disk is asked on its own, for the nesting check that follows reaches it: asked
     // with the chosen one's, it would leave that one waiting too. One that does not answer is compared
@@ -159,12 +179,20 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                               },
                               otherAnswers) != DiskQuery::Reply::Answered)
         otherAnswers = false;
-    if (verify(item, otherAnswers ? other : FolderItem(), true).IsNil()) return;
+    if (verify(item, otherAnswers ? other : FolderItem(), true, &awaited).IsNil()) {
+        if (awaited && awaits(own, item)) w.ChangeConfig(-1);
+        return;
+    }
     if (otherAnswers && linked && linked->Value()) {
-        const FolderItem follow = link(own, item, other);
-        if (!follow.IsNil() && follow.Exists() && !verify(follow, item, false).IsNil()) {
+        FolderItem followAwaited;
+        const FolderItem follow = link(own, item, other, &followAwaited);
+        if (!follow.IsNil() && !verify(follow, item, false, &awaited).IsNil()) {
             other = FolderItem(follow.NativePath());
             w.SideChosen(other);
+        } else if (!followAwaited.IsNil() || awaited) {
+            // Never left on its old folder beside the new one: the other side waits for the folder
+            // it follows to, and the pair is checked once its disk answers.
+            if (!awaits(other, followAwaited.IsNil() ? follow : followAwaited)) return;
         }
     }
     own = FolderItem(item.NativePath());
@@ -176,18 +204,28 @@ void WinMain::ActButtSource(const FolderItem& item) {
     const QString side = Localisation::GrBoxSource();
     ChooseSide(
         *this, item, DossierSource, DossierCible,
-        [this](const FolderItem& a, const FolderItem& b, bool alert) { return VerifFolders(a, b, alert); },
-        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c) { return LierFolders(a, b, c); },
-        [this, side](const FolderItem& f) { return DefDossTrash(f, false, side); }, CheckBoxLierNav);
+        [this](const FolderItem& a, const FolderItem& b, bool alert, bool* awaited) {
+            return VerifFolders(a, b, alert, awaited);
+        },
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited) {
+            return LierFolders(a, b, c, awaited);
+        },
+        [this, side](const FolderItem& f, bool* awaited) { return DefDossTrash(f, false, side, awaited); },
+        CheckBoxLierNav);
 }
 
 void WinMain::ActButtCible(const FolderItem& item) {
     const QString side = Localisation::GrBoxCible();
     ChooseSide(
         *this, item, DossierCible, DossierSource,
-        [this](const FolderItem& a, const FolderItem& b, bool alert) { return VerifFolders(a, b, alert); },
-        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c) { return LierFolders(a, b, c); },
-        [this, side](const FolderItem& f) { return DefDossTrash(f, false, side); }, CheckBoxLierNav);
+        [this](const FolderItem& a, const FolderItem& b, bool alert, bool* awaited) {
+            return VerifFolders(a, b, alert, awaited);
+        },
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited) {
+            return LierFolders(a, b, c, awaited);
+        },
+        [this, side](const FolderItem& f, bool* awaited) { return DefDossTrash(f, false, side, awaited); },
+        CheckBoxLierNav);
 }
 
 void WinMain::PushButtInvDoss_Pressed() {
@@ -336,7 +374,7 @@ namespace {
 // Shift: reveal the side's folder; Shift and Command: reveal the folder a run would use as
 // that side's trash. No Shift: choose the folder.
 void SideButton(const FolderItem& folder, const QString& away, const std::function<void()>& choose,
-                const std::function<FolderItem()>& trash) {
+                const std::function<FolderItem(bool*)>& trash) {
     if (!Keyboard::AsyncShiftKey()) {
         choose();
         return;
@@ -375,7 +413,12 @@ void SideButton(const FolderItem& folder, const QString& away, const std::functi
         ShowInFileManager(folder);
         return;
     }
-    const FolderItem t = trash();
+    bool awaited = false;
+    const FolderItem t = trash(&awaited);
+    if (awaited) {
+        SaySilentDisk(folder.NativePath());
+        return;
+    }
     if (t.IsNil()) {
         Fncts::BeepNbT(1);
         return;
@@ -403,13 +446,13 @@ void SideButton(const FolderItem& folder, const QString& away, const std::functi
 void WinMain::PushButtSource_Pressed() {
     SideButton(
         DossierSource, AwaySrc, [this] { ActButtSource(FolderItem()); },
-        [this] { return DefDossTrash(DossierSource, false, Localisation::GrBoxSource()); });
+        [this](bool* awaited) { return DefDossTrash(DossierSource, false, Localisation::GrBoxSource(), awaited); });
 }
 
 void WinMain::PushButtCible_Pressed() {
     SideButton(
         DossierCible, AwayCib, [this] { ActButtCible(FolderItem()); },
-        [this] { return DefDossTrash(DossierCible, false, Localisation::GrBoxCible()); });
+        [this](bool* awaited) { return DefDossTrash(DossierCible, false, Localisation::GrBoxCible(), awaited); });
 }
 
 // ---- the drop highlight ----

@@ -81,9 +81,25 @@ QString Decimal(qint64 v) { return QString::number(v); }
 
 // ---- validation ----
 
-FolderItem WinMain::VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert) {
-    if (!Fncts::PasNil_Existe_Alias(other, true) || chosen.IsNil()) return chosen;
-    const Nesting n = NestingOf(chosen, other);
+FolderItem WinMain::VerifFolders(const FolderItem& chosen, const FolderItem& other, bool alert, bool* awaited) {
+    if (other.IsNil() || chosen.IsNil()) return chosen;
+    // Asked of both disks off the main thread; one that does not answer leaves the choice to wait for it.
+    Nesting n = Nesting::Apart;
+    const QStringList paths{chosen.NativePath(), other.NativePath()};
+    if (DiskQuery::EachAnswers(paths) != DiskQuery::Reply::Answered ||
+        DiskQuery::Ask<Nesting>(
+            paths,
+            [chosen, other] {
+                try {
+                    return Fncts::PasNil_Existe_Alias(other, true) ? NestingOf(chosen, other) : Nesting::Apart;
+                } catch (const RuntimeException&) {
+                    return Nesting::Apart;
+                }
+            },
+            n) != DiskQuery::Reply::Answered) {
+        if (awaited) *awaited = true;
+        return FolderItem();
+    }
     if (n == Nesting::Apart) return chosen;
     if (alert) {
         Fncts::BeepNbT(1);
@@ -311,8 +327,40 @@ void WinMain::RevoirDisques() {
 
 // ---- linked navigation ----
 
-FolderItem WinMain::LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide) {
-    // moved: the side's old folder; from: its new folder; otherSide: the other side's folder.
+namespace {
+
+// The folder the other side follows to, as its path alone tells it (the disks unasked): the new
+// folder's names below the place the two folders of the side share, from as far above the other side.
+QString LinkedPath(const QString& moved, const QString& from, const QString& otherSide) {
+    const auto parentOf = [](const QString& path) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    };
+    QString u = moved, t = from;
+    if (u == t) return QString();
+    int up = 0;
+    QStringList names;
+    while (u != t) {
+        if (t.size() < u.size()) {
+            if (u == QLatin1String("/")) return QString();
+            u = parentOf(u);
+            ++up;
+        } else {
+            if (t == QLatin1String("/")) return QString();
+            names.append(t.mid(t.lastIndexOf(u'/') + 1));
+            t = parentOf(t);
+        }
+    }
+    QString x = otherSide;
+    for (int i = 0; i < up; ++i) {
+        if (x == QLatin1String("/")) return QString();
+        x = parentOf(x);
+    }
+    for (qsizetype down = names.size(); down > 0;) x = (x == QLatin1String("/") ? x : x + u'/') + names.at(--down);
+    return x;
+}
+
+FolderItem LinkedFolder(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide) {
     try {
         if (!Fncts::PasNil_Existe_Alias(moved, true) || !Fncts::PasNil_Existe_Alias(otherSide, true) || from.IsNil())
             return FolderItem();
@@ -351,6 +399,26 @@ FolderItem WinMain::LierFolders(const FolderItem& moved, const FolderItem& from,
     } catch (const RuntimeException&) {
         return FolderItem();
     }
+}
+
+}  // namespace
+
+FolderItem WinMain::LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide,
+                                FolderItem* awaited) {
+    // moved: the side's old folder; from: its new folder; otherSide: the other side's folder.
+    if (moved.IsNil() || from.IsNil() || otherSide.IsNil()) return FolderItem();
+    const QString follow = LinkedPath(moved.NativePath(), from.NativePath(), otherSide.NativePath());
+    QStringList paths{moved.NativePath(), from.NativePath(), otherSide.NativePath()};
+    if (!follow.isEmpty()) paths << follow;
+    // Asked of the disks off the main thread, the one the other side would follow to included.
+    FolderItem linked;
+    if (DiskQuery::EachAnswers(paths) != DiskQuery::Reply::Answered ||
+        DiskQuery::Ask<FolderItem>(paths, [moved, from, otherSide] { return LinkedFolder(moved, from, otherSide); },
+                                   linked) != DiskQuery::Reply::Answered) {
+        if (awaited && !follow.isEmpty()) *awaited = FolderItem(follow);
+        return FolderItem();
+    }
+    return linked;
 }
 
 void WinMain::VmemeNomVol() {

@@ -1,17 +1,21 @@
 #include "system/DiskQuery.h"
 
 #include "core/MainThread.h"
+#include "core/NativeName.h"
 #include "system/MountTable.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace DiskQuery {
 
@@ -73,7 +77,14 @@ void SpendMainThread() {
     QTimer::singleShot(0, app, [] { MainThreadSpent() = false; });
 }
 
+std::atomic<std::uint64_t>& AskedCount() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 }  // namespace
+
+std::uint64_t Questions() { return AskedCount().load(); }
 
 std::chrono::milliseconds Deadline() { return kDeadline; }
 std::chrono::milliseconds MainThreadWait() { return std::chrono::milliseconds(500); }
@@ -159,6 +170,7 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
         // Never joined: a thread in the kernel on a disk that does not answer cannot be, and the
         // program ends without it.
         std::thread(answer).detach();
+        ++AskedCount();
     } catch (const std::system_error&) {
         answer();  // no thread to spare: asked here, as before
         return Reply::Answered;
@@ -171,6 +183,21 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
     SpendMainThread();
     LookAgainAt(now + Deadline());
     return Reply::Waiting;
+}
+
+Reply EachAnswers(const QStringList& paths) {
+    QStringList asked;
+    for (const QString& path : paths) {
+        const QString mount = MountOf(path);
+        if (asked.contains(mount)) continue;
+        asked << mount;
+        const Reply reply = Run({path}, [native = ToNative(path)] {
+            struct stat st;
+            (void)::lstat(native.constData(), &st);
+        });
+        if (reply != Reply::Answered) return reply;
+    }
+    return Reply::Answered;
 }
 
 }  // namespace DiskQuery

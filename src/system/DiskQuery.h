@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,14 @@ Reply Ask(const QStringList& paths, std::function<T()> ask, T& answer) {
     if (reply == Reply::Answered && *slot) answer = std::move(**slot);
     return reply;
 }
+
+// Each disk of `paths` asked on its own (whether the path is there): Answered when every one has answered,
+// else the reply of the first that has not. A question that reaches several disks is put only once each
+// answers: one that does not would otherwise hold the questions of the others until it does.
+Reply EachAnswers(const QStringList& paths);
+
+// How many questions have been put to the disks since the start, each on a thread of its own.
+std::uint64_t Questions();
 
 // Called on the main thread once a question the main thread stopped waiting for has its answer or its
 // deadline has passed: what was shown of that disk may have changed.

@@ -470,3 +470,161 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
         30s));
     EXPECT_EQ(testsupport::readFile(cib + "/new.txt"), "new");
 }
+
+// The checks that follow a folder's choice reach a stick that does not answer while the chosen folder's
+// own disk answers: the linked navigation leads the other side onto the stick. The window answers
+// throughout, nothing is refused, and the other side waits for the stick: once it answers, each side is
+// the folder the choice made it.
+TEST_F(SilentWindowTest, TheLinkedNavigationOntoASilentStickWaitsForIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    // The source moves from A to a folder of the stick's name; the target, beside the stick, follows.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src + "/A")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src + "/" + disk)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "A")));
+    const QString chosen = QString::fromStdString(src + "/" + disk);
+    Choose(0);
+    w->DossierSource = FolderItem(QString::fromStdString(src + "/A"));
+    w->DossierCible = FolderItem(QString::fromStdString(place / "A"));
+    WinMainTestAccess::UpdtSyncEnab();
+    w->CheckBoxLierNav->SetValue(true);
+    w->Show();
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+        ASSERT_TRUE(stopped.Holds());
+        typed = chosen;
+        EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+        for (const Clock::time_point end = Clock::now() + 2s; Clock::now() < end;) EXPECT_TRUE(AnswersThrough());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
+    }
+    EXPECT_TRUE(loopUntil([&] { return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == chosen; }, 30s));
+    const QString target = QString::fromStdString(stick.Folder());
+    EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == target; }, 30s))
+        << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    w->CheckBoxLierNav->SetValue(false);
+}
+
+// The log saved into a folder of a stick that does not answer: the window answers and says that the disk
+// does not answer; nothing is left in that folder once the stick answers, neither under the file's name
+// nor beside it, and the log saved again then is written whole.
+TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const std::string file = stick.Folder() + "/Logs/log.txt";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick.Folder() + "/Logs")));
+    class WinLog* log = FreshLog();
+    const FolderItem oldLog = app().FichLog;
+    SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+        ASSERT_TRUE(stopped.Holds());
+        EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+        EXPECT_EQ(dialogs, QStringList{Silent(disk)});
+        EXPECT_TRUE(AnswersThrough());
+    }
+    const QDir folder(QString::fromStdString(stick.Folder() + "/Logs"));
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_TRUE(loopUntil([&] { return folder.entryList(all).isEmpty(); }, 30s))
+        << folder.entryList(all).join(u' ').toStdString();
+    dialogs.clear();
+    EXPECT_TRUE(loopUntil(
+        [&] {
+            log->PushButtEnregF_Pressed();
+            return testsupport::onDisk(file);
+        },
+        30s))
+        << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(QString::fromStdString(testsupport::readFile(file)).startsWith(app().JournalD_HT));
+    EXPECT_EQ(folder.entryList(all), QStringList{QStringLiteral("log.txt")});
+    SaveFileDialog::SetTestResponder({});
+    app().FichLog = oldLog;
+}
+
+// Two sticks of one name, the first silent: a log line on that name whose item the line does not hold is
+// shown on the stick that answers and holds it, not on the silent one. A refresh and a sort of a log of
+// 100 000 lines on the silent stick put at most one question to each disk.
+TEST_F(SilentWindowTest, LogLinesOnTwoSticksOfOneNameAreShownWhileOneIsSilent) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    const std::string name = "twin-" + std::to_string(::getpid());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "a")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "b")));
+    testsupport::FatImage silent(place / "a", testsupport::kUncachedStick, name);
+    testsupport::FatImage answering(place / "b", testsupport::kUncachedStick, name);
+    ASSERT_TRUE(silent.Mounted() && answering.Mounted());
+    testsupport::writeFile(answering.Folder() + "/Backup/only-here.txt", "x");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(silent.Folder() + "/Backup")));
+    QString root = Fncts::AbsPath_f(FolderItem(QString::fromStdString(answering.Folder() + "/Backup")), true);
+    if (root.endsWith(u':')) root.chop(1);
+    const auto journal = [&](int rows, const std::function<FolderItem(int)>& item) {
+        App& a = app();
+        std::lock_guard lock(a.JournalMutex);
+        for (JournalCodeColumn* l : {&a.JournCol1, &a.JournCol3, &a.JournCol4, &a.JournCol6}) l->clear();
+        for (JournalPathColumn* l : {&a.JournCol5, &a.JournCol7}) l->clear();
+        for (JournalRepeatColumn* l : {&a.JournCol5b, &a.JournCol7b}) l->clear();
+        for (JournalItemColumn* l : {&a.LogEltSrc, &a.LogEltCib}) l->clear();
+        a.LogEchecCopie.clear();
+        a.LogDateFutur.clear();
+        a.LogNote.clear();
+        for (int i = 0; i < rows; ++i) {
+            const QString part = rows == 1 ? QStringLiteral(":only-here.txt") : QStringLiteral(":f%1.txt").arg(i);
+            a.JournCol1.append(QStringLiteral("Copier"));
+            a.JournCol3.append(QStringLiteral("◊+"));
+            a.JournCol4.append(QStringLiteral("txt"));
+            a.JournCol5.append(part);
+            a.JournCol6.append(QStringLiteral("→"));
+            a.JournCol7.append(part);
+            a.JournCol5b.append(root);
+            a.JournCol7b.append(root);
+            a.LogEltSrc.emplace_back();
+            a.LogEltCib.push_back(item(i));
+        }
+    };
+    class WinLog* log = FreshLog();
+    DesktopListBox& list = *log->ListBoxLog;
+    // The whole path of the first row's target, as a press on its cell shows it.
+    const auto pathShown = [&] {
+        log->ListBoxLog_CellPressed(0, 6, 1, 1);
+        return log->EditFieldPath->Text();
+    };
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "a/fat.img"), silent.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        journal(1, [](int) { return FolderItem(); });
+        EXPECT_TRUE(AnswersThrough([&] { log->AfficherJournal(true); }));
+        ASSERT_EQ(list.RowCount(), 1);
+        EXPECT_TRUE(AnswersThrough([&] {
+            EXPECT_EQ(pathShown(), QString::fromStdString(answering.Folder() + "/Backup/only-here.txt"));
+        }));
+
+        // A long log whose items lie on the silent stick: its refresh and its sort.
+        const QString below = QString::fromStdString(silent.Folder() + "/Backup/f");
+        journal(100'000, [&](int i) { return FolderItem(below + QString::number(i) + QStringLiteral(".txt")); });
+        const std::uint64_t before = DiskQuery::Questions();
+        const Clock::time_point start = Clock::now();
+        log->AfficherJournal(true);
+        ASSERT_EQ(list.RowCount(), 100'000);
+        list.SetSortingColumn(6);
+        list.SetColumnSortDirectionAt(6, DesktopListBox::Descending);
+        list.Sort();
+        std::printf("a refresh and a sort of 100 000 lines: %lld ms\n",
+                    (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        EXPECT_LE(DiskQuery::Questions() - before, 2u);
+        EXPECT_EQ(pathShown(), below + QStringLiteral("99999.txt"));
+        EXPECT_TRUE(AnswersThrough());
+    }
+    journal(0, [](int) { return FolderItem(); });
+    log->CloseWithoutAsking();
+}

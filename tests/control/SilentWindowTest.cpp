@@ -30,7 +30,9 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -469,4 +471,38 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
         },
         30s));
     EXPECT_EQ(testsupport::readFile(cib + "/new.txt"), "new");
+}
+
+// A disk mounted where one that does not answer was (that one unmounted lazily, as a hung share is)
+// is asked on its own: the side on it is found at once, not kept waiting on the silent one.
+TEST_F(SilentWindowTest, ADiskMountedWhereASilentOneWasIsAskedOnItsOwn) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place, other;
+    const std::string name = "PLACE" + std::to_string(::getpid());
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick, name);
+    testsupport::FatImage next(other.path(), testsupport::kUncachedStick, name);
+    ASSERT_TRUE(stick.Mounted());
+    ASSERT_TRUE(next.Mounted());
+    cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(next.Folder() + "/Backup")));
+    Choose(0);
+    WinMainTestAccess::UpdtSyncEnab();
+    w->Show();
+    testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+    ASSERT_TRUE(stopped.Holds());
+    EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
+    EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
+    ASSERT_TRUE(stick.Unplug(true));
+    ASSERT_EQ(::mount(next.Folder().c_str(), stick.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);
+    EXPECT_TRUE(loopUntil(
+        [&] {
+            WinMainTestAccess::UpdtSyncEnab();
+            return !w->DossierCible.IsNil();
+        },
+        5s));
+    EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
+    EXPECT_EQ(w->DossierCible.NativePath(), QString::fromStdString(cib));
+    ::mount(stick.Folder().c_str(), next.Folder().c_str(), nullptr, MS_MOVE, nullptr);
 }

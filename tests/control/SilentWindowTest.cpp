@@ -40,6 +40,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -505,4 +506,82 @@ TEST_F(SilentWindowTest, ADiskMountedWhereASilentOneWasIsAskedOnItsOwn) {
     EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
     EXPECT_EQ(w->DossierCible.NativePath(), QString::fromStdString(cib));
     ::mount(stick.Folder().c_str(), next.Folder().c_str(), nullptr, MS_MOVE, nullptr);
+}
+
+// A file of a stick that does not answer dragged onto each option's drop zone and dropped: the window
+// answers, the zone takes the drag, and the drop says the disk does not answer, adding no name. Then a
+// file dropped on the delete prefix while the stick answers, the stick falling silent while the user
+// reads whether to add the prefix: the window answers once it is added, and says so again.
+TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNotAnswer) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const QString file = QString::fromStdString(stick.Folder() + "/notes.tmp");
+    testsupport::writeFile(file.toStdString(), "notes");
+    Choose(0);
+    w->CheckBoxTrashIfBegin->SetEnabled(true);
+    w->CheckBoxTrashIfBegin->SetValue(true);
+    w->CheckBoxIgnorElt->SetEnabled(true);
+    w->CheckBoxPasIgnor->SetEnabled(true);
+    ASSERT_FALSE(w->GTextTrash.isEmpty());
+    w->Show();
+    const QStringList fields{w->EditFieldIgnorElt->Text(), w->EditFieldPasIgnor->Text()};
+    struct Zone {
+        const char* name;
+        std::function<bool(DragItem&)> enter;
+        std::function<void(DragItem&)> drop;
+    };
+    const std::vector<Zone> zones{
+        {"delete prefix", [this](DragItem& d) { return w->CheckBoxTrashIfBegin_DragEnter(d, 0); },
+         [this](DragItem& d) { w->CheckBoxTrashIfBegin_DropObject(d, 0); }},
+        {"ignored names", [this](DragItem& d) { return w->CheckBoxIgnorElt_DragEnter(d, 0); },
+         [this](DragItem& d) { w->CheckBoxIgnorElt_DropObject(d, 0); }},
+        {"kept names", [this](DragItem& d) { return w->CheckBoxPasIgnor_DragEnter(d, 0); },
+         [this](DragItem& d) { w->CheckBoxPasIgnor_DropObject(d, 0); }},
+    };
+    const auto server = testsupport::ServerOf(place / "fat.img");
+    {
+        testsupport::Stopped stopped(server, stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        for (const Zone& zone : zones) {
+            SCOPED_TRACE(zone.name);
+            dialogs.clear();
+            DragItem over({file});
+            EXPECT_TRUE(AnswersThrough([&] { EXPECT_FALSE(zone.enter(over)); }));
+            DragItem drop({file});
+            EXPECT_TRUE(AnswersThrough([&] { zone.drop(drop); }));
+            EXPECT_EQ(dialogs, QStringList{Silent(disk)});
+            EXPECT_EQ((QStringList{w->EditFieldIgnorElt->Text(), w->EditFieldPasIgnor->Text()}), fields);
+        }
+    }
+    EXPECT_EQ(testsupport::readFile(file.toStdString()), "notes");
+
+    // The stick falls silent while the prefix is offered; the user adds it.
+    std::unique_ptr<testsupport::Stopped> later;
+    std::optional<Clock::time_point> silentSince;
+    auto handled = std::make_shared<std::optional<Clock::time_point>>();
+    dialogs.clear();
+    MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+        dialogs << d.Message();
+        if (!later) {
+            later = std::make_unique<testsupport::Stopped>(server, stick.Folder(), place.path(), 60s);
+            silentSince = Clock::now();
+            QTimer::singleShot(0, qApp, [handled] { *handled = Clock::now(); });
+        }
+        return 0;
+    });
+    DragItem drop({file});
+    w->CheckBoxTrashIfBegin_DropObject(drop, 0);
+    ASSERT_TRUE(later && later->Holds());
+    EXPECT_TRUE(loopUntil([handled] { return handled->has_value(); }, 1s));
+    EXPECT_TRUE(handled->has_value() && **handled - *silentSince < 1s);
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs.last(), Silent(disk));
+    later.reset();
+    // Once the stick answers, the file is there under one of its names.
+    const std::string renamed = stick.Folder() + "/" + w->GTextTrash.toStdString() + "notes.tmp";
+    EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed) || testsupport::onDisk(file.toStdString()); }, 30s));
 }

@@ -553,6 +553,19 @@ QStringList DiskPaths_f(const QString& pathText) {
     return paths;
 }
 
+QString TablePathText_f(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    const QString mount = DiskQuery::MountOf(clean);
+    QString name;
+    for (const Volume& v : Volumes::List())
+        if (v.path == mount) name = v.name;
+    if (name.isEmpty()) return QString();
+    QString text = Naff(name, true, false);
+    const QString below = clean == mount ? QString() : clean.mid(mount == QLatin1String("/") ? 1 : mount.size() + 1);
+    for (const QString& n : below.split(u'/', Qt::SkipEmptyParts)) text += u':' + Naff(n, true, false);
+    return text + u':';
+}
+
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {
     if (item.IsNil()) return QString();
     return homeAsTilde ? WithTilde(item.NativePath()) : item.NativePath();

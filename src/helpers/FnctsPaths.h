@@ -75,6 +75,9 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current 
                              DiskQuery::Reply* reply = nullptr);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
+// The path text of a folder as the mount table alone tells it (a folder on a disk that does not answer
+// cannot be made canonical): the name of the disk its path lies on, then the names below. "" for none.
+QString TablePathText_f(const QString& path);
 // What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.

@@ -64,21 +64,6 @@ FolderItem DialogStart(const FolderItem& current) {
     return FolderItem(slash == 0 ? QStringLiteral("/") : mount.left(slash));
 }
 
-// The path text of a folder as the mount table alone tells it: the name of the disk its path lies
-// on, then the names below (a folder on a disk that does not answer cannot be made canonical).
-QString TablePathText(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    const QString mount = DiskQuery::MountOf(clean);
-    QString name;
-    for (const Volume& v : Volumes::List())
-        if (v.path == mount) name = v.name;
-    if (name.isEmpty()) return QString();
-    QString text = Fncts::Naff(name, true, false);
-    const QString below = clean == mount ? QString() : clean.mid(mount == QLatin1String("/") ? 1 : mount.size() + 1);
-    for (const QString& n : below.split(u'/', Qt::SkipEmptyParts)) text += u':' + Fncts::Naff(n, true, false);
-    return text + u':';
-}
-
 // What its disk tells of a folder chosen, asked off the main thread: the folder a link leads to,
 // whether it is a folder, and whether it lies in the history's trash folder.
 struct ChosenLook {
@@ -122,7 +107,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     const QString histTrash = app().NomDossHistTrash;
     if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
-        const QString text = TablePathText(item.NativePath());
+        const QString text = Fncts::TablePathText_f(item.NativePath());
         if (text.isEmpty()) {
             SaySilentDisk(item.NativePath());
             return;

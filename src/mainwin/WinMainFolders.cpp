@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/FileManager.h"
 #include "core/Exceptions.h"
+#include "core/NativeName.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
@@ -27,6 +28,9 @@
 #include <QColor>
 #include <QDir>
 #include <QPainter>
+
+#include <climits>
+#include <unistd.h>
 
 #include <functional>
 #include <utility>
@@ -62,6 +66,30 @@ FolderItem DialogStart(const FolderItem& current) {
     const qsizetype slash = mount.lastIndexOf(u'/');
     if (slash < 0 || mount == QLatin1String("/")) return FolderItem();
     return FolderItem(slash == 0 ? QStringLiteral("/") : mount.left(slash));
+}
+
+// The path a chain of links from `path` leads to, each link read on its own disk off the main thread, so
+// that a link on one disk to a folder of another that does not answer leaves the first disk answering;
+// false when a disk has not answered. A path that is no link is its own end.
+bool FollowLinks(QString& path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        const QString at = path;
+        QString next;
+        if (DiskQuery::Ask<QString>(
+                {at},
+                [at] {
+                    char target[PATH_MAX];
+                    const ssize_t n = ::readlink(ToNative(at).constData(), target, sizeof target);
+                    if (n <= 0 || size_t(n) >= sizeof target) return QString();
+                    const QString text = FromNative(QByteArray(target, n));
+                    return QDir::cleanPath(text.startsWith(u'/') ? text : at.section(u'/', 0, -2) + u'/' + text);
+                },
+                next) != DiskQuery::Reply::Answered)
+            return false;
+        if (next.isEmpty()) return true;
+        path = next;
+    }
+    return true;
 }
 
 // What its disk tells of a folder chosen, asked off the main thread: the folder a link leads to,
@@ -105,9 +133,13 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     // not answer is taken as a stored choice that waits for its disk.
     ChosenLook look;
     const QString histTrash = app().NomDossHistTrash;
-    if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
+    QString real = item.NativePath();
+    const bool followed = FollowLinks(real);
+    if (followed) item = FolderItem(real);
+    if (!followed ||
+        DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
-        const QString text = Fncts::TablePathText_f(item.NativePath());
+        const QString text = Fncts::TablePathText_f(real);
         if (text.isEmpty()) {
             SaySilentDisk(item.NativePath());
             return;
@@ -245,8 +277,9 @@ bool AcceptsSideDrag(DragItem& obj, const QStringList& extensions) {
 FolderItem DroppedFolder(DragItem& obj) {
     DragItem walk(obj.Paths());
     if (!walk.FolderItemAvailable()) return FolderItem();
-    const QString path = walk.FolderItem();
+    QString path = walk.FolderItem();
     if (walk.NextItem()) return FolderItem();
+    if (!FollowLinks(path)) return FolderItem(path);
     FolderItem folder;
     if (DiskQuery::Ask<FolderItem>(
             {path},

@@ -585,3 +585,43 @@ TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNo
     const std::string renamed = stick.Folder() + "/" + w->GTextTrash.toStdString() + "notes.tmp";
     EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed) || testsupport::onDisk(file.toStdString()); }, 30s));
 }
+
+// A link on the computer's disk to a folder of a stick that does not answer, chosen in the folder
+// dialog or dropped as the target: the window answers, the target waits for the stick by its name,
+// the source on the computer's disk stays as it was, and once the stick answers the target is the
+// folder the link leads to.
+TEST_F(SilentWindowTest, ALinkToAFolderOfASilentStickWaitsForTheStickAlone) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const QString photos = QString::fromStdString(stick.Folder() + "/Photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    const std::string link = tmp / "Photos";
+    ASSERT_EQ(::symlink(photos.toStdString().c_str(), link.c_str()), 0);
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "chosen");
+        Choose(0);
+        WinMainTestAccess::UpdtSyncEnab();
+        w->Show();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+            ASSERT_TRUE(stopped.Holds());
+            typed = QString::fromStdString(link);
+            DragItem drop({typed});
+            EXPECT_TRUE(AnswersThrough([&] {
+                if (dropped) w->GroupBoxCible_DropObject(drop, 0);
+                else w->PushButtCible->click();
+            }));
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+            EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
+            EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
+            ASSERT_FALSE(w->DossierSource.IsNil()) << w->StTextDossSource->Text().toStdString();
+            EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
+        }
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == photos; }, 30s))
+            << w->StTextDossCible->Text().toStdString();
+    }
+}

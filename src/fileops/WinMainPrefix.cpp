@@ -48,6 +48,18 @@ void WinMain::AddTxtTrash(const FolderItem& item) {
                            nullptr, true);
         return;
     }
+    // A disk that does not answer is said so before anything is offered for its item.
+    if (DiskQuery::Run({item.NativePath()},
+                       [item] {
+                           try {
+                               (void)item.Exists();
+                           } catch (const RuntimeException&) {
+                           }
+                       }) != DiskQuery::Reply::Answered) {
+        SaySilentDisk(item.NativePath());
+        a.DragDropAlerte = true;
+        return;
+    }
     // The on-disk name is kept for the rename; its composed form is only shown and compared.
     const QString name = item.Name();
     const QString shown = Fncts::NrmStgEnc(name);

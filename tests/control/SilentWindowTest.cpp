@@ -508,8 +508,9 @@ TEST_F(SilentWindowTest, ADiskMountedWhereASilentOneWasIsAskedOnItsOwn) {
     ::mount(stick.Folder().c_str(), next.Folder().c_str(), nullptr, MS_MOVE, nullptr);
 }
 
-// A file of a stick that does not answer dragged onto each option's drop zone and dropped: the window
-// answers, the zone takes the drag, and the drop says the disk does not answer, adding no name. Then a
+// A file of a stick that does not answer dragged onto each option's drop zone and dropped, or opened
+// with the program to add the delete prefix: the window answers, the zone takes the drag, and the drop
+// says the disk does not answer, adding no name and renaming nothing. Then a
 // file dropped on the delete prefix while the stick answers, the stick falling silent while the user
 // reads whether to add the prefix: the window answers once it is added, and says so again.
 TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNotAnswer) {
@@ -556,7 +557,15 @@ TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNo
             EXPECT_EQ(dialogs, QStringList{Silent(disk)});
             EXPECT_EQ((QStringList{w->EditFieldIgnorElt->Text(), w->EditFieldPasIgnor->Text()}), fields);
         }
+        // The file opened with the program, as a file manager hands it over to add the prefix.
+        dialogs.clear();
+        app().Event_DocumentOpened(FolderItem(file));
+        EXPECT_TRUE(loopUntil([&] { return !dialogs.isEmpty(); }, 5s));
+        EXPECT_EQ(dialogs, QStringList{Silent(disk)});
     }
+    // Nothing offered was done meanwhile: the file keeps its name once the stick answers.
+    const std::string renamed = stick.Folder() + "/" + w->GTextTrash.toStdString() + "notes.tmp";
+    EXPECT_FALSE(loopUntil([&] { return testsupport::onDisk(renamed); }, 2s));
     EXPECT_EQ(testsupport::readFile(file.toStdString()), "notes");
 
     // The stick falls silent while the prefix is offered; the user adds it.
@@ -582,7 +591,6 @@ TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNo
     EXPECT_EQ(dialogs.last(), Silent(disk));
     later.reset();
     // Once the stick answers, the file is there under one of its names.
-    const std::string renamed = stick.Folder() + "/" + w->GTextTrash.toStdString() + "notes.tmp";
     EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed) || testsupport::onDisk(file.toStdString()); }, 30s));
 }
 

@@ -82,6 +82,10 @@ bool FollowLinks(QString& path) {
                     const ssize_t n = ::readlink(ToNative(at).constData(), target, sizeof target);
                     if (n <= 0 || size_t(n) >= sizeof target) return QString();
                     const QString text = FromNative(QByteArray(target, n));
+                    // ".." after a link is the kernel's to resolve, not the text's: such a link is left
+                    // to be resolved whole, as any link was.
+                    const QStringList names = text.split(u'/');
+                    if (names.contains(QStringLiteral("..")) || names.contains(QStringLiteral("."))) return QString();
                     return QDir::cleanPath(text.startsWith(u'/') ? text : at.section(u'/', 0, -2) + u'/' + text);
                 },
                 next) != DiskQuery::Reply::Answered)

@@ -523,7 +523,8 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
 
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply) {
     StoredFolder found;
-    QStringList paths = DiskPaths_f(pathText);
+    const QStringList reached = ReachedPaths_f(pathText);
+    QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
         paths,
@@ -539,7 +540,8 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current,
     if (r == DiskQuery::Reply::Answered) return found;
     const PathTextNames text = SplitPathText(pathText);
     found.state = StoredFolder::State::NoAnswer;
-    found.disk = Naff(text.volumeName, false, false);
+    // The disk its path ends on is the one that does not answer.
+    found.disk = reached.isEmpty() ? Naff(text.volumeName, false, false) : DiskNameOf_f(reached.first());
     found.below = text.names.join(u'/');
     return found;
 }
@@ -553,15 +555,35 @@ QStringList DiskPaths_f(const QString& pathText) {
     return paths;
 }
 
+QStringList ReachedPaths_f(const QString& pathText) {
+    QStringList paths;
+    if (!pathText.contains(u':')) return paths;
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return paths;
+    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) paths << Under(v.path, text.names);
+    return paths;
+}
+
+QString DiskNameOf_f(const QString& path) {
+    const QString mount = DiskQuery::MountOf(path);
+    const MountTable table = MountTable::Current();
+    const MountEntry* entry = nullptr;
+    for (const MountEntry& e : table.Entries())
+        if (e.mountPoint == mount) entry = &e;  // the topmost of those stacked there
+    for (const Volume& v : CurrentVolumes())
+        if (v.path == mount || (entry && v.device == entry->device)) return v.name;
+    return mount.section(u'/', -1);
+}
+
 QString TablePathText_f(const QString& path) {
+    // Below the volume that holds the path, as AbsPath_f tells it of a disk that answers.
     const QString clean = QDir::cleanPath(path);
-    const QString mount = DiskQuery::MountOf(clean);
-    QString name;
-    for (const Volume& v : Volumes::List())
-        if (v.path == mount) name = v.name;
-    if (name.isEmpty()) return QString();
-    QString text = Naff(name, true, false);
-    const QString below = clean == mount ? QString() : clean.mid(mount == QLatin1String("/") ? 1 : mount.size() + 1);
+    const std::vector<Volume> volumes = CurrentVolumes();
+    const Volume* volume = HoldingVolume(volumes, clean);
+    if (!volume) return QString();
+    QString text = Naff(volume->name, true, false);
+    const QString& top = volume->path;
+    const QString below = clean == top ? QString() : clean.mid(top == QLatin1String("/") ? 1 : top.size() + 1);
     for (const QString& n : below.split(u'/', Qt::SkipEmptyParts)) text += u':' + Naff(n, true, false);
     return text + u':';
 }

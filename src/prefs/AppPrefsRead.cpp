@@ -306,7 +306,7 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
         a.FichLog = FolderItem();
         if (!path.isEmpty() &&
             DiskQuery::Ask<FolderItem>(
-                Fncts::DiskPaths_f(path),
+                Fncts::ReachedPaths_f(path),
                 [path] {
                     try {
                         return Fncts::GetFitemAbsPath(path, true);

@@ -594,11 +594,12 @@ TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNo
     EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed) || testsupport::onDisk(file.toStdString()); }, 30s));
 }
 
-// A link on the computer's disk to a folder of a stick that does not answer, chosen in the folder
-// dialog or dropped as the target: the window answers, the target waits for the stick by its name,
-// the source on the computer's disk stays as it was, and once the stick answers the target is the
-// folder the link leads to.
-TEST_F(SilentWindowTest, ALinkToAFolderOfASilentStickWaitsForTheStickAlone) {
+// A folder of a stick reached from the computer's disk, through a link to it or a bind mount of the
+// stick, and a stick that does not answer: the link chosen in the folder dialog or dropped as the
+// target, a folder of the bind mount chosen, or chosen before the stick falls silent. The window
+// answers, the target waits for the stick by its name, the source on the computer's disk stays as it
+// was, and once the stick answers the target is that folder.
+TEST_F(SilentWindowTest, AFolderOfASilentStickReachedFromTheComputersDiskWaitsForTheStickAlone) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     testsupport::TempDir place;
@@ -609,27 +610,48 @@ TEST_F(SilentWindowTest, ALinkToAFolderOfASilentStickWaitsForTheStickAlone) {
     ASSERT_TRUE(QDir().mkpath(photos));
     const std::string link = tmp / "Photos";
     ASSERT_EQ(::symlink(photos.toStdString().c_str(), link.c_str()), 0);
-    for (const bool dropped : {false, true}) {
-        SCOPED_TRACE(dropped ? "dropped" : "chosen");
+    const std::string bound = tmp / "Bound";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bound)));
+    ASSERT_EQ(::mount(stick.Folder().c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const QString boundPhotos = QString::fromStdString(bound + "/Photos");
+    enum class How { Chosen, Dropped, ChosenBefore };
+    const struct {
+        const char* name;
+        QString given;
+        How how;
+        QString folder;  // the target once the stick answers
+    } cases[] = {
+        {"link chosen", QString::fromStdString(link), How::Chosen, photos},
+        {"link dropped", QString::fromStdString(link), How::Dropped, photos},
+        {"bind mount chosen", boundPhotos, How::Chosen, boundPhotos},
+        {"bind mount chosen before", boundPhotos, How::ChosenBefore, boundPhotos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Choose(0);
         WinMainTestAccess::UpdtSyncEnab();
         w->Show();
+        typed = c.given;
+        if (c.how == How::ChosenBefore) {
+            w->PushButtCible->click();
+            ASSERT_FALSE(w->DossierCible.IsNil());
+        }
         {
             testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
             ASSERT_TRUE(stopped.Holds());
-            typed = QString::fromStdString(link);
             DragItem drop({typed});
             EXPECT_TRUE(AnswersThrough([&] {
-                if (dropped) w->GroupBoxCible_DropObject(drop, 0);
-                else w->PushButtCible->click();
+                if (c.how == How::Dropped) w->GroupBoxCible_DropObject(drop, 0);
+                else if (c.how == How::Chosen) w->PushButtCible->click();
             }));
+            EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
             EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
-            EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
             ASSERT_FALSE(w->DossierSource.IsNil()) << w->StTextDossSource->Text().toStdString();
             EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
         }
-        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == photos; }, 30s))
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == c.folder; }, 30s))
             << w->StTextDossCible->Text().toStdString();
     }
+    ::umount2(bound.c_str(), MNT_DETACH);
 }

@@ -564,20 +564,35 @@ QStringList ReachedPaths_f(const QString& pathText) {
     return paths;
 }
 
-QString DiskNameOf_f(const QString& path) {
-    const QString mount = DiskQuery::MountOf(path);
+namespace {
+
+// The volume of the mount holding an absolute path, a bind mount's by its device; Nil for a mount that
+// is no volume of this account's.
+Volume VolumeOfMount(const QString& path, QString& mount) {
+    mount = DiskQuery::MountOf(path);
     const MountTable table = MountTable::Current();
     const MountEntry* entry = nullptr;
     for (const MountEntry& e : table.Entries())
         if (e.mountPoint == mount) entry = &e;  // the topmost of those stacked there
     for (const Volume& v : CurrentVolumes())
-        if (v.path == mount || (entry && v.device == entry->device)) return v.name;
-    return mount.section(u'/', -1);
+        if (v.path == mount || (entry && v.device == entry->device)) return v;
+    return Volume();
+}
+
+}  // namespace
+
+QString DiskNameOf_f(const QString& path) {
+    QString mount;
+    const Volume volume = VolumeOfMount(path, mount);
+    return volume.IsNil() ? mount.section(u'/', -1) : volume.name;
 }
 
 QString TablePathText_f(const QString& path) {
-    // Below the volume that holds the path, as AbsPath_f tells it of a disk that answers.
+    // Below the volume that holds the path, as AbsPath_f tells it of a disk that answers; a path on a mount
+    // that is no volume of this account's has none.
     const QString clean = QDir::cleanPath(path);
+    QString mount;
+    if (VolumeOfMount(clean, mount).IsNil()) return QString();
     const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* volume = HoldingVolume(volumes, clean);
     if (!volume) return QString();

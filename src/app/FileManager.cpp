@@ -8,11 +8,7 @@
 #include "texts/Localisation.h"
 
 QString SilentDiskWords(const QString& path) {
-    const QString mount = DiskQuery::MountOf(path);
-    QString disk = mount.section(u'/', -1);
-    for (const Volume& v : Volumes::List())
-        if (v.path == mount) disk = v.name;
-    return Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk});
+    return Localisation::Insert(Localisation::Txt_DisqueMuet(), {Fncts::DiskNameOf_f(path)});
 }
 
 void SaySilentDisk(const QString& path) {

@@ -3,11 +3,16 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "app/FileManager.h"
+#include "core/Exceptions.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/Keyboard.h"
 #include "core/Timer.h"
 #include "helpers/Fncts.h"
+#include "system/DiskQuery.h"
 #include "texts/Localisation.h"
+
+#include <exception>
 
 namespace {
 
@@ -43,6 +48,18 @@ void WinMain::AddTxtTrash(const FolderItem& item) {
                            nullptr, true);
         return;
     }
+    // A disk that does not answer is said so before anything is offered for its item.
+    if (DiskQuery::Run({item.NativePath()},
+                       [item] {
+                           try {
+                               (void)item.Exists();
+                           } catch (const RuntimeException&) {
+                           }
+                       }) != DiskQuery::Reply::Answered) {
+        SaySilentDisk(item.NativePath());
+        a.DragDropAlerte = true;
+        return;
+    }
     // The on-disk name is kept for the rename; its composed form is only shown and compared.
     const QString name = item.Name();
     const QString shown = Fncts::NrmStgEnc(name);
@@ -65,23 +82,52 @@ void WinMain::AddTxtTrash(const FolderItem& item) {
     }
     if (answer == 1) {
         newName = had > 0 ? name.mid(had) : prefix + name;
-        const FolderItem parent = item.Parent();
-        if (parent.IsNil()) {
+        // The rename and what it needs to know are asked of the item's disk off the main thread; one that
+        // does not answer is said so, and the items dropped with it wait for another drop.
+        enum class Renamed { NoVolume, NameTaken, Done };
+        struct Outcome {
+            Renamed renamed = Renamed::Done;
+            std::exception_ptr failure;
+        };
+        Outcome outcome;
+        if (DiskQuery::Ask<Outcome>(
+                {item.NativePath()},
+                [item, newName] {
+                    Outcome o;
+                    try {
+                        const FolderItem parent = item.Parent();
+                        if (parent.IsNil()) {
+                            o.renamed = Renamed::NoVolume;
+                        } else if (parent.Child(newName).Exists()) {
+                            o.renamed = Renamed::NameTaken;
+                        } else {
+                            FolderItem renamed = item;
+                            renamed.SetName(newName);  // never replaces
+                        }
+                    } catch (...) {
+                        o.failure = std::current_exception();
+                    }
+                    return o;
+                },
+                outcome) != DiskQuery::Reply::Answered) {
+            SaySilentDisk(item.NativePath());
+            a.DragDropAlerte = true;
+            return;
+        }
+        if (outcome.failure) std::rethrow_exception(outcome.failure);  // an error reaches the caller
+        if (outcome.renamed == Renamed::NoVolume) {
             Fncts::BeepNbT(1);
             answer = Fncts::MyDialogBox(Localisation::Txt_PasVolume(), QString(), Localisation::Btn_Cont(),
                                         Localisation::Btn_Arreter(), QString(), 0, nullptr, true) == 2
                          ? 3
                          : 1;
-        } else if (parent.Child(newName).Exists()) {
+        } else if (outcome.renamed == Renamed::NameTaken) {
             Fncts::BeepNbT(1);
             answer = Fncts::MyDialogBox(Fill(Localisation::Txt_NomExiste(), {Fncts::NrmStgEnc(newName)}), QString(),
                                         Localisation::Btn_Cont(), Localisation::Btn_Arreter(), QString(), 0, nullptr,
                                         true) == 2
                          ? 3
                          : 1;
-        } else {
-            FolderItem renamed = item;
-            renamed.SetName(newName);  // never replaces; an error reaches the caller
         }
     }
     a.DragDropAlerte = answer == 3;

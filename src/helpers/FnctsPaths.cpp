@@ -529,7 +529,8 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
 
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply) {
     StoredFolder found;
-    QStringList paths = DiskPaths_f(pathText);
+    const QStringList reached = ReachedPaths_f(pathText);
+    QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
         paths,
@@ -545,7 +546,8 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current,
     if (r == DiskQuery::Reply::Answered) return found;
     const PathTextNames text = SplitPathText(pathText);
     found.state = StoredFolder::State::NoAnswer;
-    found.disk = Naff(text.volumeName, false, false);
+    // The disk its path ends on is the one that does not answer.
+    found.disk = reached.isEmpty() ? Naff(text.volumeName, false, false) : DiskNameOf_f(reached.first());
     found.below = text.names.join(u'/');
     return found;
 }
@@ -557,6 +559,54 @@ QStringList DiskPaths_f(const QString& pathText) {
     if (text.volumeName.isEmpty()) return paths;
     for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) paths << v.path;
     return paths;
+}
+
+QStringList ReachedPaths_f(const QString& pathText) {
+    QStringList paths;
+    if (!pathText.contains(u':')) return paths;
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return paths;
+    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName)) paths << Under(v.path, text.names);
+    return paths;
+}
+
+namespace {
+
+// The volume of the mount holding an absolute path, a bind mount's by its device; Nil for a mount that
+// is no volume of this account's.
+Volume VolumeOfMount(const QString& path, QString& mount) {
+    mount = DiskQuery::MountOf(path);
+    const MountTable table = MountTable::Current();
+    const MountEntry* entry = nullptr;
+    for (const MountEntry& e : table.Entries())
+        if (e.mountPoint == mount) entry = &e;  // the topmost of those stacked there
+    for (const Volume& v : CurrentVolumes())
+        if (v.path == mount || (entry && v.device == entry->device)) return v;
+    return Volume();
+}
+
+}  // namespace
+
+QString DiskNameOf_f(const QString& path) {
+    QString mount;
+    const Volume volume = VolumeOfMount(path, mount);
+    return volume.IsNil() ? mount.section(u'/', -1) : volume.name;
+}
+
+QString TablePathText_f(const QString& path) {
+    // Below the volume that holds the path, as AbsPath_f tells it of a disk that answers; a path on a mount
+    // that is no volume of this account's has none.
+    const QString clean = QDir::cleanPath(path);
+    QString mount;
+    if (VolumeOfMount(clean, mount).IsNil()) return QString();
+    const std::vector<Volume> volumes = CurrentVolumes();
+    const Volume* volume = HoldingVolume(volumes, clean);
+    if (!volume) return QString();
+    QString text = Naff(volume->name, true, false);
+    const QString& top = volume->path;
+    const QString below = clean == top ? QString() : clean.mid(top == QLatin1String("/") ? 1 : top.size() + 1);
+    for (const QString& n : below.split(u'/', Qt::SkipEmptyParts)) text += u':' + Naff(n, true, false);
+    return text + u':';
 }
 
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde) {

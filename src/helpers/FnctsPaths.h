@@ -75,6 +75,16 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current 
                              DiskQuery::Reply* reply = nullptr);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
+// The paths a path text names on the disks of its name, from the mount table alone: what a question
+// about it reaches, so that the disk it is put to is the one its path ends on (a disk mounted on the
+// way, a bind mount of another disk), never only the disk the text names.
+QStringList ReachedPaths_f(const QString& pathText);
+// The name of the disk an absolute path lies on as the mount table tells it: the volume of the mount
+// holding it (a bind mount's by its device), else that mount's folder name.
+QString DiskNameOf_f(const QString& path);
+// The path text of a folder as the mount table alone tells it (a folder on a disk that does not answer
+// cannot be made canonical): the name of the disk its path lies on, then the names below. "" for none.
+QString TablePathText_f(const QString& path);
 // What a person reads for an item: its Linux path ("~" for the home folder when asked). "" for Nil.
 QString ShownItemPath_f(const FolderItem& item, bool homeAsTilde = false);
 // The root of the volume holding the item: the top of its parent chain.

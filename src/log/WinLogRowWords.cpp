@@ -59,7 +59,7 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
             QStringList names = text.split(u'/');
             for (QString& name : names) name = Fncts::Naff(name, true, false);
             const QString pathText = names.join(u':') + u':';  // a folder's text
-            paths = Fncts::DiskPaths_f(pathText);
+            paths = Fncts::ReachedPaths_f(pathText);
             ask = [text, pathText, language] {
                 Look l;
                 l.shown = text;
@@ -68,7 +68,7 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
                 return l;
             };
         } else {
-            paths = text.startsWith(u'/') ? QStringList{text} : Fncts::DiskPaths_f(text);
+            paths = text.startsWith(u'/') ? QStringList{text} : Fncts::ReachedPaths_f(text);
             ask = [text, language] {
                 Look l;
                 l.shown = text;

@@ -3,6 +3,8 @@
 #include "config/WinMain.h"
 
 #include "app/App.h"
+#include "app/FileManager.h"
+#include "core/Exceptions.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopTextField.h"
 #include "framework/DragItem.h"
@@ -12,8 +14,11 @@
 #include "helpers/FnctsSounds.h"
 #include "helpers/FnctsState.h"
 #include "helpers/FnctsTexts.h"
+#include "system/DiskQuery.h"
 #include "texts/FileTypes.h"
 #include "texts/Localisation.h"
+
+#include <functional>
 
 namespace {
 
@@ -25,18 +30,69 @@ void Note(const QString& message) {
                        true);
 }
 
+// What a dragged item's disk tells of it, asked off the main thread.
+struct DraggedLook {
+    bool exists = false;
+    bool accepted = false;  // by the zone's extensions
+    QString extension;      // none for a real folder
+};
+
+DraggedLook LookAtDragged(const QString& path, const QStringList& extensions) {
+    DraggedLook look;
+    try {
+        const FolderItem item(path);
+        look.exists = item.Exists();
+        if (!look.exists) return look;
+        look.extension = Fncts::Extension_f(item, true);
+        look.accepted =
+            Fncts::RetAcceptFilDrop(item.IsFolder(), item.IsAlias(), look.extension, true, true, extensions);
+    } catch (const RuntimeException&) {
+        look = DraggedLook();
+    }
+    return look;
+}
+
+// The dragged item as its disk tells it; false when that disk has not answered.
+bool AskDragged(const QString& path, const QStringList& extensions, DraggedLook& look) {
+    return DiskQuery::Ask<DraggedLook>({path}, [path, extensions] { return LookAtDragged(path, extensions); },
+                                       look) == DiskQuery::Reply::Answered;
+}
+
 // True when one dragged item exists and may be dropped: the zone accepts any file, folder or link.
+// One whose disk does not answer is taken: the drop says so.
 bool AnyExisting(DragItem& obj, const QStringList& extensions) {
     DragItem walk(obj.Paths());
     do {
         if (!walk.FolderItemAvailable()) continue;
-        const FolderItem item(walk.FolderItem());
-        if (!item.Exists()) continue;
-        if (Fncts::RetAcceptFilDrop(item.IsFolder(), item.IsAlias(), Fncts::Extension_f(item, true), true, true,
-                                    extensions))
-            return true;
+        DraggedLook look;
+        if (!AskDragged(walk.FolderItem(), extensions, look) || (look.exists && look.accepted)) return true;
     } while (walk.NextItem());
     return false;
+}
+
+// Each dropped item that exists, as its disk tells it, handed to `take`; the first one whose disk does
+// not answer is said once the others are done.
+void EachDropped(DragItem& obj, const std::function<bool(const FolderItem&, const DraggedLook&)>& take,
+                 const std::function<void()>& missing = {}) {
+    static const QStringList any{QStringLiteral(".*")};
+    QString silent;
+    DragItem walk(obj.Paths());
+    do {
+        if (!walk.FolderItemAvailable()) {
+            if (missing) missing();
+            continue;
+        }
+        const QString path = walk.FolderItem();
+        DraggedLook look;
+        if (!AskDragged(path, any, look)) {
+            if (silent.isEmpty()) silent = path;
+        } else if (!look.exists) {
+            if (missing) missing();
+        } else if (!take(FolderItem(path), look)) {
+            break;
+        }
+    } while (walk.NextItem());
+    if (!silent.isEmpty()) SaySilentDisk(silent);
 }
 
 QStringList AnyExtensions() { return FileTypes::Any()->Extensions().split(u';', Qt::SkipEmptyParts); }
@@ -148,14 +204,13 @@ void WinMain::CheckBoxTrashIfBegin_DropObject(DragItem& obj, int) {
         Fncts::BeepNbT(1);
     } else {
         bool notHandled = false;
-        DragItem walk(obj.Paths());
-        do {
-            const FolderItem item = walk.FolderItemAvailable() ? FolderItem(walk.FolderItem()) : FolderItem();
-            if (!item.IsNil() && item.Exists())
+        EachDropped(
+            obj,
+            [this, &a](const FolderItem& item, const DraggedLook&) {
                 AddTxtTrash(item);
-            else
-                notHandled = true;
-        } while (walk.NextItem() && !a.DragDropAlerte);
+                return !a.DragDropAlerte;
+            },
+            [&notHandled] { notHandled = true; });
         if (notHandled) {
             Fncts::BeepNbT(1);
             Note(Localisation::Txt_CertainsDropPasTraites());
@@ -180,15 +235,10 @@ void WinMain::CheckBoxIgnorElt_DropObject(DragItem& obj, int) {
         Fncts::BeepNbT(1);
         return;
     }
-    DragItem walk(obj.Paths());
-    do {
-        if (!walk.FolderItemAvailable()) continue;
-        const FolderItem item(walk.FolderItem());
-        if (!item.Exists()) continue;
-        const QString entry =
-            Keyboard::AsyncAltKey() ? Fncts::Extension_f(item, true) : Fncts::Naff(item.Name(), true, true);
-        AppendEntry(EditFieldIgnorElt, entry);
-    } while (walk.NextItem());
+    EachDropped(obj, [this](const FolderItem& item, const DraggedLook& look) {
+        AppendEntry(EditFieldIgnorElt, Keyboard::AsyncAltKey() ? look.extension : Fncts::Naff(item.Name(), true, true));
+        return true;
+    });
 }
 
 bool WinMain::CheckBoxPasIgnor_DragEnter(DragItem& obj, int) {
@@ -207,10 +257,8 @@ void WinMain::CheckBoxPasIgnor_DropObject(DragItem& obj, int) {
         Fncts::BeepNbT(1);
         return;
     }
-    DragItem walk(obj.Paths());
-    do {
-        if (!walk.FolderItemAvailable()) continue;
-        const FolderItem item(walk.FolderItem());
-        if (item.Exists()) AppendEntry(EditFieldPasIgnor, Fncts::Naff(item.Name(), true, true));
-    } while (walk.NextItem());
+    EachDropped(obj, [this](const FolderItem& item, const DraggedLook&) {
+        AppendEntry(EditFieldPasIgnor, Fncts::Naff(item.Name(), true, true));
+        return true;
+    });
 }

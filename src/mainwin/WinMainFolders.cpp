@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/FileManager.h"
 #include "core/Exceptions.h"
+#include "core/NativeName.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopCheckBox.h"
@@ -27,6 +28,9 @@
 #include <QColor>
 #include <QDir>
 #include <QPainter>
+
+#include <climits>
+#include <unistd.h>
 
 #include <functional>
 #include <utility>
@@ -64,19 +68,32 @@ FolderItem DialogStart(const FolderItem& current) {
     return FolderItem(slash == 0 ? QStringLiteral("/") : mount.left(slash));
 }
 
-// The path text of a folder as the mount table alone tells it: the name of the disk its path lies
-// on, then the names below (a folder on a disk that does not answer cannot be made canonical).
-QString TablePathText(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    const QString mount = DiskQuery::MountOf(clean);
-    QString name;
-    for (const Volume& v : Volumes::List())
-        if (v.path == mount) name = v.name;
-    if (name.isEmpty()) return QString();
-    QString text = Fncts::Naff(name, true, false);
-    const QString below = clean == mount ? QString() : clean.mid(mount == QLatin1String("/") ? 1 : mount.size() + 1);
-    for (const QString& n : below.split(u'/', Qt::SkipEmptyParts)) text += u':' + Fncts::Naff(n, true, false);
-    return text + u':';
+// The path a chain of links from `path` leads to, each link read on its own disk off the main thread, so
+// that a link on one disk to a folder of another that does not answer leaves the first disk answering;
+// false when a disk has not answered. A path that is no link is its own end.
+bool FollowLinks(QString& path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        const QString at = path;
+        QString next;
+        if (DiskQuery::Ask<QString>(
+                {at},
+                [at] {
+                    char target[PATH_MAX];
+                    const ssize_t n = ::readlink(ToNative(at).constData(), target, sizeof target);
+                    if (n <= 0 || size_t(n) >= sizeof target) return QString();
+                    const QString text = FromNative(QByteArray(target, n));
+                    // ".." after a link is the kernel's to resolve, not the text's: such a link is left
+                    // to be resolved whole, as any link was.
+                    const QStringList names = text.split(u'/');
+                    if (names.contains(QStringLiteral("..")) || names.contains(QStringLiteral("."))) return QString();
+                    return QDir::cleanPath(text.startsWith(u'/') ? text : at.section(u'/', 0, -2) + u'/' + text);
+                },
+                next) != DiskQuery::Reply::Answered)
+            return false;
+        if (next.isEmpty()) return true;
+        path = next;
+    }
+    return true;
 }
 
 // What its disk tells of a folder chosen, asked off the main thread: the folder a link leads to,
@@ -120,7 +137,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     }
     // The side waits for its disk under the path text the mount table gives the folder.
     const auto awaits = [&w](FolderItem& side, const FolderItem& folder) {
-        const QString text = TablePathText(folder.NativePath());
+        const QString text = Fncts::TablePathText_f(folder.NativePath());
         if (text.isEmpty()) {
             SaySilentDisk(folder.NativePath());
             return false;
@@ -132,9 +149,14 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     // not answer is taken as a stored choice that waits for its disk.
     ChosenLook look;
     const QString histTrash = app().NomDossHistTrash;
-    if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
+    QString real = item.NativePath();
+    const bool followed = FollowLinks(real);
+    if (followed) item = FolderItem(real);
+    if (!followed ||
+        DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
-        if (awaits(own, item)) w.ChangeConfig(-1);
+        // Named as the path the links led to: the disk it waits for is the one it ends on.
+        if (awaits(own, FolderItem(real))) w.ChangeConfig(-1);
         return;
     }
     item = look.item;
@@ -298,8 +320,9 @@ bool AcceptsSideDrag(DragItem& obj, const QStringList& extensions) {
 FolderItem DroppedFolder(DragItem& obj) {
     DragItem walk(obj.Paths());
     if (!walk.FolderItemAvailable()) return FolderItem();
-    const QString path = walk.FolderItem();
+    QString path = walk.FolderItem();
     if (walk.NextItem()) return FolderItem();
+    if (!FollowLinks(path)) return FolderItem(path);
     FolderItem folder;
     if (DiskQuery::Ask<FolderItem>(
             {path},

@@ -81,7 +81,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
         // Which of the disks of its name holds it is asked of them; one that does not answer leaves the
         // folder's own path, or the disk's name and the names below it.
         if (!item.IsNil()) linuxPath = Fncts::ShownItemPath_f(item, true);
-        QStringList paths = Fncts::DiskPaths_f(pathText);
+        QStringList paths = Fncts::ReachedPaths_f(pathText);
         if (!item.IsNil()) paths << item.NativePath();
         DiskQuery::Ask<QString>(
             paths, [pathText, item] { return Fncts::ShownPathNear_f(pathText, item, true); }, linuxPath);

@@ -22,6 +22,7 @@
 #include "core/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
+#include "system/DiskQuery.h"
 #include "texts/Localisation.h"
 
 #include <QDateTime>
@@ -301,7 +302,22 @@ void Reading::ApplicationKey(const QString& key, const QString& v, bool repaired
         w.TabSymb = ok ? f : QStringList();
     } else if (is("Fichier Log")) {
         const QString path = PathValue(v, repaired);
-        a.FichLog = path.isEmpty() ? FolderItem() : Fncts::GetFitemAbsPath(path, true);
+        // Found on its disk off the main thread; one that does not answer leaves the place below that disk.
+        a.FichLog = FolderItem();
+        if (!path.isEmpty() &&
+            DiskQuery::Ask<FolderItem>(
+                Fncts::ReachedPaths_f(path),
+                [path] {
+                    try {
+                        return Fncts::GetFitemAbsPath(path, true);
+                    } catch (const RuntimeException&) {
+                        return FolderItem();
+                    }
+                },
+                a.FichLog) != DiskQuery::Reply::Answered) {
+            const QString place = Fncts::ShownPathNearAsked_f(path, FolderItem());
+            if (place.startsWith(u'/')) a.FichLog = FolderItem(place);
+        }
     } else if (is("Aff F Journal")) {
         affLogLu = ReadBool(v);
     } else if (is("Lier Navigation")) {

@@ -19,6 +19,7 @@
 #include "helpers/Fncts.h"
 #include "prefs/PrefsFormat.h"
 #include "system/CopyHelper.h"
+#include "system/DiskQuery.h"
 #include "texts/Localisation.h"
 
 #include <QDir>
@@ -163,13 +164,25 @@ void App::PrefsSauver(bool logShown, bool finishLater) {
         t.Add("Fenetre WinBatch", Bounds(batch.Place.left(), batch.Place.top(), batch.Place.width(), batch.Place.height()));
         t.Add("Tab Symbols (2)", w.TabSymb.join(QLatin1Char('\t')));
         QString log;
-        if (Fncts::PasNil_Existe_Alias(FichLog, false)) {
-            try {
-                log = PathText(Fncts::AbsPath_f(FichLog, true));
-                if (log == Localisation::Txt_Attente()) log.clear();
-            } catch (const RuntimeException&) {
-                log.clear();  // on no volume now: as if no log file were known
+        if (!FichLog.IsNil()) {
+            // Asked of the log's disk off the main thread; one that does not answer keeps the place the
+            // mount table tells, for the next save to start from.
+            const FolderItem file = FichLog;
+            if (DiskQuery::Ask<QString>(
+                    {file.NativePath()},
+                    [file] {
+                        try {
+                            return Fncts::PasNil_Existe_Alias(file, false) ? Fncts::AbsPath_f(file, true) : QString();
+                        } catch (const RuntimeException&) {
+                            return QString();  // on no volume now: as if no log file were known
+                        }
+                    },
+                    log) != DiskQuery::Reply::Answered) {
+                log = Fncts::TablePathText_f(file.NativePath());
+                log.chop(1);  // a file's text has no final ":"
             }
+            log = PathText(log);
+            if (log == Localisation::Txt_Attente()) log.clear();
         }
         t.Add("Fichier Log", log);
         t.Add("Aff F Journal", logShown);

@@ -164,7 +164,7 @@ SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& 
 // The side as its disk tells it now. A disk that does not answer in time leaves the side waiting
 // under its text, as a disk that is not plugged in does; it comes back once the disk answers.
 SideLook AskSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide) {
-    QStringList paths = Fncts::DiskPaths_f(away) + Fncts::DiskPaths_f(lastText);
+    QStringList paths = Fncts::ReachedPaths_f(away) + Fncts::ReachedPaths_f(lastText);
     if (!side.IsNil()) paths << side.NativePath();
     SideLook look;
     const QString histTrash = app().NomDossHistTrash;

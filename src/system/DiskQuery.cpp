@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -38,7 +39,7 @@ struct Asked {
 // Never destroyed: a thread held by a disk may outlive everything else, the program's end included.
 struct State {
     std::mutex mutex;
-    std::map<QString, Asked> disks;  // by mount point: the question each disk has not answered yet
+    std::map<QString, Asked> disks;  // by mount point and id: the question each disk has not answered yet
     std::function<void()> onChange;
 };
 State& Shared() {
@@ -94,23 +95,40 @@ void SetOnChange(std::function<void()> onChange) {
     Shared().onChange = std::move(onChange);
 }
 
-QString MountOf(const QString& path) {
-    if (!path.startsWith(u'/')) return QString();
+namespace {
+
+// The mount that holds an absolute path, as the mount table alone tells: its point and the kernel's id
+// of that mount ("" and -1 for none).
+std::pair<QString, int> HoldingMount(const QString& path) {
+    if (!path.startsWith(u'/')) return {QString(), -1};
     QString best;
+    int id = -1;
     const MountTable table = MountTable::Current();
     for (const MountEntry& e : table.Entries()) {
         const QString& point = e.mountPoint;
         const bool holds = point == QLatin1String("/") || path == point ||
                            (path.startsWith(point) && path.at(point.size()) == u'/');
-        if (holds && point.size() >= best.size()) best = point;
+        if (holds && point.size() >= best.size()) {
+            best = point;
+            id = e.mountId;
+        }
     }
-    return best;
+    return {best, id};
 }
 
+}  // namespace
+
+QString MountOf(const QString& path) { return HoldingMount(path).first; }
+
 Reply Run(const QStringList& paths, std::function<void()> ask) {
+    // A disk is its mount, not its place: one mounted where a disk that does not answer was (that one
+    // unmounted lazily, or mounted over) is asked on its own.
     QStringList mounts;
     for (const QString& path : paths)
-        if (const QString mount = MountOf(path); !mount.isEmpty() && !mounts.contains(mount)) mounts << mount;
+        if (const auto [point, id] = HoldingMount(path); !point.isEmpty()) {
+            const QString mount = point + u'\n' + QString::number(id);
+            if (!mounts.contains(mount)) mounts << mount;
+        }
     State& state = Shared();
     auto question = std::make_shared<Question>();
     const bool main = IsMainThread();

@@ -173,3 +173,44 @@ TEST(SilentDisk, QuitEndsTheProgramWhileItsRunWaitsOnADiskMountedInsideTheSource
     EXPECT_EQ(::mount(inner.c_str(), stick.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);
     EXPECT_TRUE(stick.Unplug(true));
 }
+
+// The log was last saved on a stick that no longer answers: the program is launched and quit while
+// it is silent. Neither waits on the stick, and the preferences keep naming that log's place.
+TEST(SilentDisk, ALogLastSavedOnASilentStickHoldsNeitherTheLaunchNorQuitAndIsKept) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir t;
+    const std::string name = "LOGS" + std::to_string(::getpid());
+    testsupport::FatImage stick(t.path(), testsupport::kUncachedStick, name);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(stick.Folder() + "/Logs/last.txt", "an older log");
+    testsupport::writeFile(t / "S/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(t / "C")));
+    const std::string prefs = t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt";
+    {
+        SidesShown program(t, t / "C");
+        ASSERT_TRUE(program.Said("shown\n", 60s)) << program.out.toStdString();
+        program.Quit();
+        ASSERT_TRUE(program.child.waitForFinished(30000));
+    }
+    // The preferences as a save of the log on the stick leaves them.
+    const std::string key = "Fichier Log :@: ";
+    const std::string stored = key + name + ":Logs:last.txt\n";
+    std::string text = testsupport::readFile(prefs);
+    const auto line = text.find(key);
+    ASSERT_NE(line, std::string::npos) << text;
+    text.replace(line, text.find('\n', line) + 1 - line, stored);
+    testsupport::writeFile(prefs, text);
+
+    testsupport::Stopped stopped(testsupport::ServerOf(t / "fat.img"), stick.Folder(), t.path(), 60s);
+    ASSERT_TRUE(stopped.Holds());
+    SidesShown program(t, t / "C");
+    EXPECT_TRUE(program.Said("shown\n", 10s)) << program.out.toStdString();
+    program.Quit();
+    if (!program.child.waitForFinished(10000)) {
+        program.out += program.child.readAllStandardOutput();
+        ADD_FAILURE() << "still running after Quit: " << program.out.toStdString()
+                      << testsupport::ThreadsOf(pid_t(program.child.processId()));
+    }
+    EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
+}

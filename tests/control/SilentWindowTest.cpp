@@ -30,7 +30,9 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -627,4 +630,186 @@ TEST_F(SilentWindowTest, LogLinesOnTwoSticksOfOneNameAreShownWhileOneIsSilent) {
     }
     journal(0, [](int) { return FolderItem(); });
     log->CloseWithoutAsking();
+}
+
+// A disk mounted where one that does not answer was (that one unmounted lazily, as a hung share is)
+// is asked on its own: the side on it is found at once, not kept waiting on the silent one.
+TEST_F(SilentWindowTest, ADiskMountedWhereASilentOneWasIsAskedOnItsOwn) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place, other;
+    const std::string name = "PLACE" + std::to_string(::getpid());
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick, name);
+    testsupport::FatImage next(other.path(), testsupport::kUncachedStick, name);
+    ASSERT_TRUE(stick.Mounted());
+    ASSERT_TRUE(next.Mounted());
+    cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(next.Folder() + "/Backup")));
+    Choose(0);
+    WinMainTestAccess::UpdtSyncEnab();
+    w->Show();
+    testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+    ASSERT_TRUE(stopped.Holds());
+    EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
+    EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
+    ASSERT_TRUE(stick.Unplug(true));
+    ASSERT_EQ(::mount(next.Folder().c_str(), stick.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);
+    EXPECT_TRUE(loopUntil(
+        [&] {
+            WinMainTestAccess::UpdtSyncEnab();
+            return !w->DossierCible.IsNil();
+        },
+        5s));
+    EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
+    EXPECT_EQ(w->DossierCible.NativePath(), QString::fromStdString(cib));
+    ::mount(stick.Folder().c_str(), next.Folder().c_str(), nullptr, MS_MOVE, nullptr);
+}
+
+// A file of a stick that does not answer dragged onto each option's drop zone and dropped, or opened
+// with the program to add the delete prefix: the window answers, the zone takes the drag, and the drop
+// says the disk does not answer, adding no name and renaming nothing. Then a
+// file dropped on the delete prefix while the stick answers, the stick falling silent while the user
+// reads whether to add the prefix: the window answers once it is added, and says so again.
+TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNotAnswer) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const QString file = QString::fromStdString(stick.Folder() + "/notes.tmp");
+    testsupport::writeFile(file.toStdString(), "notes");
+    Choose(0);
+    w->CheckBoxTrashIfBegin->SetEnabled(true);
+    w->CheckBoxTrashIfBegin->SetValue(true);
+    w->CheckBoxIgnorElt->SetEnabled(true);
+    w->CheckBoxPasIgnor->SetEnabled(true);
+    ASSERT_FALSE(w->GTextTrash.isEmpty());
+    w->Show();
+    const QStringList fields{w->EditFieldIgnorElt->Text(), w->EditFieldPasIgnor->Text()};
+    struct Zone {
+        const char* name;
+        std::function<bool(DragItem&)> enter;
+        std::function<void(DragItem&)> drop;
+    };
+    const std::vector<Zone> zones{
+        {"delete prefix", [this](DragItem& d) { return w->CheckBoxTrashIfBegin_DragEnter(d, 0); },
+         [this](DragItem& d) { w->CheckBoxTrashIfBegin_DropObject(d, 0); }},
+        {"ignored names", [this](DragItem& d) { return w->CheckBoxIgnorElt_DragEnter(d, 0); },
+         [this](DragItem& d) { w->CheckBoxIgnorElt_DropObject(d, 0); }},
+        {"kept names", [this](DragItem& d) { return w->CheckBoxPasIgnor_DragEnter(d, 0); },
+         [this](DragItem& d) { w->CheckBoxPasIgnor_DropObject(d, 0); }},
+    };
+    const auto server = testsupport::ServerOf(place / "fat.img");
+    {
+        testsupport::Stopped stopped(server, stick.Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        for (const Zone& zone : zones) {
+            SCOPED_TRACE(zone.name);
+            dialogs.clear();
+            DragItem over({file});
+            EXPECT_TRUE(AnswersThrough([&] { EXPECT_FALSE(zone.enter(over)); }));
+            DragItem drop({file});
+            EXPECT_TRUE(AnswersThrough([&] { zone.drop(drop); }));
+            EXPECT_EQ(dialogs, QStringList{Silent(disk)});
+            EXPECT_EQ((QStringList{w->EditFieldIgnorElt->Text(), w->EditFieldPasIgnor->Text()}), fields);
+        }
+        // The file opened with the program, as a file manager hands it over to add the prefix.
+        dialogs.clear();
+        app().Event_DocumentOpened(FolderItem(file));
+        EXPECT_TRUE(loopUntil([&] { return !dialogs.isEmpty(); }, 5s));
+        EXPECT_EQ(dialogs, QStringList{Silent(disk)});
+    }
+    // Nothing offered was done meanwhile: the file keeps its name once the stick answers.
+    const std::string renamed = stick.Folder() + "/" + w->GTextTrash.toStdString() + "notes.tmp";
+    EXPECT_FALSE(loopUntil([&] { return testsupport::onDisk(renamed); }, 2s));
+    EXPECT_EQ(testsupport::readFile(file.toStdString()), "notes");
+
+    // The stick falls silent while the prefix is offered; the user adds it.
+    std::unique_ptr<testsupport::Stopped> later;
+    std::optional<Clock::time_point> silentSince;
+    auto handled = std::make_shared<std::optional<Clock::time_point>>();
+    dialogs.clear();
+    MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+        dialogs << d.Message();
+        if (!later) {
+            later = std::make_unique<testsupport::Stopped>(server, stick.Folder(), place.path(), 60s);
+            silentSince = Clock::now();
+            QTimer::singleShot(0, qApp, [handled] { *handled = Clock::now(); });
+        }
+        return 0;
+    });
+    DragItem drop({file});
+    w->CheckBoxTrashIfBegin_DropObject(drop, 0);
+    ASSERT_TRUE(later && later->Holds());
+    EXPECT_TRUE(loopUntil([handled] { return handled->has_value(); }, 1s));
+    EXPECT_TRUE(handled->has_value() && **handled - *silentSince < 1s);
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs.last(), Silent(disk));
+    later.reset();
+    // Once the stick answers, the file is there under one of its names.
+    EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed) || testsupport::onDisk(file.toStdString()); }, 30s));
+}
+
+// A folder of a stick reached from the computer's disk, through a link to it or a bind mount of the
+// stick, and a stick that does not answer: the link chosen in the folder dialog or dropped as the
+// target, a folder of the bind mount chosen, or chosen before the stick falls silent. The window
+// answers, the target waits for the stick by its name, the source on the computer's disk stays as it
+// was, and once the stick answers the target is that folder.
+TEST_F(SilentWindowTest, AFolderOfASilentStickReachedFromTheComputersDiskWaitsForTheStickAlone) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    const QString photos = QString::fromStdString(stick.Folder() + "/Photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    const std::string link = tmp / "Photos";
+    ASSERT_EQ(::symlink(photos.toStdString().c_str(), link.c_str()), 0);
+    const std::string bound = tmp / "Bound";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bound)));
+    ASSERT_EQ(::mount(stick.Folder().c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const QString boundPhotos = QString::fromStdString(bound + "/Photos");
+    enum class How { Chosen, Dropped, ChosenBefore };
+    const struct {
+        const char* name;
+        QString given;
+        How how;
+        QString folder;  // the target once the stick answers
+    } cases[] = {
+        {"link chosen", QString::fromStdString(link), How::Chosen, photos},
+        {"link dropped", QString::fromStdString(link), How::Dropped, photos},
+        {"bind mount chosen", boundPhotos, How::Chosen, boundPhotos},
+        {"bind mount chosen before", boundPhotos, How::ChosenBefore, boundPhotos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose(0);
+        WinMainTestAccess::UpdtSyncEnab();
+        w->Show();
+        typed = c.given;
+        if (c.how == How::ChosenBefore) {
+            w->PushButtCible->click();
+            ASSERT_FALSE(w->DossierCible.IsNil());
+        }
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+            ASSERT_TRUE(stopped.Holds());
+            DragItem drop({typed});
+            EXPECT_TRUE(AnswersThrough([&] {
+                if (c.how == How::Dropped) w->GroupBoxCible_DropObject(drop, 0);
+                else if (c.how == How::Chosen) w->PushButtCible->click();
+            }));
+            EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+            EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
+            ASSERT_FALSE(w->DossierSource.IsNil()) << w->StTextDossSource->Text().toStdString();
+            EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
+        }
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == c.folder; }, 30s))
+            << w->StTextDossCible->Text().toStdString();
+    }
+    ::umount2(bound.c_str(), MNT_DETACH);
 }

@@ -1,6 +1,7 @@
 #include "framework/SelectFolderDialog.h"
 
 #include "framework/DesktopApplication.h"
+#include "framework/DesktopQuitMenuItem.h"
 #include "framework/DesktopWindow.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <optional>
@@ -69,7 +71,19 @@ public:
                     if (QPushButton* open = box->button(QDialogButtonBox::Open)) open->setEnabled(true);
                 }
             });
+        // The dialog holds every other window, so the Quit item's keys would reach none: they close the
+        // dialog as cancelled, and the quit is carried out once the dialog has ended.
+        for (DesktopMenuItem* item : DesktopMenuItem::ItemsWithShortcut())
+            if (dynamic_cast<DesktopQuitMenuItem*>(item))
+                for (const QKeySequence& keys : item->KeySequences())
+                    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, item] {
+                        quit_ = item;
+                        reject();
+                    });
     }
+
+    // The Quit item whose key closed the dialog, if one did.
+    DesktopMenuItem* QuitAsked() const { return quit_; }
 
     QString Chosen() const {
         if (!chosen_.isEmpty()) return chosen_;
@@ -122,6 +136,7 @@ private:
     }
 
     QString chosen_;
+    QPointer<DesktopMenuItem> quit_;
 };
 
 // The folders a dialog has listed, and the path typed in its field (which its completion lists).
@@ -186,6 +201,10 @@ QString SelectFolderDialog::ShowModal(QWidget* parent) {
     const bool accepted = DesktopApplication::ExecDialog(*dlg) == QDialog::Accepted;
     if (!dlg) return QString();
     const QString chosen = accepted ? dlg->Chosen() : QString();
+    if (QPointer<DesktopMenuItem> quit = dlg->QuitAsked())
+        QTimer::singleShot(0, quit, [quit] {
+            if (quit->Enabled()) quit->Invoke();
+        });
     if (QStringList folders = Listed(*dlg); ListingAnswered(folders)) delete dlg.data();
     else KeptDialogs::Keep(dlg, std::move(folders));
     return chosen;

@@ -1,7 +1,7 @@
 // Quit ends the program within a few seconds while a side's disk does not answer (its stick's FUSE
 // server stopped), the preferences written first: after the mount table changed under a window that
-// shows the side, and after a launch on that side; and while a run waits on a disk mounted inside
-// its source.
+// shows the side, and after a launch on that side; while the folder dialog lists that disk; and while
+// a run waits on a disk mounted inside its source.
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
@@ -16,7 +16,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,11 +63,53 @@ struct SidesShown {
         }
         return out.contains(line);
     }
-    void Quit() {
-        child.write("quit\n");
+    void Quit() { Send("quit\n"); }
+    void Send(const char* line) {
+        child.write(line);
         child.waitForBytesWritten(10000);
     }
 };
+
+// A process's state letter ('?' when it is gone).
+char StateOf(pid_t pid) {
+    const std::string text = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// The processes a program has started, and theirs.
+std::vector<pid_t> Descendants(pid_t root) {
+    std::vector<pid_t> found{root};
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (DIR* dir = ::opendir("/proc")) {
+            while (const dirent* e = ::readdir(dir)) {
+                const pid_t pid = pid_t(std::atoi(e->d_name));
+                if (pid <= 0) continue;
+                const std::string text = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+                const auto close = text.rfind(')');
+                if (close != std::string::npos && std::atoi(text.c_str() + close + 4) == found[i]) found.push_back(pid);
+            }
+            ::closedir(dir);
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+// Whether a thread of the folder dialog's listing waits on a FUSE disk.
+bool ListingWaitsOnFuse(pid_t pid) {
+    bool waits = false;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = ::opendir(tasks.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string task = tasks + "/" + e->d_name;
+            if (e->d_name[0] == '.' || testsupport::readFile(task + "/comm").rfind("QFileInfoGather", 0) != 0) continue;
+            waits = waits || testsupport::readFile(task + "/stack").find("fuse") != std::string::npos;
+        }
+        ::closedir(dir);
+    }
+    return waits;
+}
 
 timespec Written(const std::string& file) {
     struct stat st {};
@@ -125,6 +170,67 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
         const timespec after = Written(prefs);
         EXPECT_TRUE(after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec);
         EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
+    }
+}
+
+// The toolkit's folder dialog opened for the target while its stick does not answer, listing the stick:
+// Ctrl+Q with the dialog open, the end of session's signal, and Escape then Ctrl+Q each end the program
+// within a few seconds, the preferences written, and no process of it is left once the stick answers.
+TEST(SilentDisk, QuitEndsTheProgramWhileTheFolderDialogListsADiskThatDoesNotAnswer) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir t;
+    const std::string name = "LISTED" + std::to_string(::getpid());
+    testsupport::FatImage stick(t.path(), testsupport::kUncachedStick, name);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(t / "S/a.txt", "a");
+    const std::string cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    const std::string prefs = t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt";
+    const std::string stored = "Dossier Cible :@: " + name + ":Backup:\n";
+    const pid_t server = testsupport::ServerOf(t / "fat.img");
+    ASSERT_NE(server, 0);
+
+    enum class How { KeysOverTheDialog, Signal, EscapeThenKeys };
+    for (const How how : {How::KeysOverTheDialog, How::Signal, How::EscapeThenKeys}) {
+        SCOPED_TRACE(how == How::KeysOverTheDialog ? "Ctrl+Q" : how == How::Signal ? "SIGTERM" : "Escape, Ctrl+Q");
+        const timespec before = Written(prefs);
+        SidesShown program(t, cib);
+        ASSERT_TRUE(program.Said("shown\n", 60s)) << program.out.toStdString();
+        const pid_t pid = pid_t(program.child.processId());
+        testsupport::Stopped stopped(server, stick.Folder(), t.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        program.Send("choose\n");
+        ASSERT_TRUE(program.Said("folder dialog\n", 10s)) << program.out.toStdString();
+        EXPECT_TRUE(testsupport::waitFor([pid] { return ListingWaitsOnFuse(pid); }, 10s))
+            << testsupport::ThreadsOf(pid);
+        if (how == How::EscapeThenKeys) {
+            program.Send("stop\n");
+            EXPECT_TRUE(program.Said("taken: choose\n", 5s)) << program.out.toStdString();
+        }
+        const std::vector<pid_t> started = Descendants(pid);
+        if (how == How::Signal) program.child.terminate();
+        else program.Quit();
+        // A program whose main thread has gone while the kernel holds a thread of it in a request to the
+        // stick has ended; it is reaped once the stick answers.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end)
+            ended = program.child.waitForFinished(100) || StateOf(pid) == 'Z';
+        program.out += program.child.readAllStandardOutput();
+        EXPECT_TRUE(ended) << "still running after Quit: " << program.out.toStdString() << testsupport::ThreadsOf(pid);
+        const timespec after = Written(prefs);
+        EXPECT_TRUE(after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec);
+        EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
+        stopped.Resume();
+        if (!ended) program.child.kill();
+        EXPECT_TRUE(program.child.state() == QProcess::NotRunning || program.child.waitForFinished(30000));
+        if (ended) {
+            EXPECT_EQ(program.child.exitStatus(), QProcess::NormalExit);
+        }
+        for (const pid_t p : started)
+            EXPECT_TRUE(testsupport::waitFor([p] { return StateOf(p) == '?' || StateOf(p) == 'Z'; }, 10s))
+                << "process " << p << " left";
     }
 }
 

@@ -430,8 +430,10 @@ TEST_F(SilentWindowTest, TheLogSavedWhileItsLastPlaceIsSilentStartsElsewhere) {
     EXPECT_EQ(testsupport::readFile(stick.Folder() + "/Logs/last.txt"), "an older log");
 }
 
-// "Sync log" on a ticked line whose target lies on a stick that does not answer: the window answers
-// throughout, nothing is written, and the line stays ticked; once the stick answers, it is carried out.
+// "Sync log" on a ticked line whose target lies on a stick that does not answer, from the press on and
+// from after its start (held at its first row by a dialog open meanwhile): the window answers
+// throughout, nothing is written, and the line stays ticked, while the disk of its source goes on
+// answering (a folder chosen on it is taken at once); once the stick answers, the line is carried out.
 TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
@@ -453,13 +455,37 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
     list.SetCellCheckBoxValueAt(row, 0, true);
     log->TimerCellCheck_Action();
     ASSERT_TRUE(log->PushButtLogSync->Enabled());
-    {
-        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
-        ASSERT_TRUE(stopped.Holds());
+    for (const bool afterStart : {false, true}) {
+        SCOPED_TRACE(afterStart ? "silent after the start" : "silent at the press");
+        std::optional<testsupport::Stopped> stopped;
+        const auto stop = [&] {
+            stopped.emplace(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
+            return stopped->Holds();
+        };
+        if (!afterStart) {
+            ASSERT_TRUE(stop());
+        }
+        Fncts::DrapDiagBox = afterStart;
         EXPECT_TRUE(AnswersThrough([&] { log->PushButtLogSync->Pressed(); }));
+        if (afterStart) {
+            const bool started = loopUntil([&] { return log->ThrLign >= 0; }, 30s);
+            const bool held = stop();
+            Fncts::DrapDiagBox = false;
+            ASSERT_TRUE(started);
+            ASSERT_TRUE(held);
+        }
         for (const Clock::time_point end = Clock::now() + DiskQuery::kDeadline + 10s; app().LogSEnCours && Clock::now() < end;)
             ASSERT_TRUE(AnswersThrough());
         EXPECT_FALSE(app().LogSEnCours);
+        EXPECT_TRUE(list.CellCheckBoxValueAt(row, 0));
+        EXPECT_TRUE(log->PushButtLogSync->Enabled());
+        const QString chosen = QString::fromStdString(src + (afterStart ? "/Chosen after" : "/Chosen at"));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        typed = chosen;
+        w->Show();
+        EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+        ASSERT_FALSE(w->DossierSource.IsNil());
+        EXPECT_EQ(w->DossierSource.NativePath(), chosen);
     }
     EXPECT_FALSE(testsupport::onDisk(cib + "/new.txt"));
     EXPECT_TRUE(list.CellCheckBoxValueAt(row, 0));

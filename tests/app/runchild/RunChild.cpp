@@ -6,7 +6,8 @@
 // its end, told ("ended"). With VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop
 // ("stopping"), until a quit key has been taken. Each line on the standard input presses keys as a
 // user does in the window that has the keyboard: "stop" Esc, "quit" Ctrl+Q; "close" closes the main
-// window as its close box does; each told once taken ("taken: " and the line). With
+// window as its close box does; "choose" presses the target's "Choose folder…" button, told once its
+// folder dialog is shown ("folder dialog"); each told once taken ("taken: " and the line). With
 // VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
 // folder, and its questions are real dialogs that wait for an answer, each told when shown
 // ("shown: " and its message). With VELUTRA_TEST_HEADER no run begins: the log window is shown
@@ -34,6 +35,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -97,6 +99,12 @@ void HoldCopies() {
 // As a real key press goes: the shortcut map first, else the focused control and its parents.
 void Press(int key, Qt::KeyboardModifiers mods) {
     QWidget* active = QApplication::activeWindow();
+    if (!active) {
+        // No window manager gives the keyboard back to the main window once a dialog over it has gone.
+        WinMain()->activateWindow();
+        testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; }, std::chrono::seconds(2));
+        active = QApplication::activeWindow();
+    }
     if (!active) active = WinMain();
     if (qt_sendShortcutOverrideEvent(active->windowHandle(), 0, key, mods, QString(), false, 1)) return;
     QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -106,6 +114,17 @@ void Press(int key, Qt::KeyboardModifiers mods) {
 void Act(const std::string& line) {
     class WinMain& w = *WinMain();
     if (line == "stop") Press(Qt::Key_Escape, Qt::NoModifier);
+    if (line == "choose") {
+        auto* shown = new QTimer(qApp);
+        QObject::connect(shown, &QTimer::timeout, [shown] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            Say("folder dialog\n");
+            shown->deleteLater();
+        });
+        shown->start(20);
+        w.PushButtCible->click();
+    }
     if (line == "quit" || line == "close") {
         if (line == "quit") Press(Qt::Key_Q, Qt::ControlModifier);
         else w.close();

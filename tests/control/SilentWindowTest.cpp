@@ -261,6 +261,7 @@ TEST_F(SilentWindowTest, AFolderChosenOnASilentStickWaitsForItsDisk) {
         EXPECT_TRUE(w->DossierCible.IsNil());
         EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
         EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("Chosen")));
+        EXPECT_TRUE(AnswersThrough([&] { EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("side-waiting"))); }));
         for (const Clock::time_point end = Clock::now() + 3s; Clock::now() < end;) ASSERT_TRUE(AnswersThrough());
     }
     EXPECT_TRUE(loopUntil(

@@ -111,7 +111,7 @@ ChosenLook LookAtChosen(const FolderItem& given, const QString& histTrash) {
 static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& own, FolderItem& other,
                        const std::function<FolderItem(const FolderItem&, const FolderItem&, bool, bool*)>& verify,
                        const std::function<FolderItem(const FolderItem&, const FolderItem&, const FolderItem&,
-                                                      FolderItem*)>& link,
+                                                      FolderItem*, QString*)>& link,
                        const std::function<FolderItem(const FolderItem&, bool*)>& trashOf, DesktopCheckBox* linked) {
     FolderItem item = given;
     if (item.IsNil()) {
@@ -183,12 +183,17 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         if (awaited && awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
-    if (otherAnswers && linked && linked->Value()) {
+    // An other side whose disk does not answer follows too: left on its old folder beside the new one,
+    // a run would pair folders the user never paired.
+    if (linked && linked->Value()) {
         FolderItem followAwaited;
-        const FolderItem follow = link(own, item, other, &followAwaited);
+        QString followText;
+        const FolderItem follow = link(own, item, other, &followAwaited, &followText);
         if (!follow.IsNil() && !verify(follow, item, false, &awaited).IsNil()) {
             other = FolderItem(follow.NativePath());
             w.SideChosen(other);
+        } else if (!followText.isEmpty()) {
+            w.SideAwaits(other, followText);
         } else if (!followAwaited.IsNil() || awaited) {
             // Never left on its old folder beside the new one: the other side waits for the folder
             // it follows to, and the pair is checked once its disk answers.
@@ -207,8 +212,8 @@ void WinMain::ActButtSource(const FolderItem& item) {
         [this](const FolderItem& a, const FolderItem& b, bool alert, bool* awaited) {
             return VerifFolders(a, b, alert, awaited);
         },
-        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited) {
-            return LierFolders(a, b, c, awaited);
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited, QString* text) {
+            return LierFolders(a, b, c, awaited, AwayCib, text);
         },
         [this, side](const FolderItem& f, bool* awaited) { return DefDossTrash(f, false, side, awaited); },
         CheckBoxLierNav);
@@ -221,8 +226,8 @@ void WinMain::ActButtCible(const FolderItem& item) {
         [this](const FolderItem& a, const FolderItem& b, bool alert, bool* awaited) {
             return VerifFolders(a, b, alert, awaited);
         },
-        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited) {
-            return LierFolders(a, b, c, awaited);
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited, QString* text) {
+            return LierFolders(a, b, c, awaited, AwaySrc, text);
         },
         [this, side](const FolderItem& f, bool* awaited) { return DefDossTrash(f, false, side, awaited); },
         CheckBoxLierNav);

@@ -13,6 +13,7 @@
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
+#include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
 #include "framework/DragItem.h"
 #include "framework/SaveFileDialog.h"
@@ -530,6 +531,10 @@ TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
         testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
         ASSERT_TRUE(stopped.Holds());
         EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+        // Said once the disk's deadline has passed, the window answering meanwhile.
+        for (const Clock::time_point end = Clock::now() + DiskQuery::Deadline() + 5s;
+             dialogs.isEmpty() && Clock::now() < end;)
+            EXPECT_TRUE(AnswersThrough());
         EXPECT_EQ(dialogs, QStringList{Silent(disk)});
         EXPECT_TRUE(AnswersThrough());
     }
@@ -547,6 +552,43 @@ TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
         << dialogs.join(u'\n').toStdString();
     EXPECT_TRUE(QString::fromStdString(testsupport::readFile(file)).startsWith(app().JournalD_HT));
     EXPECT_EQ(folder.entryList(all), QStringList{QStringLiteral("log.txt")});
+    SaveFileDialog::SetTestResponder({});
+    app().FichLog = oldLog;
+}
+
+// The log saved twice onto a stick that stops answering for a few seconds, as one spinning up does: a
+// slow disk is no gone one. Nothing is said of it, the second text is the file's once the stick answers,
+// never the first one over it, and no temporary is left beside it.
+TEST_F(SilentWindowTest, TheLogSavedTwiceOntoASlowStickKeepsTheSecondText) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string file = stick.Folder() + "/Logs/log.txt";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick.Folder() + "/Logs")));
+    class WinLog* log = FreshLog();
+    const FolderItem oldLog = app().FichLog;
+    SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 4s);
+        ASSERT_TRUE(stopped.Holds());
+        for (const char* header : {"first text", "second text"}) {
+            log->TextAreaLog->SetText(QString::fromLatin1(header));
+            EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+        }
+    }
+    const auto second = [&] {
+        return testsupport::onDisk(file) &&
+               QString::fromStdString(testsupport::readFile(file)).contains(QStringLiteral("second text"));
+    };
+    EXPECT_TRUE(loopUntil(second, 30s));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    const QDir folder(QString::fromStdString(stick.Folder() + "/Logs"));
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_TRUE(loopUntil([&] { return folder.entryList(all) == QStringList{QStringLiteral("log.txt")}; }, 10s))
+        << folder.entryList(all).join(u' ').toStdString();
+    EXPECT_TRUE(second());
     SaveFileDialog::SetTestResponder({});
     app().FichLog = oldLog;
 }
@@ -627,4 +669,51 @@ TEST_F(SilentWindowTest, LogLinesOnTwoSticksOfOneNameAreShownWhileOneIsSilent) {
     }
     journal(0, [](int) { return FolderItem(); });
     log->CloseWithoutAsking();
+}
+
+// Linked navigation while the other side's own stick does not answer: the source moves from A to B and
+// the target, on the stick, follows from A to B, whether the window had already found the stick silent
+// or not. It is never left on A beside the new source (a run would then mirror B onto A): it waits for
+// the stick, then is B.
+TEST_F(SilentWindowTest, TheLinkedNavigationWaitsForTheOtherSidesSilentStick) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    for (const std::string& folder : {src + "/A", src + "/B", stick.Folder() + "/A", stick.Folder() + "/B"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Choose(0);
+    w->CheckBoxLierNav->SetValue(true);
+    w->Show();
+    const QString chosen = QString::fromStdString(src + "/B");
+    const QString target = QString::fromStdString(stick.Folder() + "/B");
+    for (const bool seenSilent : {false, true}) {
+        SCOPED_TRACE(seenSilent ? "the target already waits for the stick" : "the stick silent at the choice");
+        w->DossierSource = FolderItem(QString::fromStdString(src + "/A"));
+        w->DossierCible = FolderItem(QString::fromStdString(stick.Folder() + "/A"));
+        WinMainTestAccess::UpdtSyncEnab();
+        ASSERT_FALSE(w->DossierCible.IsNil());
+        dialogs.clear();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+            ASSERT_TRUE(stopped.Holds());
+            if (seenSilent) {
+                EXPECT_TRUE(AnswersThrough([&] { WinMainTestAccess::UpdtSyncEnab(); }));
+                ASSERT_TRUE(w->DossierCible.IsNil());
+            }
+            typed = chosen;
+            EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+            EXPECT_TRUE(AnswersThrough());
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+            EXPECT_TRUE(w->DossierCible.IsNil()) << w->DossierCible.NativePath().toStdString();
+            EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
+        }
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == chosen; }, 30s));
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == target; }, 30s))
+            << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    }
+    w->CheckBoxLierNav->SetValue(false);
 }

@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -94,8 +95,18 @@ void WinLog::PushButtEnregF_Pressed() {
         bool handedOver = false;  // the window went on: the answer is posted to it
         Saved saved;
     };
-    static std::atomic<std::uint64_t> latest{0};
-    const std::uint64_t mine = ++latest;
+    // The latest save of each file, by its path: one of another file overtakes nothing.
+    struct Latest {
+        std::mutex mutex;
+        std::uint64_t count = 0;
+        std::map<QString, std::uint64_t> byPath;
+    };
+    static Latest* latest = new Latest;  // never destroyed: a save held by its disk may outlive the program
+    std::uint64_t mine;
+    {
+        std::lock_guard lock(latest->mutex);
+        mine = latest->byPath[item.NativePath()] = ++latest->count;
+    }
     auto save = std::make_shared<Save>();
     auto givenUp = std::make_shared<std::atomic<bool>>(false);
     const auto report = [item, linesWithLoss, pathAndReason](const Saved& saved) {
@@ -132,7 +143,10 @@ void WinLog::PushButtEnregF_Pressed() {
                 out.SetEncoding(encoding);
                 out.Write(text);
                 bool kept = false;
-                out.Close([&kept, givenUp, mine] { return kept = latest.load() == mine && !givenUp->exchange(true); });
+                out.Close([&kept, &item, givenUp, mine] {
+                    std::lock_guard lock(latest->mutex);
+                    return kept = latest->byPath[item.NativePath()] == mine && !givenUp->exchange(true);
+                });
                 s.overtaken = !kept;
             }
         } catch (const RuntimeException& e) {

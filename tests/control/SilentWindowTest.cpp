@@ -556,39 +556,55 @@ TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
     app().FichLog = oldLog;
 }
 
-// The log saved twice onto a stick that stops answering for a few seconds, as one spinning up does: a
-// slow disk is no gone one. Nothing is said of it, the second text is the file's once the stick answers,
-// never the first one over it, and no temporary is left beside it.
-TEST_F(SilentWindowTest, TheLogSavedTwiceOntoASlowStickKeepsTheSecondText) {
+// The log saved twice while a stick stops answering for a few seconds, as one spinning up does: a slow
+// disk is no gone one, and nothing is said of it. Saved twice into one file on the stick, the second text
+// is the file's once the stick answers, never the first one over it; saved first there and then into a
+// file elsewhere, each file has its text. No temporary is left beside them.
+TEST_F(SilentWindowTest, TheLogSavedTwiceWhileAStickIsSlowKeepsEachFilesLastText) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     testsupport::TempDir place;
     testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
     ASSERT_TRUE(stick.Mounted());
-    const std::string file = stick.Folder() + "/Logs/log.txt";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick.Folder() + "/Logs")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "Logs")));
+    const std::string onStick = stick.Folder() + "/Logs/log.txt", beside = place / "Logs/log.txt";
     class WinLog* log = FreshLog();
     const FolderItem oldLog = app().FichLog;
-    SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
-    {
-        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 4s);
-        ASSERT_TRUE(stopped.Holds());
-        for (const char* header : {"first text", "second text"}) {
-            log->TextAreaLog->SetText(QString::fromLatin1(header));
-            EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
-        }
-    }
-    const auto second = [&] {
-        return testsupport::onDisk(file) &&
-               QString::fromStdString(testsupport::readFile(file)).contains(QStringLiteral("second text"));
-    };
-    EXPECT_TRUE(loopUntil(second, 30s));
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-    const QDir folder(QString::fromStdString(stick.Folder() + "/Logs"));
     const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    EXPECT_TRUE(loopUntil([&] { return folder.entryList(all) == QStringList{QStringLiteral("log.txt")}; }, 10s))
-        << folder.entryList(all).join(u' ').toStdString();
-    EXPECT_TRUE(second());
+    struct Case {
+        std::string second;  // where the second text is saved
+        std::string firstKept;  // where the first text must be ("": nowhere)
+    };
+    for (const Case& c : {Case{onStick, ""}, Case{beside, onStick}}) {
+        SCOPED_TRACE(c.second);
+        for (const std::string& file : {onStick, beside}) std::remove(file.c_str());
+        dialogs.clear();
+        std::string file = onStick;
+        SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 4s);
+            ASSERT_TRUE(stopped.Holds());
+            for (const char* header : {"first text", "second text"}) {
+                log->TextAreaLog->SetText(QString::fromLatin1(header));
+                EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+                file = c.second;
+            }
+        }
+        const auto holds = [](const std::string& path, const char* text) {
+            return testsupport::onDisk(path) && testsupport::readFile(path).find(text) != std::string::npos;
+        };
+        EXPECT_TRUE(loopUntil([&] { return holds(c.second, "second text"); }, 30s));
+        if (!c.firstKept.empty()) {
+            EXPECT_TRUE(loopUntil([&] { return holds(c.firstKept, "first text"); }, 30s));
+        }
+        // Whichever text the stick keeps, its folder holds that file alone.
+        const QDir folder(QString::fromStdString(stick.Folder() + "/Logs"));
+        EXPECT_TRUE(loopUntil([&] { return folder.entryList(all) == QStringList{QStringLiteral("log.txt")}; }, 10s))
+            << folder.entryList(all).join(u' ').toStdString();
+        EXPECT_TRUE(holds(c.second, "second text"));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    }
     SaveFileDialog::SetTestResponder({});
     app().FichLog = oldLog;
 }

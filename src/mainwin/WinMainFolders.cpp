@@ -128,13 +128,28 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         w.SideAwaits(side, text);
         return true;
     };
+    // A folder that waits for its disk is first held against the other side by their paths alone (a
+    // disk that does not answer tells no link or mount): the plainest nesting is refused at once, as
+    // its disk would have had it refused, and the other side keeps its folder.
+    const auto nested = [&other](const FolderItem& folder) {
+        if (other.IsNil()) return false;
+        const QString a = QDir::cleanPath(folder.NativePath()), b = QDir::cleanPath(other.NativePath());
+        const auto inside = [](const QString& x, const QString& y) {
+            return x.startsWith(y == QLatin1String("/") ? y : y + u'/');
+        };
+        if (a != b && !inside(a, b) && !inside(b, a)) return false;
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(a == b ? Localisation::Txt_PasMemeDoss() : Localisation::Txt_PasUnDsAutre(), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        return true;
+    };
     // What the folder's disk tells of it is asked off the main thread: a folder on a disk that does
     // not answer is taken as a stored choice that waits for its disk.
     ChosenLook look;
     const QString histTrash = app().NomDossHistTrash;
     if (DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
-        if (awaits(own, item)) w.ChangeConfig(-1);
+        if (!nested(item) && awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
     item = look.item;
@@ -148,7 +163,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     bool awaited = false;
     const FolderItem trash = trashOf(item, &awaited);
     if (awaited) {
-        if (awaits(own, item)) w.ChangeConfig(-1);
+        if (!nested(item) && awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
     if (!trash.IsNil()) {
@@ -158,7 +173,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                          DiskQuery::Ask<bool>({path, trashPath}, [path, trashPath] {
                 return PathIdentity::IsInside(path, trashPath);
             }, inTrash) != DiskQuery::Reply::Answered)) {
-            if (awaits(own, item)) w.ChangeConfig(-1);
+            if (!nested(item) && awaits(own, item)) w.ChangeConfig(-1);
             return;
         }
         if (inTrash) return;
@@ -180,7 +195,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                               otherAnswers) != DiskQuery::Reply::Answered)
         otherAnswers = false;
     if (verify(item, otherAnswers ? other : FolderItem(), true, &awaited).IsNil()) {
-        if (awaited && awaits(own, item)) w.ChangeConfig(-1);
+        if (awaited && !nested(item) && awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
     // An other side whose disk does not answer follows too: left on its old folder beside the new one,

@@ -733,3 +733,46 @@ TEST_F(SilentWindowTest, TheLinkedNavigationWaitsForTheOtherSidesSilentStick) {
     }
     w->CheckBoxLierNav->SetValue(false);
 }
+
+// A source chosen on a stick that does not answer, the target's own folder or one inside it: the paths
+// alone refuse it as the disk would have, and the target keeps its folder once the stick answers.
+TEST_F(SilentWindowTest, AFolderNestedInTheOtherSideOnASilentStickIsRefused) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    for (const std::string& folder : {src + "/A", stick.Folder() + "/T/in"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Choose(0);
+    w->Show();
+    const QString source = QString::fromStdString(src + "/A"), target = QString::fromStdString(stick.Folder() + "/T");
+    for (const auto& [chosen, words] : {std::pair{target, Localisation::Txt_PasMemeDoss()},
+                                        std::pair{target + QStringLiteral("/in"), Localisation::Txt_PasUnDsAutre()}}) {
+        SCOPED_TRACE(chosen.toStdString());
+        w->DossierSource = FolderItem(source);
+        w->DossierCible = FolderItem(target);
+        WinMainTestAccess::UpdtSyncEnab();
+        ASSERT_FALSE(w->DossierCible.IsNil());
+        dialogs.clear();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+            ASSERT_TRUE(stopped.Holds());
+            typed = chosen;
+            EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+            EXPECT_TRUE(AnswersThrough());
+            EXPECT_EQ(dialogs, QStringList{words});
+        }
+        const auto kept = [&] {
+            return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == source && !w->DossierCible.IsNil() &&
+                   w->DossierCible.NativePath() == target;
+        };
+        EXPECT_TRUE(loopUntil([&] {
+            WinMainTestAccess::UpdtSyncEnab();
+            return kept();
+        }, 30s));
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(AnswersThrough());
+        EXPECT_TRUE(kept()) << w->StTextDossSource->Text().toStdString() << " / "
+                            << w->StTextDossCible->Text().toStdString();
+    }
+}

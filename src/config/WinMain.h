@@ -390,9 +390,11 @@ private:
                        const QString& arrow, const QString& cib, const JournalItems& items);
     JournalLineCheck JournalCheckOf(const QString& action, const JournalItems& items) const;
     // `awaited` (when given) is set to the folder the other side would follow to when a disk has not
-    // answered in time: Nil is then returned.
+    // answered in time: Nil is then returned. An other side that waits for its disk under the path text
+    // `otherAway` follows by that text: `awaitedText` is set to the text it would follow to.
     FolderItem LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide,
-                           FolderItem* awaited = nullptr);
+                           FolderItem* awaited = nullptr, const QString& otherAway = QString(),
+                           QString* awaitedText = nullptr);
     bool TraitComDoss(const FolderItem& folder, const QString& ext, bool stop);
     // Whether a folder (a package or not, with this extension) is walked into rather than taken whole.
     bool WalksInto(bool package, const QString& ext) const;

@@ -8,6 +8,7 @@
 #include "framework/DesktopTextArea.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
+#include "core/MainThread.h"
 #include "framework/MessageBox.h"
 #include "core/TextOutputStream.h"
 #include "helpers/FnctsDialogs.h"
@@ -17,10 +18,19 @@
 #include "texts/FileTypes.h"
 #include "texts/Localisation.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 QString WinLog::LogFileText(const QString& legend, const QString& version, const QString& header,
                             const DesktopListBox& list) {
@@ -52,7 +62,7 @@ void WinLog::PushButtEnregF_Pressed() {
 
     // Every failure says where and why, in the system's words: the user can act on neither
     // without them.
-    auto pathAndReason = [&item](int err, const QString& fallback) {
+    auto pathAndReason = [item](int err, const QString& fallback) {
         const QStringList p = Localisation::Txt_CheminRaison().split(Localisation::InsertionMark());
         const QString reason = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : fallback;
         return p.value(0) + item.NativePath() + p.value(1) + reason + p.mid(2).join(QString());
@@ -67,64 +77,113 @@ void WinLog::PushButtEnregF_Pressed() {
         encoding.Representable(LogFileText(a.JournalD_HT, a.Version, TextAreaLog->Text(), *ListBoxLog), &linesWithLoss);
 
     // The file is written on a thread of its own: a disk that does not answer holds that thread, not the
-    // window. Once the window has stopped waiting for it, the text never replaces the old file.
+    // window, which hears of it once it is written. A disk is said not to answer only at its deadline, a
+    // slow one being no gone one; a text the window stopped waiting for by then, or one a later save has
+    // overtaken, never replaces the file.
     struct Saved {
         bool folder = false;  // a folder (or a link to one) is there: never replaced
+        bool overtaken = false;
         FolderItem fresh;
         bool failed = false;
         int err = 0;
         QString message;
     };
+    struct Save {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool handedOver = false;  // the window went on: the answer is posted to it
+        Saved saved;
+    };
+    // The latest save of each file, by its path: one of another file overtakes nothing.
+    struct Latest {
+        std::mutex mutex;
+        std::uint64_t count = 0;
+        std::map<QString, std::uint64_t> byPath;
+    };
+    static Latest* latest = new Latest;  // never destroyed: a save held by its disk may outlive the program
+    std::uint64_t mine;
+    {
+        std::lock_guard lock(latest->mutex);
+        mine = latest->byPath[item.NativePath()] = ++latest->count;
+    }
+    auto save = std::make_shared<Save>();
     auto givenUp = std::make_shared<std::atomic<bool>>(false);
-    Saved saved;
-    if (DiskQuery::Ask<Saved>(
-            {item.NativePath()},
-            [item, text, encoding, givenUp] {
-                Saved s;
-                try {
-                    if (item.Exists() &&
-                        (item.IsFolder() ||
-                         (item.IsAlias() && FolderItem(item.NativePath(), FolderItem::PathModes::Native, true).IsFolder()))) {
-                        s.folder = true;
-                        return s;
-                    }
-                    s.fresh = Fncts::GetItemMoT_f(item, false);
-                    // The new text goes to a temporary file renamed over the old one: a failure leaves the
-                    // old file whole.
-                    TextOutputStream out = TextOutputStream::Create(item.NativePath());
-                    out.SetEncoding(encoding);
-                    out.Write(text);
-                    out.Close([givenUp] { return !givenUp->exchange(true); });
-                } catch (const RuntimeException& e) {
-                    s.failed = true;
-                    s.err = e.ErrorNumber();
-                    s.message = e.Message();
-                }
-                return s;
-            },
-            saved) != DiskQuery::Reply::Answered) {
-        // Nothing is lost: the log stays in the window, and a later save writes it whole.
-        if (!givenUp->exchange(true)) {
-            SaySilentDisk(item.NativePath());
+    const auto report = [item, linesWithLoss, pathAndReason](const Saved& saved) {
+        if (saved.overtaken) return;
+        if (saved.folder) {
+            Fncts::BeepNbT(1);
+            Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), pathAndReason(EISDIR, QString()),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
             return;
         }
-        // The text had reached the disk and was taking the file's name: it is saved.
-        saved = Saved();
+        app().FichLog = saved.fresh.IsNil() ? item : saved.fresh;
+        if (saved.failed) {
+            Fncts::BeepNbT(3);
+            Fncts::MyDialogBox(Localisation::Txt_EnregJournal_Imposs(), pathAndReason(saved.err, saved.message),
+                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
+            return;
+        }
+        if (linesWithLoss > 0)
+            MessageBox(Localisation::CountText(linesWithLoss, QString::number(linesWithLoss),
+                                               &Localisation::Txt_EncodPerte, &Localisation::Txt_EncodPertes));
+    };
+    const auto write = [item, text, encoding, givenUp, save, mine, report] {
+        Saved s;
+        try {
+            if (item.Exists() &&
+                (item.IsFolder() ||
+                 (item.IsAlias() && FolderItem(item.NativePath(), FolderItem::PathModes::Native, true).IsFolder()))) {
+                s.folder = true;
+            } else {
+                s.fresh = Fncts::GetItemMoT_f(item, false);
+                // The new text goes to a temporary file renamed over the old one: a failure leaves the
+                // old file whole.
+                TextOutputStream out = TextOutputStream::Create(item.NativePath());
+                out.SetEncoding(encoding);
+                out.Write(text);
+                bool kept = false;
+                out.Close([&kept, &item, givenUp, mine] {
+                    std::lock_guard lock(latest->mutex);
+                    return kept = latest->byPath[item.NativePath()] == mine && !givenUp->exchange(true);
+                });
+                s.overtaken = !kept;
+            }
+        } catch (const RuntimeException& e) {
+            s.failed = true;
+            s.err = e.ErrorNumber();
+            s.message = e.Message();
+        }
+        bool post;
+        {
+            std::lock_guard lock(save->mutex);
+            save->saved = s;
+            save->done = true;
+            post = save->handedOver;
+        }
+        save->ended.notify_all();
+        if (post) PostToMainThread([report, s] { report(s); });
+    };
+    try {
+        std::thread(write).detach();
+    } catch (const std::system_error&) {
+        write();  // no thread to spare: written here
     }
-    if (saved.folder) {
-        Fncts::BeepNbT(1);
-        Fncts::MyDialogBox(Localisation::Txt_Rempl_Imposs(), pathAndReason(EISDIR, QString()), Localisation::Btn_Ok(),
-                           QString(), QString(), Fncts::IconCaution, nullptr, true);
-        return;
+    {
+        std::unique_lock lock(save->mutex);
+        if (!save->ended.wait_for(lock, DiskQuery::MainThreadWait(), [&save] { return save->done; })) {
+            save->handedOver = true;
+            // Nothing is lost meanwhile: the log stays in the window, and a later save writes it whole.
+            const QString path = item.NativePath();
+            QTimer::singleShot(DiskQuery::Deadline(), qApp, [save, givenUp, path] {
+                {
+                    std::lock_guard late(save->mutex);
+                    if (save->done) return;
+                }
+                if (!givenUp->exchange(true)) SaySilentDisk(path);
+            });
+            return;
+        }
     }
-    a.FichLog = saved.fresh.IsNil() ? item : saved.fresh;
-    if (saved.failed) {
-        Fncts::BeepNbT(3);
-        Fncts::MyDialogBox(Localisation::Txt_EnregJournal_Imposs(), pathAndReason(saved.err, saved.message),
-                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconCaution, nullptr, true);
-        return;
-    }
-    if (linesWithLoss > 0)
-        MessageBox(Localisation::CountText(linesWithLoss, QString::number(linesWithLoss), &Localisation::Txt_EncodPerte,
-                                           &Localisation::Txt_EncodPertes));
+    report(save->saved);
 }

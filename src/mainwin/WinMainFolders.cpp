@@ -128,7 +128,7 @@ ChosenLook LookAtChosen(const FolderItem& given, const QString& histTrash) {
 static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& own, FolderItem& other,
                        const std::function<FolderItem(const FolderItem&, const FolderItem&, bool, bool*)>& verify,
                        const std::function<FolderItem(const FolderItem&, const FolderItem&, const FolderItem&,
-                                                      FolderItem*)>& link,
+                                                      FolderItem*, QString*)>& link,
                        const std::function<FolderItem(const FolderItem&, bool*)>& trashOf, DesktopCheckBox* linked) {
     FolderItem item = given;
     if (item.IsNil()) {
@@ -145,6 +145,21 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         w.SideAwaits(side, text);
         return true;
     };
+    // A folder that waits for its disk is first held against the other side by their paths alone (a
+    // disk that does not answer tells no link or mount): the plainest nesting is refused at once, as
+    // its disk would have had it refused, and the other side keeps its folder.
+    const auto nested = [&other](const FolderItem& folder) {
+        if (other.IsNil()) return false;
+        const QString a = QDir::cleanPath(folder.NativePath()), b = QDir::cleanPath(other.NativePath());
+        const auto inside = [](const QString& x, const QString& y) {
+            return x.startsWith(y == QLatin1String("/") ? y : y + u'/');
+        };
+        if (a != b && !inside(a, b) && !inside(b, a)) return false;
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(a == b ? Localisation::Txt_PasMemeDoss() : Localisation::Txt_PasUnDsAutre(), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        return true;
+    };
     // What the folder's disk tells of it is asked off the main thread: a folder on a disk that does
     // not answer is taken as a stored choice that waits for its disk.
     ChosenLook look;
@@ -156,7 +171,8 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
         DiskQuery::Ask<ChosenLook>({item.NativePath()}, [item, histTrash] { return LookAtChosen(item, histTrash); },
                                    look) != DiskQuery::Reply::Answered) {
         // Named as the path the links led to: the disk it waits for is the one it ends on.
-        if (awaits(own, FolderItem(real))) w.ChangeConfig(-1);
+        const FolderItem reached(real);
+        if (!nested(reached) && awaits(own, reached)) w.ChangeConfig(-1);
         return;
     }
     item = look.item;
@@ -170,7 +186,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
     bool awaited = false;
     const FolderItem trash = trashOf(item, &awaited);
     if (awaited) {
-        if (awaits(own, item)) w.ChangeConfig(-1);
+        if (!nested(item) && awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
     if (!trash.IsNil()) {
@@ -180,7 +196,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                          DiskQuery::Ask<bool>({path, trashPath}, [path, trashPath] {
                 return PathIdentity::IsInside(path, trashPath);
             }, inTrash) != DiskQuery::Reply::Answered)) {
-            if (awaits(own, item)) w.ChangeConfig(-1);
+            if (!nested(item) && awaits(own, item)) w.ChangeConfig(-1);
             return;
         }
         if (inTrash) return;
@@ -202,15 +218,20 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
                               otherAnswers) != DiskQuery::Reply::Answered)
         otherAnswers = false;
     if (verify(item, otherAnswers ? other : FolderItem(), true, &awaited).IsNil()) {
-        if (awaited && awaits(own, item)) w.ChangeConfig(-1);
+        if (awaited && !nested(item) && awaits(own, item)) w.ChangeConfig(-1);
         return;
     }
-    if (otherAnswers && linked && linked->Value()) {
+    // An other side whose disk does not answer follows too: left on its old folder beside the new one,
+    // a run would pair folders the user never paired.
+    if (linked && linked->Value()) {
         FolderItem followAwaited;
-        const FolderItem follow = link(own, item, other, &followAwaited);
+        QString followText;
+        const FolderItem follow = link(own, item, other, &followAwaited, &followText);
         if (!follow.IsNil() && !verify(follow, item, false, &awaited).IsNil()) {
             other = FolderItem(follow.NativePath());
             w.SideChosen(other);
+        } else if (!followText.isEmpty()) {
+            w.SideAwaits(other, followText);
         } else if (!followAwaited.IsNil() || awaited) {
             // Never left on its old folder beside the new one: the other side waits for the folder
             // it follows to, and the pair is checked once its disk answers.
@@ -229,8 +250,8 @@ void WinMain::ActButtSource(const FolderItem& item) {
         [this](const FolderItem& a, const FolderItem& b, bool alert, bool* awaited) {
             return VerifFolders(a, b, alert, awaited);
         },
-        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited) {
-            return LierFolders(a, b, c, awaited);
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited, QString* text) {
+            return LierFolders(a, b, c, awaited, AwayCib, text);
         },
         [this, side](const FolderItem& f, bool* awaited) { return DefDossTrash(f, false, side, awaited); },
         CheckBoxLierNav);
@@ -243,8 +264,8 @@ void WinMain::ActButtCible(const FolderItem& item) {
         [this](const FolderItem& a, const FolderItem& b, bool alert, bool* awaited) {
             return VerifFolders(a, b, alert, awaited);
         },
-        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited) {
-            return LierFolders(a, b, c, awaited);
+        [this](const FolderItem& a, const FolderItem& b, const FolderItem& c, FolderItem* awaited, QString* text) {
+            return LierFolders(a, b, c, awaited, AwaySrc, text);
         },
         [this, side](const FolderItem& f, bool* awaited) { return DefDossTrash(f, false, side, awaited); },
         CheckBoxLierNav);

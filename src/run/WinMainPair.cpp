@@ -404,8 +404,25 @@ FolderItem LinkedFolder(const FolderItem& moved, const FolderItem& from, const F
 }  // namespace
 
 FolderItem WinMain::LierFolders(const FolderItem& moved, const FolderItem& from, const FolderItem& otherSide,
-                                FolderItem* awaited) {
+                                FolderItem* awaited, const QString& otherAway, QString* awaitedText) {
     // moved: the side's old folder; from: its new folder; otherSide: the other side's folder.
+    if (otherSide.IsNil() && !otherAway.isEmpty() && awaitedText && !moved.IsNil() && !from.IsNil()) {
+        // An other side that waits for its disk follows by its path text, read as a path below its
+        // disk's name (a name on a disk holds no "/").
+        QStringList names = otherAway.split(u':');
+        if (names.size() > 1 && names.last().isEmpty()) names.removeLast();
+        QString path;
+        for (const QString& name : names) path += u'/' + Fncts::Naff(name, false, false);
+        const QString follow = LinkedPath(moved.NativePath(), from.NativePath(), path);
+        QStringList followed = follow.split(u'/', Qt::SkipEmptyParts);
+        // Never above its disk: the text would name another one.
+        if (follow.isEmpty() || followed.isEmpty() || followed.first() != Fncts::Naff(names.first(), false, false))
+            return FolderItem();
+        QString text;
+        for (const QString& name : followed) text += Fncts::Naff(name, true, false) + u':';
+        *awaitedText = text;
+        return FolderItem();
+    }
     if (moved.IsNil() || from.IsNil() || otherSide.IsNil()) return FolderItem();
     const QString follow = LinkedPath(moved.NativePath(), from.NativePath(), otherSide.NativePath());
     QStringList paths{moved.NativePath(), from.NativePath(), otherSide.NativePath()};

@@ -13,6 +13,7 @@
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
 #include "framework/DesktopListBox.h"
+#include "framework/DesktopTextArea.h"
 #include "framework/DesktopTextField.h"
 #include "framework/DragItem.h"
 #include "framework/SaveFileDialog.h"
@@ -560,6 +561,10 @@ TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
         testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
         ASSERT_TRUE(stopped.Holds());
         EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+        // Said once the disk's deadline has passed, the window answering meanwhile.
+        for (const Clock::time_point end = Clock::now() + DiskQuery::Deadline() + 5s;
+             dialogs.isEmpty() && Clock::now() < end;)
+            EXPECT_TRUE(AnswersThrough());
         EXPECT_EQ(dialogs, QStringList{Silent(disk)});
         EXPECT_TRUE(AnswersThrough());
     }
@@ -577,6 +582,59 @@ TEST_F(SilentWindowTest, TheLogSavedOntoASilentStickSaysSoAndIsSavedLater) {
         << dialogs.join(u'\n').toStdString();
     EXPECT_TRUE(QString::fromStdString(testsupport::readFile(file)).startsWith(app().JournalD_HT));
     EXPECT_EQ(folder.entryList(all), QStringList{QStringLiteral("log.txt")});
+    SaveFileDialog::SetTestResponder({});
+    app().FichLog = oldLog;
+}
+
+// The log saved twice while a stick stops answering for a few seconds, as one spinning up does: a slow
+// disk is no gone one, and nothing is said of it. Saved twice into one file on the stick, the second text
+// is the file's once the stick answers, never the first one over it; saved first there and then into a
+// file elsewhere, each file has its text. No temporary is left beside them.
+TEST_F(SilentWindowTest, TheLogSavedTwiceWhileAStickIsSlowKeepsEachFilesLastText) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick.Folder() + "/Logs")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "Logs")));
+    const std::string onStick = stick.Folder() + "/Logs/log.txt", beside = place / "Logs/log.txt";
+    class WinLog* log = FreshLog();
+    const FolderItem oldLog = app().FichLog;
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    struct Case {
+        std::string second;  // where the second text is saved
+        std::string firstKept;  // where the first text must be ("": nowhere)
+    };
+    for (const Case& c : {Case{onStick, ""}, Case{beside, onStick}}) {
+        SCOPED_TRACE(c.second);
+        for (const std::string& file : {onStick, beside}) std::remove(file.c_str());
+        dialogs.clear();
+        std::string file = onStick;
+        SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 4s);
+            ASSERT_TRUE(stopped.Holds());
+            for (const char* header : {"first text", "second text"}) {
+                log->TextAreaLog->SetText(QString::fromLatin1(header));
+                EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+                file = c.second;
+            }
+        }
+        const auto holds = [](const std::string& path, const char* text) {
+            return testsupport::onDisk(path) && testsupport::readFile(path).find(text) != std::string::npos;
+        };
+        EXPECT_TRUE(loopUntil([&] { return holds(c.second, "second text"); }, 30s));
+        if (!c.firstKept.empty()) {
+            EXPECT_TRUE(loopUntil([&] { return holds(c.firstKept, "first text"); }, 30s));
+        }
+        // Whichever text the stick keeps, its folder holds that file alone.
+        const QDir folder(QString::fromStdString(stick.Folder() + "/Logs"));
+        EXPECT_TRUE(loopUntil([&] { return folder.entryList(all) == QStringList{QStringLiteral("log.txt")}; }, 10s))
+            << folder.entryList(all).join(u' ').toStdString();
+        EXPECT_TRUE(holds(c.second, "second text"));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    }
     SaveFileDialog::SetTestResponder({});
     app().FichLog = oldLog;
 }
@@ -839,4 +897,94 @@ TEST_F(SilentWindowTest, AFolderOfASilentStickReachedFromTheComputersDiskWaitsFo
             << w->StTextDossCible->Text().toStdString();
     }
     ::umount2(bound.c_str(), MNT_DETACH);
+}
+
+// Linked navigation while the other side's own stick does not answer: the source moves from A to B and
+// the target, on the stick, follows from A to B, whether the window had already found the stick silent
+// or not. It is never left on A beside the new source (a run would then mirror B onto A): it waits for
+// the stick, then is B.
+TEST_F(SilentWindowTest, TheLinkedNavigationWaitsForTheOtherSidesSilentStick) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+    for (const std::string& folder : {src + "/A", src + "/B", stick.Folder() + "/A", stick.Folder() + "/B"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Choose(0);
+    w->CheckBoxLierNav->SetValue(true);
+    w->Show();
+    const QString chosen = QString::fromStdString(src + "/B");
+    const QString target = QString::fromStdString(stick.Folder() + "/B");
+    for (const bool seenSilent : {false, true}) {
+        SCOPED_TRACE(seenSilent ? "the target already waits for the stick" : "the stick silent at the choice");
+        w->DossierSource = FolderItem(QString::fromStdString(src + "/A"));
+        w->DossierCible = FolderItem(QString::fromStdString(stick.Folder() + "/A"));
+        WinMainTestAccess::UpdtSyncEnab();
+        ASSERT_FALSE(w->DossierCible.IsNil());
+        dialogs.clear();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+            ASSERT_TRUE(stopped.Holds());
+            if (seenSilent) {
+                EXPECT_TRUE(AnswersThrough([&] { WinMainTestAccess::UpdtSyncEnab(); }));
+                ASSERT_TRUE(w->DossierCible.IsNil());
+            }
+            typed = chosen;
+            EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+            EXPECT_TRUE(AnswersThrough());
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+            EXPECT_TRUE(w->DossierCible.IsNil()) << w->DossierCible.NativePath().toStdString();
+            EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
+        }
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == chosen; }, 30s));
+        EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil() && w->DossierCible.NativePath() == target; }, 30s))
+            << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    }
+    w->CheckBoxLierNav->SetValue(false);
+}
+
+// A source chosen on a stick that does not answer, the target's own folder or one inside it: the paths
+// alone refuse it as the disk would have, and the target keeps its folder once the stick answers.
+TEST_F(SilentWindowTest, AFolderNestedInTheOtherSideOnASilentStickIsRefused) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    for (const std::string& folder : {src + "/A", stick.Folder() + "/T/in"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Choose(0);
+    w->Show();
+    const QString source = QString::fromStdString(src + "/A"), target = QString::fromStdString(stick.Folder() + "/T");
+    for (const auto& [chosen, words] : {std::pair{target, Localisation::Txt_PasMemeDoss()},
+                                        std::pair{target + QStringLiteral("/in"), Localisation::Txt_PasUnDsAutre()}}) {
+        SCOPED_TRACE(chosen.toStdString());
+        w->DossierSource = FolderItem(source);
+        w->DossierCible = FolderItem(target);
+        WinMainTestAccess::UpdtSyncEnab();
+        ASSERT_FALSE(w->DossierCible.IsNil());
+        dialogs.clear();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 30s);
+            ASSERT_TRUE(stopped.Holds());
+            typed = chosen;
+            EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
+            EXPECT_TRUE(AnswersThrough());
+            EXPECT_EQ(dialogs, QStringList{words});
+        }
+        const auto kept = [&] {
+            return !w->DossierSource.IsNil() && w->DossierSource.NativePath() == source && !w->DossierCible.IsNil() &&
+                   w->DossierCible.NativePath() == target;
+        };
+        EXPECT_TRUE(loopUntil([&] {
+            WinMainTestAccess::UpdtSyncEnab();
+            return kept();
+        }, 30s));
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(AnswersThrough());
+        EXPECT_TRUE(kept()) << w->StTextDossSource->Text().toStdString() << " / "
+                            << w->StTextDossCible->Text().toStdString();
+    }
 }

@@ -639,6 +639,45 @@ TEST_F(SilentWindowTest, TheLogSavedTwiceWhileAStickIsSlowKeepsEachFilesLastText
     app().FichLog = oldLog;
 }
 
+// One file reached by two paths: a folder beside bound into a folder of a stick. The log saved through
+// the stick while it does not answer, then saved again straight into that folder, keeps the second text
+// once the stick answers: the first one, now older, never lands over it.
+TEST_F(SilentWindowTest, TheLogSavedThroughTwoPathsOfOneFileKeepsTheLaterText) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string bound = stick.Folder() + "/Logs";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bound)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "Logs")));
+    ASSERT_EQ(::mount((place / "Logs").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const std::string throughStick = bound + "/log.txt", beside = place / "Logs/log.txt";
+    class WinLog* log = FreshLog();
+    const FolderItem oldLog = app().FichLog;
+    dialogs.clear();
+    std::string file = throughStick;
+    SaveFileDialog::SetTestResponder([&](const SaveFileDialog&) { return QString::fromStdString(file); });
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 4s);
+        ASSERT_TRUE(stopped.Holds());
+        for (const char* header : {"first text", "second text"}) {
+            log->TextAreaLog->SetText(QString::fromLatin1(header));
+            EXPECT_TRUE(AnswersThrough([&] { log->PushButtEnregF_Pressed(); }));
+            file = beside;
+        }
+        EXPECT_TRUE(testsupport::onDisk(beside));
+    }
+    const auto holds = [&](const char* text) { return testsupport::readFile(beside).find(text) != std::string::npos; };
+    // The first save goes on once the stick answers: its end shows only as the file it would replace.
+    EXPECT_FALSE(loopUntil([&] { return holds("first text"); }, 5s));
+    EXPECT_TRUE(holds("second text"));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    ::umount2(bound.c_str(), MNT_DETACH);
+    SaveFileDialog::SetTestResponder({});
+    app().FichLog = oldLog;
+}
+
 // Two sticks of one name, the first silent: a log line on that name whose item the line does not hold is
 // shown on the stick that answers and holds it, not on the silent one. A refresh and a sort of a log of
 // 100 000 lines on the silent stick put at most one question to each disk.

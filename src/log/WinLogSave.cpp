@@ -19,7 +19,10 @@
 #include "texts/Localisation.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -31,6 +34,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 QString WinLog::LogFileText(const QString& legend, const QString& version, const QString& header,
                             const DesktopListBox& list) {
@@ -95,11 +99,15 @@ void WinLog::PushButtEnregF_Pressed() {
         bool handedOver = false;  // the window went on: the answer is posted to it
         Saved saved;
     };
-    // The latest save of each file, by its path: one of another file overtakes nothing.
+    // The latest save of each file, by its path: one of another file overtakes nothing. A file reached by
+    // two paths (a link or a bind mount on the way) is one entry of one folder: the latest save written
+    // there is known by that entry, and an older one ending after it never lands over it.
+    using Entry = std::tuple<dev_t, ino_t, QString>;
     struct Latest {
         std::mutex mutex;
         std::uint64_t count = 0;
         std::map<QString, std::uint64_t> byPath;
+        std::map<Entry, std::uint64_t> written;
     };
     static Latest* latest = new Latest;  // never destroyed: a save held by its disk may outlive the program
     std::uint64_t mine;
@@ -142,10 +150,19 @@ void WinLog::PushButtEnregF_Pressed() {
                 TextOutputStream out = TextOutputStream::Create(item.NativePath());
                 out.SetEncoding(encoding);
                 out.Write(text);
+                const QString path = item.NativePath();
+                const qsizetype slash = path.lastIndexOf(u'/');
+                const QString folderPath = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+                struct stat folder {};
+                const bool known = ::stat(QFile::encodeName(folderPath).constData(), &folder) == 0;
+                const Entry entry{folder.st_dev, folder.st_ino, path.mid(slash + 1)};
                 bool kept = false;
-                out.Close([&kept, &item, givenUp, mine] {
+                out.Close([&kept, &path, &entry, known, givenUp, mine] {
                     std::lock_guard lock(latest->mutex);
-                    return kept = latest->byPath[item.NativePath()] == mine && !givenUp->exchange(true);
+                    kept = latest->byPath[path] == mine && (!known || latest->written[entry] < mine) &&
+                           !givenUp->exchange(true);
+                    if (kept && known) latest->written[entry] = mine;
+                    return kept;
                 });
                 s.overtaken = !kept;
             }

@@ -59,11 +59,22 @@ TextOutputStream TextOutputStream::Create(const QString& nativePath) {
             // Only the superuser may give a file away; the file then belongs to us.
         }
         // A file system that holds no permissions (FAT, some shares) refuses to set them: its
-        // files all bear the mount's, the old one's too.
-        if (::fchmod(out.fd_, old.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
-            const int err = errno;
-            out.Discard();
-            throw IOErrorFromErrno(err, QStringLiteral("chmod ") + FromNative(out.temporary_));
+        // files all bear the mount's, the old one's too. A refusal elsewhere would leave the new
+        // file open wider than the old one: that is a failure.
+        if (::fchmod(out.fd_, old.st_mode & 07777) != 0) {
+            int err = errno;
+            struct stat now {};
+            if (err == ENOSYS || err == EOPNOTSUPP || err == EPERM) {
+                if (::fstat(out.fd_, &now) != 0)
+                    err = errno;
+                else if ((now.st_mode & 0777 & ~old.st_mode) == 0)
+                    err = 0;
+            }
+            if (err != 0) {
+                const QString temporary = FromNative(out.temporary_);
+                out.Discard();
+                throw IOErrorFromErrno(err, QStringLiteral("chmod ") + temporary);
+            }
         }
     }
     return out;

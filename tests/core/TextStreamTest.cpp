@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -168,6 +172,36 @@ TEST(TextOutputStream, ReplacesAFileOnAStickThatKeepsNoPermissions) {
     out.Close();
     EXPECT_EQ(testsupport::readFile(path), "new log\n");
     EXPECT_EQ(Entries(stick.Folder()), std::vector<std::string>{"Log.txt"});
+}
+
+// A file system that keeps permissions may still refuse the old mode on the replacement (here the
+// replacement given to the old file's owner by a process that may change owners but not modes): the
+// old file's narrow permissions are never widened to the default ones.
+TEST(TextOutputStream, NeverWidensTheModeOfTheFileItReplaces) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to give a file to another owner";
+    TempDir dir;
+    const std::string path = dir / "Prefs.txt";
+    testsupport::writeFile(path, "secret\n");
+    ASSERT_EQ(chown(path.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    std::thread([&path] {
+        // Capabilities set through the system call are this thread's own.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+        data[0].effective &= ~(1u << CAP_FOWNER);
+        ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+        try {
+            TextOutputStream out = TextOutputStream::Create(QString::fromStdString(path));
+            out.WriteLine(QStringLiteral("new secret"));
+            out.Close();
+        } catch (const IOException&) {
+        }
+    }).join();
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777 & ~0600u, 0u) << std::oct << (st.st_mode & 0777);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Prefs.txt"});
 }
 
 // Files closed together all replace theirs; one that cannot be put in place is dropped without a

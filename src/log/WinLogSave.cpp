@@ -188,8 +188,9 @@ void WinLog::PushButtEnregF_Pressed() {
     }
     {
         std::unique_lock lock(save->mutex);
-        if (!save->ended.wait_for(lock, DiskQuery::MainThreadWait(), [&save] { return save->done; })) {
+        if (!save->ended.wait_for(lock, DiskQuery::MainThreadWaitNow(), [&save] { return save->done; })) {
             save->handedOver = true;
+            DiskQuery::MainThreadSpend();
             // Nothing is lost meanwhile: the log stays in the window, and a later save writes it whole.
             const QString path = item.NativePath();
             QTimer::singleShot(DiskQuery::Deadline(), qApp, [save, givenUp, path] {

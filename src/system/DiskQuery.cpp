@@ -89,6 +89,10 @@ std::uint64_t Questions() { return AskedCount().load(); }
 
 std::chrono::milliseconds Deadline() { return kDeadline; }
 std::chrono::milliseconds MainThreadWait() { return std::chrono::milliseconds(500); }
+std::chrono::milliseconds MainThreadWaitNow() {
+    return MainThreadSpent() ? std::chrono::milliseconds(50) : MainThreadWait();
+}
+void MainThreadSpend() { SpendMainThread(); }
 
 void SetOnChange(std::function<void()> onChange) {
     std::lock_guard lock(Shared().mutex);
@@ -133,7 +137,7 @@ Reply Run(const QStringList& paths, std::function<void()> ask) {
     auto question = std::make_shared<Question>();
     const bool main = IsMainThread();
     const Clock::time_point until =
-        Clock::now() + (!main ? Deadline() : MainThreadSpent() ? std::chrono::milliseconds(50) : MainThreadWait());
+        Clock::now() + (!main ? Deadline() : MainThreadWaitNow());
     Clock::time_point now;
     // A disk that is answering another question is given the time that one has left, then asked again.
     for (;;) {

@@ -26,6 +26,10 @@ inline constexpr std::chrono::milliseconds kDeadline{20000};
 std::chrono::milliseconds Deadline();
 // How long the main thread waits for an answer: a window that waited longer would no longer answer.
 std::chrono::milliseconds MainThreadWait();
+// How long the main thread may wait for a disk now: MainThreadWait(), or a moment once a disk has made it
+// wait that out in this pass of its event loop. A wait of its own that ran out says so (MainThreadSpend).
+std::chrono::milliseconds MainThreadWaitNow();
+void MainThreadSpend();
 
 // Runs `ask` on a thread of its own; `paths` name what it reaches, whose disks are found in the mount
 // table alone. The main thread waits at most MainThreadWait() for it and the other questions of one pass

@@ -257,6 +257,8 @@ void RunControl::Body(class WinMain& w) {
         // Nothing leaves the worker: the failure becomes a failure line and a stopped run.
         fault = true;
     }
+    // Given up on: the run has ended without it, and what it held is closed now it has unwound.
+    if (RunLife::GivenUp()) RunLife::Park();
     if (fault) {
         try {
             FailureLine(w, QStringLiteral("?"), -1);
@@ -273,10 +275,15 @@ void RunControl::Body(class WinMain& w) {
         EndOfRun(w, fault);
     } catch (...) {
     }
+    if (RunLife::GivenUp()) RunLife::Park();
     if (!w.ThSimul && a.LogEltSrc.size() > 0 && !w.DossierSource.IsNil() && !w.DossierCible.IsNil())
         SyncFoldersLater({w.DossierSource.NativeBytes(), w.DossierCible.NativeBytes()});
     // Last act: the main thread ends the run once this thread has ended.
-    w.PostThr(12);
+    try {
+        w.PostThr(12);
+    } catch (const RunLife::Halted&) {
+        RunLife::Park();
+    }
     RunLife::Enter(0);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ListingPool.h"
 
 #include "engine/EngineListing.h"
+#include "core/DiskCalls.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
@@ -110,6 +111,7 @@ bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std
             if (errno == ENOENT) continue;  // gone since the folder was read
             return false;
         }
+        DiskCalls::Going();
         RawListing::Child& child = out[i];
         child.state = ItemState::FromStat(st);
         child.name = FromNative(native);
@@ -131,6 +133,7 @@ bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std
 RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
     if (fd < 0) return out;
+    const DiskCalls::Mark call(fd);
     struct stat self;
     if (::fstat(fd, &self) != 0 || !S_ISDIR(self.st_mode)) {
         ::close(fd);
@@ -146,6 +149,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     alignas(dirent64) char entries[16384];
     for (bool more = true; more;) {
         const ssize_t length = ::getdents64(fd, entries, sizeof entries);
+        DiskCalls::Going();
         if (length < 0) {
             if (errno == EINTR) continue;
             complete = false;
@@ -331,6 +335,8 @@ void ListingPool::CancelAll(Below& jobs) {
 }
 
 void ListingPool::AwaitRead(std::unique_lock<std::mutex>& lock, const Job& job) {
+    // The reader's calls are its own.
+    const DiskCalls::Aside aside;
     ++waiting_;
     done_.wait(lock, [&job] { return job.state != Job::State::Reading; });
     --waiting_;
@@ -414,6 +420,7 @@ void ListingPool::Serve() {
         if (job->name.isEmpty()) {
             fd = ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0);
         } else {
+            const DiskCalls::Mark call(job->parentFd, job->name);
             fd = ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             // Kept for the walk as opened; the reading goes through a description of its own, so
             // the kept one's position in the folder never moves.

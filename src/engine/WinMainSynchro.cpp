@@ -1,10 +1,12 @@
 #include "engine/SyncLevel.h"
 
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/RecordedMove.h"
+#include "core/RunLife.h"
 #include "core/TemporaryName.h"
 #include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include <fcntl.h>
@@ -31,6 +34,7 @@ namespace {
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 
 DateKeeping DatesKeptOf(int fd) {
+    const DiskCalls::Mark call(fd);
     struct stat st;
     return fd >= 0 && ::fstat(fd, &st) == 0 ? Volumes::DatesKept(st.st_dev) : DateKeeping();
 }
@@ -87,6 +91,7 @@ private:
 // mount (what resolving the whole path would give, without a call per path component).
 QString LevelText(int fd, const FolderItem& folder, const QString* parentText, std::uint64_t parentMount,
                   std::uint64_t& mount, std::uint64_t knownMount) {
+    const DiskCalls::Mark call(folder.NativeBytes());
     mount = knownMount;
     if (mount == 0 && fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
     if (parentText && !parentText->isEmpty() && mount != 0 && mount == parentMount)
@@ -112,6 +117,7 @@ RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<vo
     if (taken.opened) {
         RawListing raw = std::move(taken);
         struct stat st;
+        const DiskCalls::Mark call(fd);
         if (ofFd || (::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
                      raw.inode == std::uint64_t(st.st_ino))) {
             if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
@@ -194,6 +200,11 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const 
             SyncTooDeepCib = cib;
         }
     } catch (...) {
+        // A worker given up on unwinds to its top, every level closing what it holds.
+        if (RunLife::GivenUp()) {
+            --SyncDepth;
+            throw;
+        }
         result = QStringLiteral("?");
     }
     --SyncDepth;
@@ -366,17 +377,27 @@ void SyncLevel::OpenSides(const Entry* entry) {
         // checks below hold for it as for one opened now.
         fdS = TakeAhead(entry->jobS, readS, belowS);
         ofS = fdS >= 0;
-        if (!ofS) fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        if (!ofS) {
+            const DiskCalls::Mark call(Src.NativeBytes());
+            fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        }
         fdC = TakeAhead(entry->jobC, readC, belowC);
         ofC = fdC >= 0;
-        if (!ofC) fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        if (!ofC) {
+            const DiskCalls::Mark call(Cib.NativeBytes());
+            fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        }
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
         KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr, belowS, &selfS);
         KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr, belowC, &selfC);
     } else {
-        fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
+        {
+            const DiskCalls::Mark call(Src.NativeBytes());
+            fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
+        }
+        const DiskCalls::Mark call(Cib.NativeBytes());
         fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
     }
     TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS,
@@ -399,6 +420,7 @@ void SyncLevel::OpenSides(const Entry* entry) {
 void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
                              ListingPool::Below& below, std::pair<std::uint64_t, std::uint64_t>* identity) {
     if (fd < 0) return;
+    std::optional<DiskCalls::Mark> call(std::in_place, folder.NativeBytes());
     struct stat self, byPath;
     // Copies and deletions below name their items by path: that path must still lead to the folder
     // opened here (a path too long to resolve leads nowhere else either), and that folder must be
@@ -417,6 +439,7 @@ void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem&
     const bool same = pathLeadsHere && (!listed || !listed->present ||
                                         (std::uint64_t(self.st_dev) == listed->device &&
                                          std::uint64_t(self.st_ino) == listed->inode));
+    call.reset();
     if (same) {
         *identity = {std::uint64_t(self.st_dev), std::uint64_t(self.st_ino)};
         return;

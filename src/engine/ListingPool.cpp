@@ -29,6 +29,7 @@ struct ListingPool::Job {
     QByteArray name;
     QByteArray place;
     State state = State::Queued;
+    bool sendBelow = true;
     RawListing result;
     Below below;        // read through result.folderFd: settled before that folder closes
     bool sent = false;  // sent by a reader and not yet taken or cancelled
@@ -294,6 +295,7 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<R
         job->parentFd = r.parentFd;
         job->name = std::move(r.name);
         job->place = std::move(r.place);
+        job->sendBelow = r.sendBelow;
         jobs.push_back(std::move(job));
     }
     std::size_t wake = 0;
@@ -370,7 +372,7 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
     lock.unlock();
 }
 
-ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByteArray& place) {
+ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByteArray& place) const {
     Below jobs;
     if (listing.folderFd < 0 || !listing.complete) return jobs;
     // Ranked as the walk ranks the pairs of folders it enters: in listing order, among folders.
@@ -379,8 +381,9 @@ ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByte
         if (jobs.size() >= kSentBelow) break;
         if (!S_ISDIR(c.state.kind)) continue;
         const std::uint32_t ranked = rank++;
-        // Never ahead of the walk onto another file system (one it may never enter, slow to answer).
-        if (c.state.device != listing.device) continue;
+        // Never ahead of the walk onto another file system (one it may never enter, slow to answer),
+        // nor into a folder it leaves out, whose disks it never calls.
+        if (c.state.device != listing.device || (leftOut_ && leftOut_(c.name))) continue;
         auto job = std::make_shared<Job>();
         job->place = PlaceBelow(place, ranked);
         job->parentFd = listing.folderFd;
@@ -413,7 +416,7 @@ void ListingPool::Serve() {
         job->state = Job::State::Reading;
         const bool keep = !job->name.isEmpty() && kept_ < kKeptFolders;
         // Jobs below are made only while there may be room for them.
-        const bool sendBelow = sentOut_ < kSentOutstanding;
+        const bool sendBelow = sentOut_ < kSentOutstanding && job->sendBelow;
         if (keep) ++kept_;
         lock.unlock();
         int folder = -1, fd = -1;

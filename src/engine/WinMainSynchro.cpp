@@ -16,10 +16,12 @@
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
+#include <QSet>
 #include <QVariantList>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -97,6 +99,24 @@ QString LevelText(int fd, const FolderItem& folder, const QString* parentText, s
     if (parentText && !parentText->isEmpty() && mount != 0 && mount == parentMount)
         return *parentText + Fncts::Naff(folder.Name(), true, false) + u':';
     return Fncts::AbsPath_f(folder, true);
+}
+
+// Whether the walk leaves a folder out by its name alone, as the rules of the top level have it (a
+// name ignored there only is left out below as well: nothing is read ahead in it, no more). Made
+// once, of copies: the readers ask it on threads of their own.
+std::function<bool(const QString&)> LeftOutByName(const ListingRules& rules) {
+    QSet<QString> names;
+    for (const QStringList* list : {rules.ignorNom, rules.ignorExt})
+        if (list)
+            for (const QString& name : *list) names.insert(name.toCaseFolded());
+    for (const QString& trash : {rules.trashA, rules.trashB})
+        if (!trash.isEmpty()) names.insert(trash.toCaseFolded());
+    const bool hidden = !rules.mngInv;
+    return [names = std::move(names), hidden](const QString& name) {
+        if (hidden && name.startsWith(u'.')) return true;
+        const QString nfc = Fncts::NrmStgEnc(name);
+        return names.contains(Fncts::Naff(nfc, true, false).toCaseFolded()) || names.contains(nfc.toCaseFolded());
+    };
 }
 
 // The name of the disk a top folder's journal text names, as the words of its lines give it.
@@ -275,6 +295,7 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
+    if (topLevel && Pool) Pool->LeaveOut(LeftOutByName(rules));
     if (!ListSides(rules, listingText, &rawS, &rawC, entry)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
@@ -465,19 +486,21 @@ void SyncLevel::ReadAhead() {
     std::vector<ListingPool::Request> requests;
     std::vector<std::shared_ptr<ListingPool::Job>*> places;
     // A listing the level's readers already sent is taken as it is; the others are sent now.
+    // "Source completes target" leaves the target's own folders alone: nothing is read ahead in them.
+    const bool targetBelow = w.ThRdGrpSyncMode != 1;
     const auto send = [&](std::shared_ptr<ListingPool::Job>& slot, ListingPool::Below& below, int fd,
-                          const QString& name, std::uint32_t rank) {
+                          const QString& name, std::uint32_t rank, bool sendBelow) {
         QByteArray native = ToNative(name);
         slot = SentBelow(below, native);
         if (slot) return;
-        requests.push_back({fd, std::move(native), ListingPool::PlaceBelow(place, rank)});
+        requests.push_back({fd, std::move(native), ListingPool::PlaceBelow(place, rank), sendBelow});
         places.push_back(&slot);
     };
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
         const auto rank = std::uint32_t(aheadSent);
         Ahead& a = ahead[aheadSent++];
-        send(a.jobS, belowS, fdS, S[size_t(a.index)].name, rank);
-        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name, rank);
+        send(a.jobS, belowS, fdS, S[size_t(a.index)].name, rank, true);
+        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name, rank, targetBelow);
     }
     if (requests.empty()) return;
     std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));

@@ -1,8 +1,8 @@
 #pragma once
 
-// An ext2 image mounted on a loop device while the object lives, as a disk of its own: it has a
-// UUID of its own (as mkfs makes one), which its file system's id derives from. Needs root and a
-// loop device; Missing() says which is lacking.
+// An ext2 image (or ext4, which can be frozen) mounted on a loop device while the object lives, as
+// a disk of its own: it has a UUID of its own (as mkfs makes one), which its file system's id
+// derives from. Needs root and a loop device; Missing() says which is lacking.
 
 #include "common/FatImage.h"
 #include "common/TestSupport.h"
@@ -18,13 +18,14 @@ namespace testsupport {
 class LoopImage {
 public:
     // The image is folder/disk.img, mounted at folder/name.
-    LoopImage(const std::string& folder, const std::string& name) : image_(folder + "/disk.img"), mount_(folder + "/" + name) {
+    LoopImage(const std::string& folder, const std::string& name, const QString& mkfs = QStringLiteral("/sbin/mkfs.ext2"))
+        : image_(folder + "/disk.img"), mount_(folder + "/" + name) {
         if (!Missing().empty()) return;
         ::mkdir(folder.c_str(), 0755);
         ::mkdir(mount_.c_str(), 0755);
         writeFile(image_, "");
         if (::truncate(image_.c_str(), 8 << 20) != 0 ||
-            FatImage::Run(QStringLiteral("/sbin/mkfs.ext2"), {QStringLiteral("-q"), QString::fromStdString(image_)}) != 0)
+            FatImage::Run(mkfs, {QStringLiteral("-q"), QString::fromStdString(image_)}) != 0)
             return;
         Plug();
     }
@@ -36,7 +37,8 @@ public:
     // Retried while the disk is busy, as FatImage::Unplug.
     bool Unplug() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (mounted_ && FatImage::Run(QStringLiteral("/bin/umount"), {QString::fromStdString(mount_)}) != 0 &&
+        while (mounted_ && FatImage::IsMountPoint(mount_) &&
+               FatImage::Run(QStringLiteral("/bin/umount"), {QString::fromStdString(mount_)}) != 0 &&
                std::chrono::steady_clock::now() < end) {
         }
         if (mounted_ && !FatImage::IsMountPoint(mount_)) mounted_ = false;

@@ -155,7 +155,8 @@ void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     job->state = Job::State::Dropped;
     job->result = ReadyCopy();
     lock.unlock();
-    RemoveTemporaryThere(folder, temp);
+    // A worker given up on writes nothing more: the next run clears what it left.
+    if (!RunLife::GivenUp()) RemoveTemporaryThere(folder, temp);
 }
 
 void CopyPool::Serve(bool folders) {

@@ -378,7 +378,8 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         }
         }
     } catch (...) {
-        RemoveStaged(rc);
+        // A worker given up on writes nothing more: the next run clears what it left.
+        if (!RunLife::GivenUp()) RemoveStaged(rc);
         rc.staging.clear();
         rc.tempName.clear();
         rc.folder.reset();
@@ -554,10 +555,9 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     } catch (...) {
         failure = stop = true;
     }
-    // A worker given up on removes what it wrote and not yet placed, closes the folder it wrote
-    // into, and unwinds: it says nothing more.
+    // A worker given up on closes the folder it wrote into and unwinds: it says nothing more, and
+    // what it wrote and did not place stays under its temporary name, which the next run clears.
     if (RunLife::GivenUp()) {
-        RemoveStaged(rc);
         rc.staging.clear();
         rc.tempName.clear();
         rc.folder.reset();

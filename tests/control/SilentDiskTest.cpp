@@ -715,6 +715,10 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
         if (TemporaryName::Marked(name.c_str())) continue;
         EXPECT_EQ(readFile(cib + "/" + name), readFile(src + "/" + name)) << name;
     }
+    // Nothing of the stopped run holds the disk: it is unmounted (not lazily), and plugged in again.
+    EXPECT_EQ(::umount2(disk.Folder().c_str(), 0), 0) << std::strerror(errno);
+    ASSERT_TRUE(disk.Unplug());
+    ASSERT_TRUE(disk.Plug());
     Choose(1);
     ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
@@ -722,5 +726,4 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
     for (int f = 0; f < kCopies; ++f) {
         EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
     }
-    EXPECT_EQ(::umount2(disk.Folder().c_str(), 0), 0) << std::strerror(errno);
 }

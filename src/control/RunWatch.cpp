@@ -182,7 +182,6 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk) {
         copy.waitWindowShown = false;
         if (copy.waitWindow) copy.waitWindow->CloseWithoutAsking();
     }
-    w.SyncDepth = 0;
     RunDisks::End();
     Fncts::ArretUrg = true;
     // The line that says why, counted as a problem, then the pair closed and the end as the

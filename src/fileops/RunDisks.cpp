@@ -239,6 +239,8 @@ std::vector<QByteArray> EnteredDisks() {
 }
 
 void Leave(const FolderItem& folder) {
+    // A worker given up on unwinds after its run's end: the folders are a later run's by then.
+    if (RunLife::GivenUp()) return;
     std::lock_guard lock(g_mutex);
     const QByteArray& path = folder.NativeBytes();
     for (auto it = g_entered.end(); it != g_entered.begin();) {
@@ -251,6 +253,7 @@ void Leave(const FolderItem& folder) {
 }
 
 void End() {
+    if (RunLife::GivenUp()) return;
     std::lock_guard lock(g_mutex);
     g_active = false;
     g_sides[0] = Folder();

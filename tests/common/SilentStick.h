@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -18,6 +19,20 @@
 #include <thread>
 
 namespace testsupport {
+
+// A stick moved to a folder (below a side, say) while the object lives, and moved back before it
+// goes; `at` is empty when it could not be moved.
+struct MovedStick {
+    std::string at, home;
+    MovedStick(const std::string& stick, const std::string& folder) : home(stick) {
+        if (::mount(stick.c_str(), folder.c_str(), nullptr, MS_MOVE, nullptr) == 0) at = folder;
+    }
+    ~MovedStick() {
+        if (!at.empty()) ::mount(at.c_str(), home.c_str(), nullptr, MS_MOVE, nullptr);
+    }
+    MovedStick(const MovedStick&) = delete;
+    MovedStick& operator=(const MovedStick&) = delete;
+};
 
 class SilentStick {
 public:

@@ -424,6 +424,67 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseWorkerWaitsOnASilentStickWithinTwoSecond
     EXPECT_TRUE(stick.Unplug());
 }
 
+// A run given up on while its worker waits on the stick, and the stick answering again: the worker
+// unwinds, and the runs after it are guarded as any run is. "Source replaces target" from a source
+// found empty (its disk not mounted, say) is refused and the stick's files stay; a run that copies
+// afterwards lists and copies every file of its source.
+TEST_F(SilentDiskTest, TheRunsAfterOneGivenUpOnAreGuardedAsAnyRun) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    testsupport::TempDir place, empty;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    if (app().SyncEnCours) w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    server.Resume();
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    std::set<std::string> placed;
+    for (const std::string& name : rawNames(cib))
+        if (!TemporaryName::Marked(name.c_str())) placed.insert(name);
+    ASSERT_FALSE(placed.empty());
+
+    const std::string full = src;
+    src = empty.path();
+    Choose(2);
+    boxes.clear();
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    EXPECT_TRUE(boxes.size() == 1 && boxes[0].contains(QStringLiteral("nothing was deleted")))
+        << boxes.join(u'|').toStdString();
+    std::set<std::string> kept;
+    for (const std::string& name : rawNames(cib))
+        if (!TemporaryName::Marked(name.c_str())) kept.insert(name);
+    EXPECT_EQ(kept, placed);
+    for (const std::string& name : kept) EXPECT_EQ(readFile(cib + "/" + name), readFile(full + "/" + name)) << name;
+
+    src = full;
+    Choose(1);
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < 10; ++f) {
+        const std::string name = "/f" + std::to_string(f) + ".txt";
+        EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+    }
+    EXPECT_TRUE(stick.Unplug(true));
+}
+
 // A stick mounted inside the source stops answering while a copy from it is in hand: the run ends
 // by the disks' deadline, or within a few seconds of Stop, said with the stick's name, the window
 // answering all along; once the stick answers the next run loses nothing.
@@ -524,7 +585,7 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
         w->CheckBoxEffDirectElts->SetValue(!trashed);
         Choose(0);
         ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
-        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString() << dialogs.join(u'|').toStdString();
 
         const std::string file = src + "/f2.txt", edit = "the user's edit";
         writeFile(file, edit);
@@ -564,19 +625,6 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
 }
 
 namespace {
-
-// A stick moved to a folder below a side while the object lives, and moved back before it goes.
-struct MovedStick {
-    std::string at, home;
-    MovedStick(const std::string& stick, const std::string& folder) : home(stick) {
-        if (::mount(stick.c_str(), folder.c_str(), nullptr, MS_MOVE, nullptr) == 0) at = folder;
-    }
-    ~MovedStick() {
-        if (!at.empty()) ::mount(at.c_str(), home.c_str(), nullptr, MS_MOVE, nullptr);
-    }
-    MovedStick(const MovedStick&) = delete;
-    MovedStick& operator=(const MovedStick&) = delete;
-};
 
 // A file system frozen (as a snapshot tool freezes it) while the object lives: it answers every
 // look at once and takes no write.
@@ -624,8 +672,8 @@ TEST_F(SilentDiskTest, AShareTheRunNeverCallsNeverStopsIt) {
     ASSERT_EQ(::mkdir((cib + "/Backup/old/share").c_str(), 0755), 0);
     testsupport::FatImage ignoredStick(ignoredPlace.path()), targetStick(targetPlace.path());
     ASSERT_TRUE(ignoredStick.Mounted() && targetStick.Mounted());
-    const MovedStick ignored(ignoredStick.Folder(), src + "/Docs/skip/share");
-    const MovedStick targetOnly(targetStick.Folder(), cib + "/Backup/old/share");
+    const testsupport::MovedStick ignored(ignoredStick.Folder(), src + "/Docs/skip/share");
+    const testsupport::MovedStick targetOnly(targetStick.Folder(), cib + "/Backup/old/share");
     ASSERT_FALSE(ignored.at.empty() || targetOnly.at.empty());
     testsupport::SilentStick ignoredServer(ignoredPlace.path()), targetServer(targetPlace.path());
     ASSERT_TRUE(ignoredServer.Stop() && targetServer.Stop());

@@ -117,6 +117,9 @@ public:
     // ended nor parked; "" when none does): no run starts meanwhile, since that thread would come
     // back into the next run's state.
     static QString StillWaiting();
+    // Main thread, a batch's run begun while a run given up on still waits on `disk`: none of its
+    // pairs is run, the line of each says why, and the run ends at once, without a worker.
+    static void RefuseBatch(class WinMain& w, const QString& disk);
     // Main thread: the run's end, once its worker is joined (joinWorker) or given up.
     static void FinishRun(class WinMain& w, bool joinWorker);
     // True while FinishRun runs (a dialog of the run's end may turn the event loop meanwhile).

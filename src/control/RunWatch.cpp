@@ -62,6 +62,25 @@ QString DiskNameOf(const QByteArray& path) {
     return best.IsNil() ? folder.section(u'/', -1) : best.name;
 }
 
+// The line of a pair not run (configuration `config`, or -1: the window's) for the disk that does
+// not answer (App::DisqueMuet), counted as a problem.
+void SilentLine(class WinMain& w, int config) {
+    App& a = app();
+    RunControl::FailureLine(w, QStringLiteral("E"), config);
+    {
+        std::lock_guard lock(a.JournalMutex);
+        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1, CopyFailure::DiskSilent);
+    }
+    RunControl::TagJournal(w);
+}
+
+// Those lines for the batch's pairs from configuration `from` on; no disk is asked.
+void SilentPairs(class WinMain& w, int from) {
+    const int last = int(w.CfNomConfig.size()) - 1;
+    for (int i = std::max(from, 1); i <= last; ++i)
+        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) SilentLine(w, i);
+}
+
 }  // namespace
 
 std::uint64_t& RunControl::CurrentRun() {
@@ -185,14 +204,23 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk) {
     RunDisks::End();
     Fncts::ArretUrg = true;
     // The line that says why, counted as a problem, then the pair closed and the end as the
-    // worker would have made them.
-    FailureLine(w, QStringLiteral("E"), w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1);
+    // worker would have made them. A batch's later pairs are not run either, each line saying why.
+    const int pair = w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1;
+    SilentLine(w, pair);
+    if (PairOpen()) w.PostThr(4);
+    if (w.DrapBatch) SilentPairs(w, pair + 1);
+    w.DrapBatch = false;
+    EndOfRun(w, true);
+    FinishRun(w, false);
+}
+
+void RunControl::RefuseBatch(class WinMain& w, const QString& disk) {
+    App& a = app();
     {
         std::lock_guard lock(a.JournalMutex);
-        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1, CopyFailure::DiskSilent);
+        a.DisqueMuet = disk;
     }
-    TagJournal(w);
-    if (PairOpen()) w.PostThr(4);
+    SilentPairs(w, 1);
     w.DrapBatch = false;
     EndOfRun(w, true);
     FinishRun(w, false);

@@ -180,13 +180,13 @@ void WinMain::L_ThreadSync() {
         MessageBox(kErrHead + QStringLiteral("ThreadSync, SyncEnCours should be False."));
         return;
     }
-    // A worker given up on still waits on its disk: the next run waits for it to stop.
-    if (const QString disk = RunControl::StillWaiting(); !disk.isEmpty()) {
-        if (!DrapBatch) {
-            Fncts::BeepNbT(1);
-            Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}), QString(),
-                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
-        }
+    // A worker given up on still waits on its disk: the next run waits for it to stop. A batch,
+    // which nobody may be at the screen for, says so in its log instead.
+    const QString silent = RunControl::StillWaiting();
+    if (!silent.isEmpty() && !DrapBatch) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
         return;
     }
     a.SyncEnCours = true;
@@ -208,8 +208,9 @@ void WinMain::L_ThreadSync() {
     // Each run checks its trash folders afresh, once.
     Trash::ForgetOpened();
     // What earlier runs of this program left under temporary names (a disk that left mid-run kept
-    // them) is cleared by this one, as a newly launched program would.
-    TemporaryName::SettleEarlier();
+    // them) is cleared by this one, as a newly launched program would; not while a thread of one
+    // may still be writing.
+    if (silent.isEmpty()) TemporaryName::SettleEarlier();
     if (RunControl::LogToggleOn(*this)) {
         class WinLog* log = WinLog();
         if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)
@@ -230,6 +231,10 @@ void WinMain::L_ThreadSync() {
     NbTotFich = 0;
     VolsSansDroits.clear();
     RunControl::BatchShowing() = DrapBatch;
+    if (!silent.isEmpty()) {
+        RunControl::RefuseBatch(*this, silent);
+        return;
+    }
     if (!DrapBatch) RunControl::OpenSingleRun(*this);
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);

@@ -103,4 +103,27 @@ private:
     bool stopped_ = false;
 };
 
+// Two shares that do not answer (as network disks switched off), mounted at two folders while the
+// object lives: each a stick of its own moved there, its server stopped. They answer again and go
+// back before it ends. Holds() says whether both are in place and silent.
+class SilentShares {
+public:
+    SilentShares(const std::string& first, const std::string& second)
+        : firstStick_(firstPlace_.path()), secondStick_(secondPlace_.path()),
+          firstMoved_(firstStick_.Folder(), first), secondMoved_(secondStick_.Folder(), second),
+          firstServer_(firstPlace_.path()), secondServer_(secondPlace_.path()) {
+        holds_ = !firstMoved_.at.empty() && !secondMoved_.at.empty() && firstServer_.Stop() && secondServer_.Stop();
+    }
+    SilentShares(const SilentShares&) = delete;
+    SilentShares& operator=(const SilentShares&) = delete;
+    bool Holds() const { return holds_; }
+
+private:
+    TempDir firstPlace_, secondPlace_;
+    FatImage firstStick_, secondStick_;
+    MovedStick firstMoved_, secondMoved_;
+    SilentStick firstServer_, secondServer_;
+    bool holds_ = false;
+};
+
 }  // namespace testsupport

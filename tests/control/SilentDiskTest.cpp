@@ -658,7 +658,7 @@ private:
 TEST_F(SilentDiskTest, AShareTheRunNeverCallsNeverStopsIt) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
-    testsupport::TempDir ignoredPlace, targetPlace, source, target;
+    testsupport::TempDir source, target;
     src = source / "S";
     cib = target / "C";
     for (int f = 0; f < 20; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
@@ -670,13 +670,8 @@ TEST_F(SilentDiskTest, AShareTheRunNeverCallsNeverStopsIt) {
     ASSERT_EQ(::mkdir((src + "/Docs/skip").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((src + "/Docs/skip/share").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((cib + "/Backup/old/share").c_str(), 0755), 0);
-    testsupport::FatImage ignoredStick(ignoredPlace.path()), targetStick(targetPlace.path());
-    ASSERT_TRUE(ignoredStick.Mounted() && targetStick.Mounted());
-    const testsupport::MovedStick ignored(ignoredStick.Folder(), src + "/Docs/skip/share");
-    const testsupport::MovedStick targetOnly(targetStick.Folder(), cib + "/Backup/old/share");
-    ASSERT_FALSE(ignored.at.empty() || targetOnly.at.empty());
-    testsupport::SilentStick ignoredServer(ignoredPlace.path()), targetServer(targetPlace.path());
-    ASSERT_TRUE(ignoredServer.Stop() && targetServer.Stop());
+    const testsupport::SilentShares shares(src + "/Docs/skip/share", cib + "/Backup/old/share");
+    ASSERT_TRUE(shares.Holds());
 
     const bool oldIgnore = w->CheckBoxIgnorElt->Value(), oldFirstLevel = w->CheckBoxPremNiv->Value();
     const QString oldList = w->EditFieldIgnorElt->Text();

@@ -148,6 +148,9 @@ void WinMain::ChangeConfig(std::int16_t i) {
         side(CfDossCible[i], DossierCible, AwayCib);
         DossSrcVu = FolderItem();
         DossCibVu = FolderItem();
+        // Found by their stored texts alone: no disk of this window's is theirs yet.
+        SrcDisk = {};
+        CibDisk = {};
         // Values of a hand-edited preferences file may lie outside the choices: the first
         // choice stands in for them.
         RadGrpSyncMode->SetSelectedIndex(rowOrFallback(CfModeSync[k], RadGrpSyncMode->Count(), 0));

@@ -465,7 +465,7 @@ QString AwayPath_f(const QString& pathText) {
     return names.join(u'/');
 }
 
-StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current) {
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, dev_t onDevice) {
     StoredFolder out;
     StoredFolder found;
     if (!pathText.contains(u':')) return out;
@@ -477,6 +477,7 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     const KnownDisks known = DisksOf(pathText);
     const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
+    int candidates = 0;  // disks of the name that hold the folder and may be its own
     for (const Volume& v : NamedVolumes(volumes, text.volumeName)) {
         // A mount this account cannot enter is no disk of its own.
         if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
@@ -489,6 +490,11 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             // Never through a link where a chosen folder stood: the user chose real folders.
             link = reached && folder.IsAlias();
             reached = reached && folder.IsFolder();
+        }
+        // On the side's own disk alone, wherever the text's path reaches it (a bind mount of it included).
+        if (reached && onDevice != 0) {
+            struct stat st;
+            reached = ::lstat(folder.NativeBytes().constData(), &st) == 0 && st.st_dev == onDevice;
         }
         if (!reached) {
             if (out.state == StoredFolder::State::DiskAway || (link && out.state == StoredFolder::State::NoFolder)) {
@@ -505,13 +511,13 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
         // nothing the memory knows says otherwise; a folder known on other disks is not found on it.
         const bool own = v.path == QLatin1String("/") || (homeVolume && v.path == homeVolume->path);
         const bool ours = !known.byId || known.keys.contains(id) || (own && known.keys.isEmpty());
-        if (ours && (current.IsNil() || folder == current)) {
+        if (ours && !current.IsNil() && folder == current) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;
             out.diskId = id;
             return out;
         }
-        if (ours && found.folder.IsNil()) {
+        if (ours && ++candidates == 1) {
             found = out;
             found.state = StoredFolder::State::Found;
             found.folder = folder;
@@ -524,19 +530,22 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             out.place = v.path == QLatin1String("/") ? folder.NativePath() : QString();
         }
     }
+    // Mirrored onto whichever was mounted first, the other one's files would be lost to the user.
+    if (candidates > 1) found.state = StoredFolder::State::Namesakes;
     return found.folder.IsNil() ? out : found;
 }
 
-StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply) {
+StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply,
+                             dev_t onDevice) {
     StoredFolder found;
     const QStringList reached = ReachedPaths_f(pathText);
     QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
         paths,
-        [pathText, current] {
+        [pathText, current, onDevice] {
             try {
-                return FindStoredFolder(pathText, current);
+                return FindStoredFolder(pathText, current, onDevice);
             } catch (const RuntimeException&) {
                 return StoredFolder();
             }

@@ -101,28 +101,39 @@ void SetOnChange(std::function<void()> onChange) {
 
 namespace {
 
-// The mount that holds an absolute path, as the mount table alone tells: its point and the kernel's id
-// of that mount ("" and -1 for none).
-std::pair<QString, int> HoldingMount(const QString& path) {
-    if (!path.startsWith(u'/')) return {QString(), -1};
-    QString best;
-    int id = -1;
+// The mount that holds an absolute path, as the mount table alone tells: the topmost of those on the
+// longest mount point that contains it.
+Mount HoldingEntry(const QString& path) {
+    Mount best;
+    if (!path.startsWith(u'/')) return best;
     const MountTable table = MountTable::Current();
     for (const MountEntry& e : table.Entries()) {
         const QString& point = e.mountPoint;
         const bool holds = point == QLatin1String("/") || path == point ||
                            (path.startsWith(point) && path.at(point.size()) == u'/');
-        if (holds && point.size() >= best.size()) {
-            best = point;
-            id = e.mountId;
-        }
+        if (holds && point.size() >= best.point.size()) best = {point, e.mountId, e.device};
     }
-    return {best, id};
+    return best;
+}
+
+std::pair<QString, int> HoldingMount(const QString& path) {
+    const Mount m = HoldingEntry(path);
+    return {m.point, m.id};
 }
 
 }  // namespace
 
 QString MountOf(const QString& path) { return HoldingMount(path).first; }
+
+Mount MountHolding(const QString& path) { return HoldingEntry(path); }
+
+bool StillMounted(const Mount& mount) {
+    if (mount.IsNil()) return false;
+    const MountTable table = MountTable::Current();
+    for (const MountEntry& e : table.Entries())
+        if (e.mountId == mount.id && e.device == mount.device && e.mountPoint == mount.point) return true;
+    return false;
+}
 
 Reply Run(const QStringList& paths, std::function<void()> ask) {
     // A disk is its mount, not its place: one mounted where a disk that does not answer was (that one

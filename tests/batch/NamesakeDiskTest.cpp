@@ -89,6 +89,52 @@ TEST_F(DiskFixture, AnotherDiskOfTheNameIsSynchronisedOnlyAfterTheUsersYes) {
     ResetStore(5);
 }
 
+// Two sticks of one name that nothing tells apart (no id), both holding the folder: the one the pair was
+// chosen on is used while it stays mounted; found again by the stored text alone (after a launch),
+// neither is chosen silently: the batch leaves the pair, Synchronise asks about the one it names.
+TEST_F(DiskFixture, TwoSticksOfOneNameHoldingTheFolderAreNeverChosenBetweenSilently) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("TWIN");
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
+    testsupport::FatImage theirs(tmp / "shelf", "", name);
+    testsupport::FatImage mine(tmp / "media", "", name);
+    ASSERT_TRUE(theirs.Mounted() && mine.Mounted());
+    const std::string src = tmp / "Docs";
+    testsupport::writeFile(src + "/a.txt", "a");
+    testsupport::writeFile(theirs.Folder() + "/Backup/theirs.txt", "theirs");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+    ChoosePair(src, mine.Folder() + "/Backup", 2);
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+    EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/theirs.txt"), "theirs");
+
+    testsupport::writeFile(src + "/b.txt", "b");
+    Launch();
+    const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(twins)) << w->StTextDossCible->Text().toStdString();
+    const std::set<std::string> before = Tree(tmp.path());
+    const QStringList said = RunBatch();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().endsWith(twins)) << said.front().toStdString();
+    EXPECT_EQ(Tree(tmp.path()), before);
+
+    // The question names the folder it would use: the first of the two, here the other one.
+    const QString asked = twins + u'\n' + QString::fromStdString(theirs.Folder() + "/Backup");
+    answer = 1;  // Cancel
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{asked});
+    EXPECT_EQ(Tree(tmp.path()), before);
+    answer = 0;  // yes: that folder it is
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{asked});
+    EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/b.txt"), "b");
+    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "");
+    ResetStore(5);
+}
+
 // A stick of the stored name that has no such folder leaves the side waiting, with words that say
 // so, through a quit and a launch; the right stick back, the side is found again.
 TEST_F(DiskFixture, ANamesakeWithoutTheFolderLeavesTheSideWaiting) {

@@ -1,0 +1,163 @@
+// A side whose disk is slow to answer at the press (a stick waking from sleep) is waited for, and the
+// run then goes onto that very disk: never onto another disk of its name that answered first, which
+// nothing the program keeps tells apart from it (two sticks read through FUSE have no id).
+
+#include "control/RunTestSupport.h"
+
+#include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
+#include "common/StoppedDisk.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopCheckBox.h"
+#include "framework/DragItem.h"
+#include "framework/SelectFolderDialog.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+using testsupport::rawNames;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+}  // namespace
+
+class WaitedSideTest : public RunFixture {
+protected:
+    void TearDown() override {
+        SelectFolderDialog::SetTestResponder({});
+        w->CheckBoxLierNav->SetValue(false);
+        RunFixture::TearDown();
+    }
+};
+
+// Two sticks of one name: another one mounted first, the user's mounted after it. The pair synchronised
+// once with the user's stick; a file added to the source; the user's stick paused 3 s as Synchronise is
+// pressed, in each mode, with it as the target, as the source, dropped on the target box while it wakes,
+// and reached by the target following the source (linked navigation) while it wakes.
+TEST_F(WaitedSideTest, ASideWaitingForItsWakingStickIsSynchronisedWithItNeverWithAnotherOfItsName) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    enum class Way { Target, Source, Dropped, Linked };
+    struct Case {
+        int mode;
+        Way way;
+        const char* name;
+    };
+    const Case cases[] = {{0, Way::Target, "two-way, target"},     {1, Way::Target, "complete, target"},
+                          {2, Way::Target, "replace, target"},     {0, Way::Source, "two-way, source"},
+                          {1, Way::Source, "complete, source"},    {2, Way::Source, "replace, source"},
+                          {2, Way::Dropped, "replace, dropped"},   {2, Way::Linked, "replace, linked navigation"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir place;
+        const std::string name = "BAK-" + std::to_string(::getpid());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "shelf")));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "media")));
+        testsupport::FatImage theirs(place / "shelf", testsupport::kUncachedStick, name);
+        testsupport::FatImage mine(place / "media", testsupport::kUncachedStick, name);
+        ASSERT_TRUE(theirs.Mounted() && mine.Mounted());
+        // The folder of the pair on the sticks, which both hold.
+        const std::string below = c.way == Way::Linked ? "/A" : "";
+        const std::string local = place / "local";
+        for (const std::string& stick : {theirs.Folder(), mine.Folder()}) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick + "/A")));
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick + "/B")));
+        }
+        writeFile(theirs.Folder() + below + "/theirs.txt", "theirs");
+        if (c.way == Way::Linked) writeFile(theirs.Folder() + "/B/theirs.txt", "theirs");
+        const std::set<std::string> theirsTop = rawNames(theirs.Folder());
+        writeFile(local + below + "/a.txt", "alpha");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(local + "/B")));
+        const bool sourceIsMine = c.way == Way::Source;
+        src = sourceIsMine ? mine.Folder() : local + below;
+        cib = sourceIsMine ? local : mine.Folder() + below;
+        if (sourceIsMine) writeFile(mine.Folder() + "/a.txt", "alpha");
+        Choose(c.mode);
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+
+        // What the run after the pause should bring: b.txt from the source, in every mode.
+        const std::string newIn = c.way == Way::Linked ? local + "/B" : src;
+        writeFile(newIn + "/b.txt", "beta");
+        if (c.way == Way::Dropped) {
+            // The target is somewhere else until the user's stick is dropped on it.
+            w->DossierCible = FolderItem(QString::fromStdString(place / "elsewhere"));
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "elsewhere")));
+            WinMainTestAccess::UpdtSyncEnab();
+        }
+        if (c.way == Way::Linked) {
+            w->CheckBoxLierNav->SetValue(true);
+            SelectFolderDialog::SetTestResponder(
+                [&](const SelectFolderDialog&) { return QString::fromStdString(local + "/B"); });
+        }
+        dialogs.clear();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "media/fat.img"), mine.Folder(), place.path(),
+                                         3s);
+            ASSERT_TRUE(stopped.Holds());
+            if (c.way == Way::Dropped) {
+                DragItem drop({QString::fromStdString(mine.Folder())});
+                w->GroupBoxCible_DropObject(drop, 0);
+            }
+            if (c.way == Way::Linked) w->PushButtSource->click();
+            QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+            EXPECT_TRUE(loopUntil([] { return app().SyncEnCours; }, 5s));
+            EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, DiskQuery::Deadline() + 60s));
+        }
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        // The other stick is neither written nor read into the user's folders.
+        EXPECT_EQ(rawNames(theirs.Folder()), theirsTop);
+        for (const std::string& folder : {theirs.Folder() + below, theirs.Folder() + "/B"}) {
+            EXPECT_EQ(readFile(folder + "/theirs.txt"), folder == theirs.Folder() + below || c.way == Way::Linked
+                                                            ? "theirs"
+                                                            : "");
+            EXPECT_EQ(rawNames(folder).count("b.txt"), 0u) << folder;
+        }
+        const std::string myFolder = c.way == Way::Linked ? mine.Folder() + "/B" : mine.Folder();
+        const std::string localFolder = c.way == Way::Linked ? local + "/B" : local;
+        EXPECT_EQ(rawNames(localFolder).count("theirs.txt"), 0u);
+        EXPECT_EQ(readFile(myFolder + "/b.txt"), "beta");
+        EXPECT_EQ(readFile(localFolder + "/b.txt"), "beta");
+        if (c.way != Way::Linked) {
+            EXPECT_EQ(readFile(localFolder + "/a.txt"), "alpha");
+        }
+        w->CheckBoxLierNav->SetValue(false);
+        SelectFolderDialog::SetTestResponder({});
+    }
+}
+
+// A side set but not looked at yet (chosen a moment ago), its stick answering late at the press: the run
+// waits for it and is carried out in full; the side is never dropped.
+TEST_F(WaitedSideTest, ASideNotYetLookedAtWhoseStickAnswersLateIsWaitedFor) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", "file " + std::to_string(f));
+    Choose(1);
+    // Set after the choice of mode, which looked at the pair: this side has not been looked at.
+    cib = stick.Folder();
+    w->DossierCible = FolderItem(QString::fromStdString(cib));
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 1500ms);
+        ASSERT_TRUE(stopped.Holds());
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([] { return app().SyncEnCours; }, 5s)) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, DiskQuery::Deadline() + 60s));
+    }
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), "file " + std::to_string(f)) << f;
+    }
+}

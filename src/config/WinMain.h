@@ -145,6 +145,9 @@ private:
     // taken for it because it answered first.
     DiskQuery::Mount SrcDisk;
     DiskQuery::Mount CibDisk;
+    // The user chose the side's folder on a disk that has not answered since: the side waits for it.
+    bool SrcChoiceWaits = false;
+    bool CibChoiceWaits = false;
 
 public:
     std::vector<bool> CfMngInv;
@@ -361,7 +364,11 @@ public:
     // The words for a chosen folder's path text that does not find it now: its disk is not plugged
     // in, has no such folder, holds a link in its place, or is another disk of that name; "" when
     // the text finds it (or is no path text).
-    static QString AwayWords(const QString& pathText, const QString& language = QString(), dev_t onDevice = 0);
+    // A disk that has not answered yet is said to be waited for while a run waits for it, or where
+    // `awaited` (the user's choice of the side waits for it); else nothing is said of it until its
+    // deadline has passed.
+    static QString AwayWords(const QString& pathText, const QString& language = QString(), dev_t onDevice = 0,
+                             bool awaited = false);
     // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
     static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
     // Says, once in the program's life, that the disks file or its lock is not the program's own

@@ -151,6 +151,7 @@ void WinMain::ChangeConfig(std::int16_t i) {
         // Found by their stored texts alone: no disk of this window's is theirs yet.
         SrcDisk = {};
         CibDisk = {};
+        SrcChoiceWaits = CibChoiceWaits = false;
         // Values of a hand-edited preferences file may lie outside the choices: the first
         // choice stands in for them.
         RadGrpSyncMode->SetSelectedIndex(rowOrFallback(CfModeSync[k], RadGrpSyncMode->Count(), 0));

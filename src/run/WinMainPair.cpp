@@ -215,6 +215,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     DossSrcVuPath = srcOk ? DossSrcPath : QString();
     if (srcOk) {
         AwaySrc.clear();
+        SrcChoiceWaits = false;
         FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath, DossierSource);
     } else {
@@ -243,6 +244,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     DossCibVuPath = cibOk ? DossCibPath : QString();
     if (cibOk) {
         AwayCib.clear();
+        CibChoiceWaits = false;
         FinPathCib = std::int16_t(DossCibPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossCible, DossCibPath, DossierCible);
     } else {
@@ -279,10 +281,12 @@ void WinMain::SideChosen(const FolderItem& side) {
         AwaySrc.clear();
         DossSrcVu = FolderItem();
         SrcDisk = disk;
+        SrcChoiceWaits = false;
     } else if (&side == &DossierCible) {
         AwayCib.clear();
         DossCibVu = FolderItem();
         CibDisk = disk;
+        CibChoiceWaits = false;
     }
 }
 
@@ -296,20 +300,26 @@ void WinMain::SideAwaits(FolderItem& side, const QString& pathText, const QStrin
         DossSrcVu = FolderItem();
         DossSrcVuPath.clear();
         waitFor(SrcDisk);
+        SrcChoiceWaits = true;
     } else if (&side == &DossierCible) {
         AwayCib = pathText;
         DossCibVu = FolderItem();
         DossCibVuPath.clear();
         waitFor(CibDisk);
+        CibChoiceWaits = true;
     }
 }
 
-QString WinMain::AwayWords(const QString& pathText, const QString& language, dev_t onDevice) {
+QString WinMain::AwayWords(const QString& pathText, const QString& language, dev_t onDevice, bool awaited) {
     DiskQuery::Reply reply = DiskQuery::Reply::Answered;
     const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDevice);
-    // Until its deadline a disk that has not answered is waited for, not said silent.
-    if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting)
+    // Until its deadline a disk that has not answered is not said silent: a run waits for it, or
+    // nothing is to be said of it yet.
+    if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting) {
+        const App& a = app();
+        if (!awaited && !a.SyncEnCours && !a.LogSEnCours) return QString();
         return Localisation::Insert(Localisation::Txt_DisqueAttendu(language), {found.disk});
+    }
     return FoundWords(found, language);
 }
 
@@ -338,8 +348,16 @@ QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& lan
 
 void WinMain::RevoirDisques() {
     const App& a = app();
+    if (!PushButtSync) return;
+    // A run keeps the sides it took; what a waiting side says follows its disk all the same, whatever
+    // box stands.
+    if (a.SyncEnCours || a.LogSEnCours) {
+        if (DossierSource.IsNil() && !AwaySrc.isEmpty()) StTextEcrire(StTextDossSource, AwaySrc);
+        if (DossierCible.IsNil() && !AwayCib.isEmpty()) StTextEcrire(StTextDossCible, AwayCib);
+        return;
+    }
     // A message box that stands does not keep a side from following its disk.
-    if (a.SyncEnCours || a.LogSEnCours || (!Fncts::DrapMenu && !Fncts::DrapDiagBox) || !PushButtSync) return;
+    if (!Fncts::DrapMenu && !Fncts::DrapDiagBox) return;
     // Only a side that waits, or whose text no longer finds it where it is, has anything to gain. A
     // disk that has not answered yet keeps what the side shows until it does or its deadline passes.
     const auto moved = [](const QString& text, const FolderItem& side, dev_t device) {

@@ -115,6 +115,7 @@ TEST_F(DiskFixture, TwoSticksOfOneNameHoldingTheFolderAreNeverChosenBetweenSilen
     const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
     EXPECT_TRUE(w->DossierCible.IsNil());
     EXPECT_TRUE(w->StTextDossCible->Text().startsWith(twins)) << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("namesake-disks")));
     const std::set<std::string> before = Tree(tmp.path());
     const QStringList said = RunBatch();
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();

@@ -9,6 +9,7 @@
 #include "common/StoppedDisk.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCheckBox.h"
+#include "framework/DesktopLabel.h"
 #include "framework/DragItem.h"
 #include "framework/SelectFolderDialog.h"
 
@@ -160,4 +161,57 @@ TEST_F(WaitedSideTest, ASideNotYetLookedAtWhoseStickAnswersLateIsWaitedFor) {
     for (int f = 0; f < 5; ++f) {
         EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), "file " + std::to_string(f)) << f;
     }
+}
+
+// What a side says is its disk's state now: "waiting" while a run waits for it and no longer once Stop
+// has ended the wait; "does not answer" once its deadline has passed, and no longer once it answers,
+// though the box that said the run was refused still stands.
+TEST_F(WaitedSideTest, WhatASideSaysFollowsItsDiskAfterStopAndWhileABoxStands) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    const QString disk = QString::fromStdString(stick.Folder().substr(stick.Folder().rfind('/') + 1));
+    const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {disk});
+    const QString silent = Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk});
+    cib = stick.Folder() + "/Backup";
+    writeFile(cib + "/kept.txt", "kept");
+    writeFile(src + "/a.txt", "a");
+    Choose(1);
+    WinMainTestAccess::UpdtSyncEnab();
+    ASSERT_FALSE(w->DossierCible.IsNil());
+    const auto said = [this] { return w->StTextDossCible->Text(); };
+    bool followedInBox = false;
+    {
+        testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(),
+                                     DiskQuery::Deadline() + 60s);
+        ASSERT_TRUE(stopped.Holds());
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        ASSERT_TRUE(loopUntil([] { return app().SyncEnCours; }, 5s));
+        EXPECT_TRUE(loopUntil([&] { return said().startsWith(waiting); }, 5s)) << said().toStdString();
+        w->ActButtSync();  // Stop
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 5s));
+        EXPECT_FALSE(said().contains(waiting)) << said().toStdString();
+        EXPECT_FALSE(said().contains(silent)) << said().toStdString();
+
+        // Pressed again: refused at the disk's deadline by a box, which stands while the disk answers.
+        MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+            dialogs << d.Message();
+            if (d.Message().contains(silent)) {
+                EXPECT_TRUE(said().startsWith(silent)) << said().toStdString();
+                stopped.Resume();
+                followedInBox = loopUntil([&] { return !said().contains(silent); }, 30s);
+            }
+            return 0;
+        });
+        dialogs.clear();
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([] { return app().SyncEnCours; }, 5s));
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, DiskQuery::Deadline() + 30s));
+    }
+    EXPECT_EQ(dialogs, QStringList{silent});
+    EXPECT_TRUE(followedInBox) << said().toStdString();
+    EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil(); }, 30s));
+    EXPECT_EQ(readFile(cib + "/kept.txt"), "kept");
 }

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <sys/mount.h>
+
 #include <chrono>
 #include <set>
 #include <string>
@@ -214,4 +216,60 @@ TEST_F(WaitedSideTest, WhatASideSaysFollowsItsDiskAfterStopAndWhileABoxStands) {
     EXPECT_TRUE(followedInBox) << said().toStdString();
     EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil(); }, 30s));
     EXPECT_EQ(readFile(cib + "/kept.txt"), "kept");
+}
+
+// A run waits for the user's stick, silent at the press; meanwhile that stick is pulled out (unmounted
+// lazily, as a busy one is) and another stick of its name, holding the folder and a file of its own, is
+// plugged in elsewhere or at the very place the user's was. The run waited for the user's disk: it opens
+// that disk's folder or none, and never mirrors onto the other stick.
+TEST_F(WaitedSideTest, ARunWaitingForAStickPulledOutNeverGoesOntoAnotherStickOfItsName) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    for (const bool samePlace : {false, true}) {
+        SCOPED_TRACE(samePlace ? "the other stick at its place" : "the other stick elsewhere");
+        testsupport::TempDir place;
+        const std::string name = "BAK-" + std::to_string(::getpid());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "shelf")));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place / "media")));
+        testsupport::FatImage theirs(place / "shelf", testsupport::kUncachedStick, name);
+        testsupport::FatImage mine(place / "media", testsupport::kUncachedStick, name);
+        ASSERT_TRUE(theirs.Mounted() && mine.Mounted());
+        writeFile(theirs.Folder() + "/theirs.txt", "theirs");
+        const std::set<std::string> theirsBefore = rawNames(theirs.Folder());
+        ASSERT_TRUE(theirs.Unplug());
+        writeFile(src + "/a.txt", "alpha");
+        cib = mine.Folder();
+        Choose(2);
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        ASSERT_EQ(readFile(cib + "/a.txt"), "alpha");
+        writeFile(src + "/b.txt", "beta");
+
+        const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QString::fromStdString(name)});
+        std::string theirsNow = theirs.Folder();
+        dialogs.clear();
+        {
+            testsupport::Stopped stopped(testsupport::ServerOf(place / "media/fat.img"), mine.Folder(), place.path(),
+                                         DiskQuery::Deadline() + 60s);
+            ASSERT_TRUE(stopped.Holds());
+            QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+            ASSERT_TRUE(loopUntil([] { return app().SyncEnCours; }, 5s));
+            EXPECT_TRUE(loopUntil([&] { return w->StTextDossCible->Text().startsWith(waiting); }, 5s))
+                << w->StTextDossCible->Text().toStdString();
+            ASSERT_TRUE(mine.Unplug(true));
+            ASSERT_TRUE(theirs.Plug());
+            if (samePlace) {
+                ASSERT_EQ(::mount(theirs.Folder().c_str(), mine.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);
+                theirsNow = mine.Folder();
+            }
+            EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, DiskQuery::Deadline() + 30s));
+            StopRun();
+        }
+        // The other stick is neither written nor read into the user's folder.
+        EXPECT_EQ(rawNames(theirsNow), theirsBefore);
+        EXPECT_EQ(readFile(theirsNow + "/theirs.txt"), "theirs");
+        EXPECT_EQ(rawNames(src).count("theirs.txt"), 0u);
+        EXPECT_EQ(readFile(src + "/a.txt"), "alpha");
+        if (samePlace) ::mount(mine.Folder().c_str(), theirs.Folder().c_str(), nullptr, MS_MOVE, nullptr);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -134,6 +135,64 @@ TEST_F(DiskFixture, TwoSticksOfOneNameHoldingTheFolderAreNeverChosenBetweenSilen
     EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/b.txt"), "b");
     EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "");
     ResetStore(5);
+}
+
+// Two sticks of one name hold the folder; Synchronise asks about the one mounted first, and while the
+// question stands the user pulls that stick out (it is not the one the pair was synchronised with), then
+// says yes. Its empty mount folder is not the disk, even where a folder of the name lies beneath it,
+// left there while no stick was in: nothing is written or deleted there, and the side is not dropped.
+TEST_F(DiskFixture, AStickPulledOutWhileTheNamesakeQuestionStandsIsNeitherDroppedNorTakenForItsMountFolder) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const bool leftBeneath : {false, true}) {
+        SCOPED_TRACE(leftBeneath ? "a folder of the name beneath its mount folder" : "an empty mount folder");
+        const std::string name = OwnName("PULLED");
+        testsupport::TempDir tmp;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) &&
+                    QDir().mkpath(QString::fromStdString(tmp / "media")));
+        // Mounted over what its mount folder holds, as the kernel lets a disk be.
+        testsupport::FatImage theirs(tmp / "shelf", "nonempty", name);
+        ASSERT_TRUE(theirs.Mounted() && theirs.Unplug());
+        const std::string beneath = theirs.Folder() + "/Backup";
+        if (leftBeneath) testsupport::writeFile(beneath + "/left.txt", "left while no stick was in");
+        ASSERT_TRUE(theirs.Plug());
+        testsupport::FatImage mine(tmp / "media", "", name);
+        ASSERT_TRUE(mine.Mounted());
+        const std::string src = tmp / "Docs";
+        testsupport::writeFile(src + "/a.txt", "a");
+        testsupport::writeFile(theirs.Folder() + "/Backup/theirs.txt", "theirs");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+        ChoosePair(src, mine.Folder() + "/Backup", 2);
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        testsupport::writeFile(src + "/b.txt", "b");
+        Launch();
+        const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+        ASSERT_TRUE(w->StTextDossCible->Text().startsWith(twins)) << w->StTextDossCible->Text().toStdString();
+
+        MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+            dialogs << d.Message();
+            if (d.Message().startsWith(twins)) {
+                EXPECT_TRUE(theirs.Unplug());
+            }
+            return 0;
+        });
+        ASSERT_TRUE(RunInWindow());
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+            dialogs << d.Message();
+            return answer;
+        });
+        ASSERT_FALSE(dialogs.isEmpty());
+        EXPECT_EQ(dialogs.front(), twins + u'\n' + QString::fromStdString(beneath));
+        if (leftBeneath) {
+            EXPECT_EQ(testsupport::rawNames(beneath), std::set<std::string>{"left.txt"});
+            EXPECT_EQ(testsupport::readFile(beneath + "/left.txt"), "left while no stick was in");
+        } else {
+            EXPECT_FALSE(QDir(QString::fromStdString(beneath)).exists());
+        }
+        // The side is still the user's folder: shown by its place or its disk's words, never as "…".
+        EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("Backup"))) << w->StTextDossCible->Text().toStdString();
+        ResetStore(5);
+    }
 }
 
 // A stick of the stored name that has no such folder leaves the side waiting, with words that say

@@ -5,7 +5,9 @@
 
 #include "common/FatImage.h"
 #include "common/LoopImage.h"
+#include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
+#include "system/DiskQuery.h"
 
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using disktest::Count;
@@ -193,6 +196,57 @@ TEST_F(DiskFixture, AStickPulledOutWhileTheNamesakeQuestionStandsIsNeitherDroppe
         EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("Backup"))) << w->StTextDossCible->Text().toStdString();
         ResetStore(5);
     }
+}
+
+// The user's stick pulled out, another stick of its name plugged in for the first time where the user's
+// was (its folder at the very path the side had; the kernel, as a rule, even hands the new mount the id
+// and device of the one just gone), and the user's plugged in again at another place. Both hold the
+// folder and nothing tells them apart: the disk the side was found on is gone, so the side says so,
+// Synchronise asks and nothing moves.
+TEST_F(DiskFixture, AnotherStickMountedWhereTheUsersWasIsNotTakenForIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    const std::string name = OwnName("SWAP");
+    testsupport::TempDir tmp;
+    for (const char* folder : {"shelf", "media", "spare"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / folder)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "spare" + "/" + name)));
+    testsupport::FatImage theirs(tmp / "shelf", "", name);
+    ASSERT_TRUE(theirs.Mounted());
+    testsupport::writeFile(theirs.Folder() + "/Backup/theirs.txt", "theirs");
+    ASSERT_TRUE(theirs.Unplug());
+    testsupport::FatImage mine(tmp / "media", "", name);
+    ASSERT_TRUE(mine.Mounted());
+    const std::string src = tmp / "Docs", media = mine.Folder(), spare = tmp / "spare" + "/" + name;
+    testsupport::writeFile(src + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(media + "/Backup")));
+    ChoosePair(src, media + "/Backup", 2);
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    ASSERT_EQ(testsupport::readFile(media + "/Backup/a.txt"), "a");
+    const DiskQuery::Mount was = DiskQuery::MountHolding(QString::fromStdString(media));
+
+    ASSERT_TRUE(mine.Unplug());
+    ASSERT_TRUE(theirs.Plug());  // mounted as the user's was gone: its numbers, as a rule
+    ASSERT_TRUE(mine.Plug());
+    ASSERT_EQ(::mount(media.c_str(), spare.c_str(), nullptr, MS_MOVE, nullptr), 0);
+    ASSERT_EQ(::mount(theirs.Folder().c_str(), media.c_str(), nullptr, MS_MOVE, nullptr), 0);
+    const bool sameNumbers = DiskQuery::MountHolding(QString::fromStdString(media)) == was;
+    testsupport::writeFile(src + "/b.txt", "b");
+    const std::set<std::string> before = Tree(tmp.path());
+    const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+    w->RevoirDisques();
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(twins))
+        << w->StTextDossCible->Text().toStdString() << (sameNumbers ? " (the same numbers)" : "");
+    answer = 1;  // Cancel
+    EXPECT_TRUE(RunInWindow());
+    EXPECT_TRUE(!dialogs.isEmpty() && dialogs.front().startsWith(twins))
+        << dialogs.join(u'\n').toStdString() << (sameNumbers ? " (the same numbers)" : "");
+    EXPECT_EQ(Tree(tmp.path()), before);
+    answer = 0;
+    ::mount(media.c_str(), theirs.Folder().c_str(), nullptr, MS_MOVE, nullptr);
+    ::mount(spare.c_str(), media.c_str(), nullptr, MS_MOVE, nullptr);
+    ResetStore(5);
 }
 
 // A stick of the stored name that has no such folder leaves the side waiting, with words that say

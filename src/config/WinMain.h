@@ -352,9 +352,8 @@ public:
     // the side waits under the folder's path text until its disk answers; `path` (the folder's own
     // path) names that disk, and "" keeps the one the side waits for already.
     void SideAwaits(FolderItem& side, const QString& pathText, const QString& path = QString());
-    // The device of a side's disk while its very mount is still in the mount table, for
-    // FindStoredFolder (else 0).
-    dev_t SideDevice(bool source) const;
+    // The disk a side was chosen or last found on, for FindStoredFolder (Nil: none known).
+    DiskQuery::Mount SideDisk(bool source) const;
     // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
     // disks (pressing it then says which disk is missing).
     bool SyncPressable() const;
@@ -367,8 +366,8 @@ public:
     // A disk that has not answered yet is said to be waited for while a run waits for it, or where
     // `awaited` (the user's choice of the side waits for it); else nothing is said of it until its
     // deadline has passed.
-    static QString AwayWords(const QString& pathText, const QString& language = QString(), dev_t onDevice = 0,
-                             bool awaited = false);
+    static QString AwayWords(const QString& pathText, const QString& language = QString(),
+                             const DiskQuery::Mount& onDisk = {}, bool awaited = false);
     // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
     static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
     // Says, once in the program's life, that the disks file or its lock is not the program's own

@@ -397,7 +397,7 @@ void RunControl::Serve(class WinMain& w) {
             Fncts::ArretUrg = true;
             QStringList words;
             for (const bool source : {true, false})
-                if (const QString said = WinMain::AwayWords(source ? w.AwaySrc : w.AwayCib, QString(), w.SideDevice(source));
+                if (const QString said = WinMain::AwayWords(source ? w.AwaySrc : w.AwayCib, QString(), w.SideDisk(source));
                     !said.isEmpty())
                     words << said;
             Fncts::BeepNbT(1);

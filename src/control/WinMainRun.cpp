@@ -144,13 +144,19 @@ void WinMain::ActButtSync() {
         using State = Fncts::StoredFolder::State;
         const QString away = source ? AwaySrc : AwayCib;
         if (declined || away.isEmpty()) continue;
-        const Fncts::StoredFolder found = Fncts::AskStoredFolder(away, FolderItem(), nullptr, SideDevice(source));
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(away, FolderItem(), nullptr, SideDisk(source));
         if (found.state != State::OtherDisk && found.state != State::Namesakes) continue;
+        const bool namesakes = found.state == State::Namesakes;
         QString words = FoundWords(found);
-        if (found.state == State::Namesakes) words += u'\n' + found.folder.NativePath();
-        declined = Fncts::MyDialogBox(words, Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
-                                      Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;
-        if (declined) continue;
+        if (namesakes) words += u'\n' + found.folder.NativePath();
+        const DiskQuery::Mount asked = DiskQuery::MountHolding(found.folder.NativePath());
+        declined = Fncts::MyDialogBox(words, namesakes ? Localisation::Txt_DisquesHomonymesOui()
+                                                       : Localisation::Txt_DisqueAutreOui(),
+                                      Localisation::Btn_Sync(), Localisation::Btn_Annuler(), QString(),
+                                      Fncts::IconCaution, nullptr, true) != 1;
+        // A yes holds for the disk the question named, while it is there: pulled out meanwhile, the
+        // folder of its name beneath its empty mount folder is not that disk.
+        if (declined || !DiskQuery::StillMounted(asked)) continue;
         Fncts::AcceptDisk(away, found.diskId);
         // The very folder said yes to is the side's: the question is about that disk, not its name.
         FolderItem& side = source ? DossierSource : DossierCible;
@@ -172,7 +178,7 @@ void WinMain::ActButtSync() {
             Fncts::BeepNbT(1);
             QStringList away;
             for (const bool source : {true, false})
-                if (const QString words = AwayWords(source ? AwaySrc : AwayCib, QString(), SideDevice(source));
+                if (const QString words = AwayWords(source ? AwaySrc : AwayCib, QString(), SideDisk(source));
                     !words.isEmpty())
                     away << words;
             Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),

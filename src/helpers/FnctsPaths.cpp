@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -465,7 +466,12 @@ QString AwayPath_f(const QString& pathText) {
     return names.join(u'/');
 }
 
-StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, dev_t onDevice) {
+namespace {
+// statx's unique mount id (Linux 6.8 and later), in the field that otherwise holds the mount's number.
+constexpr unsigned int kMountUnique = 0x4000;
+}  // namespace
+
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, const DiskQuery::Mount& onDisk) {
     StoredFolder out;
     StoredFolder found;
     if (!pathText.contains(u':')) return out;
@@ -474,6 +480,8 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     out.disk = Naff(text.volumeName, false, false);
     out.below = text.names.join(u'/');
     out.state = StoredFolder::State::DiskAway;
+    // The side's own disk has left: no other disk of its name stands in for it.
+    if (!onDisk.IsNil() && !DiskQuery::StillMounted(onDisk)) return out;
     const KnownDisks known = DisksOf(pathText);
     const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
@@ -491,10 +499,17 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             link = reached && folder.IsAlias();
             reached = reached && folder.IsFolder();
         }
-        // On the side's own disk alone, wherever the text's path reaches it (a bind mount of it included).
-        if (reached && onDevice != 0) {
-            struct stat st;
-            reached = ::lstat(folder.NativeBytes().constData(), &st) == 0 && st.st_dev == onDevice;
+        // On the side's own mount alone, wherever the text's path reaches it (through a bind mount of it
+        // as well); its device only where the kernel gives no mount (a file system's folders may bear a
+        // device of their own, as btrfs subvolumes do).
+        if (reached && !onDisk.IsNil()) {
+            struct statx sx;
+            const unsigned int asked = onDisk.unique != 0 ? kMountUnique : STATX_MNT_ID;
+            reached = ::statx(AT_FDCWD, folder.NativeBytes().constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, asked,
+                              &sx) == 0 &&
+                      ((sx.stx_mask & kMountUnique)  ? sx.stx_mnt_id == onDisk.unique
+                       : (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id == std::uint64_t(onDisk.id)
+                                                     : makedev(sx.stx_dev_major, sx.stx_dev_minor) == onDisk.device);
         }
         if (!reached) {
             if (out.state == StoredFolder::State::DiskAway || (link && out.state == StoredFolder::State::NoFolder)) {
@@ -536,16 +551,16 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
 }
 
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply,
-                             dev_t onDevice) {
+                             const DiskQuery::Mount& onDisk) {
     StoredFolder found;
     const QStringList reached = ReachedPaths_f(pathText);
     QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
         paths,
-        [pathText, current, onDevice] {
+        [pathText, current, onDisk] {
             try {
-                return FindStoredFolder(pathText, current, onDevice);
+                return FindStoredFolder(pathText, current, onDisk);
             } catch (const RuntimeException&) {
                 return StoredFolder();
             }

@@ -69,13 +69,14 @@ struct StoredFolder {
     QString place;      // NoFolder, Link, OtherDisk on the computer's own disk: the folder's Linux path, else ""
     QString diskId;     // OtherDisk: what tells that disk apart, else its name (for AcceptDisk)
 };
-// Among disks of the name that hold it, `current` (the folder the side has now) is kept. A device
-// other than 0 is the side's own disk, still mounted: the folder is looked for on it alone.
-StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(), dev_t onDevice = 0);
+// Among disks of the name that hold it, `current` (the folder the side has now) is kept. A mount that is
+// not Nil is the side's own disk, still mounted: the folder is looked for on that mount alone.
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
+                              const DiskQuery::Mount& onDisk = {});
 // The same, asked off the main thread with a deadline (DiskQuery): NoAnswer when a disk of the name has not
 // answered in time (`reply` then says whether its deadline has passed).
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
-                             DiskQuery::Reply* reply = nullptr, dev_t onDevice = 0);
+                             DiskQuery::Reply* reply = nullptr, const DiskQuery::Mount& onDisk = {});
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
 // The paths a path text names on the disks of its name, from the mount table alone: what a question

@@ -76,7 +76,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
     // a waiting side is shown under words that say why (its disk by name when it is not plugged in).
     const bool source = label == StTextDossSource;
-    const QString away = item.IsNil() ? AwayWords(pathText, QString(), SideDevice(source),
+    const QString away = item.IsNil() ? AwayWords(pathText, QString(), SideDisk(source),
                                                   source ? SrcChoiceWaits : CibChoiceWaits)
                                       : QString();
     QString linuxPath = Fncts::AwayPath_f(pathText);

@@ -114,14 +114,17 @@ namespace {
 // A side whose folder is no longer found as the user chose it (its disk left, another disk of its
 // name, a link in its place) waits under the path text it had; a waiting side takes the folder
 // again once its stored text finds it: on the disk it was chosen or last found on while that very
-// mount is there, else on the one disk of the text's name that may be its own.
+// mount is there, else on the one disk of the text's name that may be its own. Once that disk has
+// left, a run that waits for it opens none (it waited for that disk, not for its name); otherwise the
+// side is found again by its text alone, never because another disk's folder lies where it stood.
 void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide,
-                const DiskQuery::Mount& disk) {
+                DiskQuery::Mount& disk, bool runWaits) {
     using State = Fncts::StoredFolder::State;
-    const dev_t own = DiskQuery::StillMounted(disk) ? disk.device : 0;
+    const bool left = !disk.IsNil() && !DiskQuery::StillMounted(disk);
+    if (left && !runWaits) disk = {};
     if (away.isEmpty() && !side.IsNil() && side == lastSide) {
         // Its disk may also be back at another place meanwhile: the folder is where the text finds it.
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, side, own);
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, left ? FolderItem() : side, disk);
         if (found.state == State::Found) {
             side = found.folder;
         } else {
@@ -130,7 +133,7 @@ void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const 
         }
     }
     if (side.IsNil() && !away.isEmpty()) {
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away, FolderItem(), own);
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away, FolderItem(), disk);
         if (found.state == State::Found) {
             side = found.folder;
             away.clear();
@@ -150,13 +153,13 @@ struct SideLook {
 };
 
 SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
-                    const QString& histTrash, const DiskQuery::Mount& disk) {
+                    const QString& histTrash, const DiskQuery::Mount& disk, bool runWaits) {
     SideLook look;
     look.side = side;
     look.away = away;
     look.disk = disk;
     try {
-        FollowDisk(look.side, look.away, lastText, lastSide, disk);
+        FollowDisk(look.side, look.away, lastText, lastSide, look.disk, runWaits);
         // A trash and everything inside it is never a side: its items would be moved round in it.
         look.ok = Fncts::PasNil_Existe_Alias(look.side, true) && Fncts::IsDoss_f(look.side) &&
                   !Trash::Holds(look.side.NativePath(), histTrash) && PathText(look.side, look.pathText);
@@ -176,17 +179,20 @@ SideLook AskSide(const FolderItem& side, const QString& away, const QString& las
     if (!side.IsNil()) paths << side.NativePath();
     SideLook look;
     const QString histTrash = app().NomDossHistTrash;
+    const bool runWaits = app().SyncEnCours;
     const DiskQuery::Reply reply = DiskQuery::Ask<SideLook>(
-        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash, disk); }, look);
+        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash, disk, runWaits); }, look);
     if (reply == DiskQuery::Reply::Answered) return look;
     look = SideLook{};
     look.disk = disk;
     if (!away.isEmpty()) {
         look.away = away;
     } else if (!side.IsNil()) {
-        // A folder not looked at yet is named as the mount table gives it, on the disk its path lies on.
-        look.away = side == lastSide ? lastText : Fncts::TablePathText_f(side.NativePath());
-        look.disk = DiskQuery::MountHolding(side.NativePath());
+        // A folder not looked at yet is named as the mount table gives it, on the disk its path lies on;
+        // one looked at waits for the disk it was found on, whatever is mounted where it stood since.
+        const bool seen = side == lastSide;
+        look.away = seen ? lastText : Fncts::TablePathText_f(side.NativePath());
+        if (!seen || disk.IsNil()) look.disk = DiskQuery::MountHolding(side.NativePath());
     }
     look.waiting = reply == DiskQuery::Reply::Waiting && !look.away.isEmpty();
     return look;
@@ -194,10 +200,7 @@ SideLook AskSide(const FolderItem& side, const QString& away, const QString& las
 
 }  // namespace
 
-dev_t WinMain::SideDevice(bool source) const {
-    const DiskQuery::Mount& disk = source ? SrcDisk : CibDisk;
-    return DiskQuery::StillMounted(disk) ? disk.device : 0;
-}
+DiskQuery::Mount WinMain::SideDisk(bool source) const { return source ? SrcDisk : CibDisk; }
 
 void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
@@ -310,9 +313,10 @@ void WinMain::SideAwaits(FolderItem& side, const QString& pathText, const QStrin
     }
 }
 
-QString WinMain::AwayWords(const QString& pathText, const QString& language, dev_t onDevice, bool awaited) {
+QString WinMain::AwayWords(const QString& pathText, const QString& language, const DiskQuery::Mount& onDisk,
+                           bool awaited) {
     DiskQuery::Reply reply = DiskQuery::Reply::Answered;
-    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDevice);
+    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDisk);
     // Until its deadline a disk that has not answered is not said silent: a run waits for it, or
     // nothing is to be said of it yet.
     if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting) {
@@ -360,15 +364,17 @@ void WinMain::RevoirDisques() {
     if (!Fncts::DrapMenu && !Fncts::DrapDiagBox) return;
     // Only a side that waits, or whose text no longer finds it where it is, has anything to gain. A
     // disk that has not answered yet keeps what the side shows until it does or its deadline passes.
-    const auto moved = [](const QString& text, const FolderItem& side, dev_t device) {
+    const auto moved = [](const QString& text, const FolderItem& side, const DiskQuery::Mount& disk) {
         if (text.isEmpty()) return false;
+        // Its disk left: whatever lies where its folder stood is looked at afresh.
+        if (!disk.IsNil() && !DiskQuery::StillMounted(disk)) return true;
         DiskQuery::Reply reply;
-        const Fncts::StoredFolder found = Fncts::AskStoredFolder(text, side, &reply, device);
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(text, side, &reply, disk);
         if (reply == DiskQuery::Reply::Waiting) return false;
         return found.state != Fncts::StoredFolder::State::Found || found.folder != side;
     };
-    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu, SideDevice(true)) &&
-        !moved(DossCibVuPath, DossCibVu, SideDevice(false)))
+    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu, SideDisk(true)) &&
+        !moved(DossCibVuPath, DossCibVu, SideDisk(false)))
         return;
     UpdtSyncEnab(true);
     PushButtSync->SetEnabled(SyncPressable());

@@ -180,7 +180,8 @@
     X(Txt_DisquePasDossier, "‡Le disque “¿%” n'a pas de dossier “¿%”.") \
     X(Txt_DisqueLien, "‡Sur le disque “¿%”, “¿%” est maintenant un lien et non plus le dossier choisi.") \
     X(Txt_DisqueAutre, "‡Le disque “¿%” branché n'est pas celui avec lequel ce dossier a été synchronisé.") \
-    X(Txt_DisquesHomonymes, "‡Plusieurs disques “¿%” branchés contiennent ce dossier : rien ne dit avec lequel il a été synchronisé.") \
+    X(Txt_DisquesHomonymes, "‡Plusieurs disques “¿%” branchés contiennent ce dossier : Velutra ne choisit pas entre eux.") \
+    X(Txt_DisquesHomonymesOui, "‡Synchroniser avec celui-ci ?") \
     X(Txt_DisqueAutreOui, "‡Synchroniser tout de même avec ce disque ? Il sera ensuite reconnu comme l'un des disques de ce dossier.") \
     X(Txt_DossierAbsent, "‡Le dossier “¿%” n'existe pas.") \
     X(Txt_DossierLien, "‡“¿%” est maintenant un lien et non plus le dossier choisi.") \

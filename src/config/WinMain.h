@@ -7,6 +7,7 @@
 #include "core/FolderItem.h"
 #include "core/ItemState.h"
 #include "core/OwnFiles.h"
+#include "system/DiskQuery.h"
 #include "system/Volumes.h"
 
 #include <QString>
@@ -139,6 +140,14 @@ private:
     FolderItem DossCibVu;
     QString DossSrcVuPath;
     QString DossCibVuPath;
+    // The disk each side's folder was chosen or last found on. While that very mount stays in the
+    // mount table a side waiting for it is found on it alone: another disk of its name is never
+    // taken for it because it answered first.
+    DiskQuery::Mount SrcDisk;
+    DiskQuery::Mount CibDisk;
+    // The user chose the side's folder on a disk that has not answered since: the side waits for it.
+    bool SrcChoiceWaits = false;
+    bool CibChoiceWaits = false;
 
 public:
     std::vector<bool> CfMngInv;
@@ -340,8 +349,11 @@ public:
     // The user chose `side` (DossierSource or DossierCible) anew: a disk it waited for is forgotten.
     void SideChosen(const FolderItem& side);
     // The user chose a folder for `side` (DossierSource or DossierCible) on a disk that does not answer:
-    // the side waits under the folder's path text until its disk answers.
-    void SideAwaits(FolderItem& side, const QString& pathText);
+    // the side waits under the folder's path text until its disk answers; `path` (the folder's own
+    // path) names that disk, and "" keeps the one the side waits for already.
+    void SideAwaits(FolderItem& side, const QString& pathText, const QString& path = QString());
+    // The disk a side was chosen or last found on, for FindStoredFolder (Nil: none known).
+    DiskQuery::Mount SideDisk(bool source) const;
     // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
     // disks (pressing it then says which disk is missing).
     bool SyncPressable() const;
@@ -351,7 +363,11 @@ public:
     // The words for a chosen folder's path text that does not find it now: its disk is not plugged
     // in, has no such folder, holds a link in its place, or is another disk of that name; "" when
     // the text finds it (or is no path text).
-    static QString AwayWords(const QString& pathText, const QString& language = QString());
+    // A disk that has not answered yet is said to be waited for while a run waits for it, or where
+    // `awaited` (the user's choice of the side waits for it); else nothing is said of it until its
+    // deadline has passed.
+    static QString AwayWords(const QString& pathText, const QString& language = QString(),
+                             const DiskQuery::Mount& onDisk = {}, bool awaited = false);
     // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
     static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
     // Says, once in the program's life, that the disks file or its lock is not the program's own

@@ -137,17 +137,23 @@ void WinMain::ChangeConfig(std::int16_t i) {
         const auto k = std::size_t(i);
         // A side its stored text does not find as the user chose it (its disk not plugged in, no
         // such folder, another disk of that name, a link in its place) stays the stored one, waiting.
-        const auto side = [](const QString& stored, FolderItem& folder, QString& away) {
+        // Found by their stored texts alone: no disk of this window's is theirs yet, but the one disk of
+        // the text's name whose answer a side waits for.
+        const auto side = [](const QString& stored, FolderItem& folder, QString& away, DiskQuery::Mount& disk) {
+            using State = Fncts::StoredFolder::State;
             const Fncts::StoredFolder found = Fncts::AskStoredFolder(stored);
-            folder = found.state == Fncts::StoredFolder::State::Found ? found.folder : FolderItem();
-            away = found.state == Fncts::StoredFolder::State::Found || found.state == Fncts::StoredFolder::State::NotAPathText
-                       ? QString()
-                       : stored;
+            folder = found.state == State::Found ? found.folder : FolderItem();
+            away = found.state == State::Found || found.state == State::NotAPathText ? QString() : stored;
+            disk = {};
+            if (const QStringList reached = Fncts::ReachedPaths_f(stored);
+                found.state == State::NoAnswer && reached.size() == 1)
+                disk = DiskQuery::MountHolding(reached.first());
         };
-        side(CfDossSource[i], DossierSource, AwaySrc);
-        side(CfDossCible[i], DossierCible, AwayCib);
+        side(CfDossSource[i], DossierSource, AwaySrc, SrcDisk);
+        side(CfDossCible[i], DossierCible, AwayCib, CibDisk);
         DossSrcVu = FolderItem();
         DossCibVu = FolderItem();
+        SrcChoiceWaits = CibChoiceWaits = false;
         // Values of a hand-edited preferences file may lie outside the choices: the first
         // choice stands in for them.
         RadGrpSyncMode->SetSelectedIndex(rowOrFallback(CfModeSync[k], RadGrpSyncMode->Count(), 0));

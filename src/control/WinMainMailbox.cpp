@@ -399,8 +399,10 @@ void RunControl::Serve(class WinMain& w) {
         if (w.ThrPn1 < 0 && w.OpenOnWorker && !w.DrapSyncEnab && !Fncts::ArretUrg) {
             Fncts::ArretUrg = true;
             QStringList words;
-            for (const QString& side : {w.AwaySrc, w.AwayCib})
-                if (const QString said = WinMain::AwayWords(side); !said.isEmpty()) words << said;
+            for (const bool source : {true, false})
+                if (const QString said = WinMain::AwayWords(source ? w.AwaySrc : w.AwayCib, QString(), w.SideDisk(source));
+                    !said.isEmpty())
+                    words << said;
             Fncts::BeepNbT(1);
             Fncts::MyDialogBox(words.isEmpty() ? Localisation::Txt_Select2Doss() : words.join(u'\n'), QString(),
                                Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);

@@ -138,14 +138,30 @@ void WinMain::ActButtSync() {
     UpdtSyncEnab(awaiting);
     SayDiskMemory();
     // Another disk of a side's name holds its folder: only the user's yes makes it one of the side's.
+    // Several disks of its name hold its folder and nothing tells which is its own: the user says which.
     bool accepted = false, declined = false;
-    for (const QString& side : {AwaySrc, AwayCib}) {
-        const Fncts::StoredFolder found = Fncts::AskStoredFolder(side);
-        if (declined || found.state != Fncts::StoredFolder::State::OtherDisk) continue;
-        declined = Fncts::MyDialogBox(AwayWords(side), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
-                                      Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;
-        if (declined) continue;
-        Fncts::AcceptDisk(side, found.diskId);
+    for (const bool source : {true, false}) {
+        using State = Fncts::StoredFolder::State;
+        const QString away = source ? AwaySrc : AwayCib;
+        if (declined || away.isEmpty()) continue;
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(away, FolderItem(), nullptr, SideDisk(source));
+        if (found.state != State::OtherDisk && found.state != State::Namesakes) continue;
+        const bool namesakes = found.state == State::Namesakes;
+        QString words = FoundWords(found);
+        if (namesakes) words += u'\n' + found.folder.NativePath();
+        const DiskQuery::Mount asked = DiskQuery::MountHolding(found.folder.NativePath());
+        declined = Fncts::MyDialogBox(words, namesakes ? Localisation::Txt_DisquesHomonymesOui()
+                                                       : Localisation::Txt_DisqueAutreOui(),
+                                      Localisation::Btn_Sync(), Localisation::Btn_Annuler(), QString(),
+                                      Fncts::IconCaution, nullptr, true) != 1;
+        // A yes holds for the disk the question named, while it is there: pulled out meanwhile, the
+        // folder of its name beneath its empty mount folder is not that disk.
+        if (declined || !DiskQuery::StillMounted(asked)) continue;
+        Fncts::AcceptDisk(away, found.diskId);
+        // The very folder said yes to is the side's: the question is about that disk, not its name.
+        FolderItem& side = source ? DossierSource : DossierCible;
+        side = found.folder;
+        SideChosen(side);
         accepted = true;
     }
     if (accepted) UpdtSyncEnab(true);
@@ -161,8 +177,10 @@ void WinMain::ActButtSync() {
         if (!declined) {
             Fncts::BeepNbT(1);
             QStringList away;
-            for (const QString& side : {AwaySrc, AwayCib})
-                if (const QString words = AwayWords(side); !words.isEmpty()) away << words;
+            for (const bool source : {true, false})
+                if (const QString words = AwayWords(source ? AwaySrc : AwayCib, QString(), SideDisk(source));
+                    !words.isEmpty())
+                    away << words;
             Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),
                                Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
         }

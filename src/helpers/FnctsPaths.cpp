@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -465,7 +466,12 @@ QString AwayPath_f(const QString& pathText) {
     return names.join(u'/');
 }
 
-StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current) {
+namespace {
+// statx's unique mount id (Linux 6.8 and later), in the field that otherwise holds the mount's number.
+constexpr unsigned int kMountUnique = 0x4000;
+}  // namespace
+
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, const DiskQuery::Mount& onDisk) {
     StoredFolder out;
     StoredFolder found;
     if (!pathText.contains(u':')) return out;
@@ -474,9 +480,12 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     out.disk = Naff(text.volumeName, false, false);
     out.below = text.names.join(u'/');
     out.state = StoredFolder::State::DiskAway;
+    // The side's own disk has left: no other disk of its name stands in for it.
+    if (!onDisk.IsNil() && !DiskQuery::StillMounted(onDisk)) return out;
     const KnownDisks known = DisksOf(pathText);
     const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
+    int candidates = 0;  // disks of the name that hold the folder and may be its own
     for (const Volume& v : NamedVolumes(volumes, text.volumeName)) {
         // A mount this account cannot enter is no disk of its own.
         if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
@@ -489,6 +498,18 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             // Never through a link where a chosen folder stood: the user chose real folders.
             link = reached && folder.IsAlias();
             reached = reached && folder.IsFolder();
+        }
+        // On the side's own mount alone, wherever the text's path reaches it (through a bind mount of it
+        // as well); its device only where the kernel gives no mount (a file system's folders may bear a
+        // device of their own, as btrfs subvolumes do).
+        if (reached && !onDisk.IsNil()) {
+            struct statx sx;
+            const unsigned int asked = onDisk.unique != 0 ? kMountUnique : STATX_MNT_ID;
+            reached = ::statx(AT_FDCWD, folder.NativeBytes().constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, asked,
+                              &sx) == 0 &&
+                      ((sx.stx_mask & kMountUnique)  ? sx.stx_mnt_id == onDisk.unique
+                       : (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id == std::uint64_t(onDisk.id)
+                                                     : makedev(sx.stx_dev_major, sx.stx_dev_minor) == onDisk.device);
         }
         if (!reached) {
             if (out.state == StoredFolder::State::DiskAway || (link && out.state == StoredFolder::State::NoFolder)) {
@@ -505,13 +526,13 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
         // nothing the memory knows says otherwise; a folder known on other disks is not found on it.
         const bool own = v.path == QLatin1String("/") || (homeVolume && v.path == homeVolume->path);
         const bool ours = !known.byId || known.keys.contains(id) || (own && known.keys.isEmpty());
-        if (ours && (current.IsNil() || folder == current)) {
+        if (ours && !current.IsNil() && folder == current) {
             out.state = StoredFolder::State::Found;
             out.folder = folder;
             out.diskId = id;
             return out;
         }
-        if (ours && found.folder.IsNil()) {
+        if (ours && ++candidates == 1) {
             found = out;
             found.state = StoredFolder::State::Found;
             found.folder = folder;
@@ -524,19 +545,22 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             out.place = v.path == QLatin1String("/") ? folder.NativePath() : QString();
         }
     }
+    // Mirrored onto whichever was mounted first, the other one's files would be lost to the user.
+    if (candidates > 1) found.state = StoredFolder::State::Namesakes;
     return found.folder.IsNil() ? out : found;
 }
 
-StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply) {
+StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply,
+                             const DiskQuery::Mount& onDisk) {
     StoredFolder found;
     const QStringList reached = ReachedPaths_f(pathText);
     QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
         paths,
-        [pathText, current] {
+        [pathText, current, onDisk] {
             try {
-                return FindStoredFolder(pathText, current);
+                return FindStoredFolder(pathText, current, onDisk);
             } catch (const RuntimeException&) {
                 return StoredFolder();
             }

@@ -57,22 +57,26 @@ QString AwayPath_f(const QString& pathText);
 // exact name once kept for the folder; any other is OtherDisk. Where the folder never was, the
 // name decides. A disks file or lock that is not the program's own knows every disk to be another.
 // The computer's own disk (the one holding "/" and the home folder) is never another. The
-// folder itself is never reached through a link that stands where it stood.
+// folder itself is never reached through a link that stands where it stood. Two disks of the name
+// that both hold it and that nothing the memory knows tells apart are never chosen between: that is
+// Namesakes, until the user says which (or the side's own disk is known by its mount).
 struct StoredFolder {
-    enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText, NoAnswer };
+    enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText, NoAnswer, Namesakes };
     State state = State::NotAPathText;
-    FolderItem folder;  // Found: the folder; OtherDisk: the folder on that other disk
+    FolderItem folder;  // Found: the folder; OtherDisk: the folder on that other disk; Namesakes: on the first
     QString disk;       // the disk's name as a person reads it
     QString below;      // the names below the disk, joined by "/"
     QString place;      // NoFolder, Link, OtherDisk on the computer's own disk: the folder's Linux path, else ""
     QString diskId;     // OtherDisk: what tells that disk apart, else its name (for AcceptDisk)
 };
-// Among disks of the name that hold it, `current` (the folder the side has now) is kept.
-StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem());
+// Among disks of the name that hold it, `current` (the folder the side has now) is kept. A mount that is
+// not Nil is the side's own disk, still mounted: the folder is looked for on that mount alone.
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
+                              const DiskQuery::Mount& onDisk = {});
 // The same, asked off the main thread with a deadline (DiskQuery): NoAnswer when a disk of the name has not
 // answered in time (`reply` then says whether its deadline has passed).
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
-                             DiskQuery::Reply* reply = nullptr);
+                             DiskQuery::Reply* reply = nullptr, const DiskQuery::Mount& onDisk = {});
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
 // The paths a path text names on the disks of its name, from the mount table alone: what a question

@@ -82,7 +82,7 @@ QString PairWords(const QString& src, const QString& cib, const QString& mark, c
                     const Fncts::StoredFolder found =
                         Fncts::FindStoredFolder(f.IsNil() ? QString() : Fncts::AbsPath_f(f, true));
                     // A folder missing from the computer's own disk is said by "not found" alone.
-                    if (found.state == State::OtherDisk || found.state == State::Link ||
+                    if (found.state == State::OtherDisk || found.state == State::Namesakes || found.state == State::Link ||
                         (found.state == State::NoFolder && found.place.isEmpty()))
                         l.why = WinMain::FoundWords(found, language);
                 } catch (const RuntimeException&) {

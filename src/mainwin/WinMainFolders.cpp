@@ -142,7 +142,7 @@ static void ChooseSide(class WinMain& w, const FolderItem& given, FolderItem& ow
             SaySilentDisk(folder.NativePath());
             return false;
         }
-        w.SideAwaits(side, text);
+        w.SideAwaits(side, text, folder.NativePath());
         return true;
     };
     // A folder that waits for its disk is first held against the other side by their paths alone (a
@@ -294,6 +294,8 @@ void WinMain::PushButtInvDoss_Pressed() {
     DossierSource = fresh(DossierCible);
     DossierCible = kept;
     std::swap(AwaySrc, AwayCib);
+    std::swap(SrcDisk, CibDisk);
+    std::swap(SrcChoiceWaits, CibChoiceWaits);
     std::swap(DossSrcVu, DossCibVu);
     std::swap(DossSrcVuPath, DossCibVuPath);
     UpdtSyncEnab(true);

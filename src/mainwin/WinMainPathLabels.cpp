@@ -75,7 +75,10 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     const double width = StTextDossSource->Width() - 5;
     // The label keeps the stored text for its readers and shows the Linux path of the folder itself;
     // a waiting side is shown under words that say why (its disk by name when it is not plugged in).
-    const QString away = item.IsNil() ? AwayWords(pathText) : QString();
+    const bool source = label == StTextDossSource;
+    const QString away = item.IsNil() ? AwayWords(pathText, QString(), SideDisk(source),
+                                                  source ? SrcChoiceWaits : CibChoiceWaits)
+                                      : QString();
     QString linuxPath = Fncts::AwayPath_f(pathText);
     if (Fncts::AbsentVolume_f(pathText).isEmpty()) {
         // Which of the disks of its name holds it is asked of them; one that does not answer leaves the

@@ -113,12 +113,18 @@ namespace {
 
 // A side whose folder is no longer found as the user chose it (its disk left, another disk of its
 // name, a link in its place) waits under the path text it had; a waiting side takes the folder
-// again once its stored text finds it.
-void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide) {
+// again once its stored text finds it: on the disk it was chosen or last found on while that very
+// mount is there, else on the one disk of the text's name that may be its own. Once that disk has
+// left, a run that waits for it opens none (it waited for that disk, not for its name); otherwise the
+// side is found again by its text alone, never because another disk's folder lies where it stood.
+void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide,
+                DiskQuery::Mount& disk, bool runWaits) {
     using State = Fncts::StoredFolder::State;
+    const bool left = !disk.IsNil() && !DiskQuery::StillMounted(disk);
+    if (left && !runWaits) disk = {};
     if (away.isEmpty() && !side.IsNil() && side == lastSide) {
         // Its disk may also be back at another place meanwhile: the folder is where the text finds it.
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, side);
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, left ? FolderItem() : side, disk);
         if (found.state == State::Found) {
             side = found.folder;
         } else {
@@ -127,7 +133,7 @@ void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const 
         }
     }
     if (side.IsNil() && !away.isEmpty()) {
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away);
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away, FolderItem(), disk);
         if (found.state == State::Found) {
             side = found.folder;
             away.clear();
@@ -143,56 +149,76 @@ struct SideLook {
     bool ok = false;
     QString pathText;
     bool waiting = false;  // its disk has not answered yet; its deadline has not passed
+    DiskQuery::Mount disk;  // the disk the side is found on, or waits for
 };
 
 SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
-                    const QString& histTrash) {
+                    const QString& histTrash, const DiskQuery::Mount& disk, bool runWaits) {
     SideLook look;
     look.side = side;
     look.away = away;
+    look.disk = disk;
     try {
-        FollowDisk(look.side, look.away, lastText, lastSide);
+        FollowDisk(look.side, look.away, lastText, lastSide, look.disk, runWaits);
         // A trash and everything inside it is never a side: its items would be moved round in it.
         look.ok = Fncts::PasNil_Existe_Alias(look.side, true) && Fncts::IsDoss_f(look.side) &&
                   !Trash::Holds(look.side.NativePath(), histTrash) && PathText(look.side, look.pathText);
     } catch (const RuntimeException&) {
         look.ok = false;
     }
+    if (look.ok) look.disk = DiskQuery::MountHolding(look.side.NativePath());
     return look;
 }
 
 // The side as its disk tells it now. A disk that does not answer in time leaves the side waiting
-// under its text, as a disk that is not plugged in does; it comes back once the disk answers.
-SideLook AskSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide) {
+// for that disk, under its text, as a disk that is not plugged in does; it comes back once that
+// disk answers.
+SideLook AskSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
+                 const DiskQuery::Mount& disk) {
     QStringList paths = Fncts::ReachedPaths_f(away) + Fncts::ReachedPaths_f(lastText);
     if (!side.IsNil()) paths << side.NativePath();
     SideLook look;
     const QString histTrash = app().NomDossHistTrash;
+    const bool runWaits = app().SyncEnCours;
     const DiskQuery::Reply reply = DiskQuery::Ask<SideLook>(
-        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash); }, look);
+        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash, disk, runWaits); }, look);
     if (reply == DiskQuery::Reply::Answered) return look;
     look = SideLook{};
-    look.away = !away.isEmpty() ? away : side == lastSide ? lastText : QString();
+    look.disk = disk;
+    if (!away.isEmpty()) {
+        look.away = away;
+    } else if (!side.IsNil()) {
+        // A folder not looked at yet is named as the mount table gives it, on the disk its path lies on;
+        // one looked at waits for the disk it was found on, whatever is mounted where it stood since.
+        const bool seen = side == lastSide;
+        look.away = seen ? lastText : Fncts::TablePathText_f(side.NativePath());
+        if (!seen || disk.IsNil()) look.disk = DiskQuery::MountHolding(side.NativePath());
+    }
     look.waiting = reply == DiskQuery::Reply::Waiting && !look.away.isEmpty();
     return look;
 }
 
 }  // namespace
 
+DiskQuery::Mount WinMain::SideDisk(bool source) const { return source ? SrcDisk : CibDisk; }
+
 void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
-    const SideLook src = AskSide(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu);
-    const SideLook cib = AskSide(DossierCible, AwayCib, DossCibVuPath, DossCibVu);
+    const SideLook src = AskSide(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu, SrcDisk);
+    const SideLook cib = AskSide(DossierCible, AwayCib, DossCibVuPath, DossCibVu, CibDisk);
     DossierSource = src.side;
     AwaySrc = src.away;
+    SrcDisk = src.disk;
     DossierCible = cib.side;
     AwayCib = cib.away;
+    CibDisk = cib.disk;
     bool srcOk = src.ok;
     if (srcOk) DossSrcPath = src.pathText;
     DossSrcVu = srcOk ? DossierSource : FolderItem();
     DossSrcVuPath = srcOk ? DossSrcPath : QString();
     if (srcOk) {
         AwaySrc.clear();
+        SrcChoiceWaits = false;
         FinPathSrc = std::int16_t(DossSrcPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossSource, DossSrcPath, DossierSource);
     } else {
@@ -221,6 +247,7 @@ void WinMain::UpdtSyncEnab(bool showPaths) {
     DossCibVuPath = cibOk ? DossCibPath : QString();
     if (cibOk) {
         AwayCib.clear();
+        CibChoiceWaits = false;
         FinPathCib = std::int16_t(DossCibPath.size() - 1);
         if (showPaths) StTextEcrire(StTextDossCible, DossCibPath, DossierCible);
     } else {
@@ -252,34 +279,51 @@ void WinMain::SideChosen(const FolderItem& side) {
     // The disk the user chose it on is one of the folder's own (asked of it off the main thread).
     const FolderItem chosen = side;
     if (!chosen.IsNil()) DiskQuery::Run({chosen.NativePath()}, [chosen] { Fncts::RememberDisk(chosen); });
+    const DiskQuery::Mount disk = chosen.IsNil() ? DiskQuery::Mount{} : DiskQuery::MountHolding(chosen.NativePath());
     if (&side == &DossierSource) {
         AwaySrc.clear();
         DossSrcVu = FolderItem();
+        SrcDisk = disk;
+        SrcChoiceWaits = false;
     } else if (&side == &DossierCible) {
         AwayCib.clear();
         DossCibVu = FolderItem();
+        CibDisk = disk;
+        CibChoiceWaits = false;
     }
 }
 
-void WinMain::SideAwaits(FolderItem& side, const QString& pathText) {
+void WinMain::SideAwaits(FolderItem& side, const QString& pathText, const QString& path) {
     side = FolderItem();
+    const auto waitFor = [&path](DiskQuery::Mount& disk) {
+        if (!path.isEmpty()) disk = DiskQuery::MountHolding(path);
+    };
     if (&side == &DossierSource) {
         AwaySrc = pathText;
         DossSrcVu = FolderItem();
         DossSrcVuPath.clear();
+        waitFor(SrcDisk);
+        SrcChoiceWaits = true;
     } else if (&side == &DossierCible) {
         AwayCib = pathText;
         DossCibVu = FolderItem();
         DossCibVuPath.clear();
+        waitFor(CibDisk);
+        CibChoiceWaits = true;
     }
 }
 
-QString WinMain::AwayWords(const QString& pathText, const QString& language) {
+QString WinMain::AwayWords(const QString& pathText, const QString& language, const DiskQuery::Mount& onDisk,
+                           bool awaited) {
     DiskQuery::Reply reply = DiskQuery::Reply::Answered;
-    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply);
-    // Until its deadline a disk that has not answered is waited for, not said silent.
-    if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting)
+    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDisk);
+    // Until its deadline a disk that has not answered is not said silent: a run waits for it, or
+    // nothing is to be said of it yet.
+    if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting) {
+        const App& a = app();
+        if (!awaited && !a.SyncEnCours && !a.LogSEnCours) return QString();
         return Localisation::Insert(Localisation::Txt_DisqueAttendu(language), {found.disk});
+    }
     return FoundWords(found, language);
 }
 
@@ -299,6 +343,7 @@ QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& lan
             if (computer) return Localisation::Insert(Localisation::Txt_DossierAutreDisque(language), {found.place});
             return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
         case State::NoAnswer: return Localisation::Insert(Localisation::Txt_DisqueMuet(language), {found.disk});
+        case State::Namesakes: return Localisation::Insert(Localisation::Txt_DisquesHomonymes(language), {found.disk});
         case State::Found:
         case State::NotAPathText: break;
     }
@@ -307,18 +352,29 @@ QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& lan
 
 void WinMain::RevoirDisques() {
     const App& a = app();
+    if (!PushButtSync) return;
+    // A run keeps the sides it took; what a waiting side says follows its disk all the same, whatever
+    // box stands.
+    if (a.SyncEnCours || a.LogSEnCours) {
+        if (DossierSource.IsNil() && !AwaySrc.isEmpty()) StTextEcrire(StTextDossSource, AwaySrc);
+        if (DossierCible.IsNil() && !AwayCib.isEmpty()) StTextEcrire(StTextDossCible, AwayCib);
+        return;
+    }
     // A message box that stands does not keep a side from following its disk.
-    if (a.SyncEnCours || a.LogSEnCours || (!Fncts::DrapMenu && !Fncts::DrapDiagBox) || !PushButtSync) return;
+    if (!Fncts::DrapMenu && !Fncts::DrapDiagBox) return;
     // Only a side that waits, or whose text no longer finds it where it is, has anything to gain. A
     // disk that has not answered yet keeps what the side shows until it does or its deadline passes.
-    const auto moved = [](const QString& text, const FolderItem& side) {
+    const auto moved = [](const QString& text, const FolderItem& side, const DiskQuery::Mount& disk) {
         if (text.isEmpty()) return false;
+        // Its disk left: whatever lies where its folder stood is looked at afresh.
+        if (!disk.IsNil() && !DiskQuery::StillMounted(disk)) return true;
         DiskQuery::Reply reply;
-        const Fncts::StoredFolder found = Fncts::AskStoredFolder(text, side, &reply);
+        const Fncts::StoredFolder found = Fncts::AskStoredFolder(text, side, &reply, disk);
         if (reply == DiskQuery::Reply::Waiting) return false;
         return found.state != Fncts::StoredFolder::State::Found || found.folder != side;
     };
-    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu) && !moved(DossCibVuPath, DossCibVu))
+    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu, SideDisk(true)) &&
+        !moved(DossCibVuPath, DossCibVu, SideDisk(false)))
         return;
     UpdtSyncEnab(true);
     PushButtSync->SetEnabled(SyncPressable());

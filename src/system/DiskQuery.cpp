@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <iterator>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -17,6 +19,8 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace DiskQuery {
 
@@ -101,28 +105,105 @@ void SetOnChange(std::function<void()> onChange) {
 
 namespace {
 
-// The mount that holds an absolute path, as the mount table alone tells: its point and the kernel's id
-// of that mount ("" and -1 for none).
-std::pair<QString, int> HoldingMount(const QString& path) {
-    if (!path.startsWith(u'/')) return {QString(), -1};
-    QString best;
-    int id = -1;
+// What the kernel tells of its mounts without asking any disk (Linux 6.8 and later): each mount's unique
+// id beside the number the mount table gives it, which a mount made later may be given again.
+constexpr long kListMount = 458;
+constexpr long kStatMount = 457;
+constexpr std::uint64_t kListRoot = ~std::uint64_t(0);
+constexpr std::uint64_t kMountBasic = 0x2;
+struct MountRequest {
+    std::uint32_t size = sizeof(MountRequest);
+    std::uint32_t spare = 0;
+    std::uint64_t mount = 0;
+    std::uint64_t param = 0;
+};
+struct MountState {
+    std::uint32_t size;
+    std::uint32_t spare1;
+    std::uint64_t mask;
+    std::uint32_t deviceMajor, deviceMinor;
+    std::uint64_t magic;
+    std::uint32_t flags, type;
+    std::uint64_t unique, parentUnique;
+    std::uint32_t id, parentId;
+    std::uint64_t rest[60];
+};
+
+// The number the mount table gives the mount of that unique id; false when it is gone or the kernel
+// cannot tell.
+bool NumberOf(std::uint64_t unique, std::uint32_t& id) {
+    MountRequest request;
+    request.mount = unique;
+    request.param = kMountBasic;
+    MountState state{};
+    if (::syscall(kStatMount, &request, &state, sizeof state, 0) != 0 || !(state.mask & kMountBasic)) return false;
+    id = state.id;
+    return true;
+}
+
+// The unique id of the mount numbered `id` (0: none found, or a kernel that gives none).
+std::uint64_t UniqueOf(int id) {
+    if (id < 0 || MountTable::Overridden()) return 0;
+    static std::atomic<bool> unknown{false};
+    if (unknown) return 0;
+    std::uint64_t last = 0;
+    for (;;) {
+        MountRequest request;
+        request.mount = kListRoot;
+        request.param = last;
+        std::uint64_t ids[256];
+        const long n = ::syscall(kListMount, &request, ids, std::size(ids), 0);
+        if (n < 0) {
+            if (errno == ENOSYS) unknown = true;
+            return 0;
+        }
+        for (long i = 0; i < n; ++i) {
+            std::uint32_t number = 0;
+            if (NumberOf(ids[i], number) && int(number) == id) return ids[i];
+        }
+        if (n < long(std::size(ids))) return 0;
+        last = ids[n - 1];
+    }
+}
+
+// The mount that holds an absolute path, as the mount table alone tells: the topmost of those on the
+// longest mount point that contains it.
+Mount HoldingEntry(const QString& path) {
+    Mount best;
+    if (!path.startsWith(u'/')) return best;
     const MountTable table = MountTable::Current();
     for (const MountEntry& e : table.Entries()) {
         const QString& point = e.mountPoint;
         const bool holds = point == QLatin1String("/") || path == point ||
                            (path.startsWith(point) && path.at(point.size()) == u'/');
-        if (holds && point.size() >= best.size()) {
-            best = point;
-            id = e.mountId;
-        }
+        if (holds && point.size() >= best.point.size()) best = {point, e.mountId, e.device};
     }
-    return {best, id};
+    return best;
+}
+
+std::pair<QString, int> HoldingMount(const QString& path) {
+    const Mount m = HoldingEntry(path);
+    return {m.point, m.id};
 }
 
 }  // namespace
 
 QString MountOf(const QString& path) { return HoldingMount(path).first; }
+
+Mount MountHolding(const QString& path) {
+    Mount mount = HoldingEntry(path);
+    mount.unique = UniqueOf(mount.id);
+    return mount;
+}
+
+bool StillMounted(const Mount& mount) {
+    if (mount.IsNil()) return false;
+    if (std::uint32_t id = 0; mount.unique != 0 && (!NumberOf(mount.unique, id) || int(id) != mount.id)) return false;
+    const MountTable table = MountTable::Current();
+    for (const MountEntry& e : table.Entries())
+        if (e.mountId == mount.id && e.device == mount.device && e.mountPoint == mount.point) return true;
+    return false;
+}
 
 Reply Run(const QStringList& paths, std::function<void()> ask) {
     // A disk is its mount, not its place: one mounted where a disk that does not answer was (that one

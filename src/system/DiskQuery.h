@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 // What the program must know of a disk is asked on a thread of its own, with a deadline: a disk that
 // stops answering (a stopped FUSE server, a share whose server left, a dying stick) holds that thread,
 // never the one that asks, and above all never the window's.
@@ -61,5 +63,23 @@ void SetOnChange(std::function<void()> onChange);
 
 // The mount point of the disk holding an absolute path, read from the mount table alone ("" for none).
 QString MountOf(const QString& path);
+
+// A disk as the kernel knows its mount: where it is mounted, which mount it is and the device it
+// mounts. Another disk mounted at the same place, or the same one plugged in again, is another mount,
+// even where the kernel hands it the number and device of the one just gone: its unique id tells them
+// apart where the kernel gives one.
+struct Mount {
+    QString point;  // "" for none
+    int id = -1;
+    dev_t device = 0;
+    std::uint64_t unique = 0;  // the kernel's id of the mount that is never given again (0: none)
+
+    bool IsNil() const { return point.isEmpty(); }
+    bool operator==(const Mount&) const = default;
+};
+// The mount holding an absolute path, from the mount table alone (Nil for none).
+Mount MountHolding(const QString& path);
+// Whether the mount table still holds that very mount. Never asks a disk.
+bool StillMounted(const Mount& mount);
 
 }  // namespace DiskQuery

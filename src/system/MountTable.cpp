@@ -159,6 +159,11 @@ std::uint64_t MountTable::Generation() {
     return gGeneration;
 }
 
+bool MountTable::Overridden() {
+    std::lock_guard<std::mutex> lock(gOverrideMutex);
+    return gOverride.has_value();
+}
+
 void MountTable::SetOverride(std::optional<MountTable> table) {
     std::lock_guard<std::mutex> lock(gOverrideMutex);
     gOverride = std::move(table);

@@ -38,6 +38,8 @@ public:
     // The live table, or the override when one is set.
     static MountTable Current();
     static void SetOverride(std::optional<MountTable> table);
+    // Whether a test stands in for the live table.
+    static bool Overridden();
     // Changes whenever the table Current() gives may have changed (a new read or an override).
     static std::uint64_t Generation();
 

@@ -180,12 +180,14 @@
     X(Txt_DisquePasDossier, "‡Le disque “¿%” n'a pas de dossier “¿%”.") \
     X(Txt_DisqueLien, "‡Sur le disque “¿%”, “¿%” est maintenant un lien et non plus le dossier choisi.") \
     X(Txt_DisqueAutre, "‡Le disque “¿%” branché n'est pas celui avec lequel ce dossier a été synchronisé.") \
+    X(Txt_DisquesHomonymes, "‡Plusieurs disques “¿%” branchés contiennent ce dossier : Velutra ne choisit pas entre eux.") \
+    X(Txt_DisquesHomonymesOui, "‡Synchroniser avec celui-ci ?") \
     X(Txt_DisqueAutreOui, "‡Synchroniser tout de même avec ce disque ? Il sera ensuite reconnu comme l'un des disques de ce dossier.") \
     X(Txt_DossierAbsent, "‡Le dossier “¿%” n'existe pas.") \
     X(Txt_DossierLien, "‡“¿%” est maintenant un lien et non plus le dossier choisi.") \
     X(Txt_DossierAutreDisque, "‡Le dossier “¿%” est sur un autre disque que celui avec lequel il a été synchronisé.") \
     X(Txt_DisquesIllisible, "‡Le fichier “¿%”, où Velutra garde les disques avec lesquels chaque dossier a été synchronisé, ne peut pas être lu comme le sien (un lien, un dossier, un fichier de 1 Mio ou plus, ou illisible). Tant qu'il en est ainsi, tout disque autre que celui de l'ordinateur est tenu pour un autre que ceux d'un dossier : Synchroniser demande avant de s'en servir, et le batch ne le synchronise pas.") \
-    X(Txt_VerrouDisques, "‡Le fichier “¿%”, que Velutra tient pendant qu'il écrit les disques avec lesquels chaque dossier a été synchronisé, ne peut pas lui servir (un lien, un dossier, ou un fichier qu'il n'a pas le droit d'ouvrir). Tant qu'il en est ainsi, ce que Velutra apprend d'un disque n'est gardé que jusqu'à ce qu'il quitte ; et tant qu'un lien ou un dossier s'y trouve, tout disque autre que celui de l'ordinateur est tenu pour un autre que ceux d'un dossier, sauf si Velutra a appris le contraire entre-temps : Synchroniser demande avant de s'en servir, et le batch ne le synchronise pas.") \
+    X(Txt_VerrouDisques, "‡Velutra ne peut pas se servir de “¿%” : tant qu'il ne le peut pas, les disques qu'il apprend être ceux d'un dossier sont oubliés quand il quitte. Si un lien ou un dossier se trouve à cet endroit, supprimez-le.") \
     /* Labels, check boxes, radio-group and popup rows, texts of special form */ \
     X(ChBoxSimu, "‡Simulation") \
     X(GrBoxSource, "‡Source") \

@@ -339,3 +339,49 @@ TEST_F(DiskKnownByIdTest, APairNotRunIsSaidInItsSidesOwnWords) {
     EXPECT_TRUE(said.front().endsWith(link)) << said.front().toStdString();
     ResetStore(5);
 }
+
+// A folder on a btrfs disk, where every folder bears the device number of its tree (subvolume) and
+// none the one the mount table gives the disk: chosen as the target, or in a subvolume of its own
+// as the source, it is synchronised at each press and by the batch, without a question.
+TEST_F(DiskKnownByIdTest, AFolderOnADiskWhoseTreesHaveDevicesOfTheirOwnIsFoundOnItAtEachPress) {
+    if (const std::string missing = testsupport::LoopImage::Missing("btrfs"); !missing.empty()) GTEST_SKIP() << missing;
+    for (const bool source : {false, true}) {
+        SCOPED_TRACE(source ? "source, a subvolume" : "target, a folder");
+        const std::string name = OwnName("TREES");
+        testsupport::TempDir tmp;
+        testsupport::LoopImage disk(tmp / "disk", name, "btrfs");
+        ASSERT_TRUE(disk.Mounted());
+        const std::string mine = tmp / "Docs", onDisk = disk.Folder() + "/Backup";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine)));
+        if (source) {
+            ASSERT_EQ(testsupport::FatImage::Run(QStringLiteral("/bin/btrfs"),
+                                                 {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"),
+                                                  QString::fromStdString(onDisk)}),
+                      0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(onDisk)));
+        }
+        const std::string from = source ? onDisk : mine, to = source ? mine : onDisk;
+        testsupport::writeFile(from + "/a.txt", "a");
+        ChoosePair(from, to, 1);
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_EQ(testsupport::readFile(to + "/a.txt"), "a");
+        testsupport::writeFile(from + "/b.txt", "b");
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_EQ(testsupport::readFile(to + "/b.txt"), "b");
+
+        Launch();
+        testsupport::writeFile(from + "/c.txt", "c");
+        RunBatch();
+        EXPECT_EQ(testsupport::readFile(to + "/c.txt"), "c");
+        w->ChangeConfig(1);
+        testsupport::writeFile(from + "/d.txt", "d");
+        ASSERT_TRUE(RunInWindow());
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_EQ(testsupport::readFile(to + "/d.txt"), "d");
+        ResetStore(5);
+    }
+}

@@ -5,13 +5,17 @@
 
 #include "common/FatImage.h"
 #include "common/LoopImage.h"
+#include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
+#include "system/DiskQuery.h"
 
 
 #include <QDir>
 
+#include <set>
 #include <string>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using disktest::Count;
@@ -86,6 +90,162 @@ TEST_F(DiskFixture, AnotherDiskOfTheNameIsSynchronisedOnlyAfterTheUsersYes) {
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(testsupport::readFile(first.Folder() + "/Backup/b.txt"), "b");
     EXPECT_TRUE(RunBatch().isEmpty());
+    ResetStore(5);
+}
+
+// Two sticks of one name that nothing tells apart (no id), both holding the folder: the one the pair was
+// chosen on is used while it stays mounted; found again by the stored text alone (after a launch),
+// neither is chosen silently: the batch leaves the pair, Synchronise asks about the one it names.
+TEST_F(DiskFixture, TwoSticksOfOneNameHoldingTheFolderAreNeverChosenBetweenSilently) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("TWIN");
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
+    testsupport::FatImage theirs(tmp / "shelf", "", name);
+    testsupport::FatImage mine(tmp / "media", "", name);
+    ASSERT_TRUE(theirs.Mounted() && mine.Mounted());
+    const std::string src = tmp / "Docs";
+    testsupport::writeFile(src + "/a.txt", "a");
+    testsupport::writeFile(theirs.Folder() + "/Backup/theirs.txt", "theirs");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+    ChoosePair(src, mine.Folder() + "/Backup", 2);
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+    EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/theirs.txt"), "theirs");
+
+    testsupport::writeFile(src + "/b.txt", "b");
+    Launch();
+    const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(twins)) << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("namesake-disks")));
+    const std::set<std::string> before = Tree(tmp.path());
+    const QStringList said = RunBatch();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().endsWith(twins)) << said.front().toStdString();
+    EXPECT_EQ(Tree(tmp.path()), before);
+
+    // The question names the folder it would use: the first of the two, here the other one.
+    const QString asked = twins + u'\n' + QString::fromStdString(theirs.Folder() + "/Backup");
+    answer = 1;  // Cancel
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{asked});
+    EXPECT_EQ(Tree(tmp.path()), before);
+    answer = 0;  // yes: that folder it is
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_EQ(dialogs, QStringList{asked});
+    EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/b.txt"), "b");
+    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "");
+    ResetStore(5);
+}
+
+// Two sticks of one name hold the folder; Synchronise asks about the one mounted first, and while the
+// question stands the user pulls that stick out (it is not the one the pair was synchronised with), then
+// says yes. Its empty mount folder is not the disk, even where a folder of the name lies beneath it,
+// left there while no stick was in: nothing is written or deleted there, and the side is not dropped.
+TEST_F(DiskFixture, AStickPulledOutWhileTheNamesakeQuestionStandsIsNeitherDroppedNorTakenForItsMountFolder) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const bool leftBeneath : {false, true}) {
+        SCOPED_TRACE(leftBeneath ? "a folder of the name beneath its mount folder" : "an empty mount folder");
+        const std::string name = OwnName("PULLED");
+        testsupport::TempDir tmp;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) &&
+                    QDir().mkpath(QString::fromStdString(tmp / "media")));
+        // Mounted over what its mount folder holds, as the kernel lets a disk be.
+        testsupport::FatImage theirs(tmp / "shelf", "nonempty", name);
+        ASSERT_TRUE(theirs.Mounted() && theirs.Unplug());
+        const std::string beneath = theirs.Folder() + "/Backup";
+        if (leftBeneath) testsupport::writeFile(beneath + "/left.txt", "left while no stick was in");
+        ASSERT_TRUE(theirs.Plug());
+        testsupport::FatImage mine(tmp / "media", "", name);
+        ASSERT_TRUE(mine.Mounted());
+        const std::string src = tmp / "Docs";
+        testsupport::writeFile(src + "/a.txt", "a");
+        testsupport::writeFile(theirs.Folder() + "/Backup/theirs.txt", "theirs");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+        ChoosePair(src, mine.Folder() + "/Backup", 2);
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        testsupport::writeFile(src + "/b.txt", "b");
+        Launch();
+        const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+        ASSERT_TRUE(w->StTextDossCible->Text().startsWith(twins)) << w->StTextDossCible->Text().toStdString();
+
+        MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+            dialogs << d.Message();
+            if (d.Message().startsWith(twins)) {
+                EXPECT_TRUE(theirs.Unplug());
+            }
+            return 0;
+        });
+        ASSERT_TRUE(RunInWindow());
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+            dialogs << d.Message();
+            return answer;
+        });
+        ASSERT_FALSE(dialogs.isEmpty());
+        EXPECT_EQ(dialogs.front(), twins + u'\n' + QString::fromStdString(beneath));
+        if (leftBeneath) {
+            EXPECT_EQ(testsupport::rawNames(beneath), std::set<std::string>{"left.txt"});
+            EXPECT_EQ(testsupport::readFile(beneath + "/left.txt"), "left while no stick was in");
+        } else {
+            EXPECT_FALSE(QDir(QString::fromStdString(beneath)).exists());
+        }
+        // The side is still the user's folder: shown by its place or its disk's words, never as "…".
+        EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("Backup"))) << w->StTextDossCible->Text().toStdString();
+        ResetStore(5);
+    }
+}
+
+// The user's stick pulled out, another stick of its name plugged in for the first time where the user's
+// was (its folder at the very path the side had; the kernel, as a rule, even hands the new mount the id
+// and device of the one just gone), and the user's plugged in again at another place. Both hold the
+// folder and nothing tells them apart: the disk the side was found on is gone, so the side says so,
+// Synchronise asks and nothing moves.
+TEST_F(DiskFixture, AnotherStickMountedWhereTheUsersWasIsNotTakenForIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    const std::string name = OwnName("SWAP");
+    testsupport::TempDir tmp;
+    for (const char* folder : {"shelf", "media", "spare"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / folder)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "spare" + "/" + name)));
+    testsupport::FatImage theirs(tmp / "shelf", "", name);
+    ASSERT_TRUE(theirs.Mounted());
+    testsupport::writeFile(theirs.Folder() + "/Backup/theirs.txt", "theirs");
+    ASSERT_TRUE(theirs.Unplug());
+    testsupport::FatImage mine(tmp / "media", "", name);
+    ASSERT_TRUE(mine.Mounted());
+    const std::string src = tmp / "Docs", media = mine.Folder(), spare = tmp / "spare" + "/" + name;
+    testsupport::writeFile(src + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(media + "/Backup")));
+    ChoosePair(src, media + "/Backup", 2);
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    ASSERT_EQ(testsupport::readFile(media + "/Backup/a.txt"), "a");
+    const DiskQuery::Mount was = DiskQuery::MountHolding(QString::fromStdString(media));
+
+    ASSERT_TRUE(mine.Unplug());
+    ASSERT_TRUE(theirs.Plug());  // mounted as the user's was gone: its numbers, as a rule
+    ASSERT_TRUE(mine.Plug());
+    ASSERT_EQ(::mount(media.c_str(), spare.c_str(), nullptr, MS_MOVE, nullptr), 0);
+    ASSERT_EQ(::mount(theirs.Folder().c_str(), media.c_str(), nullptr, MS_MOVE, nullptr), 0);
+    const bool sameNumbers = DiskQuery::MountHolding(QString::fromStdString(media)) == was;
+    testsupport::writeFile(src + "/b.txt", "b");
+    const std::set<std::string> before = Tree(tmp.path());
+    const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+    w->RevoirDisques();
+    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(twins))
+        << w->StTextDossCible->Text().toStdString() << (sameNumbers ? " (the same numbers)" : "");
+    answer = 1;  // Cancel
+    EXPECT_TRUE(RunInWindow());
+    EXPECT_TRUE(!dialogs.isEmpty() && dialogs.front().startsWith(twins))
+        << dialogs.join(u'\n').toStdString() << (sameNumbers ? " (the same numbers)" : "");
+    EXPECT_EQ(Tree(tmp.path()), before);
+    answer = 0;
+    ::mount(media.c_str(), theirs.Folder().c_str(), nullptr, MS_MOVE, nullptr);
+    ::mount(spare.c_str(), media.c_str(), nullptr, MS_MOVE, nullptr);
     ResetStore(5);
 }
 

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -73,6 +75,7 @@ public:
             if (mounted_ && !IsMountPoint(mount_)) mounted_ = false;
         }
         usable_ = false;
+        Reap();
         return !mounted_;
     }
     // Whether a process still serves the image: after a lazy unplug, until the last user of the
@@ -84,11 +87,30 @@ public:
         const pid_t server = Server();
         return server != 0 && ::kill(server, SIGKILL) == 0;
     }
-    // The stick plugged in again at the same place.
+    // The stick plugged in again at the same place. Its server is a child of this process that the
+    // kernel ends with it: a test that dies, or leaves a stick behind in a mount namespace of its own
+    // that only the server keeps alive, leaves no server running.
     bool Plug() {
         if (mounted_) return usable_;
-        mounted_ = Run("/usr/bin/fusefat", {"-o", QString::fromStdString("rw+" + (options_.empty() ? "" : "," + options_)),
-                                          QString::fromStdString(folder_ + "/fat.img"), QString::fromStdString(mount_)}) == 0;
+        const std::string options = "rw+" + (options_.empty() ? "" : "," + options_);
+        const std::string image = folder_ + "/fat.img";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/usr/bin/setpriv", "setpriv", "--pdeathsig", "KILL", "--", "/usr/bin/fusefat", "-f", "-o",
+                    options.c_str(), image.c_str(), mount_.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (child > 0 && !IsMountPoint(mount_) && std::chrono::steady_clock::now() < end &&
+               ::waitpid(child, &status, WNOHANG) == 0)
+            ::usleep(2000);
+        mounted_ = child > 0 && IsMountPoint(mount_);
+        if (child > 0 && !mounted_) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        if (mounted_) servers_.push_back(child);
         struct stat in, out;
         usable_ = mounted_ && ::stat(mount_.c_str(), &in) == 0 && ::stat(folder_.c_str(), &out) == 0 && in.st_dev != out.st_dev;
         if (usable_ && !Slow()) {
@@ -101,8 +123,8 @@ public:
     // Why no image can be mounted here ("" when it can be tried).
     static std::string Missing() {
         if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/usr/bin/fusefat", X_OK) != 0 ||
-            ::access("/usr/sbin/mkfs.vfat", X_OK) != 0)
-            return "needs root, /dev/fuse, fusefat and mkfs.vfat (packages fusefat, dosfstools)";
+            ::access("/usr/sbin/mkfs.vfat", X_OK) != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+            return "needs root, /dev/fuse, fusefat, mkfs.vfat and setpriv (packages fusefat, dosfstools, util-linux)";
         return {};
     }
     bool Mounted() const { return usable_; }
@@ -205,6 +227,14 @@ private:
 
     pid_t Server() const { return ServerOf(folder_ + "/fat.img"); }
 
+    // Servers that have ended once their stick was let go, so none lingers as a zombie.
+    void Reap() {
+        std::erase_if(servers_, [](pid_t pid) {
+            int status = 0;
+            return ::waitpid(pid, &status, WNOHANG) != 0;
+        });
+    }
+
     static std::string UniqueName() {
         static int count = 0;
         return "fat-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
@@ -213,6 +243,7 @@ private:
     std::string folder_, options_;
     std::string mount_;
     std::string cgroup_;  // the server's CPU cgroup when it is slowed
+    std::vector<pid_t> servers_;  // the servers this object started, not yet reaped
     bool mounted_ = false;
     bool usable_ = false;
 };

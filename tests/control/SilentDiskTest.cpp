@@ -716,11 +716,11 @@ TEST_F(SilentDiskTest, AShareTheRunNeverCallsNeverStopsIt) {
 // no write. Stop ends the run within two seconds, said with the disk's words; nothing is placed
 // half; once the disk takes writes again, nothing of the run holds it, and the next run completes.
 TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
-    if (const std::string missing = testsupport::LoopImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = testsupport::LoopImage::Missing("ext4"); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     constexpr int kCopies = 10;
     testsupport::TempDir place;
-    testsupport::LoopImage disk(place / "disk", "frozen", QStringLiteral("/sbin/mkfs.ext4"));
+    testsupport::LoopImage disk(place / "disk", "frozen", "ext4");
     ASSERT_TRUE(disk.Mounted());
     src = place / "S";
     cib = disk.Folder() + "/C";

@@ -776,7 +776,11 @@ TEST_F(SilentWindowTest, ADiskMountedWhereASilentOneWasIsAskedOnItsOwn) {
     testsupport::Stopped stopped(testsupport::ServerOf(place / "fat.img"), stick.Folder(), place.path(), 60s);
     ASSERT_TRUE(stopped.Holds());
     EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
-    EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
+    // Nothing the user asked for waits for it: the side shows its folder, and says nothing of the disk
+    // before its deadline.
+    EXPECT_TRUE(w->DossierCible.IsNil());
+    EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
+    EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("/Backup")));
     ASSERT_TRUE(stick.Unplug(true));
     ASSERT_EQ(::mount(next.Folder().c_str(), stick.Folder().c_str(), nullptr, MS_MOVE, nullptr), 0);
     EXPECT_TRUE(loopUntil(
@@ -784,7 +788,7 @@ TEST_F(SilentWindowTest, ADiskMountedWhereASilentOneWasIsAskedOnItsOwn) {
             WinMainTestAccess::UpdtSyncEnab();
             return !w->DossierCible.IsNil();
         },
-        5s));
+        DiskQuery::Deadline()));
     EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), name)) << w->StTextDossCible->Text().toStdString();
     EXPECT_EQ(w->DossierCible.NativePath(), QString::fromStdString(cib));
     ::mount(stick.Folder().c_str(), next.Folder().c_str(), nullptr, MS_MOVE, nullptr);
@@ -928,7 +932,10 @@ TEST_F(SilentWindowTest, AFolderOfASilentStickReachedFromTheComputersDiskWaitsFo
             }));
             EXPECT_TRUE(AnswersThrough([] { WinMainTestAccess::UpdtSyncEnab(); }));
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-            EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
+            // A choice made while the disk does not answer waits for it; one made before does not.
+            EXPECT_EQ(SaysAwaited(w->StTextDossCible->Text(), disk), c.how != How::ChosenBefore)
+                << w->StTextDossCible->Text().toStdString();
+            EXPECT_TRUE(w->DossierCible.IsNil());
             ASSERT_FALSE(w->DossierSource.IsNil()) << w->StTextDossSource->Text().toStdString();
             EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));
         }

@@ -370,6 +370,8 @@ void RunControl::BatchRun(class WinMain& w) {
 }
 
 void RunControl::FailureLine(class WinMain& w, const QString& result, int config) {
+    // A worker given up on writes nothing of the window's: its run's end is written already.
+    RunLife::HaltIfGivenUp();
     ++w.NbErrRemplAnc;
     const auto sym = [&](int i) { return w.TabSymb.value(i); };
     QString cell = sym(0);

@@ -1,8 +1,8 @@
 // The toolkit's folder and save dialogs beside a stick that does not answer (its FUSE server stopped):
 // opened while the folder they last showed, a side-bar place or a recent folder is on the stick, with a
-// path on the stick typed in their field and confirmed, and closed with Escape, in French and in
-// English, they never hold the window: a posted event is handled within a second throughout, and
-// Escape closes them at once.
+// path on the stick typed in their field and confirmed, listing a folder of the stick when it stops,
+// and closed with Escape, in French and in English, they never hold the window: a posted event is
+// handled within a second throughout, and Escape closes them at once.
 
 #include "control/RunTestSupport.h"
 
@@ -35,6 +35,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include <dirent.h>
 
 namespace {
 
@@ -101,6 +104,20 @@ private:
 
 QFileDialog* OpenDialog() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }
 
+// Whether no dialog's listing thread is at work: each waits for its next folder.
+bool ListingsIdle() {
+    bool idle = true;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string task = std::string("/proc/self/task/") + e->d_name;
+            if (e->d_name[0] == '.' || testsupport::readFile(task + "/comm").rfind("QFileInfoGather", 0) != 0) continue;
+            idle = idle && testsupport::readFile(task + "/wchan").find("futex") != std::string::npos;
+        }
+        ::closedir(dir);
+    }
+    return idle;
+}
+
 void Press(QWidget* target, int key, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
@@ -157,7 +174,8 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
     ASSERT_TRUE(stick.Mounted());
     const QString onStick = QString::fromStdString(stick.Folder() + "/Chosen");
     ASSERT_TRUE(QDir().mkpath(onStick));
-    for (int i = 0; i < 20; ++i) testsupport::writeFile(stick.Folder() + "/Chosen/f" + std::to_string(i), "x");
+    // Files whose names do not tell their type: the toolkit would look into each.
+    for (int i = 0; i < 100; ++i) testsupport::writeFile(stick.Folder() + "/Chosen/photo" + std::to_string(i), "x");
     const QString home = QDir::homePath();
     const pid_t server = testsupport::ServerOf(place / "fat.img");
     ASSERT_NE(server, 0);
@@ -165,12 +183,12 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
     Choose(0);
     w->Show();
 
-    enum class Case { LastFolder, SideBarPlace, RecentFolder, TypedPath };
+    enum class Case { LastFolder, SideBarPlace, RecentFolder, TypedPath, Listing };
     enum class Dialog { Folder, Save };
     for (const char* locale : {"fr_FR", "en_US"}) {
         const Language language(locale);
         for (const Dialog dialog : {Dialog::Folder, Dialog::Save}) {
-            for (const Case c : {Case::LastFolder, Case::SideBarPlace, Case::RecentFolder, Case::TypedPath}) {
+            for (const Case c : {Case::LastFolder, Case::SideBarPlace, Case::RecentFolder, Case::TypedPath, Case::Listing}) {
                 SCOPED_TRACE(std::string(locale) + (dialog == Dialog::Folder ? " folder dialog" : " save dialog") +
                              " case " + std::to_string(int(c)));
                 const std::function<void()> open = [&] {
@@ -182,7 +200,9 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
                                                                      : QStringList{QString(), home});
                 // The dialog last showed a folder of the stick: it starts there while the stick answers. A
                 // path is typed in a dialog that starts beside the stick and lists it while it answers.
-                const QString start = c == Case::LastFolder  ? onStick
+                // A folder of the stick is listed while it answers, which then stops before the window
+                // has taken in what was listed.
+                const QString start = c == Case::LastFolder || c == Case::Listing ? onStick
                                       : c == Case::TypedPath ? QString::fromStdString(place.path())
                                                              : QString::fromStdString(cib);
                 w->DossierCible = FolderItem(start);
@@ -196,12 +216,17 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
                     stopped.emplace(server, stick.Folder(), place.path(), 30s);
                     return stopped->Holds();
                 };
-                if (c != Case::TypedPath) {
+                if (c != Case::TypedPath && c != Case::Listing) {
                     ASSERT_TRUE(stop());
                 }
                 testsupport::Heartbeat beat;
                 const auto closing = InDialog(open, [&](QFileDialog& shown) {
                     const QPointer<QFileDialog> alive(&shown);
+                    if (c == Case::Listing) {
+                        const auto end = Clock::now() + 10s;
+                        while (!ListingsIdle() && Clock::now() < end) std::this_thread::yield();
+                        ASSERT_TRUE(stop());
+                    }
                     // The dialog shown a moment, its list of recent folders opened and closed.
                     loopUntil([] { return false; }, 300ms);
                     if (auto* recent = shown.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {

@@ -81,9 +81,8 @@ NamesOnlyIcons& Icons() {
 // It is never destroyed with the program, which ends without waiting for that thread.
 class Kept : public QObject {
 public:
-    static Kept& Instance() {
-        static auto* kept = new Kept;
-        return *kept;
+    explicit Kept(std::function<void(GuardedFileDialog*)> remove) : remove_(std::move(remove)) {
+        connect(&timer_, &QTimer::timeout, this, &Kept::LookAgain);
     }
     void Keep(GuardedFileDialog* dlg, QStringList folders) {
         dlg->hide();
@@ -92,11 +91,8 @@ public:
         dialogs_.push_back({dlg, std::move(folders)});
         if (!timer_.isActive()) timer_.start(1000);
     }
-    std::function<void(GuardedFileDialog*)> remove;
 
 private:
-    Kept() { connect(&timer_, &QTimer::timeout, this, &Kept::LookAgain); }
-
     void LookAgain() {
         std::vector<QPointer<GuardedFileDialog>> gone;
         std::erase_if(dialogs_, [&gone](const std::pair<QPointer<GuardedFileDialog>, QStringList>& d) {
@@ -105,10 +101,11 @@ private:
             return true;
         });
         for (const QPointer<GuardedFileDialog>& dlg : gone)
-            if (dlg) remove(dlg);
+            if (dlg) remove_(dlg);
         if (dialogs_.empty()) timer_.stop();
     }
 
+    std::function<void(GuardedFileDialog*)> remove_;
     QTimer timer_;
     std::vector<std::pair<QPointer<GuardedFileDialog>, QStringList>> dialogs_;
 };
@@ -194,6 +191,8 @@ GuardedFileDialog::Memory::~Memory() {
 
 GuardedFileDialog::GuardedFileDialog(QWidget* parent, const QString& caption, const QString& folder)
     : QFileDialog(parent, caption, folder) {
+    // Where the platform has a dialog of its own, the toolkit's widgets are built only now: they start
+    // where asked too.
     setOption(DontUseNativeDialog, true);
     setDirectory(folder);
     setIconProvider(&Icons());
@@ -302,9 +301,8 @@ void GuardedFileDialog::Dispose(GuardedFileDialog* dialog) {
         Delete(dialog);
         return;
     }
-    Kept& kept = Kept::Instance();
-    if (!kept.remove) kept.remove = &GuardedFileDialog::Delete;
-    kept.Keep(dialog, folders);
+    static auto* kept = new Kept(&GuardedFileDialog::Delete);
+    kept->Keep(dialog, folders);
 }
 
 void GuardedFileDialog::Delete(GuardedFileDialog* dialog) {

@@ -219,13 +219,17 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
                 if (c != Case::TypedPath && c != Case::Listing) {
                     ASSERT_TRUE(stop());
                 }
-                testsupport::Heartbeat beat;
+                // Counted from the opening, or once the window goes on after the stick has stopped when
+                // the test itself held the window until the listing was done.
+                std::optional<testsupport::Heartbeat> beat;
+                if (c != Case::Listing) beat.emplace();
                 const auto closing = InDialog(open, [&](QFileDialog& shown) {
                     const QPointer<QFileDialog> alive(&shown);
                     if (c == Case::Listing) {
                         const auto end = Clock::now() + 10s;
                         while (!ListingsIdle() && Clock::now() < end) std::this_thread::yield();
                         ASSERT_TRUE(stop());
+                        beat.emplace();
                     }
                     // The dialog shown a moment, its list of recent folders opened and closed.
                     loopUntil([] { return false; }, 300ms);
@@ -263,7 +267,8 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
                 if (closing) {
                     EXPECT_LT(*closing, 1s) << "Escape waited";
                 }
-                EXPECT_LT(beat.Longest(), 1s);
+                ASSERT_TRUE(beat.has_value());
+                EXPECT_LT(beat->Longest(), 1s);
                 if (c == Case::TypedPath) {
                     if (dialog == Dialog::Folder) {
                         EXPECT_TRUE(w->DossierCible.IsNil());

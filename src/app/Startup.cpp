@@ -2,8 +2,10 @@
 
 #include "app/App.h"
 #include "app/DocumentForwarder.h"
+#include "app/FileManager.h"
 #include "app/Windows.h"
 #include "framework/DesktopWindow.h"
+#include "framework/GuardedFileDialog.h"
 #include "core/MainThread.h"
 #include "helpers/FnctsWindows.h"
 #include "framework/MessageBox.h"
@@ -169,6 +171,8 @@ void _NewAppInstance(int& argc, char** argv) {
     QCoreApplication::setApplicationVersion(a.Version);
     QGuiApplication::setDesktopFileName(QStringLiteral("velutra"));
     DesktopApplication::SetMenuBar(MenuBar1());
+    // A place typed in a file dialog whose disk has not answered is not taken: the dialog says so.
+    GuardedFileDialog::SetUnansweredSay(SaySilentDisk);
     // In whatever order its windows open, their title bars stay in view, once the window manager
     // has stacked each too.
     const auto stack = [](DesktopWindow* w) {

@@ -46,6 +46,10 @@ public:
     // Main thread: a pair's opening held while a disk of the pair has not answered is served again
     // (a disk answered, a deadline passed, Stop was pressed); replied to once it is no longer held.
     static void ServeHeld(class WinMain& w);
+    // Main thread: the run under way has done nothing yet but wait for a disk to answer: its pair's
+    // opening is held (or a single run's is still to be opened by its worker), and no pair has been
+    // handed to the engine. Ending it loses nothing.
+    static bool WaitsOnlyForDisk(const class WinMain& w);
     // Main thread: shows, in the live log, every journal entry up to the newest handed over.
     static void ShowJournalLines(class WinMain& w);
     // Newest journal index handed over by the worker, -1 for none.

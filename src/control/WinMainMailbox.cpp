@@ -503,6 +503,15 @@ void RunControl::ServeHeld(class WinMain& w) {
     Channel().Reply(ticket);
 }
 
+bool RunControl::WaitsOnlyForDisk(const class WinMain& w) {
+    if (!app().SyncEnCours || !w.ThreadSync || w.ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning)
+        return false;
+    // A held worker waits for its reply: what it has counted is the main thread's to read.
+    if (TheHeld().ticket) return w.NbTotFich == 0;
+    // A single run's worker opens its pair before it runs it, and the pair opens only once served.
+    return w.OpenOnWorker && !PairOpen();
+}
+
 bool& RunControl::Finishing() {
     static bool finishing = false;
     return finishing;

@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
+#include "framework/GuardedFileDialog.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
 #include "core/KnownFolder.h"
@@ -171,8 +172,21 @@ int MyDialogBox(const QString& message, const QString& explanation, const QStrin
     return result;
 }
 
+namespace {
+
+// What a file dialog lists, and what is typed in it, is looked at only once its disk has answered,
+// asked off the main thread.
+void CheckDialogDisks() {
+    GuardedFileDialog::SetAnswerCheck([](const QStringList& paths) {
+        return DiskQuery::EachAnswers(paths) == DiskQuery::Reply::Answered;
+    });
+}
+
+}  // namespace
+
 FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QString& filter,
                         const QString& suggestedName, DesktopWindow* parent, bool sheet) {
+    CheckDialogDisks();
     DialogScope scope;
     SaveFileDialog dlg;
     dlg.SetTitle(QString());
@@ -211,6 +225,7 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
 }
 
 FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent, bool sheet) {
+    CheckDialogDisks();
     // What is typed in the dialog is looked up on the disk it names off the main thread.
     SelectFolderDialog::SetFolderCheck([](const QString& path) -> std::optional<bool> {
         bool folder = false;

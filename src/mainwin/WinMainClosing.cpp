@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/Windows.h"
 #include "config/WinMain.h"
+#include "control/RunControl.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
@@ -34,9 +35,10 @@ bool WinMain::Event_CancelClosing(bool appQuitting) {
         return true;
     }
     if (a.SyncEnCours || a.LogSEnCours) {
-        if (Fncts::ArretUrg) {
-            // The run is already stopping: the close is put off until the stop has ended, never
-            // dropped.
+        if (Fncts::ArretUrg || RunControl::WaitsOnlyForDisk(*this)) {
+            // The run is already stopping, or has done nothing but wait for a disk, which there is no
+            // need to ask about: the close is put off until the run has ended (the wait at once, nothing
+            // run), never dropped.
             QuitAfterRun();
             return true;
         }

@@ -1,7 +1,8 @@
 // Quit ends the program within a few seconds while a side's disk does not answer (its stick's FUSE
 // server stopped), the preferences written first: after the mount table changed under a window that
-// shows the side, and after a launch on that side; while the folder dialog lists that disk; and while
-// a run waits on a disk mounted inside its source.
+// shows the side, and after a launch on that side; while the folder dialog lists that disk; while a
+// run waits on a disk mounted inside its source; and at once, asking nothing, while a run that has
+// done nothing yet waits for its disk to answer.
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
@@ -319,4 +320,46 @@ TEST(SilentDisk, ALogLastSavedOnASilentStickHoldsNeitherTheLaunchNorQuitAndIsKep
                       << testsupport::ThreadsOf(pid_t(program.child.processId()));
     }
     EXPECT_NE(testsupport::readFile(prefs).find(stored), std::string::npos) << testsupport::readFile(prefs);
+}
+
+// A run pressed while its target's stick does not answer waits for the stick, having done nothing yet:
+// Ctrl+Q ends the program within two seconds and asks nothing (there is nothing to ask about), the wait
+// ended and nothing run, the preferences written.
+TEST(SilentDisk, QuitWhileARunWaitsForItsDiskQuitsAtOnceAndRunsNothing) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir t;
+    const std::string name = "WAITED" + std::to_string(::getpid());
+    testsupport::FatImage stick(t.path(), testsupport::kUncachedStick, name);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(t / "S/a.txt", "a");
+    const std::string cib = stick.Folder() + "/Backup";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+    const std::string prefs = t / "home/fr.Parvane.Velutra Datas/Velutra Prefs.txt";
+    const pid_t server = testsupport::ServerOf(t / "fat.img");
+    ASSERT_NE(server, 0);
+    {
+        SidesShown program(t, cib);
+        ASSERT_TRUE(program.Said("shown\n", 60s)) << program.out.toStdString();
+        testsupport::Stopped stopped(server, stick.Folder(), t.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        program.Send("sync\n");
+        ASSERT_TRUE(program.Said("waiting\n", 10s)) << program.out.toStdString();
+        const pid_t pid = pid_t(program.child.processId());
+        program.Quit();
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end)
+            ended = program.child.waitForFinished(50) || StateOf(pid) == 'Z';
+        program.out += program.child.readAllStandardOutput();
+        EXPECT_TRUE(ended) << "still running after Quit: " << program.out.toStdString() << testsupport::ThreadsOf(pid);
+        EXPECT_FALSE(program.out.contains("dialog: ")) << program.out.toStdString();
+        EXPECT_NE(testsupport::readFile(prefs).find("Dossier Cible :@: " + name + ":Backup:\n"), std::string::npos)
+            << testsupport::readFile(prefs);
+        stopped.Resume();
+        if (!ended) program.child.kill();
+        EXPECT_TRUE(program.child.state() == QProcess::NotRunning || program.child.waitForFinished(30000));
+    }
+    struct stat st {};
+    EXPECT_NE(::stat((cib + "/a.txt").c_str(), &st), 0) << "a run copied";
 }

@@ -6,7 +6,8 @@
 // its end, told ("ended"). With VELUTRA_TEST_HOLD_PAST_STOP the copy is still held after the stop
 // ("stopping"), until a quit key has been taken. Each line on the standard input presses keys as a
 // user does in the window that has the keyboard: "stop" Esc, "quit" Ctrl+Q; "close" closes the main
-// window as its close box does; "choose" presses the target's "Choose folder…" button, told once its
+// window as its close box does; "sync" presses Synchronise, told when the run it begins waits for a
+// disk to answer ("waiting"); "choose" presses the target's "Choose folder…" button, told once its
 // folder dialog is shown ("folder dialog"); each told once taken ("taken: " and the line). With
 // VELUTRA_TEST_HIST_TRASH the run's deleted items go to a history folder of that name in the home
 // folder, and its questions are real dialogs that wait for an answer, each told when shown
@@ -124,6 +125,10 @@ void Act(const std::string& line) {
         });
         shown->start(20);
         w.PushButtCible->click();
+    }
+    if (line == "sync") {
+        w.PushButtSync->click();
+        if (app().SyncEnCours && !w.DiskAwaited.isEmpty()) Say("waiting\n");
     }
     if (line == "quit" || line == "close") {
         if (line == "quit") Press(Qt::Key_Q, Qt::ControlModifier);

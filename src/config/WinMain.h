@@ -495,8 +495,10 @@ private:
     // One level of the walk works on the window's state through this helper.
     friend class SyncLevel;
     // Nesting depth of SynchroRcs; past SyncMaxDepth a level answers "O" (stack overflow)
-    // instead of descending, so the worker's stack is never exhausted.
-    int SyncDepth = 0;
+    // instead of descending, so the worker's stack is never exhausted. The walking thread's own: a
+    // worker given up on unwinds its levels after its run has ended, and a later run's walk must
+    // still begin at its top.
+    static inline thread_local int SyncDepth = 0;
     int SyncMaxDepth = FolderItem::MaximumDepth;
     // The pair of folders the limit kept the walk out of, for the run's failure line.
     FolderItem SyncTooDeepSrc, SyncTooDeepCib;

@@ -104,23 +104,26 @@ public:
 
     // The run under way's number (RunLife), which its worker takes on.
     static std::uint64_t& CurrentRun();
-    // Main thread: while a run lasts its two folders' disks, and every disk inside either (entered
-    // by the walk or mounted below a folder), are looked at, each look on a thread of its own. A
-    // disk that leaves a look unanswered for kAnswerMs (a disk's deadline) stops the run, said with its name; a worker
-    // that kGraceMs later still does not wait for the main thread nor end waits on that disk: the
-    // run ends without it (GiveUp). Once the run is stopping, a look unanswered for kGraceMs will do.
+    // Main thread: while a run lasts, the calls its threads make on disks are watched (DiskCalls):
+    // a call not returned by a disk's deadline (kAnswerMs) gives the run up, said with the name of
+    // the disk called (GiveUp); once the run is stopping, a call that has not returned kGraceMs
+    // after the stop does. A disk the run does not call is never looked at.
     static void StartWatch(class WinMain& w);
     static void WatchTick(class WinMain& w);
-    static constexpr int kWatchMs = 500;
+    static constexpr int kWatchMs = 250;
     static constexpr int kAnswerMs = int(DiskQuery::kDeadline.count());
     static constexpr int kGraceMs = 1000;
     // Main thread: ends the run under way without its worker, which waits on the disk named.
     // The worker and the threads it waits for are never joined; when the disk answers again, each
-    // stops at its next step and writes nothing more.
+    // stops at its next step, writes nothing more and unwinds, closing what it holds.
     static void GiveUp(class WinMain& w, const QString& disk);
-    // The disk a worker given up on still waits on ("" when none waits): no run starts meanwhile,
-    // since that worker would come back into the next run's state.
+    // The disk a run given up on still waits on while one of its threads still works (neither
+    // ended nor parked; "" when none does): no run starts meanwhile, since that thread would come
+    // back into the next run's state.
     static QString StillWaiting();
+    // Main thread, a batch's run begun while a run given up on still waits on `disk`: none of its
+    // pairs is run, the line of each says why, and the run ends at once, without a worker.
+    static void RefuseBatch(class WinMain& w, const QString& disk);
     // Main thread: the run's end, once its worker is joined (joinWorker) or given up.
     static void FinishRun(class WinMain& w, bool joinWorker);
     // True while FinishRun runs (a dialog of the run's end may turn the event loop meanwhile).

@@ -1,10 +1,11 @@
-// A run's disks watched while it lasts: a disk that stops answering stops the run, and a worker
-// that still waits on it then ends the run without being joined.
+// A run's calls on its disks watched while it lasts: a call that a disk leaves unanswered gives the
+// run up, said with that disk's name, and the run ends without the threads that wait on it.
 
 #include "config/WinMain.h"
 
 #include "app/App.h"
 #include "control/RunControl.h"
+#include "core/DiskCalls.h"
 #include "core/NativeName.h"
 #include "core/RunLife.h"
 #include "core/Thread.h"
@@ -14,47 +15,34 @@
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopPopupMenu.h"
 #include "helpers/Fncts.h"
-#include "system/MountTable.h"
+#include "system/DiskQuery.h"
 #include "system/Volumes.h"
 
 #include <QPointer>
 
-#include <sys/statfs.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One look at a side's disk, on a thread of its own: the thread may wait as long as the disk does.
-struct Look {
-    std::atomic<bool> answered{false};
-    Clock::time_point sent = Clock::now();
-};
-
-struct SideWatch {
-    QByteArray path;
-    QString disk;
-    std::shared_ptr<Look> look;
+// A call the watch has seen in hand, and since when.
+struct Seen {
+    std::uint64_t serial = 0;
+    Clock::time_point since;
 };
 
 struct Watch {
     QPointer<Timer> timer;
-    SideWatch sides[2];
-    std::map<QByteArray, SideWatch> inner;  // the disks inside the sides, by their mount folders
-    int stopTicks = 0;           // ticks seen with the run stopping
-    QString silent;              // the disk found not answering in this run ("" none)
-    Clock::time_point silentAt;  // when the run was stopped for it
-    int givenUp = 0;             // runs ended without their worker, in this process
-    QString waitedOn;            // the disk the last of them waits on
-    int endless = 0;             // ticks seen with the worker ended and its end not handed over
+    std::map<const void*, Seen> calls;  // by the thread that makes it
+    bool stopSeen = false;              // the run is stopping
+    Clock::time_point stopAt;           // since then
+    int givenUp = 0;                    // runs ended without their worker, in this process
+    QString waitedOn;                   // the disk the last of them waits on
+    int endless = 0;                    // ticks seen with the worker ended and its end not handed over
 };
 
 Watch& TheWatch() {
@@ -62,7 +50,7 @@ Watch& TheWatch() {
     return watch;
 }
 
-// The name of the disk a folder lies on, from the mount table alone: nothing here asks the disk.
+// The name of the disk a path lies on, from the mount table alone: nothing here asks the disk.
 QString DiskNameOf(const QByteArray& path) {
     const QString folder = QString::fromLocal8Bit(path);
     Volume best;
@@ -74,46 +62,23 @@ QString DiskNameOf(const QByteArray& path) {
     return best.IsNil() ? folder.section(u'/', -1) : best.name;
 }
 
-// The disks that lie inside either side: those the walk entered, and those mounted below a top that
-// it may enter yet (or be held by as it lists their folder). Nothing here asks a disk.
-std::vector<QByteArray> InnerDisks(const QByteArray (&tops)[2]) {
-    std::vector<QByteArray> paths = RunDisks::EnteredDisks();
-    const MountTable table = MountTable::Current();
-    for (const MountEntry& m : table.Entries()) {
-        const QByteArray point = ToNative(m.mountPoint);
-        for (const QByteArray& top : tops) {
-            const bool below = !top.isEmpty() && point.size() > top.size() && point.startsWith(top) &&
-                               (top.endsWith('/') || point.at(top.size()) == '/');
-            if (below && std::find(paths.begin(), paths.end(), point) == paths.end()) paths.push_back(point);
-        }
+// The line of a pair not run (configuration `config`, or -1: the window's) for the disk that does
+// not answer (App::DisqueMuet), counted as a problem.
+void SilentLine(class WinMain& w, int config) {
+    App& a = app();
+    RunControl::FailureLine(w, QStringLiteral("E"), config);
+    {
+        std::lock_guard lock(a.JournalMutex);
+        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1, CopyFailure::DiskSilent);
     }
-    return paths;
+    RunControl::TagJournal(w);
 }
 
-// Sends a look at the side's disk unless one is still out; true when the one out has waited
-// longer than a disk that answers ever makes it wait.
-bool Unanswered(SideWatch& side, const QByteArray& path, int answerMs = RunControl::kAnswerMs) {
-    if (path != side.path) {
-        side.path = path;
-        side.disk = path.isEmpty() ? QString() : DiskNameOf(path);
-        // A look still out at the last folder's disk is left to end by itself.
-        side.look.reset();
-    }
-    if (side.path.isEmpty()) return false;
-    if (side.look && !side.look->answered)
-        return Clock::now() - side.look->sent > std::chrono::milliseconds(answerMs);
-    auto look = std::make_shared<Look>();
-    try {
-        std::thread([look, path] {
-            struct statfs st;
-            ::statfs(path.constData(), &st);
-            look->answered = true;
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;  // no thread to spare: looked at next time
-    }
-    side.look = std::move(look);
-    return false;
+// Those lines for the batch's pairs from configuration `from` on; no disk is asked.
+void SilentPairs(class WinMain& w, int from) {
+    const int last = int(w.CfNomConfig.size()) - 1;
+    for (int i = std::max(from, 1); i <= last; ++i)
+        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) SilentLine(w, i);
 }
 
 }  // namespace
@@ -125,16 +90,14 @@ std::uint64_t& RunControl::CurrentRun() {
 
 QString RunControl::StillWaiting() {
     const Watch& watch = TheWatch();
-    return RunLife::Parked() < watch.givenUp ? watch.waitedOn : QString();
+    return watch.givenUp > 0 && DiskCalls::Working(RunLife::LastGivenUp()) > 0 ? watch.waitedOn : QString();
 }
 
 void RunControl::StartWatch(class WinMain& w) {
     Watch& watch = TheWatch();
-    watch.silent.clear();
     watch.endless = 0;
-    watch.stopTicks = 0;
-    for (SideWatch& side : watch.sides) side = SideWatch();
-    watch.inner.clear();
+    watch.stopSeen = false;
+    watch.calls.clear();
     if (!watch.timer) {
         watch.timer = new Timer(&w);
         watch.timer->SetPeriod(kWatchMs);
@@ -164,38 +127,36 @@ void RunControl::WatchTick(class WinMain& w) {
         FinishRun(w, true);
         return;
     }
-    if (watch.silent.isEmpty()) {
-        const QByteArray paths[2] = {w.DossierSource.IsNil() ? QByteArray() : w.DossierSource.NativeBytes(),
-                                     w.DossierCible.IsNil() ? QByteArray() : w.DossierCible.NativeBytes()};
-        const std::vector<QByteArray> inner = InnerDisks(paths);
-        // Once the run stops, a disk that has kept a look waiting for a while holds its worker: the
-        // run ends without it at once rather than at the disk's deadline.
-        const bool stopping = Fncts::ArretUrg && ++watch.stopTicks >= 2;
-        const int answerMs = stopping ? kGraceMs : kAnswerMs;
-        for (int i = 0; i < 2 && watch.silent.isEmpty(); ++i)
-            if (Unanswered(watch.sides[i], paths[i], answerMs)) watch.silent = watch.sides[i].disk;
-        for (std::size_t k = 0; k < inner.size() && watch.silent.isEmpty(); ++k) {
-            SideWatch& disk = watch.inner[inner[k]];
-            if (Unanswered(disk, inner[k], answerMs)) watch.silent = disk.disk;
-        }
-        if (watch.silent.isEmpty()) return;
-        watch.silentAt = Clock::now();
-        if (stopping) {
-            // The stop has had its grace already.
-            watch.silentAt -= std::chrono::milliseconds(kGraceMs);
-        } else {
-            // As a stop: the run ends at its next step, or below without the worker that waits.
-            if (!Fncts::ArretUrg) w.FaireArretUrg();
-            return;
+    // The calls in hand on the run's disks: one that has not returned by the disks' deadline, or
+    // a moment after Stop, holds the run, and the run ends without the threads that wait on it.
+    const Clock::time_point now = Clock::now();
+    if (Fncts::ArretUrg && !watch.stopSeen) {
+        watch.stopSeen = true;
+        watch.stopAt = now;
+    }
+    std::map<const void*, Seen> seen;
+    QByteArray held;
+    Clock::duration longest{};
+    for (const DiskCalls::Call& call : DiskCalls::InHand(CurrentRun())) {
+        const auto it = watch.calls.find(call.thread);
+        const Seen s = it != watch.calls.end() && it->second.serial == call.serial ? it->second : Seen{call.serial, now};
+        seen[call.thread] = s;
+        const Clock::duration waited = now - (watch.stopSeen ? std::max(s.since, watch.stopAt) : s.since);
+        const Clock::duration limit = watch.stopSeen ? Clock::duration(std::chrono::milliseconds(kGraceMs))
+                                                     : Clock::duration(DiskQuery::Deadline());
+        if (waited >= limit && waited > longest) {
+            longest = waited;
+            held = call.place;
         }
     }
+    watch.calls = std::move(seen);
+    if (longest == Clock::duration{}) return;
     // A worker that ends or waits for the main thread is not held by the disk: its run ends as
     // any run does.
     const MailboxCore::WaitInfo wait = Channel().CurrentWait();
     const bool served = wait.kind == MailboxCore::WaitKind::Reply && !wait.released;
     if (served || ended || EndPending() || Opening()) return;
-    if (Clock::now() - watch.silentAt < std::chrono::milliseconds(kGraceMs)) return;
-    GiveUp(w, watch.silent);
+    GiveUp(w, DiskNameOf(held));
 }
 
 void RunControl::GiveUp(class WinMain& w, const QString& disk) {
@@ -223,23 +184,43 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk) {
     w.ThreadSync->Run = [&w] { w.ThreadSync_Run(); };
     CopyState& copy = TheCopyState();
     if (w.ThreadCopy && w.ThreadCopy->ThreadState() != Thread::ThreadStates::NotRunning) w.ThreadCopy = nullptr;
+    {
+        // A worker waiting for a copy that waits on the disk unwinds at once; the copy stops
+        // at its next step, removing what it wrote.
+        bool release;
+        MailboxCore::Ticket ticket;
+        {
+            std::lock_guard lock(copy.mutex);
+            release = copy.seq != 0 && copy.workerWaits;
+            ticket = copy.ticket;
+        }
+        if (release) copy.wait.Release(ticket);
+    }
     copy.Begin(CopyState::Kind::None, false, 0);
     if (copy.waitWindowShown) {
         copy.waitWindowShown = false;
         if (copy.waitWindow) copy.waitWindow->CloseWithoutAsking();
     }
-    w.SyncDepth = 0;
     RunDisks::End();
     Fncts::ArretUrg = true;
     // The line that says why, counted as a problem, then the pair closed and the end as the
-    // worker would have made them.
-    FailureLine(w, QStringLiteral("E"), w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1);
+    // worker would have made them. A batch's later pairs are not run either, each line saying why.
+    const int pair = w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1;
+    SilentLine(w, pair);
+    if (PairOpen()) w.PostThr(4);
+    if (w.DrapBatch) SilentPairs(w, pair + 1);
+    w.DrapBatch = false;
+    EndOfRun(w, true);
+    FinishRun(w, false);
+}
+
+void RunControl::RefuseBatch(class WinMain& w, const QString& disk) {
+    App& a = app();
     {
         std::lock_guard lock(a.JournalMutex);
-        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1, CopyFailure::DiskSilent);
+        a.DisqueMuet = disk;
     }
-    TagJournal(w);
-    if (PairOpen()) w.PostThr(4);
+    SilentPairs(w, 1);
     w.DrapBatch = false;
     EndOfRun(w, true);
     FinishRun(w, false);

@@ -13,6 +13,7 @@
 #include "framework/DesktopRadioGroup.h"
 #include "framework/DesktopSegmentedButton.h"
 #include "framework/DesktopTextField.h"
+#include "core/DiskCalls.h"
 #include "core/Event.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
@@ -213,6 +214,8 @@ void WinMain::PostThr(std::int16_t no, std::int16_t pn1, const QString& pt1, boo
         RunControl::EndPending() = true;
         QueueWake(this);
     } else {
+        // Waiting for the window is no call on a disk.
+        const DiskCalls::Aside aside;
         box.Ask(ThrRequest{no, pn1, pt1, pd1});
     }
 }

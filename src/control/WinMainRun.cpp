@@ -198,13 +198,13 @@ void WinMain::L_ThreadSync() {
         MessageBox(kErrHead + QStringLiteral("ThreadSync, SyncEnCours should be False."));
         return;
     }
-    // A worker given up on still waits on its disk: the next run waits for it to stop.
-    if (const QString disk = RunControl::StillWaiting(); !disk.isEmpty()) {
-        if (!DrapBatch) {
-            Fncts::BeepNbT(1);
-            Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}), QString(),
-                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
-        }
+    // A worker given up on still waits on its disk: the next run waits for it to stop. A batch,
+    // which nobody may be at the screen for, says so in its log instead.
+    const QString silent = RunControl::StillWaiting();
+    if (!silent.isEmpty() && !DrapBatch) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
         return;
     }
     a.SyncEnCours = true;
@@ -226,8 +226,9 @@ void WinMain::L_ThreadSync() {
     // Each run checks its trash folders afresh, once.
     Trash::ForgetOpened();
     // What earlier runs of this program left under temporary names (a disk that left mid-run kept
-    // them) is cleared by this one, as a newly launched program would.
-    TemporaryName::SettleEarlier();
+    // them) is cleared by this one, as a newly launched program would; not while a thread of one
+    // may still be writing.
+    if (silent.isEmpty()) TemporaryName::SettleEarlier();
     if (RunControl::LogToggleOn(*this)) {
         class WinLog* log = WinLog();
         if (log->TimerCellCheck && log->TimerCellCheck->RunMode() != Timer::RunModes::Off)
@@ -248,6 +249,10 @@ void WinMain::L_ThreadSync() {
     NbTotFich = 0;
     VolsSansDroits.clear();
     RunControl::BatchShowing() = DrapBatch;
+    if (!silent.isEmpty()) {
+        RunControl::RefuseBatch(*this, silent);
+        return;
+    }
     if (!DrapBatch) RunControl::OpenSingleRun(*this);
     // The engine recurses once per folder level: the worker gets a deep stack.
     ThreadSync->SetStackSize(RunControl::kWorkerStack);
@@ -275,6 +280,8 @@ void RunControl::Body(class WinMain& w) {
         // Nothing leaves the worker: the failure becomes a failure line and a stopped run.
         fault = true;
     }
+    // Given up on: the run has ended without it, and what it held is closed now it has unwound.
+    if (RunLife::GivenUp()) RunLife::Park();
     if (fault) {
         try {
             FailureLine(w, QStringLiteral("?"), -1);
@@ -291,10 +298,15 @@ void RunControl::Body(class WinMain& w) {
         EndOfRun(w, fault);
     } catch (...) {
     }
+    if (RunLife::GivenUp()) RunLife::Park();
     if (!w.ThSimul && a.LogEltSrc.size() > 0 && !w.DossierSource.IsNil() && !w.DossierCible.IsNil())
         SyncFoldersLater({w.DossierSource.NativeBytes(), w.DossierCible.NativeBytes()});
     // Last act: the main thread ends the run once this thread has ended.
-    w.PostThr(12);
+    try {
+        w.PostThr(12);
+    } catch (const RunLife::Halted&) {
+        RunLife::Park();
+    }
     RunLife::Enter(0);
 }
 
@@ -358,6 +370,8 @@ void RunControl::BatchRun(class WinMain& w) {
 }
 
 void RunControl::FailureLine(class WinMain& w, const QString& result, int config) {
+    // A worker given up on writes nothing of the window's: its run's end is written already.
+    RunLife::HaltIfGivenUp();
     ++w.NbErrRemplAnc;
     const auto sym = [&](int i) { return w.TabSymb.value(i); };
     QString cell = sym(0);

@@ -66,6 +66,8 @@ void WinMain::FaireArretUrg() {
         // its owner gives: there is no paused worker left for the stop to wake. One held while a
         // disk has not answered is answered now, and runs nothing.
         PostToMainThread([this] { RunControl::ServeHeld(*this); }, this);
+        // The watch notes the stop now: a call that waits on a disk gives the run up a moment later.
+        PostToMainThread([this] { RunControl::WatchTick(*this); }, this);
     } else if (a.LogSEnCours) {
         class WinLog* log = RunControl::ExistingLog();
         if (log && log->TimerLogSync && TimerOff(log->TimerLogSync) && noCopy()) {

@@ -1,5 +1,7 @@
 #include "core/FolderItem.h"
 
+#include "core/DiskCalls.h"
+
 #include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/FolderNames.h"
@@ -12,6 +14,7 @@
 #include "core/TemporaryName.h"
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -211,6 +214,7 @@ int RemoveTreeBelow(int dir, const char* name, bool force, const TreeHome& home,
 // system or a bind mount). With force, folders of our own partial copy are made writable first.
 // Returns 0 or the first errno met.
 int RemoveTree(int dir, const char* name, bool force) {
+    const DiskCalls::Mark call(dir, name);
     struct stat st;
     TreeHome home;
     if (::fstat(dir, &st) != 0) return errno;
@@ -220,6 +224,7 @@ int RemoveTree(int dir, const char* name, bool force) {
 }
 
 int RemoveTreeBelow(int dir, const char* name, bool force, const TreeHome& home, int depth) {
+    const DiskCalls::Mark call(dir, name);
     struct stat st;
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dir, name, 0) == 0 ? 0 : errno;
@@ -263,6 +268,7 @@ off_t CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vect
         job.CheckStop();
         const size_t want = size_t(std::min<off_t>(to - inOff, off_t(kChunk)));
         if (useRange) {
+            const DiskCalls::Mark call(out);
             const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
             if (n > 0) continue;
             if (n == 0) return outOff;  // the source has become shorter
@@ -273,14 +279,20 @@ off_t CopyRange(int in, int out, off_t from, off_t to, bool& useRange, std::vect
             useRange = false;
         }
         if (buf.empty()) buf.resize(1u << 20);
-        const ssize_t n = ::pread(in, buf.data(), std::min(want, buf.size()), inOff);
+        ssize_t n;
+        {
+            const DiskCalls::Mark call(in);
+            n = ::pread(in, buf.data(), std::min(want, buf.size()), inOff);
+        }
         if (n == 0) return outOff;
         if (n < 0) {
             if (errno == EINTR) continue;
             throw IOErrorFromErrno(errno, QStringLiteral("read"));
         }
+        const DiskCalls::Mark call(out);
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::pwrite(out, buf.data() + done, size_t(n - done), outOff);
+            DiskCalls::Going();
             if (w < 0) {
                 if (errno == EINTR) continue;
                 throw IOErrorFromErrno(errno, QStringLiteral("write"));
@@ -299,6 +311,7 @@ void CopyFileData(int in, int out, off_t size, dev_t device, const CopyJob& job)
     // A file system that cannot clone says so for every file: asked once per run of such copies.
     static std::atomic<std::uint64_t> refusing{0};  // the device that refused, plus one
     if (refusing.load(std::memory_order_relaxed) != std::uint64_t(device) + 1) {
+        const DiskCalls::Mark call(out);
         if (::ioctl(out, FICLONE, in) == 0) return;
         // Another mount refuses with EXDEV, which says nothing of the file system.
         if (errno == EOPNOTSUPP || errno == ENOTTY) refusing.store(std::uint64_t(device) + 1, std::memory_order_relaxed);
@@ -308,6 +321,7 @@ void CopyFileData(int in, int out, off_t size, dev_t device, const CopyJob& job)
     off_t written = 0;
     for (off_t pos = 0; pos < size;) {
         job.CheckStop();
+        const DiskCalls::Mark call(in);
         off_t data = ::lseek(in, pos, SEEK_DATA);
         off_t hole = size;
         if (data < 0) {
@@ -322,17 +336,20 @@ void CopyFileData(int in, int out, off_t size, dev_t device, const CopyJob& job)
         written = CopyRange(in, out, data, hole, useRange, buf, job);
         pos = hole;
     }
+    const DiskCalls::Mark call(out);
     if (written != size && ::ftruncate(out, size) != 0) throw IOErrorFromErrno(errno, QStringLiteral("truncate"));
 }
 
 void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
                      const CopyJob& job) {
+    const DiskCalls::Mark call(srcDir, srcName);
     Fd in(::openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!in.ok()) throw Fail(errno, "open", srcName);
     struct stat now;
     if (::fstat(in.get(), &now) != 0) throw Fail(errno, "stat", srcName);
     if (!S_ISREG(now.st_mode) || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
         throw Fail(EAGAIN, "changed while copied", srcName);
+    const DiskCalls::Mark written(dstDir, dstName);
     Fd out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok()) throw Fail(errno, "create", dstName);
     job.made = true;
@@ -346,15 +363,18 @@ void CopyRegularFile(int srcDir, const char* srcName, const struct stat& st, int
 void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
                 const CopyJob& job, int depth) {
     if (depth >= FolderItem::MaximumDepth) throw StackOverflowException();
+    const DiskCalls::Mark call(srcDir, srcName);
     Fd src(::openat(srcDir, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!src.ok()) throw Fail(errno, "open", srcName);
     struct stat opened;
     if (::fstat(src.get(), &opened) != 0) throw Fail(errno, "stat", srcName);
     if (opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) throw Fail(EAGAIN, "changed while copied", srcName);
+    std::optional<DiskCalls::Mark> written(std::in_place, dstDir, dstName);
     if (::mkdirat(dstDir, dstName, 0700) != 0) throw Fail(errno, "mkdir", dstName);
     job.made = true;
     Fd dst(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst.ok()) throw Fail(errno, "open", dstName);
+    written.reset();
     // A file system mounted inside the tree is not entered: its mount point is copied empty.
     if (st.st_dev == job.topDevice) {
         DIR* d = ::fdopendir(::dup(src.get()));
@@ -372,12 +392,14 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
         if (err != 0) throw Fail(err, "readdir", srcName);
         for (const QByteArray& n : names) {
             job.CheckStop();
+            DiskCalls::Going();
             struct stat cst;
             if (::fstatat(src.get(), n.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", n);
             if (job.own.Holds(std::uint64_t(cst.st_dev), std::uint64_t(cst.st_ino))) continue;
             CopyEntry(src.get(), n.constData(), cst, dst.get(), n.constData(), job, depth + 1);
         }
     }
+    const DiskCalls::Mark settled(dstDir, dstName);
     SetCopyMode(dst.get(), CopyAccessLists(src.get(), dst.get(), st.st_mode & 07777, true, dstName), dstName);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(dst.get(), times) != 0) throw Fail(errno, "utimens", dstName);
@@ -386,6 +408,7 @@ void CopyFolder(int srcDir, const char* srcName, const struct stat& st, int dstD
 void CopyLink(int srcDir, const char* srcName, const struct stat& st, int dstDir, const char* dstName,
               const CopyJob& job) {
     std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const DiskCalls::Mark call(dstDir, dstName);
     const ssize_t n = ::readlinkat(srcDir, srcName, target.data(), target.size());
     if (n < 0) throw Fail(errno, "readlink", srcName);
     if (size_t(n) >= target.size()) throw Fail(EAGAIN, "changed while copied", srcName);
@@ -407,6 +430,7 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
         CopyLink(srcDir, srcName, st, dstDir, dstName, job);
     } else {
         // Pipes, sockets and devices are made anew, as an archive copy does.
+        const DiskCalls::Mark call(dstDir, dstName);
         if (::mknodat(dstDir, dstName, st.st_mode, st.st_rdev) != 0) throw Fail(errno, "mknod", dstName);
         job.made = true;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -419,7 +443,9 @@ void CopyEntry(int srcDir, const char* srcName, const struct stat& st, int dstDi
 void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray& target,
                 const std::function<bool()>* shouldStop, const ItemState* expected = nullptr) {
     struct stat st;
+    std::optional<DiskCalls::Mark> call(std::in_place, srcDir, name);
     if (::fstatat(srcDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) throw Fail(errno, "stat", name);
+    call.emplace(dstDir, target);
     // What is opened below is checked to be this very item, so nothing else is read.
     if (expected && expected->present &&
         (std::uint64_t(st.st_dev) != expected->device || std::uint64_t(st.st_ino) != expected->inode))
@@ -433,6 +459,7 @@ void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray
     job.shouldStop = shouldStop;
     job.topDevice = st.st_dev;
     if (S_ISDIR(st.st_mode)) job.own = OwnFiles::Now();
+    call.reset();
     try {
         CopyEntry(srcDir, name.constData(), st, dstDir, target.constData(), job, 0);
         job.CheckStop();
@@ -444,6 +471,7 @@ void CopyItemAs(int srcDir, const QByteArray& name, int dstDir, const QByteArray
 
 // The whole copy of (srcDir, name) into dstDir under the same name, through a temporary name.
 void CopyItem(int srcDir, const QByteArray& name, int dstDir, const std::function<bool()>* shouldStop) {
+    const DiskCalls::Mark call(dstDir, name);
     struct stat existing;
     if (::fstatat(dstDir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) throw Fail(EEXIST, "copy to", name);
     QByteArray temp;
@@ -521,6 +549,8 @@ void FolderItem::SetName(const QString& name) {
     QByteArray oldName;
     const QByteArray folder = SplitParent(path_, &oldName);
     if (oldName == newName) return;
+    const QByteArray at = path_;
+    const DiskCalls::Mark call(at);
     Fd dir = OpenFolderOf(folder);
     if (!dir.ok()) throw Fail(errno, "open", folder);
     if (const int err = RenameInFolder(dir.get(), oldName, newName)) throw Fail(err, "rename", path_);
@@ -564,18 +594,21 @@ bool FolderItem::Visible() const { return !NameBytes().startsWith('.'); }
 
 bool FolderItem::Exists() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     struct stat st;
     return ::lstat(path_.constData(), &st) == 0;
 }
 
 bool FolderItem::IsFolder() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     struct stat st;
     return ::lstat(path_.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FolderItem::IsAlias() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     struct stat st;
     if (::lstat(path_.constData(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) return true;
@@ -584,6 +617,7 @@ bool FolderItem::IsAlias() const {
 
 bool FolderItem::IsReadable() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     return ::faccessat(AT_FDCWD, path_.constData(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -593,6 +627,7 @@ FolderItem FolderItem::Parent() const {
     RequireValue();
     if (path_ == "/") return {};
     const QByteArray parent = ParentBytes();
+    const DiskCalls::Mark call(path_);
     struct statx self, up;
     if (::statx(AT_FDCWD, path_.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &self) == 0 &&
         ::statx(AT_FDCWD, parent.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &up) == 0) {
@@ -608,6 +643,7 @@ FolderItem FolderItem::Parent() const {
 
 std::shared_ptr<const std::vector<QByteArray>> FolderItem::ReadListing() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     auto names = std::make_shared<std::vector<QByteArray>>();
     Fd fd(::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.ok()) {
@@ -657,6 +693,7 @@ FolderItem FolderItem::Child(const QString& name, bool resolve) const { return C
 
 DateTime FolderItem::ModificationDateTime() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     struct stat st;
     if (::lstat(path_.constData(), &st) != 0) throw Fail(errno, "stat", path_);
     return DateTime::FromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
@@ -664,6 +701,7 @@ DateTime FolderItem::ModificationDateTime() const {
 
 void FolderItem::SetModificationDateTime(const DateTime& date) {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     const qint64 ms = date.MSecsSinceEpoch();
     struct stat st;
     if (::lstat(path_.constData(), &st) != 0) throw Fail(errno, "set date", path_);
@@ -677,6 +715,7 @@ void FolderItem::SetModificationDateTime(const DateTime& date) {
 
 int FolderItem::Permissions() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     struct stat st;
     if (::lstat(path_.constData(), &st) != 0) throw Fail(errno, "stat", path_);
     return int(st.st_mode & 07777);
@@ -684,6 +723,7 @@ int FolderItem::Permissions() const {
 
 void FolderItem::SetPermissions(int mode) {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     // Refused for a link (EOPNOTSUPP): its target is never changed.
     if (::fchmodat(AT_FDCWD, path_.constData(), mode_t(mode & 07777), AT_SYMLINK_NOFOLLOW) != 0)
         throw Fail(errno, "chmod", path_);
@@ -693,11 +733,13 @@ void FolderItem::SetPermissions(int mode) {
 
 void FolderItem::CreateFolder() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     if (::mkdir(path_.constData(), 0777) != 0) throw Fail(errno, "mkdir", path_);
 }
 
 void FolderItem::Remove() const {
     RequireValue();
+    const DiskCalls::Mark call(path_);
     struct stat st;
     if (::lstat(path_.constData(), &st) != 0) throw Fail(errno, "remove", path_);
     const int rc = S_ISDIR(st.st_mode) ? ::rmdir(path_.constData()) : ::unlink(path_.constData());
@@ -709,6 +751,7 @@ void FolderItem::MoveTo(const FolderItem& folder) const {
     folder.RequireValue();
     QByteArray name;
     const QByteArray from = SplitParent(path_, &name);
+    const DiskCalls::Mark call(path_);
     Fd src = OpenFolderOf(from);
     if (!src.ok()) throw Fail(errno, "open", from);
     Fd dst(::open(folder.path_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -734,6 +777,7 @@ void FolderItem::CopyTo(const FolderItem& folder, const std::function<bool()>& s
     QByteArray name;
     const QByteArray from = SplitParent(path_, &name);
     if (path_ == "/") throw Fail(EINVAL, "copy", path_);
+    const DiskCalls::Mark call(path_);
     Fd src = OpenFolderOf(from);
     if (!src.ok()) throw Fail(errno, "open", from);
     Fd dst(::open(folder.path_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -749,6 +793,7 @@ void FolderItem::CopyAs(const FolderItem& target, const std::function<bool()>& s
     QByteArray name, targetName;
     const QByteArray from = SplitParent(path_, &name);
     const QByteArray to = SplitParent(target.path_, &targetName);
+    const DiskCalls::Mark call(path_);
     Fd src = OpenFolderOf(from);
     if (!src.ok()) throw Fail(errno, "open", from);
     Fd dst(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -762,6 +807,7 @@ void FolderItem::CopyInto(int folderFd, const QByteArray& name, const std::funct
     if (path_ == "/" || folderFd < 0 || name.isEmpty()) throw Fail(EINVAL, "copy", path_);
     QByteArray sourceName;
     const QByteArray from = SplitParent(path_, &sourceName);
+    const DiskCalls::Mark call(path_);
     Fd src = OpenFolderOf(from);
     if (!src.ok()) throw Fail(errno, "open", from);
     CopyItemAs(src.get(), sourceName, folderFd, name, &shouldStop, expected);

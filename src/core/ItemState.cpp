@@ -1,5 +1,7 @@
 #include "core/ItemState.h"
 
+#include "core/DiskCalls.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,6 +25,7 @@ ItemState ItemState::FromStat(const struct stat& st) {
 ItemState ItemState::Of(const QByteArray& nativePath) { return At(AT_FDCWD, nativePath.constData()); }
 
 ItemState ItemState::At(int dirFd, const char* name) {
+    const DiskCalls::Mark call(dirFd, name);
     struct stat st;
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return FromStat(st);
     ItemState s;

@@ -1,5 +1,6 @@
 #include "core/RenameNoReplace.h"
 
+#include "core/DiskCalls.h"
 #include "core/FolderItem.h"
 #include "core/FolderNames.h"
 #include "core/RecordedMove.h"
@@ -245,7 +246,10 @@ int OpenHolder(int dir, const char* name) {
 
 }  // namespace moves
 
-int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) { return Rename(fromDir, from, toDir, to, true); }
+int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+    const DiskCalls::Mark call(toDir, to);
+    return Rename(fromDir, from, toDir, to, true);
+}
 
 int moves::RenameUnrecorded(int fromDir, const char* from, int toDir, const char* to) {
     return Rename(fromDir, from, toDir, to, false);

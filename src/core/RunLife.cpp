@@ -1,6 +1,9 @@
 #include "core/RunLife.h"
 
+#include "core/DiskCalls.h"
+
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -18,7 +21,10 @@ namespace RunLife {
 
 std::uint64_t Begin() { return ++g_last; }
 
-void Enter(std::uint64_t run) { t_run = run; }
+void Enter(std::uint64_t run) {
+    t_run = run;
+    DiskCalls::Join(run);
+}
 
 std::uint64_t Mine() { return t_run; }
 
@@ -28,10 +34,18 @@ void GiveUp(std::uint64_t run) {
     }
 }
 
+std::uint64_t LastGivenUp() { return g_givenUp.load(); }
+
 bool GivenUp() { return t_run != 0 && t_run <= g_givenUp.load(std::memory_order_acquire); }
 
 void HaltIfGivenUp() {
     if (!GivenUp()) return;
+    if (std::uncaught_exceptions() == 0) throw Halted();
+    Park();
+}
+
+void Park() {
+    DiskCalls::Join(0);
     ++g_parked;
     // Never destroyed: a condition variable destroyed at the process's end would wait for its waiters.
     static auto* const never = new std::mutex;

@@ -17,10 +17,20 @@ void Enter(std::uint64_t run);
 std::uint64_t Mine();
 // Main thread: the run is given up.
 void GiveUp(std::uint64_t run);
+// The last run given up (0: none).
+std::uint64_t LastGivenUp();
 // Whether the calling thread works for a run given up.
 bool GivenUp();
-// Parks the calling thread for good when it works for a run given up (it holds no lock there).
+// Thrown by HaltIfGivenUp: a thread of a run given up unwinds to its top, its folders and files
+// closed by their owners on the way, and parks there. Derived from nothing a handler of failures
+// catches; a handler that catches everything hands it on (or parks) where the thread works for
+// a run given up.
+struct Halted {};
+// When the calling thread works for a run given up (it holds no lock there): throws Halted, or,
+// while another exception unwinds, parks at once. Never called from a destructor.
 void HaltIfGivenUp();
+// Parks the calling thread for good: it no longer counts among its run's threads at work.
+[[noreturn]] void Park();
 // Threads of runs given up that have reached a step and are parked.
 int Parked();
 

@@ -1,5 +1,6 @@
 #include "engine/CopyPool.h"
 
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
@@ -25,6 +26,7 @@ struct CopyPool::Job {
 namespace {
 
 ReadyCopy MakeCopy(const FolderItem& source, const FolderItem& destFolder, const ItemState& listed) {
+    const DiskCalls::Mark call(destFolder.NativeBytes());
     ReadyCopy ready;
     // Nothing is written for a run given up (its worker never takes it), nor ahead on a side whose
     // disk has gone: its turn says so.
@@ -124,6 +126,7 @@ bool CopyPool::Settle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<
         return true;
     }
     ++waiting_;
+    const DiskCalls::Aside aside;  // the copier's calls are its own
     done_.wait(lock, [&job] { return job->state != Job::State::Copying; });
     --waiting_;
     return false;
@@ -152,7 +155,8 @@ void CopyPool::Cancel(const std::shared_ptr<Job>& job) {
     job->state = Job::State::Dropped;
     job->result = ReadyCopy();
     lock.unlock();
-    RemoveTemporaryThere(folder, temp);
+    // A worker given up on writes nothing more: the next run clears what it left.
+    if (!RunLife::GivenUp()) RemoveTemporaryThere(folder, temp);
 }
 
 void CopyPool::Serve(bool folders) {

@@ -1,6 +1,7 @@
 #include "engine/ListingPool.h"
 
 #include "engine/EngineListing.h"
+#include "core/DiskCalls.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
@@ -28,6 +29,7 @@ struct ListingPool::Job {
     QByteArray name;
     QByteArray place;
     State state = State::Queued;
+    bool sendBelow = true;
     RawListing result;
     Below below;        // read through result.folderFd: settled before that folder closes
     bool sent = false;  // sent by a reader and not yet taken or cancelled
@@ -110,6 +112,7 @@ bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std
             if (errno == ENOENT) continue;  // gone since the folder was read
             return false;
         }
+        DiskCalls::Going();
         RawListing::Child& child = out[i];
         child.state = ItemState::FromStat(st);
         child.name = FromNative(native);
@@ -131,6 +134,7 @@ bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std
 RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
     if (fd < 0) return out;
+    const DiskCalls::Mark call(fd);
     struct stat self;
     if (::fstat(fd, &self) != 0 || !S_ISDIR(self.st_mode)) {
         ::close(fd);
@@ -146,6 +150,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     alignas(dirent64) char entries[16384];
     for (bool more = true; more;) {
         const ssize_t length = ::getdents64(fd, entries, sizeof entries);
+        DiskCalls::Going();
         if (length < 0) {
             if (errno == EINTR) continue;
             complete = false;
@@ -290,6 +295,7 @@ std::vector<std::shared_ptr<ListingPool::Job>> ListingPool::Submit(std::vector<R
         job->parentFd = r.parentFd;
         job->name = std::move(r.name);
         job->place = std::move(r.place);
+        job->sendBelow = r.sendBelow;
         jobs.push_back(std::move(job));
     }
     std::size_t wake = 0;
@@ -331,6 +337,8 @@ void ListingPool::CancelAll(Below& jobs) {
 }
 
 void ListingPool::AwaitRead(std::unique_lock<std::mutex>& lock, const Job& job) {
+    // The reader's calls are its own.
+    const DiskCalls::Aside aside;
     ++waiting_;
     done_.wait(lock, [&job] { return job.state != Job::State::Reading; });
     --waiting_;
@@ -364,7 +372,7 @@ void ListingPool::Cancel(const std::shared_ptr<Job>& job) {
     lock.unlock();
 }
 
-ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByteArray& place) {
+ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByteArray& place) const {
     Below jobs;
     if (listing.folderFd < 0 || !listing.complete) return jobs;
     // Ranked as the walk ranks the pairs of folders it enters: in listing order, among folders.
@@ -373,8 +381,9 @@ ListingPool::Below ListingPool::JobsBelow(const RawListing& listing, const QByte
         if (jobs.size() >= kSentBelow) break;
         if (!S_ISDIR(c.state.kind)) continue;
         const std::uint32_t ranked = rank++;
-        // Never ahead of the walk onto another file system (one it may never enter, slow to answer).
-        if (c.state.device != listing.device) continue;
+        // Never ahead of the walk onto another file system (one it may never enter, slow to answer),
+        // nor into a folder it leaves out, whose disks it never calls.
+        if (c.state.device != listing.device || (leftOut_ && leftOut_(c.name))) continue;
         auto job = std::make_shared<Job>();
         job->place = PlaceBelow(place, ranked);
         job->parentFd = listing.folderFd;
@@ -407,13 +416,14 @@ void ListingPool::Serve() {
         job->state = Job::State::Reading;
         const bool keep = !job->name.isEmpty() && kept_ < kKeptFolders;
         // Jobs below are made only while there may be room for them.
-        const bool sendBelow = sentOut_ < kSentOutstanding;
+        const bool sendBelow = sentOut_ < kSentOutstanding && job->sendBelow;
         if (keep) ++kept_;
         lock.unlock();
         int folder = -1, fd = -1;
         if (job->name.isEmpty()) {
             fd = ::fcntl(job->parentFd, F_DUPFD_CLOEXEC, 0);
         } else {
+            const DiskCalls::Mark call(job->parentFd, job->name);
             fd = ::openat(job->parentFd, job->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             // Kept for the walk as opened; the reading goes through a description of its own, so
             // the kept one's position in the folder never moves.

@@ -72,6 +72,9 @@ public:
         int parentFd;
         QByteArray name;
         QByteArray place;
+        // Its reader may send the folders it finds below (false: the walk may leave them alone, as
+        // "source completes target" leaves the target's own folders).
+        bool sendBelow = true;
     };
     std::vector<std::shared_ptr<Job>> Submit(std::vector<Request> requests);
     // Listings of the subfolders of a folder read ahead, sent by its reader, by native name.
@@ -89,6 +92,10 @@ public:
     // of the pool): closing costs the walk's thread about as much as a look-up.
     void CloseLater(int fd);
 
+    // Names of folders the walk leaves out (ignored by their names, say): no reader sends one below,
+    // so no disk mounted under it is ever called. Set before the first job; over-cautious at worst.
+    void LeaveOut(std::function<bool(const QString& name)> leftOut) { leftOut_ = std::move(leftOut); }
+
     // Runs on a reader once it has read a listing (with the name it was asked for); empty in the
     // program. Tests wait there for a listing to be ready.
     static inline std::function<void(const QByteArray& name)> OnRead;
@@ -99,7 +106,7 @@ private:
     void Enqueue(std::shared_ptr<Job> job);
     // Jobs for the first subfolders of a listing that kept its folder open, on its file system,
     // not yet queued.
-    static Below JobsBelow(const RawListing& listing, const QByteArray& place);
+    Below JobsBelow(const RawListing& listing, const QByteArray& place) const;
     // A job sent below leaves the count of those outstanding (under the lock).
     void Settle(Job& job);
     // Waits, counted among the waiting, while a reader reads the job (under the lock).
@@ -118,4 +125,5 @@ private:
     // The first reader is still starting the others (threads_ is complete once it is false).
     bool starting_ = false;
     std::condition_variable started_;
+    std::function<bool(const QString&)> leftOut_;
 };

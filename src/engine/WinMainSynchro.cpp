@@ -1,10 +1,12 @@
 #include "engine/SyncLevel.h"
 
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/RecordedMove.h"
+#include "core/RunLife.h"
 #include "core/TemporaryName.h"
 #include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
@@ -14,11 +16,14 @@
 #include "texts/BundleResources.h"
 #include "texts/Localisation.h"
 
+#include <QSet>
 #include <QVariantList>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include <fcntl.h>
@@ -31,6 +36,7 @@ namespace {
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 
 DateKeeping DatesKeptOf(int fd) {
+    const DiskCalls::Mark call(fd);
     struct stat st;
     return fd >= 0 && ::fstat(fd, &st) == 0 ? Volumes::DatesKept(st.st_dev) : DateKeeping();
 }
@@ -87,11 +93,30 @@ private:
 // mount (what resolving the whole path would give, without a call per path component).
 QString LevelText(int fd, const FolderItem& folder, const QString* parentText, std::uint64_t parentMount,
                   std::uint64_t& mount, std::uint64_t knownMount) {
+    const DiskCalls::Mark call(folder.NativeBytes());
     mount = knownMount;
     if (mount == 0 && fd >= 0 && !MountId::At(fd, "", mount)) mount = 0;
     if (parentText && !parentText->isEmpty() && mount != 0 && mount == parentMount)
         return *parentText + Fncts::Naff(folder.Name(), true, false) + u':';
     return Fncts::AbsPath_f(folder, true);
+}
+
+// Whether the walk leaves a folder out by its name alone, as the rules of the top level have it (a
+// name ignored there only is left out below as well: nothing is read ahead in it, no more). Made
+// once, of copies: the readers ask it on threads of their own.
+std::function<bool(const QString&)> LeftOutByName(const ListingRules& rules) {
+    QSet<QString> names;
+    for (const QStringList* list : {rules.ignorNom, rules.ignorExt})
+        if (list)
+            for (const QString& name : *list) names.insert(name.toCaseFolded());
+    for (const QString& trash : {rules.trashA, rules.trashB})
+        if (!trash.isEmpty()) names.insert(trash.toCaseFolded());
+    const bool hidden = !rules.mngInv;
+    return [names = std::move(names), hidden](const QString& name) {
+        if (hidden && name.startsWith(u'.')) return true;
+        const QString nfc = Fncts::NrmStgEnc(name);
+        return names.contains(Fncts::Naff(nfc, true, false).toCaseFolded()) || names.contains(nfc.toCaseFolded());
+    };
 }
 
 // The name of the disk a top folder's journal text names, as the words of its lines give it.
@@ -112,6 +137,7 @@ RawListing ReadSide(int fd, RawListing& taken, bool ofFd, const std::function<vo
     if (taken.opened) {
         RawListing raw = std::move(taken);
         struct stat st;
+        const DiskCalls::Mark call(fd);
         if (ofFd || (::fstat(fd, &st) == 0 && raw.device == std::uint64_t(st.st_dev) &&
                      raw.inode == std::uint64_t(st.st_ino))) {
             if (progress) progress(raw.raw);  // read elsewhere: its count is shown once
@@ -194,6 +220,11 @@ QString WinMain::SynchroRcs(const FolderItem& src, const FolderItem& cib, const 
             SyncTooDeepCib = cib;
         }
     } catch (...) {
+        // A worker given up on unwinds to its top, every level closing what it holds.
+        if (RunLife::GivenUp()) {
+            --SyncDepth;
+            throw;
+        }
         result = QStringLiteral("?");
     }
     --SyncDepth;
@@ -264,6 +295,7 @@ QString SyncLevel::Run() {
         }
     };
     int rawS = 0, rawC = 0;
+    if (topLevel && Pool) Pool->LeaveOut(LeftOutByName(rules));
     if (!ListSides(rules, listingText, &rawS, &rawC, entry)) bStop = true;
 
     if (!bStop && topLevel && w.ThRdGrpSyncMode == 2 && rawS == 0 && rawC > 0) {
@@ -366,17 +398,27 @@ void SyncLevel::OpenSides(const Entry* entry) {
         // checks below hold for it as for one opened now.
         fdS = TakeAhead(entry->jobS, readS, belowS);
         ofS = fdS >= 0;
-        if (!ofS) fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        if (!ofS) {
+            const DiskCalls::Mark call(Src.NativeBytes());
+            fdS = ::openat(entry->parent->fdS, ToNative(Src.Name()).constData(), kOpenFolder);
+        }
         fdC = TakeAhead(entry->jobC, readC, belowC);
         ofC = fdC >= 0;
-        if (!ofC) fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        if (!ofC) {
+            const DiskCalls::Mark call(Cib.NativeBytes());
+            fdC = ::openat(entry->parent->fdC, ToNative(Cib.Name()).constData(), kOpenFolder);
+        }
         // Only the folders the level above listed are walked: one swapped meanwhile (for another
         // folder, or a folder on the way for a link) fails the level instead of leading it outside
         // the two trees.
         KeepIfListed(fdS, SrcState, Src, ofS ? &readS : nullptr, belowS, &selfS);
         KeepIfListed(fdC, CibState, Cib, ofC ? &readC : nullptr, belowC, &selfC);
     } else {
-        fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
+        {
+            const DiskCalls::Mark call(Src.NativeBytes());
+            fdS = ::open(Src.NativeBytes().constData(), kOpenFolder);
+        }
+        const DiskCalls::Mark call(Cib.NativeBytes());
         fdC = ::open(Cib.NativeBytes().constData(), kOpenFolder);
     }
     TextS = LevelText(fdS, Src, entry ? &entry->parent->TextS : nullptr, entry ? entry->parent->mountS : 0, mountS,
@@ -399,6 +441,7 @@ void SyncLevel::OpenSides(const Entry* entry) {
 void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem& folder, const RawListing* readOfFd,
                              ListingPool::Below& below, std::pair<std::uint64_t, std::uint64_t>* identity) {
     if (fd < 0) return;
+    std::optional<DiskCalls::Mark> call(std::in_place, folder.NativeBytes());
     struct stat self, byPath;
     // Copies and deletions below name their items by path: that path must still lead to the folder
     // opened here (a path too long to resolve leads nowhere else either), and that folder must be
@@ -417,6 +460,7 @@ void SyncLevel::KeepIfListed(int& fd, const ItemState* listed, const FolderItem&
     const bool same = pathLeadsHere && (!listed || !listed->present ||
                                         (std::uint64_t(self.st_dev) == listed->device &&
                                          std::uint64_t(self.st_ino) == listed->inode));
+    call.reset();
     if (same) {
         *identity = {std::uint64_t(self.st_dev), std::uint64_t(self.st_ino)};
         return;
@@ -442,19 +486,21 @@ void SyncLevel::ReadAhead() {
     std::vector<ListingPool::Request> requests;
     std::vector<std::shared_ptr<ListingPool::Job>*> places;
     // A listing the level's readers already sent is taken as it is; the others are sent now.
+    // "Source completes target" leaves the target's own folders alone: nothing is read ahead in them.
+    const bool targetBelow = w.ThRdGrpSyncMode != 1;
     const auto send = [&](std::shared_ptr<ListingPool::Job>& slot, ListingPool::Below& below, int fd,
-                          const QString& name, std::uint32_t rank) {
+                          const QString& name, std::uint32_t rank, bool sendBelow) {
         QByteArray native = ToNative(name);
         slot = SentBelow(below, native);
         if (slot) return;
-        requests.push_back({fd, std::move(native), ListingPool::PlaceBelow(place, rank)});
+        requests.push_back({fd, std::move(native), ListingPool::PlaceBelow(place, rank), sendBelow});
         places.push_back(&slot);
     };
     while (aheadSent < ahead.size() && aheadSent < aheadUsed + kAheadWindow) {
         const auto rank = std::uint32_t(aheadSent);
         Ahead& a = ahead[aheadSent++];
-        send(a.jobS, belowS, fdS, S[size_t(a.index)].name, rank);
-        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name, rank);
+        send(a.jobS, belowS, fdS, S[size_t(a.index)].name, rank, true);
+        send(a.jobC, belowC, fdC, C[size_t(pairS[size_t(a.index)])].name, rank, targetBelow);
     }
     if (requests.empty()) return;
     std::vector<std::shared_ptr<ListingPool::Job>> jobs = Pool->Submit(std::move(requests));

@@ -17,6 +17,7 @@
 #include "core/AccessList.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/DiskCalls.h"
 #include "core/RunLife.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
@@ -171,6 +172,7 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
         a.ThrCopyDest = FolderItem(target);
         // The copy thread may still be returning from the previous copy it ended.
         w.ThreadCopy->Join();
+        st.run = RunLife::Mine();
         st.Begin(kind, worker, ticket);
         try {
             w.ThreadCopy->Start();
@@ -211,6 +213,7 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
                 }
                 done->set_value();
             });
+            const DiskCalls::Aside aside;
             f.wait();
         }
         if (!started.isEmpty()) {
@@ -218,7 +221,11 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
             return;  // the worker's wait is simply never entered
         }
     }
-    if (worker) st.wait.Wait(ticket, false);
+    if (worker) {
+        // The copy thread's calls are its own; a worker given up on meanwhile is let go.
+        const DiskCalls::Aside aside;
+        st.wait.Wait(ticket, false);
+    }
 }
 
 bool SourceReadable(const FolderItem& source) {
@@ -274,6 +281,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
                        const FolderItem& trash, std::int16_t useCopy, bool noRsrc, std::int32_t decHor,
                        const ItemState& oldState, const ItemState& sourceListed) {
     RememberedCopy& rc = Remembered();
+    const DiskCalls::Mark call(destFolder.NativeBytes());
     try {
         const QString name = source.Name();
         FitemCopyFin(source, destFolder, name, useCopy, decHor);
@@ -370,11 +378,13 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         }
         }
     } catch (...) {
-        RemoveStaged(rc);
+        // A worker given up on writes nothing more: the next run clears what it left.
+        if (!RunLife::GivenUp()) RemoveStaged(rc);
         rc.staging.clear();
         rc.tempName.clear();
         rc.folder.reset();
         RepFitemCp = QStringLiteral("Annule");
+        if (RunLife::GivenUp()) throw;
     }
 }
 
@@ -401,6 +411,7 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
         if (RepFitemCp == QLatin1String("Realise")) PlayCopied();
     } catch (...) {
         RepFitemCp = QStringLiteral("Annule");
+        if (RunLife::GivenUp()) throw;
     }
 }
 
@@ -416,6 +427,8 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
         return false;
     }
 
+    const QByteArray judged = rc.destFolder.NativeBytes();
+    const DiskCalls::Mark call(judged);
     bool failure = false, stop = false;
     CopyDroitsPerdus = 0;
     EchecCopie = CopyFailure::Unknown;
@@ -503,7 +516,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                     failure = true;
                 }
                 // Given up while the placing waited on the disk: the copy bears the source's date
-                // before the worker parks, or the next run would take it for a newer version.
+                // before the worker unwinds, or the next run would take it for a newer version.
                 if (RunLife::GivenUp()) {
                     if (!failure) datePlaced();
                     RunLife::HaltIfGivenUp();
@@ -541,6 +554,15 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
         failure = true;  // a file-system error of this item (a path too long to name, say)
     } catch (...) {
         failure = stop = true;
+    }
+    // A worker given up on closes the folder it wrote into and unwinds: it says nothing more, and
+    // what it wrote and did not place stays under its temporary name, which the next run clears.
+    if (RunLife::GivenUp()) {
+        rc.staging.clear();
+        rc.tempName.clear();
+        rc.folder.reset();
+        RepFitemCp.clear();
+        throw RunLife::Halted();
     }
     // A copy that failed because a disk of the run left, or something was mounted over a folder or
     // item of it: said with the disk's name or words for it, and the run stops (a check made only

@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/ItemState.h"
 #include "core/NativeName.h"
+#include "core/DiskCalls.h"
 #include "core/RunLife.h"
 #include "core/Thread.h"
 #include "helpers/Fncts.h"
@@ -141,6 +142,7 @@ bool MoveIntoTrash(const FolderItem& item, const FolderItem& trash) {
 bool App::DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bool playSound) {
     // A worker whose run was given up while it waited on a disk deletes nothing more.
     RunLife::HaltIfGivenUp();
+    const DiskCalls::Mark call(item.NativeBytes());
     bool failure = true;
     try {
         if (trash.IsNil())
@@ -148,6 +150,7 @@ bool App::DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bo
         else
             failure = MoveIntoTrash(item, trash);
     } catch (...) {
+        if (RunLife::GivenUp()) throw;
         Fncts::ArretUrg = true;
         failure = true;
     }

@@ -28,6 +28,7 @@ struct CopyState {
     Kind kind = Kind::None;
     bool workerWaits = false;      // the starting thread waits on `ticket`; else the log side waits
     MailboxCore::Ticket ticket = 0;
+    std::uint64_t run = 0;         // the run (RunLife) whose worker started the copy thread's copy
     std::deque<std::uint64_t> shellRuns;  // one entry per started shell, ended by its Completed
 
     // The starting worker's wait: released by the completion, never by anything else.

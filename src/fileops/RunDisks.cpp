@@ -1,5 +1,6 @@
 #include "fileops/RunDisks.h"
 
+#include "core/DiskCalls.h"
 #include "core/RunLife.h"
 #include "system/DiskQuery.h"
 
@@ -61,6 +62,7 @@ std::vector<std::uint64_t> g_mountsAtBegin;
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
 bool At(int dirFd, const char* name, Where& where, bool ask = false) {
+    const DiskCalls::Mark call(dirFd, name);
     struct statx sx;
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH) | (ask ? AT_STATX_FORCE_SYNC : 0);
     if (::statx(dirFd, name, flags, STATX_INO | STATX_MNT_ID, &sx) != 0) return false;
@@ -237,6 +239,8 @@ std::vector<QByteArray> EnteredDisks() {
 }
 
 void Leave(const FolderItem& folder) {
+    // A worker given up on unwinds after its run's end: the folders are a later run's by then.
+    if (RunLife::GivenUp()) return;
     std::lock_guard lock(g_mutex);
     const QByteArray& path = folder.NativeBytes();
     for (auto it = g_entered.end(); it != g_entered.begin();) {
@@ -249,6 +253,7 @@ void Leave(const FolderItem& folder) {
 }
 
 void End() {
+    if (RunLife::GivenUp()) return;
     std::lock_guard lock(g_mutex);
     g_active = false;
     g_sides[0] = Folder();

@@ -1,5 +1,6 @@
 #include "fileops/SourceRecord.h"
 
+#include "core/DiskCalls.h"
 #include "core/FolderNames.h"
 #include "core/OwnFiles.h"
 #include "core/TemporaryName.h"
@@ -43,6 +44,7 @@ int AddFolder(int dir, std::uint64_t topDevice, const OwnFiles& own, int depth, 
     names.erase(std::remove_if(names.begin(), names.end(), ours), names.end());
     std::sort(names.begin(), names.end());
     for (const QByteArray& name : names) {
+        DiskCalls::Going();
         const ItemState s = ItemState::At(dir, name.constData());
         if (!s.present) return s.error;
         if (own.Holds(s.device, s.inode)) {
@@ -68,6 +70,7 @@ int AddFolder(int dir, std::uint64_t topDevice, const OwnFiles& own, int depth, 
 }  // namespace
 
 SourceRecord SourceRecord::Take(const FolderItem& item) {
+    const DiskCalls::Mark call(item.NativeBytes());
     SourceRecord r;
     r.top_ = ItemState::Of(item.NativeBytes());
     if (!r.top_.present) {

@@ -125,6 +125,11 @@ void WinMain::ThreadCopy_Run() {
     const std::uint64_t seq = st.Current(CopyState::Kind::Thread);
     const FolderItem source = app().ThrCopySrc;
     const FolderItem dest = app().ThrCopyDest;
+    // Its calls are watched as its run's, and a run given up stops it as a stop does.
+    RunLife::Enter(st.run);
+    struct Leave {
+        ~Leave() { RunLife::Enter(0); }
+    } leave;
     QString code;
     try {
         // The stop ends a copy in progress; the copy then removes what it wrote.
@@ -135,6 +140,8 @@ void WinMain::ThreadCopy_Run() {
     } catch (...) {
         code = QStringLiteral("-1");
     }
+    // Its run has ended without it: nothing of the program's state is its own any more.
+    if (RunLife::GivenUp()) return;
     bool workerWaits;
     {
         std::lock_guard lock(st.mutex);

@@ -83,6 +83,16 @@ protected:
         w->CfBatch[1] = true;
     }
 
+    // A second pair, kept as the named configuration 2 and marked for the batch after the first.
+    void SecondPair(const std::string& src, const std::string& cib, int mode) {
+        w->CfDossSource[2] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
+        w->CfDossCible[2] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
+        w->CfModeSync[2] = std::int16_t(mode);
+        w->CfSimul[2] = false;
+        w->CfEffDirectElts[2] = true;
+        w->CfBatch[2] = true;
+    }
+
     // The preferences saved as a quit saves them; their text.
     std::string Quit() {
         App& a = app();

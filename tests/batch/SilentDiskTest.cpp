@@ -9,7 +9,11 @@
 #include "common/Heartbeat.h"
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
+#include "common/SilentStick.h"
 #include "common/StoppedDisk.h"
+#include "control/RunControl.h"
+#include "engine/SyncLevel.h"
+#include "fileops/SourceRecord.h"
 #include "system/DiskQuery.h"
 
 #include <QCoreApplication>
@@ -20,9 +24,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 using disktest::LoopUntil;
 using disktest::Tree;
@@ -175,4 +181,143 @@ TEST_F(DiskFixture, ABatchWaitsForADiskThatAnswersLateAndRunsThePairInFull) {
         EXPECT_EQ(testsupport::readFile(cib + "/kept.txt"), "kept");
         ResetStore(5);
     }
+}
+
+// Two shares that do not answer (their servers stopped, as network disks switched off), mounted
+// where the first pair's run never goes: below a folder its options ignore by name, and below a
+// folder only its target holds, which "source completes target" leaves alone. That pair's run lasts
+// longer than a disk's deadline; the batch runs it in full, and its second pair after it.
+TEST_F(DiskFixture, ABatchRunsEveryPairPastASilentShareNoneOfThemCalls) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir tmp;
+    const std::string src = tmp / "S", cib = tmp / "C", src2 = tmp / "S2", cib2 = tmp / "C2";
+    const auto file = [](int f) { return (f < 20 ? "/f" : "/Docs/f") + std::to_string(f) + ".txt"; };
+    for (int f = 0; f < 30; ++f) testsupport::writeFile(src + file(f), "file " + std::to_string(f));
+    testsupport::writeFile(cib + "/Backup/old/kept.txt", "kept");
+    for (const std::string& folder : {src + "/Backup", cib + "/Docs", src + "/Docs/skip/share", cib + "/Backup/old/share",
+                                      cib2})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    for (int g = 0; g < 5; ++g) testsupport::writeFile(src2 + "/g" + std::to_string(g) + ".txt", "second " + std::to_string(g));
+    ChoosePair(src, cib, 1);
+    w->CfIgnorElt[1] = true;
+    w->CfPremNiv[1] = false;
+    w->CfIgnorEltList[1] = QStringLiteral("skip");
+    SecondPair(src2, cib2, 1);
+    b->FaireListe();
+
+    const testsupport::SilentShares shares(src + "/Docs/skip/share", cib + "/Backup/old/share");
+    ASSERT_TRUE(shares.Holds());
+
+    // The first pair's run is held as it enters Docs until a disk's deadline and a few of the
+    // watch's ticks have passed since the batch began.
+    const auto began = std::chrono::steady_clock::now();
+    const auto held = DiskQuery::Deadline() + 4 * std::chrono::milliseconds(RunControl::kWatchMs);
+    std::atomic<bool> waited{false};
+    SyncLevel::OnLevelStart = [&](const FolderItem& folder) {
+        if (folder.NativePath() != QString::fromStdString(src + "/Docs")) return;
+        while (std::chrono::steady_clock::now() - began < held) std::this_thread::sleep_for(20ms);
+        waited = true;
+    };
+    App& a = app();
+    dialogs.clear();
+    Heartbeat beat;
+    b->PushButtBatchSync_Pressed();
+    const bool ended = testsupport::waitFor([&] { return !a.SyncEnCours; }, held + 60s);
+    SyncLevel::OnLevelStart = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(waited.load());
+    EXPECT_LT(beat.Longest(), 1000ms);
+    EXPECT_EQ(w->NbErrRemplAnc, 0u);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Fin())) << a.JournalDd.toStdString();
+    for (int f = 0; f < 30; ++f) EXPECT_EQ(testsupport::readFile(cib + file(f)), "file " + std::to_string(f)) << file(f);
+    EXPECT_EQ(testsupport::readFile(cib + "/Backup/old/kept.txt"), "kept");
+    for (int g = 0; g < 5; ++g)
+        EXPECT_EQ(testsupport::readFile(cib2 + "/g" + std::to_string(g) + ".txt"), "second " + std::to_string(g)) << g;
+}
+
+// A batch given up on while its worker waits on a stick that does not answer, in the first of its
+// two pairs: the line of each pair says why, and the second is not run. The timed batch that comes
+// while that worker still waits, with nobody at the screen, runs none of its pairs, and the line of
+// each says why in the disk's words. Once the stick answers, the next batch runs both in full.
+TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEachPair) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    ASSERT_FALSE(Fncts::DossierPref.IsNil());
+    const std::string name = "MUTE" + std::to_string(::getpid());
+    const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
+    testsupport::TempDir tmp;
+    testsupport::FatImage stick(tmp.path(), "", name);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string src = tmp / "Docs", cib = stick.Folder() + "/Backup", src2 = tmp / "S2", cib2 = tmp / "C2";
+    const auto file = [](int f) { return "/f" + std::to_string(f) + ".txt"; };
+    for (int f = 0; f < 10; ++f) {
+        testsupport::writeFile(src + file(f), "file " + std::to_string(f));
+        testsupport::writeFile(src2 + file(f), "second " + std::to_string(f));
+    }
+    for (const std::string& folder : {cib, cib2}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ChoosePair(src, cib, 1);
+    SecondPair(src2, cib2, 1);
+    b->FaireListe();
+    testsupport::SilentStick server(tmp.path());
+    App& a = app();
+    // The lines of the journal that say the stick does not answer.
+    const auto silentLines = [&] {
+        int n = 0;
+        for (qsizetype j = 0; j < a.JournCol1.size(); ++j) n += WinLog::JournalWords(int(j)) == words;
+        return n;
+    };
+
+    // The stick stops as the 3rd copy of the first pair has been written, and Stop gives the batch up.
+    std::atomic<int> written{0};
+    std::atomic<bool> held{false}, hold{true};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(1ms);
+    };
+    b->PushButtBatchSync_Pressed();
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    const auto silentSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return std::chrono::steady_clock::now() - silentSince > 2 * std::chrono::milliseconds(RunControl::kGraceMs); },
+        10s));
+    if (a.SyncEnCours) w->ActButtSync();
+    const bool ended = testsupport::waitFor([&] { return !a.SyncEnCours; }, DiskQuery::Deadline() + 10s);
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(RunControl::StillWaiting().isEmpty());
+    EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Arret())) << a.JournalDd.toStdString();
+    EXPECT_EQ(silentLines(), 2);
+    EXPECT_EQ(w->NbErrRemplAnc, 2u);
+    EXPECT_TRUE(testsupport::rawNames(cib2).empty());
+
+    dialogs.clear();
+    boxes.clear();
+    Heartbeat beat;
+    b->ActButtBatchSync(false);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, 10s));
+    EXPECT_LT(beat.Longest(), 1000ms);
+    EXPECT_EQ(a.JournCol1.size(), 2);
+    EXPECT_EQ(silentLines(), 2);
+    EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Arret())) << a.JournalDd.toStdString();
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    class WinLog* log = WinLog();
+    log->Show();
+    EXPECT_TRUE(testsupport::saveLightAndDark(log, QStringLiteral("batch-refused-log")));
+    log->Hide();
+
+    server.Resume();
+    ASSERT_TRUE(testsupport::waitFor([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    RunBatch();
+    EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Fin())) << a.JournalDd.toStdString();
+    for (int f = 0; f < 10; ++f) {
+        EXPECT_EQ(testsupport::readFile(cib + file(f)), "file " + std::to_string(f)) << f;
+        EXPECT_EQ(testsupport::readFile(cib2 + file(f)), "second " + std::to_string(f)) << f;
+    }
+    EXPECT_TRUE(stick.Unplug(true));
 }

@@ -69,7 +69,7 @@ public:
             if (mounted_ && ::umount2(mount_.c_str(), MNT_DETACH) == 0) mounted_ = false;
         } else {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (mounted_ && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) != 0 &&
+            while (mounted_ && IsMountPoint(mount_) && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) != 0 &&
                    std::chrono::steady_clock::now() < end) {
             }
             if (mounted_ && !IsMountPoint(mount_)) mounted_ = false;

@@ -1,9 +1,10 @@
 #pragma once
 
-// An ext2 image mounted on a loop device while the object lives, as a disk of its own: it has a
-// UUID of its own (as mkfs makes one), which its file system's id derives from. Needs root and a
-// loop device; Missing() says which is lacking. A btrfs image gives each of its trees (subvolumes)
-// a device number of its own, none of them the one the mount table names.
+// An ext2 image (or ext4, which can be frozen) mounted on a loop device while the object lives, as
+// a disk of its own: it has a UUID of its own (as mkfs makes one), which its file system's id
+// derives from. Needs root and a loop device; Missing() says which is lacking. A btrfs image gives
+// each of its trees (subvolumes) a device number of its own, none of them the one the mount table
+// names.
 
 #include "common/FatImage.h"
 #include "common/TestSupport.h"
@@ -18,7 +19,7 @@ namespace testsupport {
 
 class LoopImage {
 public:
-    // The image is folder/disk.img, mounted at folder/name; `type` is "ext2" or "btrfs".
+    // The image is folder/disk.img, mounted at folder/name; `type` is "ext2", "ext4" or "btrfs".
     LoopImage(const std::string& folder, const std::string& name, const std::string& type = "ext2")
         : image_(folder + "/disk.img"), mount_(folder + "/" + name) {
         if (!Missing(type).empty()) return;
@@ -39,7 +40,8 @@ public:
     // Retried while the disk is busy, as FatImage::Unplug.
     bool Unplug() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (mounted_ && FatImage::Run(QStringLiteral("/bin/umount"), {QString::fromStdString(mount_)}) != 0 &&
+        while (mounted_ && FatImage::IsMountPoint(mount_) &&
+               FatImage::Run(QStringLiteral("/bin/umount"), {QString::fromStdString(mount_)}) != 0 &&
                std::chrono::steady_clock::now() < end) {
         }
         if (mounted_ && !FatImage::IsMountPoint(mount_)) mounted_ = false;

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -18,6 +19,20 @@
 #include <thread>
 
 namespace testsupport {
+
+// A stick moved to a folder (below a side, say) while the object lives, and moved back before it
+// goes; `at` is empty when it could not be moved.
+struct MovedStick {
+    std::string at, home;
+    MovedStick(const std::string& stick, const std::string& folder) : home(stick) {
+        if (::mount(stick.c_str(), folder.c_str(), nullptr, MS_MOVE, nullptr) == 0) at = folder;
+    }
+    ~MovedStick() {
+        if (!at.empty()) ::mount(at.c_str(), home.c_str(), nullptr, MS_MOVE, nullptr);
+    }
+    MovedStick(const MovedStick&) = delete;
+    MovedStick& operator=(const MovedStick&) = delete;
+};
 
 class SilentStick {
 public:
@@ -86,6 +101,29 @@ private:
     std::string image_;
     pid_t pid_ = 0;
     bool stopped_ = false;
+};
+
+// Two shares that do not answer (as network disks switched off), mounted at two folders while the
+// object lives: each a stick of its own moved there, its server stopped. They answer again and go
+// back before it ends. Holds() says whether both are in place and silent.
+class SilentShares {
+public:
+    SilentShares(const std::string& first, const std::string& second)
+        : firstStick_(firstPlace_.path()), secondStick_(secondPlace_.path()),
+          firstMoved_(firstStick_.Folder(), first), secondMoved_(secondStick_.Folder(), second),
+          firstServer_(firstPlace_.path()), secondServer_(secondPlace_.path()) {
+        holds_ = !firstMoved_.at.empty() && !secondMoved_.at.empty() && firstServer_.Stop() && secondServer_.Stop();
+    }
+    SilentShares(const SilentShares&) = delete;
+    SilentShares& operator=(const SilentShares&) = delete;
+    bool Holds() const { return holds_; }
+
+private:
+    TempDir firstPlace_, secondPlace_;
+    FatImage firstStick_, secondStick_;
+    MovedStick firstMoved_, secondMoved_;
+    SilentStick firstServer_, secondServer_;
+    bool holds_ = false;
 };
 
 }  // namespace testsupport

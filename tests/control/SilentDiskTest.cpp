@@ -8,24 +8,31 @@
 
 #include "common/FatImage.h"
 #include "common/Heartbeat.h"
+#include "common/LoopImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/SilentStick.h"
 #include "common/StoppedDisk.h"
 #include "core/TemporaryName.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopLabel.h"
+#include "engine/SyncLevel.h"
+#include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
+#include "framework/DesktopTextField.h"
 #include "system/DiskQuery.h"
 
 #include <QTimer>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <ctime>
 #include <set>
@@ -382,7 +389,7 @@ TEST_F(SilentDiskTest, ACopyPlacedByAWorkerGivenUpOnNeverPassesForANewerVersion)
 }
 
 // A worker that waits on a silent stick: Stop ends its run within two seconds, whatever the disks'
-// deadline.
+// deadline; once the stick answers, nothing of the run holds it: it is unmounted (not lazily).
 TEST_F(SilentDiskTest, StopEndsARunWhoseWorkerWaitsOnASilentStickWithinTwoSeconds) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
@@ -413,6 +420,68 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseWorkerWaitsOnASilentStickWithinTwoSecond
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
     server.Resume();
     ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(::umount2(stick.Folder().c_str(), 0), 0) << std::strerror(errno);
+    EXPECT_TRUE(stick.Unplug());
+}
+
+// A run given up on while its worker waits on the stick, and the stick answering again: the worker
+// unwinds, and the runs after it are guarded as any run is. "Source replaces target" from a source
+// found empty (its disk not mounted, say) is refused and the stick's files stay; a run that copies
+// afterwards lists and copies every file of its source.
+TEST_F(SilentDiskTest, TheRunsAfterOneGivenUpOnAreGuardedAsAnyRun) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    testsupport::TempDir place, empty;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    if (app().SyncEnCours) w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    server.Resume();
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    std::set<std::string> placed;
+    for (const std::string& name : rawNames(cib))
+        if (!TemporaryName::Marked(name.c_str())) placed.insert(name);
+    ASSERT_FALSE(placed.empty());
+
+    const std::string full = src;
+    src = empty.path();
+    Choose(2);
+    boxes.clear();
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    EXPECT_TRUE(boxes.size() == 1 && boxes[0].contains(QStringLiteral("nothing was deleted")))
+        << boxes.join(u'|').toStdString();
+    std::set<std::string> kept;
+    for (const std::string& name : rawNames(cib))
+        if (!TemporaryName::Marked(name.c_str())) kept.insert(name);
+    EXPECT_EQ(kept, placed);
+    for (const std::string& name : kept) EXPECT_EQ(readFile(cib + "/" + name), readFile(full + "/" + name)) << name;
+
+    src = full;
+    Choose(1);
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < 10; ++f) {
+        const std::string name = "/f" + std::to_string(f) + ".txt";
+        EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+    }
     EXPECT_TRUE(stick.Unplug(true));
 }
 
@@ -516,7 +585,7 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
         w->CheckBoxEffDirectElts->SetValue(!trashed);
         Choose(0);
         ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
-        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString() << dialogs.join(u'|').toStdString();
 
         const std::string file = src + "/f2.txt", edit = "the user's edit";
         writeFile(file, edit);
@@ -552,5 +621,152 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
             EXPECT_EQ(readFile(cib + name), Content(f)) << name;
         }
         EXPECT_TRUE(stick.Unplug(true));
+    }
+}
+
+namespace {
+
+// A file system frozen (as a snapshot tool freezes it) while the object lives: it answers every
+// look at once and takes no write.
+class Frozen {
+public:
+    explicit Frozen(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        frozen_ = fd_ >= 0 && ::ioctl(fd_, FIFREEZE, 0) == 0;
+    }
+    ~Frozen() { Thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+    bool Holds() const { return frozen_; }
+    void Thaw() {
+        if (frozen_) ::ioctl(fd_, FITHAW, 0);
+        frozen_ = false;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    bool frozen_ = false;
+};
+
+}  // namespace
+
+// Two shares that do not answer (their servers stopped, as a network disk switched off), mounted
+// where the run never goes: below a folder the options ignore by name, and below a folder only the
+// target holds, which "source completes target" leaves alone. A run that lasts longer than a disk's
+// deadline is carried out in full and said finished.
+TEST_F(SilentDiskTest, AShareTheRunNeverCallsNeverStopsIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir source, target;
+    src = source / "S";
+    cib = target / "C";
+    for (int f = 0; f < 20; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    for (int f = 20; f < kFiles; ++f) writeFile(src + "/Docs/f" + std::to_string(f) + ".txt", Content(f));
+    ASSERT_EQ(::mkdir((src + "/Backup").c_str(), 0755), 0);
+    writeFile(cib + "/Backup/old/kept.txt", "kept");
+    // Both sides hold Docs: the walk lists it, rather than copying it whole.
+    ASSERT_EQ(::mkdir((cib + "/Docs").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((src + "/Docs/skip").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((src + "/Docs/skip/share").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((cib + "/Backup/old/share").c_str(), 0755), 0);
+    const testsupport::SilentShares shares(src + "/Docs/skip/share", cib + "/Backup/old/share");
+    ASSERT_TRUE(shares.Holds());
+
+    const bool oldIgnore = w->CheckBoxIgnorElt->Value(), oldFirstLevel = w->CheckBoxPremNiv->Value();
+    const QString oldList = w->EditFieldIgnorElt->Text();
+    const auto ignore = [this](const QString& list) {
+        w->EditFieldIgnorElt->SetText(list);
+        WinMainTestAccess::TabIgnorElts(list);
+    };
+    w->CheckBoxIgnorElt->SetValue(true);
+    w->CheckBoxPremNiv->SetValue(false);
+    ignore(QStringLiteral("skip"));
+    Choose(1);
+    // The run is held as it enters Docs, its 20 first files copied, until a disk's deadline and
+    // the watch's ticks have passed since it began.
+    const auto began = std::chrono::steady_clock::now();
+    const auto held = DiskQuery::Deadline() + std::chrono::milliseconds(4 * RunControl::kWatchMs);
+    std::atomic<bool> waited{false};
+    SyncLevel::OnLevelStart = [&](const FolderItem& folder) {
+        if (folder.Name() != QLatin1String("Docs")) return;
+        while (std::chrono::steady_clock::now() - began < held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waited = true;
+    };
+    testsupport::Heartbeat beat;
+    w->ActButtSync();
+    const bool ended = loopUntil([] { return !app().SyncEnCours; }, held + std::chrono::seconds(60));
+    SyncLevel::OnLevelStart = nullptr;
+    ignore(oldList);
+    w->CheckBoxIgnorElt->SetValue(oldIgnore);
+    w->CheckBoxPremNiv->SetValue(oldFirstLevel);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(waited.load());
+    EXPECT_LT(beat.Longest(), std::chrono::milliseconds(1000));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < kFiles; ++f) {
+        const std::string name = (f < 20 ? "/f" : "/Docs/f") + std::to_string(f) + ".txt";
+        EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+    }
+    EXPECT_EQ(readFile(cib + "/Backup/old/kept.txt"), "kept");
+}
+
+// The target on a disk frozen as the 5th copy has written its bytes: it answers every look and takes
+// no write. Stop ends the run within two seconds, said with the disk's words; nothing is placed
+// half; once the disk takes writes again, nothing of the run holds it, and the next run completes.
+TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
+    if (const std::string missing = testsupport::LoopImage::Missing("ext4"); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    constexpr int kCopies = 10;
+    testsupport::TempDir place;
+    testsupport::LoopImage disk(place / "disk", "frozen", "ext4");
+    ASSERT_TRUE(disk.Mounted());
+    src = place / "S";
+    cib = disk.Folder() + "/C";
+    for (int f = 0; f < kCopies; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    ASSERT_EQ(::mkdir(cib.c_str(), 0755), 0);
+    Choose(1);
+    class WinLog* log = FreshLog();
+    std::atomic<int> written{0};
+    std::atomic<bool> held{false}, hold{true};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 5) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+    std::optional<Frozen> frozen(std::in_place, disk.Folder());
+    ASSERT_TRUE(frozen->Holds());
+    hold = false;
+    StaySilent(std::chrono::milliseconds(RunControl::kGraceMs));
+    ASSERT_TRUE(app().SyncEnCours);
+    w->ActButtSync();
+    EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(2)));
+    // Whatever the outcome, the disk takes writes again before the test goes on.
+    const bool ended = loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(5));
+    frozen.reset();
+    if (!ended) {
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(60)));
+    }
+    SourceRecord::OnCopyWritten = {};
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    for (const std::string& name : rawNames(cib)) {
+        if (TemporaryName::Marked(name.c_str())) continue;
+        EXPECT_EQ(readFile(cib + "/" + name), readFile(src + "/" + name)) << name;
+    }
+    // Nothing of the stopped run holds the disk: it is unmounted (not lazily), and plugged in again.
+    EXPECT_EQ(::umount2(disk.Folder().c_str(), 0), 0) << std::strerror(errno);
+    ASSERT_TRUE(disk.Unplug());
+    ASSERT_TRUE(disk.Plug());
+    Choose(1);
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_EQ(rawNames(cib).size(), size_t(kCopies));
+    for (int f = 0; f < kCopies; ++f) {
+        EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
     }
 }

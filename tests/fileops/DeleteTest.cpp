@@ -154,10 +154,14 @@ TEST_F(DeleteTest, AMoveAcrossGivenUpOnLeavesTheItemUnderItsOwnName) {
     const int parkedBefore = RunLife::Parked();
     auto returned = std::make_shared<std::atomic<bool>>(false);
     FolderItem::SetCopyStepForTests([run] { RunLife::GiveUp(run); });
-    // Detached: a worker given up on is parked for good.
+    // Detached: a worker given up on unwinds to its top and is parked there for good.
     std::thread([run, returned, item = QString::fromStdString(d + "/a.txt"), to = QString::fromStdString(trash)] {
         RunLife::Enter(run);
-        app().DeleteFileOrFolder(FolderItem(item), FolderItem(to), false);
+        try {
+            app().DeleteFileOrFolder(FolderItem(item), FolderItem(to), false);
+        } catch (const RunLife::Halted&) {
+            RunLife::Park();
+        }
         *returned = true;
     }).detach();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);

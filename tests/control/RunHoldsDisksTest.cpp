@@ -6,6 +6,7 @@
 #include "control/RunTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
 #include "common/LoopImage.h"
 #include "core/TemporaryName.h"
 #include "engine/SyncLevel.h"
@@ -217,6 +218,9 @@ TEST_F(RunHoldsDisksTest, ATargetFolderCoveredBeforeTheWalkEntersItStopsTheRun) 
 // written, nothing deleted, and the run stops saying that the stick left.
 TEST_F(RunHoldsDisksTest, ASourceStickGoneBetweenThePressAndTheWalkIsNotWalked) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    // Apart from the mounts other tests make meanwhile: one given the number of the stick's mount just
+    // gone would stand for it in the mount table.
+    if (!testsupport::InOwnMountNamespace()) return;
     constexpr int kTargetItems = 21;
     for (const int mode : {0, 2}) {
         SCOPED_TRACE(mode == 0 ? "two-way" : "source replaces target");

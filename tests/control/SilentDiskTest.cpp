@@ -21,6 +21,7 @@
 #include "framework/DesktopTextField.h"
 #include "system/DiskQuery.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -768,5 +769,76 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
     EXPECT_EQ(rawNames(cib).size(), size_t(kCopies));
     for (int f = 0; f < kCopies; ++f) {
         EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+    }
+}
+
+// A share that does not answer (its server stopped, as a network disk switched off, of which the
+// system keeps nothing), mounted at a folder the run leaves alone: one the options ignore by name (as
+// a user leaves out the share mounted in a folder), or one only the target holds, which "source
+// completes target" leaves as it is. The second share of each case lies two levels below the
+// other such folder. A run that lasts longer than a disk's deadline is carried out in full and said
+// finished, and no line says that a disk does not answer.
+TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    struct Case {
+        const char* what;
+        std::string first, second;  // the shares' mount folders, in the source and in the target
+    };
+    for (const Case& c : {Case{"at the ignored folder", "/Docs/skip", "/Backup/old/share"},
+                          Case{"at the target's own folder", "/Docs/skip/share", "/Backup/old"}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir source, target;
+        src = source / "S";
+        cib = target / "C";
+        for (int f = 0; f < 20; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+        for (int f = 20; f < kFiles; ++f) writeFile(src + "/Docs/f" + std::to_string(f) + ".txt", Content(f));
+        // Both sides hold Docs and Backup: the walk lists them, rather than copying them whole.
+        for (const std::string& folder : {src + "/Backup", cib + "/Docs", src + c.first, cib + c.second})
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        std::optional<testsupport::SilentShares> shares(std::in_place, src + c.first, cib + c.second,
+                                                        testsupport::kUncachedStick);
+        ASSERT_TRUE(shares->Holds());
+
+        const bool oldIgnore = w->CheckBoxIgnorElt->Value(), oldFirstLevel = w->CheckBoxPremNiv->Value();
+        const QString oldList = w->EditFieldIgnorElt->Text();
+        const auto ignore = [this](const QString& list) {
+            w->EditFieldIgnorElt->SetText(list);
+            WinMainTestAccess::TabIgnorElts(list);
+        };
+        w->CheckBoxIgnorElt->SetValue(true);
+        w->CheckBoxPremNiv->SetValue(false);
+        ignore(QStringLiteral("skip"));
+        Choose(1);
+        class WinLog* log = FreshLog();
+        // The run is held as it enters Docs until a disk's deadline and the watch's ticks have
+        // passed since it began.
+        const auto began = std::chrono::steady_clock::now();
+        const auto held = DiskQuery::Deadline() + std::chrono::milliseconds(4 * RunControl::kWatchMs);
+        SyncLevel::OnLevelStart = [&](const FolderItem& folder) {
+            if (folder.Name() != QLatin1String("Docs")) return;
+            while (std::chrono::steady_clock::now() - began < held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        testsupport::Heartbeat beat;
+        w->ActButtSync();
+        const bool ended = loopUntil([] { return !app().SyncEnCours; }, held + std::chrono::seconds(60));
+        SyncLevel::OnLevelStart = nullptr;
+        ignore(oldList);
+        w->CheckBoxIgnorElt->SetValue(oldIgnore);
+        w->CheckBoxPremNiv->SetValue(oldFirstLevel);
+        ASSERT_TRUE(ended);
+        EXPECT_LT(beat.Longest(), std::chrono::milliseconds(1000));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        const QString silentWords = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            EXPECT_FALSE(log->RowWords(r).startsWith(silentWords)) << log->RowWords(r).toStdString();
+        for (int f = 0; f < kFiles; ++f) {
+            const std::string name = (f < 20 ? "/f" : "/Docs/f") + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+        }
+        // A worker that the shares held lets them go once they answer.
+        shares.reset();
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
     }
 }

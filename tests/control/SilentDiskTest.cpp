@@ -13,12 +13,14 @@
 #include "common/SilentStick.h"
 #include "common/StoppedDisk.h"
 #include "core/TemporaryName.h"
+#include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopLabel.h"
 #include "engine/SyncLevel.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopTextField.h"
+#include "system/CopyHelper.h"
 #include "system/DiskQuery.h"
 
 #include <QDir>
@@ -840,5 +842,104 @@ TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
         // A worker that the shares held lets them go once they answer.
         shares.reset();
         ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    }
+}
+
+namespace {
+
+// The copy command of "cp -a" copies, in a folder of the test's: it runs cp, held where the test
+// asks, once: before it copies (a file "hold-before" there) or once it has copied and before it ends
+// ("hold-after"), until the test lets it go (Go). The window's own copy command is put back as the
+// object goes.
+class HeldCopyCommand {
+public:
+    explicit HeldCopyCommand(const std::string& folder) : folder_(folder) {
+        for (const char* fifo : {"/before", "/after"}) ::mkfifo((folder + fifo).c_str(), 0600);
+        const std::string program = folder + "/cp";
+        writeFile(program, "#!/bin/sh\n"
+                           "d='" + folder + "'\n"
+                           "if [ -e \"$d/hold-before\" ]; then rm \"$d/hold-before\"; read go < \"$d/before\"; fi\n"
+                           "/bin/cp \"$@\"; code=$?\n"
+                           "if [ -e \"$d/hold-after\" ]; then rm \"$d/hold-after\"; : > \"$d/copied\"; read go < \"$d/after\"; fi\n"
+                           "exit $code\n");
+        ::chmod(program.c_str(), 0755);
+        EnsureCopyMembers(*WinMain());
+        TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(program));
+    }
+    ~HeldCopyCommand() { TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy); }
+    HeldCopyCommand(const HeldCopyCommand&) = delete;
+    HeldCopyCommand& operator=(const HeldCopyCommand&) = delete;
+
+    void Hold(bool beforeCopying) { writeFile(folder_ + (beforeCopying ? "/hold-before" : "/hold-after"), ""); }
+    // Whether the command has come to its hold: before copying, or with its copy written.
+    bool Held(bool beforeCopying) const {
+        struct stat st;
+        return beforeCopying ? ::stat((folder_ + "/hold-before").c_str(), &st) != 0
+                             : ::stat((folder_ + "/copied").c_str(), &st) == 0;
+    }
+    // Lets the held command go on (it opens its pipe at once, or is about to).
+    void Go(bool beforeCopying) {
+        const int fd = ::open((folder_ + (beforeCopying ? "/before" : "/after")).c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        (void)!::write(fd, "\n", 1);
+        ::close(fd);
+    }
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
+// A run that copies with "cp -a" onto a stick whose server stops: as cp begins to copy, or once cp
+// has copied and before its copy is put in place. The window answers all along, the run is given
+// up by the disks' deadline, said with the stick's name, as with the program's own copy; once the
+// stick answers again the next run completes.
+TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnsweringIsGivenUpByTheDeadline) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    for (const bool beforeCopying : {true, false}) {
+        SCOPED_TRACE(beforeCopying ? "as cp begins to copy" : "once cp has copied");
+        testsupport::TempDir place, commandFolder;
+        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+        ASSERT_TRUE(stick.Mounted());
+        const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+        cib = stick.Folder();
+        HeldCopyCommand command(commandFolder.path());
+        command.Hold(beforeCopying);
+        Choose(1, 1);
+        class WinLog* log = FreshLog();
+        dialogs.clear();
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&] { return command.Held(beforeCopying); }, 60s));
+        bool ended = false;
+        {
+            // Its server goes on again at the latest well after the deadline, so a window it holds is
+            // let go and the test goes on.
+            testsupport::Stopped stopped(testsupport::ServerOf(place.path() + "/fat.img"), stick.Folder(), place.path(),
+                                         Deadline() + 15s);
+            ASSERT_TRUE(stopped.Holds());
+            testsupport::Heartbeat beat;
+            command.Go(beforeCopying);
+            ended = loopUntil([] { return !app().SyncEnCours; }, Deadline());
+            EXPECT_LT(beat.Longest(), 1000ms);
+            EXPECT_TRUE(ended);
+            if (ended) {
+                EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+                EXPECT_TRUE(SaysSilent(log, disk));
+            }
+        }
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+        // The next run (cp not held) completes.
+        ASSERT_TRUE(RunToEnd(60s));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        for (int f = 0; f < 5; ++f) {
+            const std::string name = "/f" + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+        }
+        EXPECT_TRUE(stick.Unplug(true));
     }
 }

@@ -34,10 +34,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <ctime>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -630,17 +632,33 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
 namespace {
 
 // A file system frozen (as a snapshot tool freezes it) while the object lives: it answers every
-// look at once and takes no write.
+// look at once and takes no write. Given `most`, it takes writes again after that at the latest: a
+// window that a write holds is then let go, and the test fails on what it waited for instead of
+// hanging.
 class Frozen {
 public:
-    explicit Frozen(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit Frozen(const std::string& folder, std::chrono::milliseconds most = std::chrono::milliseconds(0))
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         frozen_ = fd_ >= 0 && ::ioctl(fd_, FIFREEZE, 0) == 0;
+        if (frozen_ && most.count() > 0)
+            watchdog_ = std::thread([this, most] {
+                std::unique_lock lock(mutex_);
+                if (!over_.wait_for(lock, most, [this] { return ended_; })) ::ioctl(fd_, FITHAW, 0);
+            });
     }
     ~Frozen() { Thaw(); }
     Frozen(const Frozen&) = delete;
     Frozen& operator=(const Frozen&) = delete;
     bool Holds() const { return frozen_; }
     void Thaw() {
+        if (watchdog_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                ended_ = true;
+            }
+            over_.notify_all();
+            watchdog_.join();
+        }
         if (frozen_) ::ioctl(fd_, FITHAW, 0);
         frozen_ = false;
         if (fd_ >= 0) ::close(fd_);
@@ -650,6 +668,10 @@ public:
 private:
     int fd_;
     bool frozen_ = false;
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool ended_ = false;
+    std::thread watchdog_;
 };
 
 }  // namespace
@@ -942,4 +964,57 @@ TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnswering
         }
         EXPECT_TRUE(stick.Unplug(true));
     }
+}
+
+// A run that copies with "cp -a" onto a disk frozen as cp begins to copy: cp waits on the disk for
+// as long as it takes no write, and no signal ends it meanwhile. Stop ends the run within two
+// seconds, said with the disk's words, the window answering all along; once the disk takes writes
+// again nothing of the run holds it, and the next run completes.
+TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNoWriteWithinTwoSeconds) {
+    if (const std::string missing = testsupport::LoopImage::Missing("ext4"); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    constexpr int kCopies = 5;
+    testsupport::TempDir place, commandFolder;
+    testsupport::LoopImage disk(place / "disk", "frozen", "ext4");
+    ASSERT_TRUE(disk.Mounted());
+    src = place / "S";
+    cib = disk.Folder() + "/C";
+    for (int f = 0; f < kCopies; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    ASSERT_EQ(::mkdir(cib.c_str(), 0755), 0);
+    std::optional<HeldCopyCommand> command(std::in_place, commandFolder.path());
+    command->Hold(true);
+    Choose(1, 1);
+    class WinLog* log = FreshLog();
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return command->Held(true); }, 60s));
+    {
+        // Thawed well after the run should have ended, so a window held meanwhile is let go.
+        Frozen frozen(disk.Folder(), 15s);
+        ASSERT_TRUE(frozen.Holds());
+        testsupport::Heartbeat beat;
+        command->Go(true);
+        StaySilent(std::chrono::milliseconds(RunControl::kGraceMs));
+        ASSERT_TRUE(app().SyncEnCours);
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s + 250ms));
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    command.reset();
+    for (const std::string& name : rawNames(cib)) {
+        if (TemporaryName::Marked(name.c_str())) continue;
+        EXPECT_EQ(readFile(cib + "/" + name), readFile(src + "/" + name)) << name;
+    }
+    // Nothing of the stopped run holds the disk: it is unmounted (not lazily), and plugged in again.
+    ASSERT_TRUE(loopUntil([this] { return !w->ShellCopy->IsRunning(); }, 30s));
+    EXPECT_EQ(::umount2(disk.Folder().c_str(), 0), 0) << std::strerror(errno);
+    ASSERT_TRUE(disk.Unplug());
+    ASSERT_TRUE(disk.Plug());
+    ASSERT_TRUE(RunToEnd(60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < kCopies; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
 }

@@ -1018,3 +1018,44 @@ TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNo
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
     for (int f = 0; f < kCopies; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
 }
+
+// The target on a disk frozen before the run: the first thing the run would write there is the
+// removal of a copy an earlier run of the program left under its temporary name, as the walk lists
+// the target's top. Stop ends the run within two seconds, said with the disk's words, the window
+// answering all along; once the disk takes writes again the next run clears the leftover and
+// completes.
+TEST_F(SilentDiskTest, StopEndsARunWhoseRemovalOfALeftoverWaitsOnADiskThatTakesNoWrite) {
+    if (const std::string missing = testsupport::LoopImage::Missing("ext4"); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    testsupport::TempDir place;
+    testsupport::LoopImage disk(place / "disk", "frozen", "ext4");
+    ASSERT_TRUE(disk.Mounted());
+    src = place / "S";
+    cib = disk.Folder() + "/C";
+    for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    // Left by this process's earlier work: the next run takes it for a leftover.
+    const std::string leftover = cib + "/" + TemporaryName::Make().toStdString();
+    writeFile(leftover, "half a copy");
+    Choose(1);
+    class WinLog* log = FreshLog();
+    {
+        Frozen frozen(disk.Folder(), 15s);
+        ASSERT_TRUE(frozen.Holds());
+        testsupport::Heartbeat beat;
+        w->ActButtSync();
+        StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+        ASSERT_TRUE(app().SyncEnCours);
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s + 250ms)) << testsupport::ThreadsOf(::getpid());
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    ASSERT_TRUE(RunToEnd(60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_EQ(rawNames(cib).size(), 5u);
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+}

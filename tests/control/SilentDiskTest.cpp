@@ -1059,3 +1059,51 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseRemovalOfALeftoverWaitsOnADiskThatTakesN
     EXPECT_EQ(rawNames(cib).size(), 5u);
     for (int f = 0; f < 5; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
 }
+
+// A stick that stops answering while a copy onto it is in hand, and is then ejected as a busy stick
+// is (umount -l: it leaves the mount table at once, and what still has it open goes on waiting on
+// it). The run ends stopped, by itself or by Stop, and its lines name the stick: none says that
+// another disk (the one its mount folder lies on now) does not answer.
+TEST_F(SilentDiskTest, AStickEjectedWhileTheRunWaitsOnItIsTheDiskItsLinesName) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    const QString disk = QString::fromStdString(stick.Folder().substr(stick.Folder().rfind('/') + 1));
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    class WinLog* log = FreshLog();
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(stick.Unplug(true));
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    if (app().SyncEnCours) w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+    bool named = false;
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r) {
+        const QString words = log->RowWords(r);
+        named = named || words.contains(disk);
+        if (words.startsWith(silent)) {
+            EXPECT_TRUE(words.contains(disk)) << words.toStdString();
+        }
+    }
+    EXPECT_TRUE(named);
+    server.Resume();
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+}

@@ -1107,3 +1107,52 @@ TEST_F(SilentDiskTest, AStickEjectedWhileTheRunWaitsOnItIsTheDiskItsLinesName) {
     server.Resume();
     ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
 }
+
+// The sound of a copied file is on, and the first copy of the session is made by a run's worker
+// (which readies the sounds); a later run is given up while its worker waits on a stick, and the
+// stick answers again: the worker unwinds, and the next run starts and completes.
+TEST_F(SilentDiskTest, OnceTheStickAnswersTheRunAfterOneGivenUpStartsWithTheCopySoundOn) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    struct SoundOn {
+        const bool was = app().SfCopiDel;
+        SoundOn() { app().SfCopiDel = true; }
+        ~SoundOn() { app().SfCopiDel = was; }
+    } sound;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    Choose(1);
+    ASSERT_TRUE(RunToEnd(60s));
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    if (app().SyncEnCours) w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    server.Resume();
+    EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    dialogs.clear();
+    ASSERT_TRUE(RunToEnd(60s));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+    EXPECT_TRUE(stick.Unplug(true));
+}

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -37,6 +38,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <ctime>
 #include <mutex>
@@ -44,6 +46,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using testsupport::rawNames;
 using testsupport::readFile;
@@ -631,6 +634,38 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
 
 namespace {
 
+// Whether a thread of this process, or of a process it started (a copy command and what that
+// starts), waits to write on a frozen file system.
+bool WaitsOnFrozenDisk() {
+    std::map<std::string, std::string> parents;
+    std::vector<std::string> waiting;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* e = ::readdir(proc)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            const std::string pid = e->d_name, stat = readFile("/proc/" + pid + "/stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos || close + 4 >= stat.size()) continue;
+            parents[pid] = stat.substr(close + 4, stat.find(' ', close + 4) - (close + 4));
+            if (DIR* tasks = ::opendir(("/proc/" + pid + "/task").c_str())) {
+                bool waits = false;
+                while (const dirent* t = ::readdir(tasks))
+                    waits = waits || (t->d_name[0] != '.' &&
+                                       readFile("/proc/" + pid + "/task/" + t->d_name + "/wchan") == "percpu_rwsem_wait");
+                ::closedir(tasks);
+                if (waits) waiting.push_back(pid);
+            }
+        }
+        ::closedir(proc);
+    }
+    const std::string self = std::to_string(::getpid());
+    for (std::string pid : waiting)
+        for (int up = 0; up < 8 && !pid.empty(); ++up) {
+            if (pid == self) return true;
+            pid = parents.count(pid) ? parents[pid] : std::string();
+        }
+    return false;
+}
+
 // A file system frozen (as a snapshot tool freezes it) while the object lives: it answers every
 // look at once and takes no write. Given `most`, it takes writes again after that at the latest: a
 // window that a write holds is then let go, and the test fails on what it waited for instead of
@@ -990,14 +1025,14 @@ TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNo
     ASSERT_TRUE(loopUntil([&] { return command->Held(true); }, 60s));
     {
         // Thawed well after the run should have ended, so a window held meanwhile is let go.
-        Frozen frozen(disk.Folder(), 15s);
+        Frozen frozen(disk.Folder(), Deadline() + 15s);
         ASSERT_TRUE(frozen.Holds());
         testsupport::Heartbeat beat;
         command->Go(true);
-        StaySilent(std::chrono::milliseconds(RunControl::kGraceMs));
+        ASSERT_TRUE(loopUntil(WaitsOnFrozenDisk, Deadline()));
         ASSERT_TRUE(app().SyncEnCours);
         QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
-        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s + 250ms));
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s));
         EXPECT_LT(beat.Longest(), 1000ms);
     }
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
@@ -1040,14 +1075,15 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseRemovalOfALeftoverWaitsOnADiskThatTakesN
     Choose(1);
     class WinLog* log = FreshLog();
     {
-        Frozen frozen(disk.Folder(), 15s);
+        // Thawed well after the run should have ended, so a test that fails goes on.
+        Frozen frozen(disk.Folder(), Deadline() + 15s);
         ASSERT_TRUE(frozen.Holds());
         testsupport::Heartbeat beat;
         w->ActButtSync();
-        StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+        ASSERT_TRUE(loopUntil(WaitsOnFrozenDisk, Deadline()));
         ASSERT_TRUE(app().SyncEnCours);
         QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
-        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s + 250ms)) << testsupport::ThreadsOf(::getpid());
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s)) << testsupport::ThreadsOf(::getpid());
         EXPECT_LT(beat.Longest(), 1000ms);
     }
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));

@@ -99,10 +99,6 @@ constexpr std::size_t kSharedReading = 4096;
 constexpr std::size_t kNamesPerHelper = 2048;
 constexpr std::size_t kMostHelpers = 3;
 
-// Reads the state and makes the texts of names[from, to) in the folder `dir` into out[from, to)
-// (a child gone meanwhile stays absent); false when a child could not be read or the run was
-// stopped. A name that is its own key keeps one text for both, and the files share their
-// extension texts.
 // The state of `name` in `dir`. At a name another disk is mounted on, the state the system keeps
 // of that disk's top, never asked of the disk: a share that does not answer, mounted in a folder the
 // run leaves alone, must not hold the listing of the folder around it.
@@ -126,6 +122,10 @@ int LookAt(int dir, const char* name, const std::vector<QByteArray>& mounted, st
     return 0;
 }
 
+// Reads the state and makes the texts of names[from, to) in the folder `dir` into out[from, to)
+// (a child gone meanwhile stays absent); false when a child could not be read or the run was
+// stopped. A name that is its own key keeps one text for both, and the files share their
+// extension texts.
 bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std::size_t to,
                   const std::vector<QByteArray>& mounted, std::vector<RawListing::Child>& out) {
     QSet<QString> extensions;

@@ -1054,6 +1054,37 @@ TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNo
     for (int f = 0; f < kCopies; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
 }
 
+// A copy command that works on, in small steps, for longer than the disks' deadline before it has
+// copied (a large file onto a slow disk): a command that works is no disk that does not answer, and
+// the run is carried out in full.
+TEST_F(SilentDiskTest, ARunWhoseCopyCommandWorksForLongerThanTheDeadlineIsCarriedOutInFull) {
+    using namespace std::chrono_literals;
+    testsupport::TempDir commandFolder;
+    const std::string program = commandFolder / "cp";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Deadline()).count() + 1;
+    writeFile(program, "#!/bin/sh\n"
+                       "end=$(( $(date +%s) + " + std::to_string(seconds) + " ))\n"
+                       "while [ \"$(date +%s)\" -lt \"$end\" ]; do sleep 0.2; done\n"
+                       "exec /bin/cp \"$@\"\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    EnsureCopyMembers(*w);
+    struct Command {
+        explicit Command(const std::string& program) {
+            TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(program));
+        }
+        ~Command() { TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy); }
+    } command(program);
+    writeFile(src + "/f0.txt", Content(0));
+    Choose(1, 1);
+    class WinLog* log = FreshLog();
+    ASSERT_TRUE(RunToEnd(Deadline() + 60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+        EXPECT_FALSE(log->RowWords(r).startsWith(silent)) << log->RowWords(r).toStdString();
+    EXPECT_EQ(readFile(cib + "/f0.txt"), Content(0));
+}
+
 // The target on a disk frozen before the run: the first thing the run would write there is the
 // removal of a copy an earlier run of the program left under its temporary name, as the walk lists
 // the target's top. Stop ends the run within two seconds, said with the disk's words, the window

@@ -1,5 +1,6 @@
 #include "config/WinMain.h"
 
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
@@ -148,6 +149,7 @@ void EffIgnor(int folderFd, const QString& path, int depth, const IgnoreRules& r
             continue;
         struct stat st;
         if (::fstatat(folderFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        DiskCalls::Going();
         const QString onDisk = FromNative(QByteArray(raw));
         const bool isFolder = S_ISDIR(st.st_mode);  // a link is never a folder here
         const bool package = isFolder && NameRules::IsPackageName(onDisk);
@@ -189,7 +191,10 @@ void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEl
     };
     // As TraitComDoss decides, from what the listing already knows.
     const auto walk = [this](bool package, const QString& ext) { return WalksInto(package, ext); };
-    const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Its calls are the run's, on the disk of the copy just placed.
+    const QByteArray path = folder.NativeBytes();
+    const DiskCalls::Mark call(path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
     try {
         EffIgnor(fd, folder.NativePath(), 0, IgnoreRules{ignored, walk});

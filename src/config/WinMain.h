@@ -365,9 +365,10 @@ public:
     // the text finds it (or is no path text).
     // A disk that has not answered yet is said to be waited for while a run waits for it, or where
     // `awaited` (the user's choice of the side waits for it); else nothing is said of it until its
-    // deadline has passed.
+    // deadline has passed. Where the words say that the disk does not answer, its name goes to
+    // `silentDisk`.
     static QString AwayWords(const QString& pathText, const QString& language = QString(),
-                             const DiskQuery::Mount& onDisk = {}, bool awaited = false);
+                             const DiskQuery::Mount& onDisk = {}, bool awaited = false, QString* silentDisk = nullptr);
     // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
     static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
     // Says, once in the program's life, that the disks file or its lock is not the program's own
@@ -437,10 +438,12 @@ private:
     // near: the item the path text names, or a folder above it on its volume (volumes may share
     // a name); null when unknown.
     void SynchroAa(const QString& path, bool show, const FolderItem* near = nullptr);
+    // The copy of one item, judged and placed, for the journal line `line` (-1: the run's next one;
+    // a line of the log that "Sync log" carries out says nothing more of it); true when it failed.
     bool PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                        const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                        bool copyFolder, const ItemState& replacedState = ItemState(), ReadyCopy* ready = nullptr,
-                       const ItemState& sourceListed = ItemState());
+                       const ItemState& sourceListed = ItemState(), std::int32_t line = -1);
     bool DefDossTrshB(const QString& volumeName);
     void SynchroAb(bool open);
     void FinThreadCopy(const QString& result, bool stopped);
@@ -539,6 +542,8 @@ public:
 
 private:
     friend class RunControl;
+    // "Sync log" carries out a line with the run's own copy of an item, on the run's worker.
+    friend class WinLog;
 
     // ---- drop highlight over one control (defined in src/mainwin) ----
     void VeilOver(const DesktopUIControl& c);  // AffCanvDrag over the control's bounds and locks

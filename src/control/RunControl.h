@@ -48,7 +48,8 @@ public:
     static void ServeHeld(class WinMain& w);
     // Main thread: the run under way has done nothing yet but wait for a disk to answer: its pair's
     // opening is held (or a single run's is still to be opened by its worker), and no pair has been
-    // handed to the engine. Ending it loses nothing.
+    // handed to the engine; or "Sync log" waits for a disk of its lines before the first. Ending it
+    // loses nothing.
     static bool WaitsOnlyForDisk(const class WinMain& w);
     // Main thread: shows, in the live log, every journal entry up to the newest handed over.
     static void ShowJournalLines(class WinMain& w);
@@ -74,6 +75,9 @@ public:
     static void BatchRun(class WinMain& w);
     static QString RunPair(class WinMain& w);
     static void FailureLine(class WinMain& w, const QString& result, int config);
+    // Main thread: the line of a pair not run (configuration `config`, or -1: the window's) for the
+    // disk that does not answer (App::DisqueMuet), counted as a problem.
+    static void SilentLine(class WinMain& w, int config);
     static void TagJournal(class WinMain& w);
     static void EndOfRun(class WinMain& w, bool fault);
     // Main thread, once the run's end is shown: the end sound, then the problem sound apart.
@@ -104,7 +108,8 @@ public:
 
     // The run under way's number (RunLife), which its worker takes on.
     static std::uint64_t& CurrentRun();
-    // Main thread: while a run lasts, the calls its threads make on disks are watched (DiskCalls):
+    // Main thread: while a run (or "Sync log") lasts, the calls its threads make on disks are watched
+    // (DiskCalls); "Sync log" says the disk it waits for while a call has not returned at once:
     // a call not returned by a disk's deadline (kAnswerMs) gives the run up, said with the name of
     // the disk called (GiveUp); once the run is stopping, a call that has not returned kGraceMs
     // after the stop does. A disk the run does not call is never looked at.
@@ -128,6 +133,22 @@ public:
     static void FinishRun(class WinMain& w, bool joinWorker);
     // True while FinishRun runs (a dialog of the run's end may turn the event loop meanwhile).
     static bool& Finishing();
+
+    // "Sync log" on the run's worker: the log window hands over its ticked lines (WinLog), the
+    // worker carries each out with a run's own work on an item, its calls watched as a run's, and
+    // asks the window (request 15) before each line, so the window marks the rows it has done and
+    // moves the copy bar. Set by the main thread while such a worker runs (or is given up on and the
+    // end not yet taken).
+    static std::atomic<bool>& LogSyncRuns();
+    // Main thread: starts the worker on the lines the log window handed over; false when no thread
+    // could be had.
+    static bool StartLogSync(class WinMain& w);
+    // Worker of "Sync log".
+    static void LogSyncBody(class WinMain& w);
+    // Main thread: the end of the worker's part, once it is joined (joinWorker) or given up on while
+    // it waited on `disk` (its deadline passed, or Stop was pressed: `deadline` false).
+    static void FinishLogSync(class WinMain& w, bool joinWorker, const QString& disk = QString(),
+                              bool deadline = false);
 
     // Bound of the worker's waits on the log window's latches, in 10 ms steps.
     static constexpr int kLatchWaitSteps = 300;

@@ -1,5 +1,6 @@
-// A run's calls on its disks watched while it lasts: a call that a disk leaves unanswered gives the
-// run up, said with that disk's name, and the run ends without the threads that wait on it.
+// A run's calls on its disks (and "Sync log"'s) watched while it lasts: a call that a disk leaves
+// unanswered gives the run up, said with that disk's name, and the run ends without the threads that
+// wait on it.
 
 #include "config/WinMain.h"
 
@@ -15,6 +16,7 @@
 #include "fileops/WinAttFinCopy.h"
 #include "framework/DesktopPopupMenu.h"
 #include "helpers/Fncts.h"
+#include "log/WinLog.h"
 #include "system/DiskQuery.h"
 #include "system/MountTable.h"
 #include "system/Volumes.h"
@@ -82,26 +84,24 @@ QString DiskNameOf(const DiskCalls::Call& call, const MountTable& atStart) {
     return best.IsNil() ? folder.section(u'/', -1) : best.name;
 }
 
-// The line of a pair not run (configuration `config`, or -1: the window's) for the disk that does
-// not answer (App::DisqueMuet), counted as a problem.
-void SilentLine(class WinMain& w, int config) {
+// SilentLine for the batch's pairs from configuration `from` on; no disk is asked.
+void SilentPairs(class WinMain& w, int from) {
+    const int last = int(w.CfNomConfig.size()) - 1;
+    for (int i = std::max(from, 1); i <= last; ++i)
+        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) RunControl::SilentLine(w, i);
+}
+
+}  // namespace
+
+void RunControl::SilentLine(class WinMain& w, int config) {
     App& a = app();
-    RunControl::FailureLine(w, QStringLiteral("E"), config);
+    FailureLine(w, QStringLiteral("E"), config);
     {
         std::lock_guard lock(a.JournalMutex);
         a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1, CopyFailure::DiskSilent);
     }
-    RunControl::TagJournal(w);
+    TagJournal(w);
 }
-
-// Those lines for the batch's pairs from configuration `from` on; no disk is asked.
-void SilentPairs(class WinMain& w, int from) {
-    const int last = int(w.CfNomConfig.size()) - 1;
-    for (int i = std::max(from, 1); i <= last; ++i)
-        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) SilentLine(w, i);
-}
-
-}  // namespace
 
 std::uint64_t& RunControl::CurrentRun() {
     static std::uint64_t run = 0;
@@ -130,7 +130,8 @@ void RunControl::StartWatch(class WinMain& w) {
 void RunControl::WatchTick(class WinMain& w) {
     Watch& watch = TheWatch();
     App& a = app();
-    if (!a.SyncEnCours) {
+    const bool logSync = LogSyncRuns();
+    if (!a.SyncEnCours && !logSync) {
         if (watch.timer) watch.timer->SetRunMode(Timer::RunModes::Off);
         return;
     }
@@ -144,6 +145,10 @@ void RunControl::WatchTick(class WinMain& w) {
         watch.endless = 0;
     } else if (++watch.endless >= 2) {
         Fncts::ArretUrg = true;
+        if (logSync) {
+            FinishLogSync(w, true);
+            return;
+        }
         if (!EndHeader().ready) EndOfRun(w, true);
         FinishRun(w, true);
         return;
@@ -156,8 +161,8 @@ void RunControl::WatchTick(class WinMain& w) {
         watch.stopAt = now;
     }
     std::map<const void*, Seen> seen;
-    DiskCalls::Call held;
-    Clock::duration longest{};
+    DiskCalls::Call held, slowest;
+    Clock::duration longest{}, slowestFor{};
     for (const DiskCalls::Call& call : DiskCalls::InHand(CurrentRun())) {
         const auto it = watch.calls.find(call.thread);
         const Seen s = it != watch.calls.end() && it->second.serial == call.serial ? it->second : Seen{call.serial, now};
@@ -169,8 +174,17 @@ void RunControl::WatchTick(class WinMain& w) {
             longest = waited;
             held = call;
         }
+        if (now - s.since > slowestFor) {
+            slowestFor = now - s.since;
+            slowest = call;
+        }
     }
     watch.calls = std::move(seen);
+    // "Sync log" says which disk it waits for while a call on it has not returned at once, and no
+    // longer once it has.
+    if (logSync)
+        if (class WinLog* log = ExistingLog())
+            log->LogSyncWaits(slowestFor >= DiskQuery::MainThreadWait() ? DiskNameOf(slowest, watch.mounts) : QString());
     if (longest == Clock::duration{}) return;
     // A worker that ends or waits for the main thread is not held by the disk: its run ends as
     // any run does.
@@ -182,11 +196,13 @@ void RunControl::WatchTick(class WinMain& w) {
 
 void RunControl::GiveUp(class WinMain& w, const QString& disk) {
     App& a = app();
+    const bool logSync = LogSyncRuns();
     {
-        // No line of the worker lands after this one's.
+        // No line of the worker lands after this one's, nor a line of "Sync log" it did.
         std::lock_guard lock(a.JournalMutex);
         RunLife::GiveUp(CurrentRun());
-        a.DisqueMuet = disk;
+        // "Sync log" adds no line: the log window says the disk's words.
+        if (!logSync) a.DisqueMuet = disk;
     }
     // It handed its end over just now: that end is the run's.
     if (EndPending()) return;
@@ -224,6 +240,10 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk) {
     }
     RunDisks::End();
     Fncts::ArretUrg = true;
+    if (logSync) {
+        FinishLogSync(w, false, disk, !watch.stopSeen);
+        return;
+    }
     // The line that says why, counted as a problem, then the pair closed and the end as the
     // worker would have made them. A batch's later pairs are not run either, each line saying why.
     const int pair = w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1;

@@ -395,14 +395,24 @@ void RunControl::Serve(class WinMain& w) {
             TheHeld().hold = true;
             break;
         }
-        // A single run whose disk did not answer by its deadline runs nothing, said as a press would.
+        // A single run whose disk did not answer by its deadline runs nothing, said as a press would,
+        // and by its log's line.
         if (w.ThrPn1 < 0 && w.OpenOnWorker && !w.DrapSyncEnab && !Fncts::ArretUrg) {
             Fncts::ArretUrg = true;
             QStringList words;
+            QString silent;
             for (const bool source : {true, false})
-                if (const QString said = WinMain::AwayWords(source ? w.AwaySrc : w.AwayCib, QString(), w.SideDisk(source));
+                if (const QString said = WinMain::AwayWords(source ? w.AwaySrc : w.AwayCib, QString(), w.SideDisk(source),
+                                                            false, silent.isEmpty() ? &silent : nullptr);
                     !said.isEmpty())
                     words << said;
+            if (!silent.isEmpty()) {
+                {
+                    std::lock_guard lock(a.JournalMutex);
+                    a.DisqueMuet = silent;
+                }
+                SilentLine(w, -1);
+            }
             Fncts::BeepNbT(1);
             Fncts::MyDialogBox(words.isEmpty() ? Localisation::Txt_Select2Doss() : words.join(u'\n'), QString(),
                                Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
@@ -462,11 +472,15 @@ void RunControl::Serve(class WinMain& w) {
         SetCopyBarVisible(w, true);
         break;
     case 12:
-        FinishRun(w, true);
+        if (LogSyncRuns()) FinishLogSync(w, true);
+        else FinishRun(w, true);
         break;
     case 14:
         if (w.ThSegButtAffLog)
             if (class WinLog* log = ExistingLog(); log && log->EditFieldPath) log->EditFieldPath->SetText(w.ThrPt1);
+        break;
+    case 15:
+        if (class WinLog* log = ExistingLog()) log->LogSyncNextLine();
         break;
     default: {
         const Thread::ThreadStates state =
@@ -504,6 +518,11 @@ void RunControl::ServeHeld(class WinMain& w) {
 }
 
 bool RunControl::WaitsOnlyForDisk(const class WinMain& w) {
+    // "Sync log" that waits for a disk of its lines before its first: nothing is done yet.
+    if (app().LogSEnCours) {
+        const class WinLog* log = ExistingLog();
+        return log && log->ThrLign < 0;
+    }
     if (!app().SyncEnCours || !w.ThreadSync || w.ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning)
         return false;
     // A held worker waits for its reply: what it has counted is the main thread's to read.

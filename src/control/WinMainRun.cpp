@@ -268,6 +268,10 @@ void WinMain::L_ThreadSync() {
 void WinMain::ThreadSync_Run() { RunControl::Body(*this); }
 
 void RunControl::Body(class WinMain& w) {
+    if (LogSyncRuns()) {
+        LogSyncBody(w);
+        return;
+    }
     RunLife::Enter(CurrentRun());
     App& a = app();
     bool fault = false;
@@ -395,11 +399,15 @@ void RunControl::FailureLine(class WinMain& w, const QString& result, int config
         cib += w.CfNomConfig.value(config) + u' ' + sym(0) + QStringLiteral("  ") +
                CellPath(w.CfDossCible.value(config));
     } else if (result == QLatin1String("E") && silent) {
-        // A run given up on for a disk that does not answer (main thread): the folders it ran with, by
-        // their Linux paths, which no disk is asked for.
+        // A run given up on, or refused at its deadline, for a disk that does not answer (main thread):
+        // the folders it ran with, by their Linux paths, which no disk is asked for; a side that waited
+        // for its disk, by its stored text.
         const QString name = w.PopupConfig->SelectedRowText();
-        src += name + u' ' + sym(0) + QStringLiteral("  ") + Fncts::ShownItemPath_f(w.DossierSource);
-        cib += name + u' ' + sym(0) + QStringLiteral("  ") + Fncts::ShownItemPath_f(w.DossierCible);
+        const auto shown = [](const FolderItem& side, const QString& away) {
+            return side.IsNil() && !away.isEmpty() ? CellPath(away) : Fncts::ShownItemPath_f(side);
+        };
+        src += name + u' ' + sym(0) + QStringLiteral("  ") + shown(w.DossierSource, w.AwaySrc);
+        cib += name + u' ' + sym(0) + QStringLiteral("  ") + shown(w.DossierCible, w.AwayCib);
     } else {
         src += sym(0);
         cib += sym(0);

@@ -70,6 +70,9 @@ void WinMain::FaireArretUrg() {
         PostToMainThread([this] { RunControl::ServeHeld(*this); }, this);
         // The watch notes the stop now: a call that waits on a disk gives the run up a moment later.
         PostToMainThread([this] { RunControl::WatchTick(*this); }, this);
+    } else if (RunControl::LogSyncRuns()) {
+        // "Sync log"'s worker stops before its next line, or is given up on as a run's is.
+        PostToMainThread([this] { RunControl::WatchTick(*this); }, this);
     } else if (a.LogSEnCours) {
         class WinLog* log = RunControl::ExistingLog();
         if (log && log->TimerLogSync && TimerOff(log->TimerLogSync) && noCopy()) {

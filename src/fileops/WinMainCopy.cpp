@@ -86,7 +86,7 @@ void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderIte
 bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder, const QString& name,
                             const FolderItem& replaced, std::int16_t useCopy, bool dittoNoRsrc, std::int32_t decHor,
                             bool copyFolder, const ItemState& replacedState, ReadyCopy* ready,
-                            const ItemState& sourceListed) {
+                            const ItemState& sourceListed, std::int32_t line) {
     // A worker whose run was given up while it waited on a disk writes nothing more.
     RunLife::HaltIfGivenUp();
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
@@ -104,9 +104,9 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
         a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState, sourceListed);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
     }
-    a.NoteEchecCopie(-1, failed);  // the copy's own line is the next one written
+    a.NoteEchecCopie(line, failed);
     // Said once per run and volume, after the copy's own line.
-    if (!failed && a.CopyDroitsPerdus != 0 &&
+    if (line < 0 && !failed && a.CopyDroitsPerdus != 0 &&
         std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.CopyDroitsPerdus) == VolsSansDroits.end()) {
         VolsSansDroits.push_back(a.CopyDroitsPerdus);
         DossSansDroits = destFolder;

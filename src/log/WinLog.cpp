@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
+#include "control/RunControl.h"
 #include "fileops/CopyState.h"
 #include "framework/Color.h"
 #include "framework/DesktopButton.h"
@@ -283,17 +284,16 @@ bool WinLog::Event_KeyDown(const QString& key) {
 
 bool WinLog::Event_CancelClosing(bool appQuitting) {
     App& a = app();
-    // A quit while the stop is under way goes on to the main window, which carries it out once
-    // the stop has ended.
-    const bool quitWhileStopping = appQuitting && Fncts::ArretUrg;
+    // A quit while the stop is under way, or while nothing has been done but wait for a disk, goes on
+    // to the main window, which carries it out once the re-synchronisation has ended.
+    class WinMain* m = WinMain();
+    const bool quitWhileStopping = appQuitting && (Fncts::ArretUrg || (m && RunControl::WaitsOnlyForDisk(*m)));
     if (a.LogSEnCours && !quitWhileStopping) {
         Fncts::BeepNbT(1);
         if (!Fncts::ArretUrg) {
             const int answer = Fncts::MyDialogBox(Localisation::Txt_SyncEnCours(), QString(), Localisation::Btn_Cont(),
                                                   Localisation::Btn_Arreter(), QString(), Fncts::IconNote, nullptr, true);
-            if (answer == 2) {
-                if (class WinMain* m = WinMain()) m->FaireArretUrg();
-            }
+            if (answer == 2 && m) m->FaireArretUrg();
         }
         return true;
     }
@@ -301,7 +301,7 @@ bool WinLog::Event_CancelClosing(bool appQuitting) {
         // A quit not yet accepted by the main window becomes a close of the main window, whose
         // closing work closes this window in its turn.
         if (!a.DrapOkQuit) {
-            if (class WinMain* m = WinMain()) m->TimerQuit->SetRunMode(Timer::RunModes::Single);
+            if (m) m->TimerQuit->SetRunMode(Timer::RunModes::Single);
             return true;
         }
     } else if (a.SyncEnCours) {
@@ -317,7 +317,7 @@ bool WinLog::Event_CancelClosing(bool appQuitting) {
     a.WLogTailText = PopupTailleTextEdFldP->SelectedRowText();
     const int row = PopupEncodSrc->SelectedRowIndex();
     a.WLogEncIndex = std::int16_t(row >= 0 ? row : 0);
-    if (class WinMain* m = WinMain()) {
+    if (m) {
         if (m->SegButtAffLog && m->SegButtAffLog->SegmentAt(0).Selected()) m->SegButtAffLog->SegmentAt(0).SetSelected(false);
         m->ThSegButtAffLog = false;
     }

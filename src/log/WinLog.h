@@ -124,8 +124,18 @@ public:
     void MngPrgBarScroll(std::int32_t lastRow);
     // Tests: the tick source of MngPrgBarScroll (empty = System::Ticks).
     static void SetTicksForTests(std::function<std::int64_t()> ticks);
-    // Tests: the clock (nanoseconds) that a tick's budget for rows is measured on (empty = steady clock).
-    static void SetClockForTests(std::function<std::int64_t()> nanoseconds);
+    // The worker's part (RunControl::LogSyncBody): the ticked rows handed over, carried out one after
+    // the other with a run's own work on an item, each taken by the window (request 15) before its
+    // work. Touches no window: what it has to say goes through the mailbox.
+    static void LogSyncLines(class WinMain& w);
+    // Main thread, request 15: the rows the worker has done are marked, and the row it takes next
+    // becomes row ThrLign.
+    void LogSyncNextLine();
+    // Main thread: the worker has ended (joined), or was given up on while it waited on `disk` (its
+    // deadline passed: `deadline`); what it did is marked, and the end follows.
+    void LogSyncWorkerEnded(const QString& disk, bool deadline);
+    // Main thread: the path field says that "Sync log" waits for that disk ("": for none).
+    void LogSyncWaits(const QString& disk);
 
     // ---- pure helpers (tested directly) ----
     // The colour of a column-2 symbol text with that symbol table and appearance.
@@ -181,28 +191,38 @@ private:
     void SetLogSyncEnabledFromCount();
     void ConsistencyCheck(const char* where, const char* lastName, int last);
 
-    // Stages of one re-synchronisation tick. j is the journal index worked out in this tick
-    // from row jRow (-1 until then): only that row may be marked by the failure handler.
-    void LogSyncTick(std::int32_t& j, std::int32_t& jRow);
+    // Stages of one re-synchronisation tick: the wait for the rows' disks and the start of the
+    // worker, then the two closing ticks once it has ended.
+    void LogSyncTick();
     void LogSyncInit();
-    void LogSyncRow(std::int32_t& j, std::int32_t& jRow);
-    // Whether line j may be carried out: its items are still those logged. Nothing when one of its
-    // disks does not answer (asked off the main thread).
-    std::optional<bool> LogSyncCheck(std::int32_t j);
-    void LogSyncDispatch(std::int32_t j);
-    void LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow);
-    void LogSyncSettle(std::int32_t j, bool failed);
+    // Hands the ticked rows from ThrLign on to the run's worker and starts it; false when none is
+    // ticked or no worker could start.
+    bool LogSyncStart();
     void LogSyncTail();
     void LogSyncEnd1();
     void LogSyncEnd2();
-    void LogSyncHandler(std::int32_t j, std::int32_t jRow);
+    void LogSyncHandler();
     bool RowTicked(int row) const;
+
+    // What the worker made of a row: carried out, failed or refused (counted), left ticked by a stop
+    // that ended its copy, or a fault that ends the re-synchronisation.
+    enum class LineEnd { Done, Failed, Kept, Fault };
+    struct LogSyncLine;
+    struct LogSyncDone;
+    struct LogSyncWork;
+    static LogSyncWork& Work();
+    // Worker: one row, checked on its disks and carried out; `symbols` its new symbols.
+    static LineEnd LogSyncCarryOut(class WinMain& w, const LogSyncLine& line, QString& symbols);
+    // Main thread: marks the rows the worker has handed over.
+    void LogSyncTakeDone();
 
     std::int32_t Nb_Ligns = 0;
     std::uint32_t NbErrDebut = 0;
     std::int32_t NbFaites = 0;  // rows the log re-synchronisation carried out
-    QString SymbText;
     bool InLogSyncTick = false;
+    QString SilentDisk;   // the disk that did not answer, which ended the re-synchronisation
+    bool SilentBox = false;  // its deadline passed: a box says so
+    QString WaitedDisk;   // the disk the path field says is waited for
     std::int32_t ScanFrom = 0;  // MngPrgBarScroll: the rows before it from ThrLign on hold no tick
     QString DefLargeColListLog;
     std::vector<DesktopLabel*> LabBlockUISet;

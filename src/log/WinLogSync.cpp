@@ -1,11 +1,13 @@
-// The log re-synchronisation: the ticked rows of a simulation's log are redone, in ticks of
-// TimerLogSync of a few milliseconds each, through the copy and deletion of a run. A row is redone only while its
-// items are still those the simulation compared.
+// The log re-synchronisation: the ticked rows of a simulation's log are redone on the run's worker,
+// through the copy and deletion of a run, its disk calls watched as a run's; the window only waits
+// for the rows' disks to answer before the first, marks each row the worker has done, and ends it.
+// A row is redone only while its items are still those the simulation compared.
 #include "log/WinLog.h"
 
 #include "app/App.h"
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
+#include "control/RunControl.h"
 #include "fileops/CopyState.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
@@ -13,8 +15,10 @@
 #include "framework/DesktopProgressBar.h"
 #include "framework/DesktopProgressWheel.h"
 #include "framework/DesktopTextField.h"
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "core/MainThread.h"
+#include "core/RunLife.h"
 #include "core/NativeName.h"
 #include "framework/MessageBox.h"
 #include "core/System.h"
@@ -33,24 +37,19 @@
 #include <sys/statfs.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <optional>
+#include <utility>
 
 namespace {
 
 const QString kErrHead = QStringLiteral("Error ! Please contact the authors.\n");
 const QString kNoBox = QStringLiteral(" ");
 const QString kNeRienFaire = QStringLiteral("NeRienFaire");
-const QString kAttente = QStringLiteral("AttenteRep");
-constexpr int kRowsPassedPerTick = 5000;
-// Period of a tick that waits (a dialog, a recount, the stop's first tick) and of the closing
-// ticks; a tick that goes on with the rows is armed at 0 ms: as soon as the event loop has
+// Period of a tick that waits (a disk, a dialog, a recount, the stop's first tick) and of the
+// closing ticks; the tick after the worker's end is armed at 0 ms: as soon as the event loop has
 // served what waits.
 constexpr int kPeriodWait = 100;
 constexpr int kPeriodGoOn = 0;
-// What one tick may spend on rows: short enough that the window answers at once.
-constexpr std::int64_t kTickBudgetNs = 5'000'000;
 
 std::function<std::int64_t()>& TicksSource() {
     static std::function<std::int64_t()> source;
@@ -58,17 +57,6 @@ std::function<std::int64_t()>& TicksSource() {
 }
 
 std::int64_t Now() { return TicksSource() ? TicksSource()() : System::Ticks(); }
-
-std::function<std::int64_t()>& ClockSource() {
-    static std::function<std::int64_t()> source;
-    return source;
-}
-
-std::int64_t NowNs() {
-    if (ClockSource()) return ClockSource()();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Both live for the whole process, so a new re-synchronisation starts with them in the past.
 std::int64_t TpTicksPrgBar = 0;
@@ -89,10 +77,6 @@ bool CopyPending() {
     CopyState& st = TheCopyState();
     return st.Current(CopyState::Kind::Thread) != 0 || st.Current(CopyState::Kind::Shell) != 0;
 }
-
-// "Copy pending" is told by the outcome slot, not by a thread's state: a copy that ended on its
-// own thread has still to hand its outcome over, and that hand-over arms the timer.
-bool WaitingForCopy() { return app().RepFitemCp == kAttente && CopyPending(); }
 
 // One line of the journal, taken whole under its lock; raises for an index outside it.
 struct Line {
@@ -179,8 +163,12 @@ QString UnansweredDisk(bool& silent) {
     return QString();
 }
 
+// On the worker: the call is marked on the item's disk.
 LoggedItemState StateNow(const FolderItem& item, bool tree) {
-    return LoggedItemState::Of(item.IsNil() ? QString() : item.NativePath(), tree);
+    if (item.IsNil()) return LoggedItemState::Of(QString(), tree);
+    const QByteArray path = item.NativeBytes();
+    const DiskCalls::Mark call(path);
+    return LoggedItemState::Of(item.NativePath(), tree);
 }
 
 // The items of the line are still those the simulation compared: what is deleted, replaced or
@@ -203,7 +191,33 @@ bool ItemsUnchanged(const Line& l) {
 }  // namespace
 
 void WinLog::SetTicksForTests(std::function<std::int64_t()> ticks) { TicksSource() = std::move(ticks); }
-void WinLog::SetClockForTests(std::function<std::int64_t()> nanoseconds) { ClockSource() = std::move(nanoseconds); }
+
+// The lines the worker carries out, as the window handed them over, and what it made of each.
+struct WinLog::LogSyncLine {
+    int row = -1;
+    std::int32_t j = -1;  // -1: a row whose entry is not known, where the worker stops
+    bool shown = false;   // the row shows what the journal holds
+    QString loggedSrc, loggedCib;
+};
+
+struct WinLog::LogSyncDone {
+    std::size_t k = 0;
+    LineEnd end = LineEnd::Fault;
+    QString symbols;
+};
+
+// Written by the window before the worker starts, and read only, the line in hand apart, while it
+// runs; `done` is handed over under the journal's lock.
+struct WinLog::LogSyncWork {
+    std::vector<LogSyncLine> lines;
+    std::atomic<std::size_t> inHand{0};
+    std::vector<LogSyncDone> done;
+};
+
+WinLog::LogSyncWork& WinLog::Work() {
+    static LogSyncWork work;
+    return work;
+}
 
 bool WinLog::RowTicked(int row) const {
     return row >= 0 && row < ListBoxLog->RowCount() && ListBoxLog->CellTextAt(row, 0) != kNoBox &&
@@ -239,6 +253,13 @@ void WinLog::L_TimerLogSync() {
         Fncts::BeepNbT(1);
         return;
     }
+    // A worker given up on still waits on its disk: it would come back into this one's copies.
+    if (const QString silent = RunControl::StillWaiting(); !silent.isEmpty()) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),
+                           Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
+        return;
+    }
     a.LogSEnCours = true;
     Fncts::ArretUrg = false;
     Fncts::DrapMenu = false;
@@ -254,6 +275,9 @@ void WinLog::L_TimerLogSync() {
     ThrLign = -1;
     ScanFrom = 0;
     NbFaites = 0;
+    SilentDisk.clear();
+    SilentBox = false;
+    WaitedDisk.clear();
     SyncDisks().clear();
     const MountTable table = MountTable::Current();
     for (int row = 0; row < ListBoxLog->RowCount(); ++row) {
@@ -341,6 +365,8 @@ void WinLog::MngPrgBarScroll(std::int32_t lastRow) {
 // ---- one tick ----
 
 void WinLog::TimerLogSync_Action() {
+    // The lines are the worker's while it runs: the window takes them from the mailbox.
+    if (RunControl::LogSyncRuns()) return;
     if (InLogSyncTick) {
         // A tick that waits inside a message or a sound lets timers run: this one comes back later.
         TimerLogSync->SetPeriod(kPeriodWait);
@@ -348,12 +374,11 @@ void WinLog::TimerLogSync_Action() {
         return;
     }
     InLogSyncTick = true;
-    std::int32_t j = -1, jRow = -1;
     try {
-        LogSyncTick(j, jRow);
+        LogSyncTick();
     } catch (...) {
         try {
-            LogSyncHandler(j, jRow);
+            LogSyncHandler();
         } catch (...) {
             Fncts::ArretUrg = true;
         }
@@ -361,57 +386,38 @@ void WinLog::TimerLogSync_Action() {
     InLogSyncTick = false;
 }
 
-void WinLog::LogSyncTick(std::int32_t& j, std::int32_t& jRow) {
-    App& a = app();
+void WinLog::LogSyncTick() {
     if (ThrLign == -1) {
         // A disk of the rows that has not answered yet is waited for, the window live; Stop ends the
         // wait, and one that does not answer by its deadline is said so and nothing is redone.
         bool silent = false;
-        if (const QString disk = Fncts::ArretUrg ? QString() : UnansweredDisk(silent); !disk.isEmpty()) {
-            if (!silent) {
-                ShowInPathField(Localisation::Insert(Localisation::Txt_DisqueAttendu(), {disk}));
-                TimerLogSync->SetPeriod(kPeriodWait);
-                TimerLogSync->SetRunMode(Timer::RunModes::Single);
-                return;
-            }
+        const QString disk = Fncts::ArretUrg ? QString() : UnansweredDisk(silent);
+        if (!disk.isEmpty() && !silent) {
+            LogSyncWaits(disk);
+            TimerLogSync->SetPeriod(kPeriodWait);
+            TimerLogSync->SetRunMode(Timer::RunModes::Single);
+            return;
+        }
+        LogSyncWaits(QString());
+        if (!disk.isEmpty()) {
+            SilentDisk = disk;
+            SilentBox = true;
+            ShowInPathField(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}));
             Fncts::ArretUrg = true;
-            Fncts::BeepNbT(1);
-            Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}), QString(),
-                               Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr, true);
         }
         LogSyncInit();
+        // The rows go to the run's worker, which carries them out one after the other; the window
+        // takes each from the mailbox, and comes back here once the worker has ended.
+        if (!Fncts::ArretUrg && LogSyncStart()) return;
     }
-
-    auto mustWait = [this] {
-        return (Fncts::ArretUrg && TimerLogSync->Period() != kPeriodWait) ||
-               TimerCellCheck->RunMode() != Timer::RunModes::Off || Fncts::DrapDiagBox;
-    };
-    if (mustWait()) {
+    // The worker has ended, or never began: what it left undone stays ticked.
+    ThrLign = std::max(ThrLign, Nb_Ligns);
+    const bool mustWait = (Fncts::ArretUrg && TimerLogSync->Period() != kPeriodWait) ||
+                          TimerCellCheck->RunMode() != Timer::RunModes::Off || Fncts::DrapDiagBox;
+    if (mustWait) {
         TimerLogSync->SetPeriod(kPeriodWait);
         TimerLogSync->SetRunMode(Timer::RunModes::Single);
-    } else if (WaitingForCopy()) {
-        // The copy's hand-over arms the timer; it waits for the timer to be off.
     } else {
-        // Rows follow one another in this tick until its budget is spent, a copy runs on its
-        // own, or something asks for a stop or a wait: the window stays responsive between
-        // ticks, and the next tick comes at once (see the tail).
-        const std::int64_t start = NowNs();
-        for (;;) {
-            if (!a.RepFitemCp.isEmpty()) {
-                if (ThrLign < Nb_Ligns)
-                    LogSyncCopyEnd(j, jRow);
-                else
-                    a.RepFitemCp.clear();
-            } else if (Fncts::ArretUrg) {
-                ThrLign = std::max(ThrLign, Nb_Ligns);
-                break;
-            } else if (ThrLign < Nb_Ligns) {
-                LogSyncRow(j, jRow);
-            }
-            if (ThrLign >= Nb_Ligns || WaitingForCopy() || Fncts::ArretUrg || mustWait() ||
-                NowNs() - start >= kTickBudgetNs)
-                break;
-        }
         LogSyncTail();
     }
     CanvFocus->SetFocus();
@@ -455,203 +461,222 @@ void WinLog::LogSyncInit() {
     MngPrgBarScroll(Nb_Ligns - 1);
 }
 
-void WinLog::LogSyncRow(std::int32_t& j, std::int32_t& jRow) {
-    const App& a = app();
-    jRow = ThrLign;
-    j = JournalIndexOfRow(ThrLign);
-    if (j < 0 || j >= Nb_Ligns) throw OutOfBoundsException(QStringLiteral("row number of row ") + QString::number(ThrLign));
-    if (a.AppNapHighCpu && !Fncts::IsOrdiModeEco()) Fncts::AppliHighCpu(true);
-    if (TimerLogSync->Period() != 10) {
-        TimerLogSync->SetPeriod(10);
-        TimerLogSync->SetRunMode(Timer::RunModes::Off);
+// ---- the lines on the run's worker ----
+
+bool WinLog::LogSyncStart() {
+    LogSyncWork& work = Work();
+    work.lines.clear();
+    {
+        std::lock_guard lock(app().JournalMutex);
+        work.done.clear();
     }
-    if (!RowTicked(ThrLign)) {
-        // A run of unticked rows is passed over in one tick (a bounded one), so that a long log
-        // with a few ticks does not cost one timer period per row.
-        int passed = 0;
-        do {
-            ++ThrLign;
-        } while (ThrLign < Nb_Ligns && ++passed < kRowsPassedPerTick && !RowTicked(ThrLign));
-        MngPrgBarScroll(Nb_Ligns - 1);
-    } else if (const std::optional<bool> fit = LogSyncCheck(j); !fit) {
-        // A disk of the line does not answer: the line is left ticked for a later start, and the end
-        // says something was not done.
-        if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
-        ++ThrLign;
-        MngPrgBarScroll(Nb_Ligns - 1);
-    } else if (!*fit) {
-        SymbText = Symbol(0) + Symbol(2);
-        if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
-        LogSyncA(j, SymbText);
-        ++ThrLign;
-        MngPrgBarScroll(Nb_Ligns - 1);
-    } else {
-        LogSyncDispatch(j);
+    work.inHand = 0;
+    const auto same = [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; };
+    for (int row = std::max(ThrLign, 0); row < Nb_Ligns; ++row) {
+        if (!RowTicked(row)) continue;
+        LogSyncLine line;
+        line.row = row;
+        line.j = JournalIndexOfRow(row);
+        if (line.j < 0 || line.j >= Nb_Ligns) {
+            // The worker stops there: a row whose entry is not known is never marked.
+            line.j = -1;
+            work.lines.push_back(line);
+            break;
+        }
+        // What the row shows is still what the journal holds; what the disks hold now is the worker's
+        // to ask.
+        const Line l = LineAt(line.j);
+        const QList<uint> points = l.symbols.toUcs4();
+        line.shown = same(l.symbols, ListBoxLog->CellTextAt(row, 2)) && points.size() == 2 &&
+                     same(QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 1), Symbol(0));
+        line.loggedSrc = same(ListBoxLog->CellTextAt(row, 4), JournalCellText(line.j, 4)) ? l.srcRoot + l.src
+                                                                                           : QStringLiteral(":");
+        line.loggedCib = same(ListBoxLog->CellTextAt(row, 6), JournalCellText(line.j, 6)) ? l.cibRoot + l.cib
+                                                                                           : QStringLiteral(":");
+        work.lines.push_back(std::move(line));
     }
-    Fncts::AppliHighCpu(false);
+    if (work.lines.empty()) return false;
+    class WinMain* m = WinMain();
+    if (m && RunControl::StartLogSync(*m)) return true;
+    // No thread to carry them out: every row stays as it is, and the end says something was not done.
+    if (m) ++m->NbErrRemplAnc;
+    Fncts::ArretUrg = true;
+    return false;
 }
 
-std::optional<bool> WinLog::LogSyncCheck(std::int32_t j) {
-    const Line l = LineAt(j);
-    SymbText = l.symbols;
-    auto same = [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; };
-    const QList<uint> points = SymbText.toUcs4();
-    if (!same(SymbText, ListBoxLog->CellTextAt(ThrLign, 2)) || points.size() != 2 ||
-        !same(QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 1), Symbol(0)))
-        return false;
-    const QString srcCell = ListBoxLog->CellTextAt(ThrLign, 4);
-    const QString cibCell = ListBoxLog->CellTextAt(ThrLign, 6);
-    const QString loggedSrc = same(srcCell, JournalCellText(j, 4)) ? l.srcRoot + l.src : QStringLiteral(":");
-    const QString loggedCib = same(cibCell, JournalCellText(j, 6)) ? l.cibRoot + l.cib : QStringLiteral(":");
-    // What the disks hold now is asked of them off the main thread, each disk first on its own: a
-    // question to both would leave the one that answers waiting on the other.
-    QStringList paths;
-    for (const FolderItem& item : {l.eltSrc, l.eltCib}) {
-        if (item.IsNil()) continue;
-        paths << item.NativePath();
-        bool asked = false;
-        if (DiskQuery::Ask<bool>(
-                {item.NativePath()},
-                [item] {
-                    try {
-                        (void)item.Exists();
-                    } catch (const RuntimeException&) {
-                    }
-                    return true;
-                },
-                asked) != DiskQuery::Reply::Answered)
-            return std::nullopt;
+void WinLog::LogSyncLines(class WinMain& w) {
+    LogSyncWork& work = Work();
+    for (std::size_t k = 0; k < work.lines.size() && !Fncts::ArretUrg; ++k) {
+        // The window takes the row before its work: it may hold the worker while one of its dialogs
+        // is open.
+        work.inHand = k;
+        w.PostThr(15);
+        RunLife::HaltIfGivenUp();
+        if (Fncts::ArretUrg) break;
+        LogSyncDone done{k, LineEnd::Fault, QString()};
+        try {
+            done.end = LogSyncCarryOut(w, work.lines[k], done.symbols);
+        } catch (const RunLife::Halted&) {
+            throw;
+        } catch (...) {
+            RunLife::HaltIfGivenUp();
+            done.end = LineEnd::Fault;
+        }
+        {
+            // A worker given up on hands nothing over: the window has ended without it.
+            const auto lock = app().JournalWriter();
+            work.done.push_back(done);
+        }
+        if (done.end == LineEnd::Fault) break;
     }
-    bool unchanged = false;
-    if (DiskQuery::Ask<bool>(
-            paths,
-            [l, loggedSrc, loggedCib, same] {
-                try {
-                    return same(AbsPathSiExist(l.eltSrc), loggedSrc) && same(AbsPathSiExist(l.eltCib), loggedCib) &&
-                           ItemsUnchanged(l);
-                } catch (const RuntimeException&) {
-                    return false;
-                }
-            },
-            unchanged) != DiskQuery::Reply::Answered)
-        return std::nullopt;
-    if (!unchanged) return false;
-    SymbText = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + 1, 1);
-    return true;
 }
 
-void WinLog::LogSyncDispatch(std::int32_t j) {
+WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& line, QString& symbols) {
     App& a = app();
-    const Line l = LineAt(j);
+    if (line.j < 0) return LineEnd::Fault;
+    const Line l = LineAt(line.j);
+    symbols = Symbol(0) + Symbol(2);
+    // The items of the line are still those logged, each disk asked by a call marked as its own.
+    bool unchanged = false;
+    if (line.shown) {
+        const auto same = [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; };
+        const auto where = [](const FolderItem& item) {
+            if (item.IsNil()) return QString();
+            const QByteArray path = item.NativeBytes();
+            const DiskCalls::Mark call(path);
+            return AbsPathSiExist(item);
+        };
+        try {
+            unchanged = same(where(l.eltSrc), line.loggedSrc) && same(where(l.eltCib), line.loggedCib) &&
+                        ItemsUnchanged(l);
+        } catch (const RuntimeException&) {
+            unchanged = false;
+        }
+    }
+    RunLife::HaltIfGivenUp();
+    if (!unchanged) return LineEnd::Failed;
+    const QList<uint> points = l.symbols.toUcs4();
+    const QString done = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + 1, 1);
     bool failed = false;
-    auto needItems = [&l] {
-        if (l.eltSrc.IsNil() || l.eltCib.IsNil()) throw NilObjectException(QStringLiteral("journal item"));
-    };
     if (Is(l.code, "NeRienFaire")) {
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, the checkbox of this line shouldn't be checked!\njNbre = ") +
-                   QString::number(j));
+        w.PostThr(0, 0, kErrHead + QStringLiteral("LogSynchro, the checkbox of this line shouldn't be checked!\njNbre = ") +
+                            QString::number(line.j));
         failed = true;
     } else if (Is(l.code, "Effacer_Src")) {
         failed = a.DeleteFileOrFolder(l.eltSrc, l.trash, a.SfCopiDel);
     } else if (Is(l.code, "Effacer_Cib")) {
         failed = a.DeleteFileOrFolder(l.eltCib, l.trash, a.SfCopiDel);
     } else if (IsReplace(l.code) || IsCopy(l.code)) {
-        needItems();
+        if (l.eltSrc.IsNil() || l.eltCib.IsNil()) throw NilObjectException(QStringLiteral("journal item"));
         const bool toCib = l.code.endsWith(QLatin1String("->Cib"), Qt::CaseInsensitive);
         const FolderItem& from = toCib ? l.eltSrc : l.eltCib;
         const FolderItem& other = toCib ? l.eltCib : l.eltSrc;
         // The replaced item is named by its bytes on disk: a normalised form may name another item.
         if (IsReplace(l.code))
-            a.FitemCopyDeb(from, other.Parent(), other.Name(), l.trash, l.useCopy, l.noRsrc, l.decHor);
+            failed = w.PrepCopyFitem(from, other.Parent(), other.Name(), l.trash, l.useCopy, l.noRsrc, l.decHor, false,
+                                     ItemState(), nullptr, ItemState(), line.j);
         else
-            a.FitemCopyDeb(from, other, QString(), l.trash, l.useCopy, l.noRsrc, l.decHor);
-        // A copy start that tells nothing is a failed copy, judged (and cleaned) as one.
-        if (a.RepFitemCp.isEmpty()) a.RepFitemCp = QStringLiteral("Annule");
-    } else {
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, Which case jNbre ?\nApp.JournCol1(") + QString::number(j) +
-                   QStringLiteral(") = '") + l.code + u'\'');
-        failed = true;
-    }
-    if (a.RepFitemCp.isEmpty()) LogSyncSettle(j, failed);
-}
-
-void WinLog::LogSyncSettle(std::int32_t j, bool failed) {
-    SymbText = Symbol(failed ? 2 : 1) + SymbText;
-    if (failed) {
-        if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
-    } else {
-        ++NbFaites;
-    }
-    LogSyncA(j, SymbText);
-    ++ThrLign;
-    MngPrgBarScroll(Nb_Ligns - 1);
-}
-
-void WinLog::LogSyncCopyEnd(std::int32_t& j, std::int32_t& jRow) {
-    App& a = app();
-    jRow = ThrLign;
-    j = JournalIndexOfRow(ThrLign);
-    if (j < 0 || j >= Nb_Ligns) throw OutOfBoundsException(QStringLiteral("row number of row ") + QString::number(ThrLign));
-    const Line l = LineAt(j);
-    bool failed = false;
-    if (Is(l.code, "NeRienFaire") || IsDelete(l.code)) {
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, you shoudn'y be here!\nApp.JournCol1(") + QString::number(j) +
-                   QStringLiteral(") = '") + l.code + u'\'');
-        failed = true;  // an outcome nobody judged is no success
-    } else if (IsReplace(l.code)) {
-        failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
-        a.NoteEchecCopie(j, failed);
-    } else if (IsCopy(l.code)) {
-        failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
-        a.NoteEchecCopie(j, failed);
+            failed = w.PrepCopyFitem(from, other, QString(), l.trash, l.useCopy, l.noRsrc, l.decHor, false, ItemState(),
+                                     nullptr, ItemState(), line.j);
+        // A copy the stop ended left nothing: its row stays ticked for the next start.
+        if (failed && a.CopieArretee) return LineEnd::Kept;
         // Ignored entries go only from the copy just placed, and by the lists of the simulation;
         // after a failure the item of that name is not ours.
-        if (!failed && l.copiDoss && l.hasCheck) {
-            const bool toCib = l.code.endsWith(QLatin1String("->Cib"), Qt::CaseInsensitive);
-            const FolderItem& d = toCib ? l.eltCib : l.eltSrc;
-            const FolderItem& s = toCib ? l.eltSrc : l.eltCib;
-            const FolderItem copy = d.Child(s.Name());
+        if (!failed && IsCopy(l.code) && l.copiDoss && l.hasCheck) {
+            const FolderItem copy = other.Child(from.Name());
             if (copy.IsFolder()) {
-                class WinMain& m = *WinMain();
                 if (!l.reglages.isEmpty()) {
                     const QStringList f = l.reglages.split(u'\t');
-                    m.ThDossExtFich = f.value(0) == QLatin1String("True");
-                    m.ThDossPackFich = f.value(1) == QLatin1String("True");
+                    w.ThDossExtFich = f.value(0) == QLatin1String("True");
+                    w.ThDossPackFich = f.value(1) == QLatin1String("True");
                 }
-                m.FitemEffIgnor(copy, l.check.IgnorEltNom, l.check.IgnorEltExt);
+                w.FitemEffIgnor(copy, l.check.IgnorEltNom, l.check.IgnorEltExt);
             }
         }
     } else {
+        w.PostThr(0, 0, kErrHead + QStringLiteral("LogSynchro, Which case jNbre ?\nApp.JournCol1(") +
+                            QString::number(line.j) + QStringLiteral(") = '") + l.code + u'\'');
         failed = true;
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, Which case jNbre ?\nApp.JournCol1(") + QString::number(j) +
-                   QStringLiteral(") = '") + l.code + u'\'');
     }
-    if (!a.RepFitemCp.isEmpty()) {
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, RepFitemCp should be '' and not '") + a.RepFitemCp +
-                   QStringLiteral("'\nApp.JournCol1(") + QString::number(j) + QStringLiteral(") = '") + l.code + u'\'');
-        a.RepFitemCp.clear();
-    }
-    // A copy the stop ended left nothing: its row stays ticked for the next start.
-    if (failed && a.CopieArretee) return;
-    LogSyncSettle(j, failed);
+    symbols = Symbol(failed ? 2 : 1) + done;
+    return failed ? LineEnd::Failed : LineEnd::Done;
 }
 
-void WinLog::LogSyncTail() {
-    if (ThrLign < Nb_Ligns) {
-        if (WaitingForCopy()) {
-            if (TimerLogSync->RunMode() != Timer::RunModes::Off)
-                MessageBox(kErrHead + QStringLiteral("LogSynchro, TimerLogSync should be Off"));
-            else
-                TimerLogSync->SetPeriod(kPeriodGoOn);  // the copy's end is taken as soon as it is handed over
-        } else if (TimerLogSync->RunMode() == Timer::RunModes::Off) {
-            TimerLogSync->SetPeriod(kPeriodGoOn);
-            TimerLogSync->SetRunMode(Timer::RunModes::Single);
-        }
-    } else if (ThrLign == Nb_Ligns) {
-        LogSyncEnd1();
-    } else {
-        LogSyncEnd2();
+void WinLog::LogSyncNextLine() {
+    LogSyncTakeDone();
+    const LogSyncWork& work = Work();
+    const std::size_t k = work.inHand;
+    if (k < work.lines.size() && work.lines[k].row != ThrLign) {
+        ThrLign = work.lines[k].row;
+        MngPrgBarScroll(Nb_Ligns - 1);
     }
+}
+
+void WinLog::LogSyncTakeDone() {
+    std::vector<LogSyncDone> taken;
+    {
+        std::lock_guard lock(app().JournalMutex);
+        taken.swap(Work().done);
+    }
+    class WinMain* m = WinMain();
+    for (const LogSyncDone& done : taken) {
+        const LogSyncLine& line = Work().lines.at(done.k);
+        ThrLign = line.row;
+        try {
+            switch (done.end) {
+            case LineEnd::Done:
+                ++NbFaites;
+                LogSyncA(line.j, done.symbols);
+                break;
+            case LineEnd::Failed:
+                if (m) ++m->NbErrRemplAnc;
+                LogSyncA(line.j, done.symbols);
+                break;
+            case LineEnd::Kept:
+                break;
+            case LineEnd::Fault:
+                // Counted, and the rest is not done; the row is marked only while it is still the one
+                // of its entry.
+                if (m) ++m->NbErrRemplAnc;
+                Fncts::ArretUrg = true;
+                if (line.j >= 0 && RowTicked(ThrLign) && JournalIndexOfRow(ThrLign) == line.j)
+                    LogSyncA(line.j, Symbol(0) + Symbol(3));
+                break;
+            }
+        } catch (...) {
+            Fncts::ArretUrg = true;
+        }
+        ++ThrLign;
+        MngPrgBarScroll(Nb_Ligns - 1);
+    }
+}
+
+void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline) {
+    LogSyncTakeDone();
+    LogSyncWaits(QString());
+    if (!disk.isEmpty()) {
+        // The rows not done stay ticked: the disk's words say why, a box as well when its deadline
+        // passed (Stop asked for what happened).
+        SilentDisk = disk;
+        SilentBox = deadline;
+        ShowInPathField(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}));
+    }
+    ThrLign = Nb_Ligns;
+    TimerLogSync->SetPeriod(kPeriodGoOn);
+    TimerLogSync->SetRunMode(Timer::RunModes::Single);
+}
+
+void WinLog::LogSyncWaits(const QString& disk) {
+    if (disk == WaitedDisk) return;
+    WaitedDisk = disk;
+    ShowInPathField(disk.isEmpty() ? QString() : Localisation::Insert(Localisation::Txt_DisqueAttendu(), {disk}));
+}
+
+// ---- the end ----
+
+void WinLog::LogSyncTail() {
+    if (ThrLign == Nb_Ligns) LogSyncEnd1();
+    else LogSyncEnd2();
 }
 
 void WinLog::LogSyncEnd1() {
@@ -662,7 +687,14 @@ void WinLog::LogSyncEnd1() {
         MessageBox(kErrHead + QStringLiteral("ThreadLogSync, shouldn't be negative!\nNbCellsCheck = ") +
                    QString::number(NbCellsCheck));
     }
-    ShowInPathField(Localisation::EditFieldPath_Note());
+    const QString silent =
+        SilentDisk.isEmpty() ? QString() : Localisation::Insert(Localisation::Txt_DisqueMuet(), {SilentDisk});
+    if (std::exchange(SilentBox, false)) {
+        Fncts::BeepNbT(1);
+        Fncts::MyDialogBox(silent, QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr,
+                           true);
+    }
+    ShowInPathField(silent.isEmpty() ? Localisation::EditFieldPath_Note() : silent);
     a.JournalDs = QStringLiteral("   ") + Localisation::CountText(NbFaites, GroupedNumber(NbFaites),
                                                                  &Localisation::Txt_LogSyncFaite,
                                                                  &Localisation::Txt_LogSyncFaites);
@@ -719,18 +751,9 @@ void WinLog::LogSyncEnd2() {
     if (m && m->QuitAfterRunAsked) PostToMainThread([m] { m->QuitAfterRun(); }, m);
 }
 
-void WinLog::LogSyncHandler(std::int32_t j, std::int32_t jRow) {
-    SymbText = Symbol(0) + Symbol(3);
+void WinLog::LogSyncHandler() {
+    // A failure of the window's own steps: counted, and the re-synchronisation ends as a stopped one.
     if (class WinMain* m = WinMain()) ++m->NbErrRemplAnc;
     Fncts::ArretUrg = true;
-    // Only the row this tick worked on, and only while it still waits for its result.
-    if (ThrLign >= 0 && ThrLign < Nb_Ligns && j >= 0 && j < Nb_Ligns && jRow == ThrLign && RowTicked(ThrLign) &&
-        JournalIndexOfRow(ThrLign) == j)
-        LogSyncA(j, SymbText);
-    if (WaitingForCopy()) {
-        if (TimerLogSync->RunMode() != Timer::RunModes::Off)
-            MessageBox(kErrHead + QStringLiteral("LogSynchro, TimerLogSync should be Off"));
-    } else if (TimerLogSync->RunMode() == Timer::RunModes::Off) {
-        TimerLogSync->SetRunMode(Timer::RunModes::Single);
-    }
+    if (TimerLogSync->RunMode() == Timer::RunModes::Off) TimerLogSync->SetRunMode(Timer::RunModes::Single);
 }

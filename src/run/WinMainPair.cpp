@@ -314,9 +314,11 @@ void WinMain::SideAwaits(FolderItem& side, const QString& pathText, const QStrin
 }
 
 QString WinMain::AwayWords(const QString& pathText, const QString& language, const DiskQuery::Mount& onDisk,
-                           bool awaited) {
+                           bool awaited, QString* silentDisk) {
     DiskQuery::Reply reply = DiskQuery::Reply::Answered;
     const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDisk);
+    if (silentDisk && found.state == Fncts::StoredFolder::State::NoAnswer && reply != DiskQuery::Reply::Waiting)
+        *silentDisk = found.disk;
     // Until its deadline a disk that has not answered is not said silent: a run waits for it, or
     // nothing is to be said of it yet.
     if (found.state == Fncts::StoredFolder::State::NoAnswer && reply == DiskQuery::Reply::Waiting) {

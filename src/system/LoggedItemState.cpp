@@ -1,5 +1,6 @@
 #include "system/LoggedItemState.h"
 
+#include "core/DiskCalls.h"
 #include "core/FolderItem.h"
 #include "core/NativeName.h"
 #include "core/TemporaryName.h"
@@ -59,6 +60,8 @@ bool Walk(int fd, int depth, std::int64_t& entries, std::int64_t& newest, std::u
             complete = false;
             continue;
         }
+        // A long walk of a tree that answers is no disk that waits.
+        DiskCalls::Going();
         ++entries;
         newest = std::max(newest, Nanoseconds(st.st_mtim));
         digest += EntryDigest(st);

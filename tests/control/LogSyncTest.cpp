@@ -5,6 +5,7 @@
 #include "common/Heartbeat.h"
 #include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
+#include "control/RunControl.h"
 
 #include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
@@ -16,17 +17,24 @@
 #include "core/FolderItem.h"
 #include "core/MainThread.h"
 #include "core/Timer.h"
+#include "framework/MessageDialog.h"
+#include "system/DiskQuery.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -312,6 +320,13 @@ TEST_F(LogSyncFixture, APackageEditedInsideAfterTheSimulationIsNotReplaced) {
 
 // A replacement whose copy fails leaves the old target as it was and nothing beside it.
 TEST_F(LogSyncFixture, AFailedCopyLeavesTheOldItemInPlace) {
+    if (!testsupport::InOwnMountNamespace()) return;
+    // The pair on a small disk of its own, which is full by the time the line is carried out.
+    const std::string disk = tmp / "disk";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(disk)));
+    ASSERT_EQ(::mount("velutra-test", disk.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+    src = disk + "/S";
+    cib = disk + "/C";
     writeFile(src + "/upd.txt", "updated");
     writeFile(cib + "/upd.txt", "old");
     SetAge(cib + "/upd.txt", 3600);
@@ -320,12 +335,14 @@ TEST_F(LogSyncFixture, AFailedCopyLeavesTheOldItemInPlace) {
     const std::vector<int> rows = Tick({QStringLiteral("upd.txt")});
     ASSERT_EQ(rows.size(), 1u);
     {
-        // The target folder can be listed but takes no new item.
-        testsupport::Unprivileged nobody(tmp.path(), tmp / "none");
-        ASSERT_EQ(::chmod(cib.c_str(), 0555), 0);
-        ASSERT_TRUE(CarryOut());
-        ::chmod(cib.c_str(), 0755);
+        FILE* fill = std::fopen((disk + "/fill").c_str(), "wb");
+        ASSERT_NE(fill, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+        }
+        std::fclose(fill);
     }
+    ASSERT_TRUE(CarryOut());
     EXPECT_EQ(readFile(cib + "/upd.txt"), "old");
     EXPECT_EQ(rawNames(cib), std::set<std::string>{"upd.txt"});
     EXPECT_EQ(Cell(rows[0], 2), Sym(2, 8));
@@ -645,4 +662,218 @@ TEST_F(LogSyncFixture, TickedLinesWaitForADiskThatAnswersLate) {
     EXPECT_EQ(readFile(cib + "/kept.txt"), "kept");
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+namespace {
+
+std::string Content(int i) { return "line " + std::to_string(i) + std::string(size_t(300 + 53 * i), 'x'); }
+
+// The main thread sets what its own state holds (a hook may run on the worker).
+void OnMainThread(const std::function<void()>& fn) {
+    if (IsMainThread()) return fn();
+    std::promise<void> done;
+    PostToMainThread([&] {
+        fn();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+}  // namespace
+
+// "Sync log" over 30 ticked lines, each a new file copied onto a stick whose server is stopped while
+// they are carried out, as a disk that pauses or stops answering.
+class LogSyncStickTest : public LogSyncFixture {
+protected:
+    static constexpr int kLines = 30;
+    std::optional<testsupport::TempDir> place;
+    std::optional<testsupport::FatImage> stick;
+    std::vector<int> rows;
+    std::uint32_t errors = 0;
+    QString disk, waiting, silent;
+
+    void TearDown() override {
+        SourceRecord::OnCopyWritten = {};
+        Fncts::DrapDiagBox = false;
+        LogSyncFixture::TearDown();
+    }
+    static std::string Name(int i) { return "f" + std::to_string(100 + i) + ".txt"; }
+    // The lines simulated and ticked; false when the stick could not be had.
+    bool Prepare() {
+        stick.reset();
+        place.emplace();
+        stick.emplace(place->path(), testsupport::kUncachedStick);
+        if (!stick->Mounted()) return false;
+        disk = QString::fromStdString(stick->Folder().substr(stick->Folder().rfind('/') + 1));
+        waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {disk});
+        silent = Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk});
+        src = *place / "S";
+        cib = stick->Folder() + "/C";
+        QStringList names;
+        for (int i = 0; i < kLines; ++i) {
+            writeFile(src + "/" + Name(i), Content(i));
+            names << QString::fromStdString(Name(i));
+        }
+        ::mkdir(cib.c_str(), 0755);
+        Simulate(1);
+        errors = w->NbErrRemplAnc;
+        rows = Tick(names);
+        return int(rows.size()) == kLines;
+    }
+    pid_t Server() const { return testsupport::ServerOf(*place / "fat.img"); }
+    QString Field() const { return log->EditFieldPath->Text(); }
+    // Rows 0 to done - 1 carried out, the others still ticked; every file under its own name on the
+    // stick whole, and the source as it was.
+    void ExpectDoneUpTo(int done) {
+        for (int i = 0; i < kLines; ++i) {
+            SCOPED_TRACE(Name(i));
+            EXPECT_EQ(Cell(rows[size_t(i)], 0) == kNoBox, i < done);
+            EXPECT_EQ(Cell(rows[size_t(i)], 2), i < done ? Sym(1, 6) : Sym(0, 6));
+            EXPECT_EQ(readFile(src + "/" + Name(i)), Content(i));
+            if (i < done || onDisk(cib + "/" + Name(i))) {
+                EXPECT_EQ(readFile(cib + "/" + Name(i)), Content(i));
+            }
+        }
+        EXPECT_EQ(log->NbCellsCheck, kLines - done);
+    }
+};
+
+// The stick pauses for 5 s as the 5th line's copy has written its bytes: the window answers all along
+// and says that it waits for the stick, and every line is carried out.
+TEST_F(LogSyncStickTest, AStickPausedMidCopyHoldsNeitherTheWindowNorALine) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(Prepare());
+    std::optional<testsupport::Stopped> stopped;
+    std::atomic<int> written{0};
+    std::atomic<bool> paused{false};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 5) return;
+        stopped.emplace(Server(), stick->Folder(), place->path(), 5s);
+        paused = stopped->Holds();
+    };
+    bool saidWaiting = false, saidAfter = true;
+    {
+        testsupport::Heartbeat beat;
+        log->PushButtLogSync->Pressed();
+        saidWaiting = loopUntil([&] { return Field() == waiting; }, 10s);
+        if (saidWaiting) Shot(QStringLiteral("logsync-waiting"));
+        // Once the stick answers, the field no longer says so.
+        if (saidWaiting) saidAfter = loopUntil([&] { return Field() != waiting; }, 10s);
+        EXPECT_TRUE(loopUntil([] { return !app().LogSEnCours; }, 60s));
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    stopped.reset();
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(saidWaiting) << Field().toStdString();
+    EXPECT_TRUE(saidAfter) << Field().toStdString();
+    ExpectDoneUpTo(kLines);
+    EXPECT_EQ(rawNames(cib).size(), size_t(kLines));
+    EXPECT_EQ(w->NbErrRemplAnc, errors);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+}
+
+// The stick pauses for 1.5 s between the 5th line and the 6th: every line is carried out.
+TEST_F(LogSyncStickTest, AStickPausedBetweenTwoLinesHasEveryLineCarriedOut) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(Prepare());
+    // The 5th line's copy holds the next line as one of the program's dialogs does, until the stick
+    // has paused.
+    std::atomic<int> written{0};
+    std::atomic<bool> held{false};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 5) return;
+        OnMainThread([] { Fncts::DrapDiagBox = true; });
+        held = true;
+    };
+    log->PushButtLogSync->Pressed();
+    // The 5th line is done and the 6th not begun: the worker waits for the window, or the window for
+    // the dialog.
+    ASSERT_TRUE(loopUntil(
+        [&] {
+            return held && onDisk(cib + "/" + Name(4)) &&
+                   (RunControl::Channel().HasPending() || Cell(rows[4], 0) == kNoBox);
+        },
+        60s));
+    {
+        testsupport::Heartbeat beat;
+        testsupport::Stopped stopped(Server(), stick->Folder(), place->path(), 1500ms);
+        ASSERT_TRUE(stopped.Holds());
+        Fncts::DrapDiagBox = false;
+        EXPECT_TRUE(loopUntil([] { return !app().LogSEnCours; }, 60s));
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    ExpectDoneUpTo(kLines);
+    EXPECT_EQ(w->NbErrRemplAnc, errors);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+}
+
+// The stick stops answering as the 5th line's copy has written its bytes, past the disks' deadline:
+// Stop ends "Sync log" within 2 s, or its deadline does, said by a box; either way the lines not
+// done stay ticked, the field says that the stick does not answer, and once it answers nothing is
+// lost: the worker left waiting writes nothing more, and a file stands whole under its name or not
+// at all.
+TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    for (const bool pressStop : {true, false}) {
+        SCOPED_TRACE(pressStop ? "Stop pressed" : "its deadline");
+        ASSERT_TRUE(Prepare());
+        dialogs.clear();
+        std::optional<testsupport::Stopped> stopped;
+        std::atomic<int> written{0};
+        std::atomic<bool> paused{false};
+        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+            if (++written != 5) return;
+            stopped.emplace(Server(), stick->Folder(), place->path(), DiskQuery::Deadline() + 40s);
+            paused = stopped->Holds();
+        };
+        // The box that says the stick does not answer stands beside the field's words.
+        QString besideBox;
+        MessageDialog::SetTestResponder([&](const MessageDialog& d) {
+            dialogs << d.Message();
+            besideBox = Field();
+            Shot(QStringLiteral("logsync-silent"));
+            return 0;
+        });
+        testsupport::Heartbeat beat;
+        log->PushButtLogSync->Pressed();
+        // Waiting for the stick, said so.
+        EXPECT_TRUE(loopUntil([&] { return Field() == waiting; }, 10s)) << Field().toStdString();
+        EXPECT_TRUE(paused);
+        if (pressStop) {
+            log->PushButtLogSync->Pressed();
+            EXPECT_TRUE(loopUntil([] { return !app().LogSEnCours; }, 2s));
+        }
+        EXPECT_TRUE(loopUntil([] { return !app().LogSEnCours; },
+                              DiskQuery::Deadline() + std::chrono::milliseconds(4 * RunControl::kWatchMs) + 5s));
+        EXPECT_LT(beat.Longest(), 1000ms);
+        SourceRecord::OnCopyWritten = {};
+        MessageDialog::SetTestResponder([this](const MessageDialog& d) {
+            dialogs << d.Message();
+            return 0;
+        });
+        EXPECT_EQ(Field(), silent);
+        if (pressStop) {
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        } else {
+            EXPECT_EQ(dialogs, QStringList{silent});
+            EXPECT_EQ(besideBox, silent);
+        }
+        // A start while the worker still waits on the stick is refused, with its words.
+        dialogs.clear();
+        log->PushButtLogSync->Pressed();
+        EXPECT_FALSE(app().LogSEnCours);
+        EXPECT_EQ(dialogs, QStringList{silent});
+        stopped.reset();
+        EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+        ExpectDoneUpTo(4);
+        EXPECT_EQ(w->NbErrRemplAnc, errors);
+        log->CloseWithoutAsking();
+        log = FreshLog();
+    }
 }

@@ -12,6 +12,7 @@
 #include "framework/DesktopLabel.h"
 #include "framework/DragItem.h"
 #include "framework/SelectFolderDialog.h"
+#include "log/WinLog.h"
 
 #include <QDir>
 #include <QTimer>
@@ -213,6 +214,16 @@ TEST_F(WaitedSideTest, WhatASideSaysFollowsItsDiskAfterStopAndWhileABoxStands) {
         EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, DiskQuery::Deadline() + 30s));
     }
     EXPECT_EQ(dialogs, QStringList{silent});
+    // The run's log says why it ran nothing, as the box did, naming the pair's folders.
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_TRUE(Header().contains(Localisation::Txt_Attention())) << Header().toStdString();
+    ASSERT_EQ(JournalLength(), 1);
+    EXPECT_EQ(WinLog::JournalWords(0), silent);
+    {
+        std::lock_guard lock(app().JournalMutex);
+        EXPECT_TRUE(app().JournCol5.at(0).endsWith(QString::fromStdString(src))) << app().JournCol5.at(0).toStdString();
+        EXPECT_TRUE(app().JournCol7.at(0).endsWith(QStringLiteral("/Backup"))) << app().JournCol7.at(0).toStdString();
+    }
     EXPECT_TRUE(followedInBox) << said().toStdString();
     EXPECT_TRUE(loopUntil([&] { return !w->DossierCible.IsNil(); }, 30s));
     EXPECT_EQ(readFile(cib + "/kept.txt"), "kept");

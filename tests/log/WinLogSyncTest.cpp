@@ -3,6 +3,7 @@
 #include "LogTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "control/RunControl.h"
 #include "fileops/CopyState.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopProgressBar.h"
@@ -52,7 +53,6 @@ protected:
     }
     void TearDown() override {
         WinLog::SetTicksForTests({});
-        WinLog::SetClockForTests({});
         WinMain()->NbErrRemplAnc = savedErrors;
         app().JournalDd = savedHeader;
         app().JournalDs = savedTally;
@@ -285,116 +285,70 @@ TEST_F(LogSyncTest, CopyBarAndScrollFollowTheRowsOnTheirOwnClock) {
     EXPECT_FALSE(m->ThPrgBarCopVis);
 }
 
-// The machine tick by tick, each tick run by hand, with rows that each spend a tick's whole
-// budget: INIT and the first row share a tick; a tick waits while a dialog is open; one row per
-// tick, the next tick at once; a stop costs one wait, then the two closing ticks; a stray tick
-// afterwards only reports itself.
-TEST_F(LogSyncTest, TickByTick) {
+// The machine step by step: its first tick hands the ticked rows to the run's worker, which waits
+// for the window while one of the program's dialogs is open and does nothing meanwhile; a stop then
+// leaves every row as it was, and the two closing ticks end it; a stray tick afterwards only reports
+// itself.
+TEST_F(LogSyncTest, ADialogHoldsTheRowsAndAStopLeavesThemAsTheyWere) {
     Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a")), pending("Effacer_Cib", "◊-", QStringLiteral("b")),
           pending("Rempl_Src->Cib", "◊≠", QStringLiteral("c")), pending("Copie_Src->Cib", "◊+", QStringLiteral("d"))});
     TickRows({0, 2, 3});
-    std::int64_t clock = 0;
-    WinLog::SetClockForTests([&clock] { return clock += 1'000'000'000; });
-    w->L_TimerLogSync();
-    struct After {
-        int period;
-        Timer::RunModes mode;
-    };
-    auto tick = [this] {
-        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-        w->TimerLogSync_Action();
-        const After a{w->TimerLogSync->Period(), w->TimerLogSync->RunMode()};
-        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-        return a;
-    };
-    auto expect = [](const After& a, int period, Timer::RunModes mode) {
-        EXPECT_EQ(a.period, period);
-        EXPECT_EQ(a.mode, mode);
-    };
-
     Fncts::DrapDiagBox = true;
-    expect(tick(), 100, Timer::RunModes::Single);  // INIT, then a wait
+    w->L_TimerLogSync();
+    // The worker asks the window for its first row, which the dialog puts off.
+    ASSERT_TRUE(testsupport::waitFor([] { return RunControl::LogSyncRuns() && RunControl::Channel().HasPending(); }));
     EXPECT_EQ(w->ThrLign, 0);
+    EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
+    w->TimerLogSync_Action();  // a stray tick while the worker runs changes nothing
+    EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
     EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), QStringLiteral("◊+"));
+    w->PushButtLogSync_Pressed();  // the stop
     Fncts::DrapDiagBox = false;
-    expect(tick(), 0, Timer::RunModes::Single);  // row 0, refused
-    EXPECT_EQ(w->ThrLign, 1);
-    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(0, 2));
-    expect(tick(), 0, Timer::RunModes::Single);  // row 1 has no tick
-    EXPECT_EQ(w->ThrLign, 2);
-    EXPECT_EQ(w->ListBoxLog->CellTextAt(1, 2), QStringLiteral("◊-"));
-
-    Fncts::ArretUrg = true;
-    expect(tick(), 100, Timer::RunModes::Single);  // the stop waits once
-    EXPECT_EQ(w->ThrLign, 2);
-    expect(tick(), 100, Timer::RunModes::Single);  // STOP, then the first closing tick
-    EXPECT_EQ(w->ThrLign, 5);
-    EXPECT_FALSE(w->ListBoxLog->Enabled());
-    EXPECT_TRUE(app().LogSEnCours);
-    expect(tick(), 10, Timer::RunModes::Off);  // the second
-    EXPECT_FALSE(app().LogSEnCours);
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().LogSEnCours; }));
+    for (int r : {0, 2, 3}) EXPECT_TRUE(w->ListBoxLog->CellCheckBoxValueAt(r, 0)) << r;
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), QStringLiteral("◊+"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(2, 2), QStringLiteral("◊≠"));
+    EXPECT_EQ(w->NbCellsCheck, 3);
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
     EXPECT_FALSE(Fncts::ArretUrg);
+    EXPECT_FALSE(RunControl::LogSyncRuns());
     EXPECT_TRUE(w->ListBoxLog->Enabled());
-    EXPECT_EQ(w->NbCellsCheck, 2);  // rows 2 and 3 were never reached
-    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_EQ(w->PushButtLogSync->Caption(), Localisation::Btn_LogSync());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 
-    expect(tick(), 10, Timer::RunModes::Off);
+    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
+    w->TimerLogSync_Action();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nTimerLogSync, ProgWheel is "
                                                    "not visible, then Timer shouldn't have been launched.")});
 }
 
-// A long log with one tick near its end: the unticked rows before it take a few ticks in all,
-// not one each.
-TEST_F(LogSyncTest, UntickedRowsArePassedOverTogether) {
+// A long log with one tick near its end: only that row is handed to the worker and redone; the
+// unticked rows before it are left as they are.
+TEST_F(LogSyncTest, UntickedRowsArePassedOver) {
     std::vector<JournalLine> lines;
     for (int i = 0; i < 12000; ++i) lines.push_back(pending("Effacer_Cib", "◊-", QString::number(i)));
     Fill(lines);
     TickRows({11990});
-    w->L_TimerLogSync();
-    int ticks = 0;
-    while (app().LogSEnCours && ticks < 100) {
-        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-        w->TimerLogSync_Action();
-        ++ticks;
-    }
-    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-    EXPECT_FALSE(app().LogSEnCours);
-    EXPECT_LE(ticks, 8);
+    ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(w->ListBoxLog->CellTextAt(11990, 2), Sym(0, 2));
     EXPECT_EQ(w->ListBoxLog->CellTextAt(11989, 2), QStringLiteral("◊-"));
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(11991, 2), QStringLiteral("◊-"));
     EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    EXPECT_EQ(w->NbCellsCheck, 0);
 }
 
-// Rows go as many to a tick as its budget holds, in their order, each checked; the tick that
-// spends the budget arms the next at once.
-TEST_F(LogSyncTest, ATickDoesTheRowsItsBudgetHolds) {
+// Every ticked row is redone in its order, each checked and marked by the window.
+TEST_F(LogSyncTest, EveryTickedRowIsCheckedAndMarked) {
     std::vector<JournalLine> lines;
     for (int i = 0; i < 30; ++i) lines.push_back(pending("Effacer_Cib", "◊-", QString::number(i)));
     Fill(lines);
-    for (int r = 0; r < 30; ++r) w->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
+    for (int r = 0; r < 30; r += 2) w->ListBoxLog->SetCellCheckBoxValueAt(r, 0, true);
     w->CptNbCellsCheck(true);
-    // 2 ms pass with every row: three rows spend the 5 ms of a tick.
-    std::int64_t clock = 0;
-    WinLog::SetClockForTests([&clock] { return clock += 2'000'000; });
-    w->L_TimerLogSync();
-    for (int t = 1; t <= 10; ++t) {
-        SCOPED_TRACE(t);
-        w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-        w->TimerLogSync_Action();
-        const int done = 3 * t;
-        EXPECT_EQ(w->ThrLign, t < 10 ? done : done + 1);  // the last tick goes on into the end
-        EXPECT_EQ(w->ListBoxLog->CellTextAt(done - 1, 2), Sym(0, 2));
-        if (t < 10) {
-            EXPECT_EQ(w->ListBoxLog->CellTextAt(done, 2), QStringLiteral("◊-"));
-            EXPECT_EQ(w->TimerLogSync->Period(), 0);
-            EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Single);
-        }
-    }
-    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-    w->TimerLogSync_Action();
-    EXPECT_FALSE(app().LogSEnCours);
-    EXPECT_EQ(WinMain()->NbErrRemplAnc, 30u);
+    ASSERT_TRUE(RunToEnd());
+    for (int r = 0; r < 30; ++r)
+        EXPECT_EQ(w->ListBoxLog->CellTextAt(r, 2), r % 2 ? QStringLiteral("◊-") : Sym(0, 2)) << r;
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 15u);
+    EXPECT_EQ(w->NbCellsCheck, 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
@@ -564,25 +518,18 @@ TEST_F(LogSyncOnDiskTest, AnUnknownActionIsReportedAndFails) {
     EXPECT_FALSE(testsupport::onDisk(P(Cib() + QStringLiteral("/a.txt"))));
 }
 
-// A copy outcome waiting at the end of a row that made no copy is reported, never taken for a
-// success: the row fails, and the item it would have deleted stays.
-TEST_F(LogSyncOnDiskTest, ACopyOutcomeForARowThatCopiesNothingIsReportedAndFails) {
+// A copy outcome left over when "Sync log" starts is reported and dropped, never taken for a row's:
+// the row then does its own work, the deletion of its item.
+TEST_F(LogSyncOnDiskTest, ACopyOutcomeLeftOverIsReportedAndNeverTakenForARows) {
     testsupport::writeFile(P(Cib() + QStringLiteral("/b.txt")), "mine");
     AddLine(QStringLiteral("Effacer_Cib"), QStringLiteral("◊-"), QStringLiteral("b.txt"), 3);
     Show();
-    w->L_TimerLogSync();
-    Fncts::DrapDiagBox = true;  // the first tick initialises, then waits
-    w->TimerLogSync->SetRunMode(Timer::RunModes::Off);
-    w->TimerLogSync_Action();
-    Fncts::DrapDiagBox = false;
     app().RepFitemCp = QStringLiteral("Realise");
-    ASSERT_TRUE(testsupport::waitFor([] { return !app().LogSEnCours; }));
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, you shoudn'y be "
-                                                    "here!\nApp.JournCol1(0) = 'Effacer_Cib'"),
-                                     QStringLiteral("Error ! Please contact the authors.\nLogSynchro, RepFitemCp should "
-                                                    "be '' and not 'Realise'\nApp.JournCol1(0) = 'Effacer_Cib'")}));
-    EXPECT_TRUE(w->ListBoxLog->CellTextAt(0, 2).startsWith(WinMain()->TabSymb.value(2)));
-    EXPECT_EQ(WinMain()->NbErrRemplAnc, 1u);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, RepFitemCp should "
+                                                   "be '' and not 'Realise'")});
+    EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(1, 7));
+    EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
     EXPECT_TRUE(app().RepFitemCp.isEmpty());
-    EXPECT_EQ(testsupport::readFile(P(Cib() + QStringLiteral("/b.txt"))), "mine");
+    EXPECT_FALSE(testsupport::onDisk(P(Cib() + QStringLiteral("/b.txt"))));
 }

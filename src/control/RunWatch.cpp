@@ -22,6 +22,7 @@
 #include "system/Volumes.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -159,6 +160,9 @@ void RunControl::WatchTick(class WinMain& w) {
     if (Fncts::ArretUrg && !watch.stopSeen) {
         watch.stopSeen = true;
         watch.stopAt = now;
+        // Looked at again the moment the grace has passed, not at the next period: on a busy
+        // machine the periods' lateness would add up past what Stop promises.
+        QTimer::singleShot(kGraceMs + 5, Qt::PreciseTimer, &w, [&w] { WatchTick(w); });
     }
     std::map<const void*, Seen> seen;
     DiskCalls::Call held, slowest;

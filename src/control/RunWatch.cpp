@@ -18,9 +18,11 @@
 #include "helpers/Fncts.h"
 #include "log/WinLog.h"
 #include "system/DiskQuery.h"
+#include "system/MountTable.h"
 #include "system/Volumes.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +47,7 @@ struct Watch {
     int givenUp = 0;                    // runs ended without their worker, in this process
     QString waitedOn;                   // the disk the last of them waits on
     int endless = 0;                    // ticks seen with the worker ended and its end not handed over
+    MountTable mounts;                  // as the run began: a disk unmounted since is still named
 };
 
 Watch& TheWatch() {
@@ -52,11 +55,29 @@ Watch& TheWatch() {
     return watch;
 }
 
-// The name of the disk a path lies on, from the mount table alone: nothing here asks the disk.
-QString DiskNameOf(const QByteArray& path) {
-    const QString folder = QString::fromLocal8Bit(path);
+// The name of the disk a call is on, from the mount tables alone: nothing here asks the disk. The
+// disks of the run's start come first, so one unmounted since (lazily, while the call waits on it)
+// is still the one named; a disk mounted since is found in the table of now.
+QString DiskNameOf(const DiskCalls::Call& call, const MountTable& atStart) {
+    const MountTable now = MountTable::Current();
+    QString folder = QString::fromLocal8Bit(call.place);
+    if (call.mount != 0) {
+        const auto mountOf = [&call](const MountTable& table) -> const MountEntry* {
+            for (const MountEntry& e : table.Entries())
+                if (std::uint64_t(e.mountId) == call.mount) return &e;
+            return nullptr;
+        };
+        // A descriptor on a disk no longer mounted is named below that disk's top.
+        const MountEntry* gone = mountOf(now) ? nullptr : mountOf(atStart);
+        if (gone && gone->mountPoint != QLatin1String("/"))
+            folder = folder == QLatin1String("/") ? gone->mountPoint : gone->mountPoint + folder;
+    }
+    std::vector<Volume> volumes = Volumes::List(atStart);
+    for (const Volume& v : Volumes::List(now))
+        if (std::none_of(volumes.begin(), volumes.end(), [&v](const Volume& known) { return known.path == v.path; }))
+            volumes.push_back(v);
     Volume best;
-    for (const Volume& v : Volumes::List()) {
+    for (const Volume& v : volumes) {
         const bool below = folder == v.path || v.path == QLatin1String("/") ||
                            folder.startsWith(v.path.endsWith(u'/') ? v.path : v.path + u'/');
         if (below && v.path.size() > best.path.size()) best = v;
@@ -98,6 +119,7 @@ void RunControl::StartWatch(class WinMain& w) {
     watch.endless = 0;
     watch.stopSeen = false;
     watch.calls.clear();
+    watch.mounts = MountTable::Current();
     if (!watch.timer) {
         watch.timer = new Timer(&w);
         watch.timer->SetPeriod(kWatchMs);
@@ -138,9 +160,12 @@ void RunControl::WatchTick(class WinMain& w) {
     if (Fncts::ArretUrg && !watch.stopSeen) {
         watch.stopSeen = true;
         watch.stopAt = now;
+        // Looked at again the moment the grace has passed, not at the next period: on a busy
+        // machine the periods' lateness would add up past what Stop promises.
+        QTimer::singleShot(kGraceMs + 5, Qt::PreciseTimer, &w, [&w] { WatchTick(w); });
     }
     std::map<const void*, Seen> seen;
-    QByteArray held, slowest;
+    DiskCalls::Call held, slowest;
     Clock::duration longest{}, slowestFor{};
     for (const DiskCalls::Call& call : DiskCalls::InHand(CurrentRun())) {
         const auto it = watch.calls.find(call.thread);
@@ -151,11 +176,11 @@ void RunControl::WatchTick(class WinMain& w) {
                                                      : Clock::duration(DiskQuery::Deadline());
         if (waited >= limit && waited > longest) {
             longest = waited;
-            held = call.place;
+            held = call;
         }
         if (now - s.since > slowestFor) {
             slowestFor = now - s.since;
-            slowest = call.place;
+            slowest = call;
         }
     }
     watch.calls = std::move(seen);
@@ -163,14 +188,14 @@ void RunControl::WatchTick(class WinMain& w) {
     // longer once it has.
     if (logSync)
         if (class WinLog* log = ExistingLog())
-            log->LogSyncWaits(slowestFor >= DiskQuery::MainThreadWait() ? DiskNameOf(slowest) : QString());
+            log->LogSyncWaits(slowestFor >= DiskQuery::MainThreadWait() ? DiskNameOf(slowest, watch.mounts) : QString());
     if (longest == Clock::duration{}) return;
     // A worker that ends or waits for the main thread is not held by the disk: its run ends as
     // any run does.
     const MailboxCore::WaitInfo wait = Channel().CurrentWait();
     const bool served = wait.kind == MailboxCore::WaitKind::Reply && !wait.released;
     if (served || ended || EndPending() || Opening()) return;
-    GiveUp(w, DiskNameOf(held));
+    GiveUp(w, DiskNameOf(held, watch.mounts));
 }
 
 void RunControl::GiveUp(class WinMain& w, const QString& disk) {

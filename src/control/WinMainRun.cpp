@@ -100,7 +100,7 @@ QString CellPath(const QString& pathText) {
 // journal. Nothing waits for this one; its failure changes nothing the run did.
 void SyncFoldersLater(std::vector<QByteArray> folders) {
     try {
-        ProcessorSpread::Spawn([folders = std::move(folders)] {
+        ProcessorSpread::SpawnApart([folders = std::move(folders)] {
             for (const QByteArray& folder : folders) {
                 const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 if (fd < 0) continue;

@@ -46,7 +46,9 @@ void WinMain::FaireArretUrg() {
             // its completion closes the wait window and removes what it wrote.
             FinThreadCopy(QStringLiteral("-128"), true);
         } else if (shellCopyRuns()) {
-            ShellCopy->Close();
+            // Never waited for here: a process that waits on a disk that takes no write ends only
+            // once the disk does. The worker waiting for its copy sees it end, or sees the stop.
+            ShellCopy->Terminate();
             class WinLog* log = RunControl::ExistingLog();
             const bool logStepArmed = log && !TimerOff(log->TimerLogSync);
             // One completion only: this one; the process's own late end is dropped.

@@ -1,9 +1,11 @@
 #include "core/DiskCalls.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace DiskCalls {
@@ -55,6 +57,20 @@ thread_local Release t_release;
 
 void WaitForReader(Slot* s) {
     while (s->reading.load()) std::this_thread::yield();
+}
+
+// The mount ID of the open descriptor, from what the kernel shows of it (0: not shown).
+std::uint64_t MountOf(int fd) {
+    const QByteArray info = "/proc/self/fdinfo/" + QByteArray::number(fd);
+    const int in = ::open(info.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 0;
+    char text[1024];
+    const ssize_t n = ::read(in, text, sizeof text - 1);
+    ::close(in);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "\nmnt_id:");
+    return at ? std::strtoull(at + 8, nullptr, 10) : 0;
 }
 
 }  // namespace
@@ -140,19 +156,23 @@ std::vector<Call> InHand(std::uint64_t run) {
         if (!s->taken.load(std::memory_order_acquire) || s->run.load(std::memory_order_acquire) != run) continue;
         const std::uint64_t serial = s->serial.load(std::memory_order_acquire);
         if (!(serial & 1)) continue;
-        Call call{s, serial, QByteArray()};
+        Call call{s, serial, QByteArray(), 0};
+        // Held until the descriptor has been named: the mark cannot go meanwhile, nor so can its
+        // descriptor close and be given to another folder.
         s->reading.store(true);
         if (const char* text = s->text.load()) call.place = QByteArray(text, qsizetype(::strnlen(text, PATH_MAX)));
         const int fd = s->fd.load();
-        s->reading.store(false);
         if (fd >= 0) {
-            // The folder the descriptor was opened on, as the kernel names it: no disk is asked.
+            // The folder the descriptor was opened on, and its mount, as the kernel names them: no
+            // disk is asked.
             char target[PATH_MAX];
             const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
             const ssize_t n = ::readlink(link.constData(), target, sizeof target);
             const QByteArray folder = n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
             call.place = call.place.isEmpty() ? folder : folder + '/' + call.place;
+            call.mount = MountOf(fd);
         }
+        s->reading.store(false);
         // A call that returned meanwhile may have left another's place.
         if (s->serial.load(std::memory_order_acquire) == serial) calls.push_back(std::move(call));
     }

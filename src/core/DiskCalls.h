@@ -17,7 +17,8 @@ namespace DiskCalls {
 struct Slot;
 
 // The calling thread is inside a call on the disk that holds `path` (absolute), or the folder open
-// on `fd`, or `name` in it, until the mark goes; the caller keeps them alive and open meanwhile.
+// on `fd`, or `name` in it, until the mark goes; the caller keeps them alive and open meanwhile (a
+// descriptor closed first may be given again, to another folder, while the mark still names it).
 // Marks nest: the inner one names the disk while it lasts, and the outer one is a new call once it
 // has gone. A thread that works for no run marks nothing.
 class Mark {
@@ -67,6 +68,10 @@ struct Call {
     const void* thread = nullptr;  // whose (a thread's slot)
     std::uint64_t serial = 0;      // tells this call from the thread's next one
     QByteArray place;              // a path on the disk called
+    // The mount the folder of a descriptor's call lies on, as the kernel keeps it (0: a path's
+    // call, or not known). Once that disk has been unmounted (lazily), `place` is the path below
+    // that mount's top.
+    std::uint64_t mount = 0;
 };
 // The calls of `run`'s threads in hand now; Still tells whether one has not returned since.
 std::vector<Call> InHand(std::uint64_t run);

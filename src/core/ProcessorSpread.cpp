@@ -2,6 +2,7 @@
 
 #include "core/RunLife.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace ProcessorSpread {
@@ -34,9 +35,11 @@ void Departure::Arrive() {
         sched_setaffinity(0, sizeof allowed_, &allowed_);
 }
 
-std::thread Spawn(std::function<void()> body) {
+namespace {
+
+std::thread Started(std::function<void()> body, std::uint64_t run) {
     auto departure = std::make_shared<Departure>();
-    std::thread thread([departure, body = std::move(body), run = RunLife::Mine()] {
+    std::thread thread([departure, body = std::move(body), run] {
         departure->Arrive();
         RunLife::Enter(run);
         body();
@@ -44,6 +47,12 @@ std::thread Spawn(std::function<void()> body) {
     departure->Hold(thread.native_handle());
     return thread;
 }
+
+}  // namespace
+
+std::thread Spawn(std::function<void()> body) { return Started(std::move(body), RunLife::Mine()); }
+
+std::thread SpawnApart(std::function<void()> body) { return Started(std::move(body), 0); }
 
 bool GiveWay() {
     // A batch thread never preempts on waking; its share of the processor is unchanged.

@@ -30,8 +30,12 @@ private:
     cpu_set_t away_;
 };
 
-// A std::thread running body, started away from the calling thread's processor.
+// A std::thread running body, started away from the calling thread's processor. It works for the
+// run its maker works for: a helper of the run's own work.
 std::thread Spawn(std::function<void()> body);
+// The same for a thread that outlives its maker's work or serves others (the sounds, a sync to the
+// disk after the run): it works for no run, so a run given up never waits for it.
+std::thread SpawnApart(std::function<void()> body);
 
 // Called by a helper thread on itself: once woken, it waits for a processor instead of taking the
 // one its waker runs on. The scheduler often queues a woken thread on its waker's processor; a

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -85,6 +87,7 @@ Shell::~Shell() {
         std::lock_guard lock(mutex_);
         if (running_ && pid_ > 0) kill(-pid_, SIGKILL);
     }
+    std::lock_guard lock(waiterMutex_);
     if (waiter_.joinable()) waiter_.join();
 }
 
@@ -115,7 +118,10 @@ void Shell::Execute(const QString& program, const QStringList& arguments) {
         std::lock_guard lock(mutex_);
         if (running_) throw RuntimeException(QStringLiteral("The shell is already running a process."));
     }
-    if (waiter_.joinable()) waiter_.join();  // the previous asynchronous run has ended
+    {
+        std::lock_guard lock(waiterMutex_);
+        if (waiter_.joinable()) waiter_.join();  // the previous asynchronous run has ended
+    }
 
     int fd = -1;
     QByteArray failure;
@@ -138,13 +144,17 @@ void Shell::Execute(const QString& program, const QStringList& arguments) {
         Finish(Collect(fd, timeOut_));
         return;
     }
+    std::lock_guard waiterLock(waiterMutex_);
     waiter_ = std::thread([this, fd, timeOut = timeOut_] {
         Finish(Collect(fd, timeOut));
         // Joined as soon as it is done: no thread of a run that has ended is left for a later
         // process (a fork) to wait on. Only this one: another may have been started meanwhile.
         PostToMainThread(
             [this, self = std::this_thread::get_id()] {
-                if (waiter_.joinable() && waiter_.get_id() == self) waiter_.join();
+                {
+                    std::lock_guard lock(waiterMutex_);
+                    if (waiter_.joinable() && waiter_.get_id() == self) waiter_.join();
+                }
                 Completed();
             },
             this);
@@ -312,6 +322,37 @@ void Shell::WaitEnded(std::unique_lock<std::mutex>& lock, int milliseconds) {
         ended_.wait(lock, [this] { return !running_; });
     else
         ended_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !running_; });
+}
+
+void Shell::Terminate() {
+    std::lock_guard lock(mutex_);
+    if (running_ && pid_ > 0) kill(-pid_, SIGTERM);
+}
+
+bool Shell::WaitFor(std::chrono::milliseconds most) {
+    std::unique_lock lock(mutex_);
+    WaitEnded(lock, int(std::max<std::chrono::milliseconds::rep>(most.count(), 0)));
+    return !running_;
+}
+
+std::uint64_t Shell::Ran() const {
+    pid_t pid;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_ || pid_ <= 0) return 0;
+        pid = pid_;
+    }
+    // Read without the lock: a process reaped meanwhile leaves a file that cannot be opened, or
+    // one of a stranger whose figure differs, which tells only that something ran.
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/schedstat";
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    return std::strtoull(text, nullptr, 10);
 }
 
 void Shell::Close() {

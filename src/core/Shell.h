@@ -10,17 +10,19 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 // A child process started from a program and an argument list, never through a command
 // interpreter: each argument reaches the program as exactly the bytes ToNative gives.
 // Standard output and error are collected together into Result.
-// Created on the main thread (Completed is delivered there); Execute, IsRunning, ExitCode,
-// Result and Close may be called from any thread. The process is killed when the thread that
-// executed it ends (the whole application killed included), so an asynchronous Execute
-// belongs to the main thread.
+// Created on the main thread (Completed is delivered there); every other call may be made from
+// any thread. The process is killed when the thread that executed it ends (the whole application
+// killed included), so an asynchronous Execute belongs to the main thread or to a thread that
+// waits for the process's end.
 class Shell : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +61,17 @@ public:
 
     // Terminates a running process (SIGTERM to its process group, SIGKILL after a short
     // grace) and returns once it has ended. Completed still fires for an asynchronous run.
+    // Never on the main thread while the process may run: one that waits on a disk that takes no
+    // write ends only once the disk does.
     void Close();
+    // Asks a running process to end (SIGTERM to its process group) without waiting for it; its
+    // end is told as any end is. One that outlives it is killed by Close.
+    void Terminate();
+    // Waits at most `most` for the process to end; true when none runs.
+    bool WaitFor(std::chrono::milliseconds most);
+    // The processor time the running process has had so far, in nanoseconds (0: none runs, or
+    // the system does not tell): a process whose figure stays put has done nothing meanwhile.
+    std::uint64_t Ran() const;
 
     Event<void()> Completed;
 
@@ -84,5 +96,6 @@ private:
     int exitCode_ = 0;
     QByteArray output_;
     QMap<QByteArray, QByteArray> environment_;  // set for the programs, over the application's own
+    std::mutex waiterMutex_;  // the waiter is made by Execute's thread and joined by the main thread
     std::thread waiter_;
 };

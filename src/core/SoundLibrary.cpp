@@ -80,7 +80,7 @@ void SoundLibrary::Prepare() {
     if (state_ != State::Idle) return;
     state_ = State::Opening;
     try {
-        thread_ = ProcessorSpread::Spawn([this] { Serve(); });
+        thread_ = ProcessorSpread::SpawnApart([this] { Serve(); });
     } catch (const std::system_error&) {
         // No thread to spare: the caller opens it itself, and every task runs on its caller.
         inline_ = true;

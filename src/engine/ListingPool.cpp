@@ -5,6 +5,7 @@
 #include "core/MountId.h"
 #include "core/NativeName.h"
 #include "core/ProcessorSpread.h"
+#include "fileops/RunDisks.h"
 #include "system/NameRules.h"
 
 #include "core/TemporaryName.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 struct ListingPool::Job {
@@ -96,23 +99,49 @@ constexpr std::size_t kSharedReading = 4096;
 constexpr std::size_t kNamesPerHelper = 2048;
 constexpr std::size_t kMostHelpers = 3;
 
+// The state of `name` in `dir`. At a name another disk is mounted on, the state the system keeps
+// of that disk's top, never asked of the disk: a share that does not answer, mounted in a folder the
+// run leaves alone, must not hold the listing of the folder around it.
+int LookAt(int dir, const char* name, const std::vector<QByteArray>& mounted, struct stat& st) {
+    if (mounted.empty() || std::find(mounted.begin(), mounted.end(), name) == mounted.end())
+        return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW);
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+    if (::statx(dir, name, flags, STATX_BASIC_STATS, &sx) != 0) return -1;
+    st = {};
+    st.st_mode = sx.stx_mode;
+    st.st_size = off_t(sx.stx_size);
+    st.st_mtim = {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)};
+    st.st_ctim = {sx.stx_ctime.tv_sec, long(sx.stx_ctime.tv_nsec)};
+    st.st_atim = {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = ino_t(sx.stx_ino);
+    st.st_nlink = nlink_t(sx.stx_nlink);
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    return 0;
+}
+
 // Reads the state and makes the texts of names[from, to) in the folder `dir` into out[from, to)
 // (a child gone meanwhile stays absent); false when a child could not be read or the run was
 // stopped. A name that is its own key keeps one text for both, and the files share their
 // extension texts.
 bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std::size_t to,
-                  std::vector<RawListing::Child>& out) {
+                  const std::vector<QByteArray>& mounted, std::vector<RawListing::Child>& out) {
     QSet<QString> extensions;
     for (std::size_t i = from; i < to; ++i) {
         if (Fncts::ArretUrg) return false;
         QByteArray native;
         native.swap(names[i]);  // each raw name goes as its child is made
         struct stat st;
-        if (::fstatat(dir, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since the folder was read
-            return false;
+        {
+            // A look that waits names the child: a disk mounted there since the walk began is its own.
+            const DiskCalls::Mark call(dir, native);
+            if (LookAt(dir, native.constData(), mounted, st) != 0) {
+                if (errno == ENOENT) continue;  // gone since the folder was read
+                return false;
+            }
         }
-        DiskCalls::Going();
         RawListing::Child& child = out[i];
         child.state = ItemState::FromStat(st);
         child.name = FromNative(native);
@@ -134,9 +163,11 @@ bool ReadChildren(int dir, std::vector<QByteArray>& names, std::size_t from, std
 RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
     RawListing out;
     if (fd < 0) return out;
-    const DiskCalls::Mark call(fd);
+    // Gone before the descriptor closes: a number the system gives again must not name the call.
+    std::optional<DiskCalls::Mark> call(std::in_place, fd);
     struct stat self;
     if (::fstat(fd, &self) != 0 || !S_ISDIR(self.st_mode)) {
+        call.reset();
         ::close(fd);
         return out;
     }
@@ -176,6 +207,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         }
     }
     if (complete) {
+        const std::vector<QByteArray> mounted = RunDisks::MountedIn(fd);
         const std::size_t helpers =
             names.size() < kSharedReading ? 0 : std::min(kMostHelpers, names.size() / kNamesPerHelper - 1);
         const std::size_t parts = helpers + 1;
@@ -187,7 +219,7 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
         const auto bound = [&](std::size_t part) { return names.size() * part / parts; };
         for (std::size_t part = 1; part < parts; ++part) {
             const auto readPart = [&, part] {
-                whole[part] = ReadChildren(fd, names, bound(part), bound(part + 1), out.children);
+                whole[part] = ReadChildren(fd, names, bound(part), bound(part + 1), mounted, out.children);
             };
             try {
                 threads.emplace_back(readPart);
@@ -195,13 +227,14 @@ RawListing ReadOpenedFolder(int fd, const std::function<void(int)>& progress) {
                 readPart();  // no thread to spare: read here
             }
         }
-        whole[0] = ReadChildren(fd, names, 0, bound(1), out.children);
+        whole[0] = ReadChildren(fd, names, 0, bound(1), mounted, out.children);
         for (std::thread& t : threads) t.join();
         for (const char ok : whole) complete = complete && ok;
         out.children.erase(std::remove_if(out.children.begin(), out.children.end(),
                                           [](const RawListing::Child& c) { return !c.state.present; }),
                            out.children.end());
     }
+    call.reset();
     ::close(fd);
     out.complete = complete;
     // In the order the walk takes names within each kind of item, so its own thread only has to

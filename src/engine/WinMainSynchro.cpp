@@ -581,19 +581,25 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     rules.reserved = &reservedS;
     // A folder not read ahead (the top one) has its target side read beside its source side.
     if (!entry && Pool && fdC >= 0) sideC = Pool->Submit(fdC, QByteArray());
+    // Each side's step is one call on its disk: what it finishes, shows again or clears there (an
+    // earlier run's move, a leftover copy) writes to that disk.
+    std::optional<DiskCalls::Mark> call(std::in_place, Src.NativeBytes());
     RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
     if (FinishMoves(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
     if (ShowHeld(true, fdS, raw, reservedS)) raw = ReadAgain(fdS, rules.progress);
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
+    call.reset();
     listingText = ListingText(TextC);
     PathNear = &Cib;
     rules.reserved = &reservedC;
     if (sideC) Pool->Take(sideC, readC);
+    call.emplace(Cib.NativeBytes());
     raw = ReadSide(fdC, readC, ofC, rules.progress);
     if (FinishMoves(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
     if (ShowHeld(false, fdC, raw, reservedC)) raw = ReadAgain(fdC, rules.progress);
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
+    call.reset();
     rules.reserved = nullptr;
     KeepWaiting();
     // A user's item named like our temporary copies is neither copied nor deleted: it is reported.

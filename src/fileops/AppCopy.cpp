@@ -37,7 +37,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <future>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -157,14 +157,83 @@ void Redate(const FolderItem& copy, const ItemState& source) {
     ::utimensat(AT_FDCWD, copy.NativeBytes().constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// How often a worker that waits for the copy command looks whether the command still works: well
+// within the time after a stop that the run's watch gives a call.
+constexpr std::chrono::milliseconds kCommandLook{250};
+
+// The copy command run by the worker into the folder staging (on the destination), and waited for
+// inside a call on the destination: a command that its disk leaves waiting holds the run as the
+// worker's own call would, and a stop or the run given up ends it. The copy is checked and takes its
+// name here too, never on the main thread. A command that has had the processor since the last look
+// is a call that goes on, however long a copy takes.
+void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const QString& staging,
+                       const QString& name, bool noRsrc) {
+    CopyState& st = TheCopyState();
+    const QByteArray folder = ToNative(staging);
+    const DiskCalls::Mark call(folder);
+    const std::uint64_t seq = st.Begin(CopyState::Kind::Shell, true, 0);
+    {
+        // Its end is the worker's: the completion the main thread gets ends no copy.
+        std::lock_guard lock(st.mutex);
+        st.shellRuns.push_back(0);
+    }
+    const auto over = [&] {
+        std::lock_guard lock(st.mutex);
+        if (st.seq != seq) return;
+        st.seq = 0;
+        st.kind = CopyState::Kind::None;
+    };
+    CopyHelper& helper = *st.shellHelper;
+    Shell& shell = *w.ShellCopy;
+    a.RepFitemCp = helper.Start(source.NativePath(), staging, name, noRsrc);
+    if (!a.RepFitemCp.isEmpty()) {
+        // Not started (or refused): nothing will complete.
+        {
+            std::lock_guard lock(st.mutex);
+            if (!st.shellRuns.empty() && st.shellRuns.back() == 0) st.shellRuns.pop_back();
+        }
+        over();
+        return;
+    }
+    std::uint64_t ran = shell.Ran();
+    while (!shell.WaitFor(kCommandLook)) {
+        if (Fncts::ArretUrg) {
+            // Ended; a command that waits on a disk that takes no write ends only once the disk
+            // does, and the worker waits for it still inside its call, which the watch gives up.
+            shell.Close();
+            break;
+        }
+        const std::uint64_t now = shell.Ran();
+        if (now != ran) {
+            ran = now;
+            DiskCalls::Going();
+        }
+    }
+    if (RunLife::GivenUp()) {
+        helper.Abandon();
+        over();
+        RunLife::HaltIfGivenUp();
+    }
+    const int code = shell.ExitCode();
+    a.RepFitemCp = helper.Finish(code != 0 && Fncts::ArretUrg ? -1 : code);
+    over();
+    RunLife::HaltIfGivenUp();
+    if (a.RepFitemCp == QLatin1String("Realise")) PlayCopied();
+}
+
 // Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion. The
 // copy thread writes exactly at target; the shell copies into the folder target.
 void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& target,
                 const QString& name, bool noRsrc) {
     class WinMain& w = *WinMain();
     EnsureCopyMembers(w);
-    CopyState& st = TheCopyState();
     const bool worker = !IsMainThread();
+    if (worker && kind == CopyState::Kind::Shell) {
+        a.RepFitemCp = QStringLiteral("AttenteRep");
+        ShellCopyOnWorker(a, w, source, target, name, noRsrc);
+        return;
+    }
+    CopyState& st = TheCopyState();
     const MailboxCore::Ticket ticket = worker ? st.wait.BeginWait() : 0;
     a.RepFitemCp = QStringLiteral("AttenteRep");
     if (kind == CopyState::Kind::Thread) {
@@ -183,43 +252,22 @@ void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QS
             throw;
         }
     } else {
-        // The shell and its helper belong to the main thread.
-        QString started;
-        auto start = [&] {
-            const std::uint64_t seq = st.Begin(kind, worker, ticket);
-            {
-                std::lock_guard lock(st.mutex);
-                st.shellRuns.push_back(seq);
-            }
-            started = st.shellHelper->Start(source.NativePath(), target, name, noRsrc);
-            if (!started.isEmpty()) {
-                // Not started (or refused): nothing will complete.
-                std::lock_guard lock(st.mutex);
-                if (!st.shellRuns.empty() && st.shellRuns.back() == seq) st.shellRuns.pop_back();
-                st.seq = 0;
-                st.kind = CopyState::Kind::None;
-            }
-        };
-        if (IsMainThread()) {
-            start();
-        } else {
-            auto done = std::make_shared<std::promise<void>>();
-            std::future<void> f = done->get_future();
-            PostToMainThread([&, done] {
-                try {
-                    start();
-                } catch (...) {
-                    started = QStringLiteral("Annule");
-                }
-                done->set_value();
-            });
-            const DiskCalls::Aside aside;
-            f.wait();
+        // The main thread's copy (the log's re-synchronisation): its end comes through the timer.
+        const std::uint64_t seq = st.Begin(kind, false, 0);
+        {
+            std::lock_guard lock(st.mutex);
+            st.shellRuns.push_back(seq);
         }
+        const QString started = st.shellHelper->Start(source.NativePath(), target, name, noRsrc);
         if (!started.isEmpty()) {
+            // Not started (or refused): nothing will complete.
+            std::lock_guard lock(st.mutex);
+            if (!st.shellRuns.empty() && st.shellRuns.back() == seq) st.shellRuns.pop_back();
+            st.seq = 0;
+            st.kind = CopyState::Kind::None;
             a.RepFitemCp = started;
-            return;  // the worker's wait is simply never entered
         }
+        return;
     }
     if (worker) {
         // The copy thread's calls are its own; a worker given up on meanwhile is let go.

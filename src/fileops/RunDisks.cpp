@@ -1,8 +1,10 @@
 #include "fileops/RunDisks.h"
 
 #include "core/DiskCalls.h"
+#include "core/NativeName.h"
 #include "core/RunLife.h"
 #include "system/DiskQuery.h"
+#include "system/MountTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -58,6 +64,9 @@ QString g_left;
 bool g_covered = false;
 // The mounts of the mount table when the walk began.
 std::vector<std::uint64_t> g_mountsAtBegin;
+// The mounts below the sides' tops then: the names mounted on, by the folder that holds them.
+std::map<QByteArray, std::vector<QByteArray>> g_mountedIn;
+std::atomic<bool> g_anyMountedIn{false};
 
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
@@ -103,6 +112,33 @@ bool Mounted(std::uint64_t mount) {
 bool Below(const QByteArray& path, const QByteArray& root) {
     if (root.isEmpty() || !path.startsWith(root)) return false;
     return path.size() == root.size() || root.endsWith('/') || path.at(root.size()) == '/';
+}
+
+// The path of the folder open on `fd` as the kernel names it (empty: none).
+QByteArray PathOf(int fd) {
+    if (fd < 0) return QByteArray();
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
+}
+
+// The mounts of the mount table strictly below either top, by the folder that holds each.
+std::map<QByteArray, std::vector<QByteArray>> MountsBelow(const QByteArray (&tops)[2]) {
+    std::map<QByteArray, std::vector<QByteArray>> found;
+    const MountTable table = MountTable::Current();
+    for (const MountEntry& e : table.Entries()) {
+        const QByteArray point = ToNative(e.mountPoint);
+        const qsizetype slash = point.lastIndexOf('/');
+        if (slash < 0 || slash == point.size() - 1) continue;
+        if (std::none_of(std::begin(tops), std::end(tops),
+                         [&point](const QByteArray& top) { return point != top && Below(point, top); }))
+            continue;
+        std::vector<QByteArray>& names = found[slash == 0 ? QByteArray("/") : point.left(slash)];
+        const QByteArray name = point.mid(slash + 1);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return found;
 }
 
 // Why a folder of the walk no longer leads where it did (under the lock): its disk left, or
@@ -180,6 +216,10 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     }
     std::vector<std::uint64_t> mounts;
     if (!MountIds(mounts)) mounts.clear();
+    // The tops as the kernel names the folders opened, as it names those the walk lists below.
+    const QByteArray tops[2] = {sourceFd >= 0 ? PathOf(sourceFd) : QByteArray(),
+                                targetFd >= 0 ? PathOf(targetFd) : QByteArray()};
+    std::map<QByteArray, std::vector<QByteArray>> mountedIn = MountsBelow(tops);
     bool opened[2];
     Where at[2];
     Folder s = Top(0, source, sourceFd, expected[0], opened[0], at[0]);
@@ -193,6 +233,8 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     g_entered.clear();
     g_mountsEntered.clear();
     g_mountsAtBegin = std::move(mounts);
+    g_anyMountedIn = !mountedIn.empty();
+    g_mountedIn = std::move(mountedIn);
     g_left.clear();
     g_covered = false;
     g_active = true;
@@ -230,6 +272,14 @@ bool Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uin
     return true;
 }
 
+std::vector<QByteArray> MountedIn(int fd) {
+    if (!g_anyMountedIn.load()) return {};
+    const QByteArray path = PathOf(fd);
+    std::lock_guard lock(g_mutex);
+    const auto it = g_mountedIn.find(path);
+    return it == g_mountedIn.end() ? std::vector<QByteArray>() : it->second;
+}
+
 std::vector<QByteArray> EnteredDisks() {
     std::lock_guard lock(g_mutex);
     std::vector<QByteArray> paths;
@@ -256,6 +306,8 @@ void End() {
     if (RunLife::GivenUp()) return;
     std::lock_guard lock(g_mutex);
     g_active = false;
+    g_anyMountedIn = false;
+    g_mountedIn.clear();
     g_sides[0] = Folder();
     g_sides[1] = Folder();
     g_entered.clear();

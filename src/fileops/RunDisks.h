@@ -37,6 +37,10 @@ void Leave(const FolderItem& folder);
 // mounted inside a side), in the order the walk entered them, each mount once: those of folders
 // the walk has left as well, until the run's next walk begins. Never asks a disk.
 std::vector<QByteArray> EnteredDisks();
+// The names in the folder open on `fd` at which a disk was mounted below a side's top as the walk
+// began (a share mounted in a folder of a side), from the mount table alone: a look at such a name
+// must not wait on that disk, which the run may never call. Empty where none is (no call then).
+std::vector<QByteArray> MountedIn(int fd);
 // The walk has ended: nothing is checked any more.
 void End();
 // Whether a write to `item` (a folder of the walk or an item below it) may begin, or a read of it:

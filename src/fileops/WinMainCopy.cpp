@@ -262,8 +262,15 @@ void WinMain::FinThreadCopy(const QString& result, bool stopped) {
 
 void WinMain::FinShellCopy(const QString& result) {
     CopyState& st = TheCopyState();
-    const std::uint64_t seq = st.Current(CopyState::Kind::Shell);
-    if (seq == 0) return;  // no shell copy pending: a late or repeated end changes nothing
+    std::uint64_t seq;
+    {
+        std::lock_guard lock(st.mutex);
+        // No shell copy pending (a late or repeated end changes nothing), or the worker's, which
+        // the worker judges itself.
+        if (st.kind != CopyState::Kind::Shell || st.workerWaits) return;
+        seq = st.seq;
+    }
+    if (seq == 0) return;
     bool ok = false;
     int code = result.toInt(&ok);
     if (!ok) code = -1;

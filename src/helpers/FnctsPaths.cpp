@@ -5,6 +5,7 @@
 #include "helpers/FnctsVolumes.h"
 #include "helpers/FnctsTexts.h"
 
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "core/MountId.h"
 #include "core/NativeName.h"
@@ -247,6 +248,8 @@ bool RemoveFolder(int parentFd, const char* name, const struct stat& self, const
             ::close(fd);
             return Failed(honourStop);
         }
+        // A large tree takes long on a slow disk that still answers.
+        DiskCalls::Going();
     }
     for (const auto& [sub, st] : folders) {
         if (RemoveFolder(fd, sub.constData(), st, home, depth + 1, honourStop)) left = true;

@@ -287,7 +287,7 @@ void App::PrefsSauver(bool logShown, bool finishLater) {
             try {
                 finishing.written = true;
                 finishing.path = path;
-                finishing.thread = ProcessorSpread::Spawn([saved] { finishing.written = saved->Close(); });
+                finishing.thread = ProcessorSpread::SpawnApart([saved] { finishing.written = saved->Close(); });
                 return;
             } catch (const std::system_error&) {
                 // No thread to spare: the files are finished here.

@@ -191,10 +191,8 @@ void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEl
     };
     // As TraitComDoss decides, from what the listing already knows.
     const auto walk = [this](bool package, const QString& ext) { return WalksInto(package, ext); };
-    // Its calls are the run's, on the disk of the copy just placed.
-    const QByteArray path = folder.NativeBytes();
-    const DiskCalls::Mark call(path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const DiskCalls::Mark call(folder.NativeBytes());
+    const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
     try {
         EffIgnor(fd, folder.NativePath(), 0, IgnoreRules{ignored, walk});

@@ -3,6 +3,7 @@
 #include "core/FolderNames.h"
 
 #include "core/AccessList.h"
+#include "core/DiskCalls.h"
 #include "core/FolderItem.h"
 #include "core/NativeName.h"
 #include "core/RenameNoReplace.h"
@@ -184,6 +185,7 @@ static void RemoveEntry(int dirFd, const char* name) {
     if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (!S_ISDIR(st.st_mode)) {
         unlinkat(dirFd, name, 0);
+        DiskCalls::Going();  // a large leftover takes long on a slow disk that still answers
         return;
     }
     if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirFd, name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);

@@ -10,7 +10,8 @@ class Shell;
 // folder or symbolic link, the link copied as a link) to a temporary name in the destination
 // folder, which takes the item's final name only once the copy has ended well.
 //
-// Use: Start(); for a synchronous shell the copy is finished when Start returns its code.
+// Use (from any one thread at a time; the disk calls are made on it): Start(); for a synchronous
+// shell the copy is finished when Start returns its code.
 // For an asynchronous shell Start returns "" and the caller, once the shell's Completed has
 // fired (or to stop the copy), calls Finish with the shell's exit code (or -1 for a stop):
 // Finish stops a process still running, renames the copy into place without ever replacing
@@ -53,6 +54,9 @@ public:
     QString Start(const QString& sourcePath, const QString& destinationFolder, const QString& name,
                   bool noResourceForks);
     QString Finish(int exitCode);
+    // A copy whose process has ended is left as it stands, under its temporary name, for the next
+    // run to clear: a run given up on writes nothing more.
+    void Abandon() { inProgress_ = false; }
 
     // A copy has been started and not finished yet.
     bool InProgress() const { return inProgress_; }

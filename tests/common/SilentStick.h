@@ -105,11 +105,12 @@ private:
 
 // Two shares that do not answer (as network disks switched off), mounted at two folders while the
 // object lives: each a stick of its own moved there, its server stopped. They answer again and go
-// back before it ends. Holds() says whether both are in place and silent.
+// back before it ends. Holds() says whether both are in place and silent. `options` are the sticks'
+// FUSE mount options (kUncachedStick: even a look at a share's top waits).
 class SilentShares {
 public:
-    SilentShares(const std::string& first, const std::string& second)
-        : firstStick_(firstPlace_.path()), secondStick_(secondPlace_.path()),
+    SilentShares(const std::string& first, const std::string& second, const std::string& options = "")
+        : firstStick_(firstPlace_.path(), options), secondStick_(secondPlace_.path(), options),
           firstMoved_(firstStick_.Folder(), first), secondMoved_(secondStick_.Folder(), second),
           firstServer_(firstPlace_.path()), secondServer_(secondPlace_.path()) {
         holds_ = !firstMoved_.at.empty() && !secondMoved_.at.empty() && firstServer_.Stop() && secondServer_.Stop();

@@ -13,16 +13,20 @@
 #include "common/SilentStick.h"
 #include "common/StoppedDisk.h"
 #include "core/TemporaryName.h"
+#include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
 #include "framework/DesktopLabel.h"
 #include "engine/SyncLevel.h"
 #include "framework/DesktopCheckBox.h"
 #include "framework/DesktopListBox.h"
 #include "framework/DesktopTextField.h"
+#include "system/CopyHelper.h"
 #include "system/DiskQuery.h"
 
+#include <QDir>
 #include <QTimer>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -31,14 +35,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <ctime>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using testsupport::rawNames;
 using testsupport::readFile;
@@ -626,18 +634,66 @@ TEST_F(SilentDiskTest, AFileWhoseOldVersionAWorkerGivenUpOnRemovedIsStillOnTheSt
 
 namespace {
 
+// Whether a thread of this process, or of a process it started (a copy command and what that
+// starts), waits to write on a frozen file system.
+bool WaitsOnFrozenDisk() {
+    std::map<std::string, std::string> parents;
+    std::vector<std::string> waiting;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* e = ::readdir(proc)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            const std::string pid = e->d_name, stat = readFile("/proc/" + pid + "/stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos || close + 4 >= stat.size()) continue;
+            parents[pid] = stat.substr(close + 4, stat.find(' ', close + 4) - (close + 4));
+            if (DIR* tasks = ::opendir(("/proc/" + pid + "/task").c_str())) {
+                bool waits = false;
+                while (const dirent* t = ::readdir(tasks))
+                    waits = waits || (t->d_name[0] != '.' &&
+                                       readFile("/proc/" + pid + "/task/" + t->d_name + "/wchan") == "percpu_rwsem_wait");
+                ::closedir(tasks);
+                if (waits) waiting.push_back(pid);
+            }
+        }
+        ::closedir(proc);
+    }
+    const std::string self = std::to_string(::getpid());
+    for (std::string pid : waiting)
+        for (int up = 0; up < 8 && !pid.empty(); ++up) {
+            if (pid == self) return true;
+            pid = parents.count(pid) ? parents[pid] : std::string();
+        }
+    return false;
+}
+
 // A file system frozen (as a snapshot tool freezes it) while the object lives: it answers every
-// look at once and takes no write.
+// look at once and takes no write. Given `most`, it takes writes again after that at the latest: a
+// window that a write holds is then let go, and the test fails on what it waited for instead of
+// hanging.
 class Frozen {
 public:
-    explicit Frozen(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit Frozen(const std::string& folder, std::chrono::milliseconds most = std::chrono::milliseconds(0))
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         frozen_ = fd_ >= 0 && ::ioctl(fd_, FIFREEZE, 0) == 0;
+        if (frozen_ && most.count() > 0)
+            watchdog_ = std::thread([this, most] {
+                std::unique_lock lock(mutex_);
+                if (!over_.wait_for(lock, most, [this] { return ended_; })) ::ioctl(fd_, FITHAW, 0);
+            });
     }
     ~Frozen() { Thaw(); }
     Frozen(const Frozen&) = delete;
     Frozen& operator=(const Frozen&) = delete;
     bool Holds() const { return frozen_; }
     void Thaw() {
+        if (watchdog_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                ended_ = true;
+            }
+            over_.notify_all();
+            watchdog_.join();
+        }
         if (frozen_) ::ioctl(fd_, FITHAW, 0);
         frozen_ = false;
         if (fd_ >= 0) ::close(fd_);
@@ -647,6 +703,10 @@ public:
 private:
     int fd_;
     bool frozen_ = false;
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool ended_ = false;
+    std::thread watchdog_;
 };
 
 }  // namespace
@@ -769,4 +829,397 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
     for (int f = 0; f < kCopies; ++f) {
         EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
     }
+}
+
+// A share that does not answer (its server stopped, as a network disk switched off, of which the
+// system keeps nothing), mounted at a folder the run leaves alone: one the options ignore by name (as
+// a user leaves out the share mounted in a folder), or one only the target holds, which "source
+// completes target" leaves as it is. The second share of each case lies two levels below the
+// other such folder. A run that lasts longer than a disk's deadline is carried out in full and said
+// finished, and no line says that a disk does not answer.
+TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    struct Case {
+        const char* what;
+        std::string first, second;  // the shares' mount folders, in the source and in the target
+    };
+    for (const Case& c : {Case{"at the ignored folder", "/Docs/skip", "/Backup/old/share"},
+                          Case{"at the target's own folder", "/Docs/skip/share", "/Backup/old"}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir source, target;
+        src = source / "S";
+        cib = target / "C";
+        for (int f = 0; f < 20; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+        for (int f = 20; f < kFiles; ++f) writeFile(src + "/Docs/f" + std::to_string(f) + ".txt", Content(f));
+        // Both sides hold Docs and Backup: the walk lists them, rather than copying them whole.
+        for (const std::string& folder : {src + "/Backup", cib + "/Docs", src + c.first, cib + c.second})
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        std::optional<testsupport::SilentShares> shares(std::in_place, src + c.first, cib + c.second,
+                                                        testsupport::kUncachedStick);
+        ASSERT_TRUE(shares->Holds());
+
+        const bool oldIgnore = w->CheckBoxIgnorElt->Value(), oldFirstLevel = w->CheckBoxPremNiv->Value();
+        const QString oldList = w->EditFieldIgnorElt->Text();
+        const auto ignore = [this](const QString& list) {
+            w->EditFieldIgnorElt->SetText(list);
+            WinMainTestAccess::TabIgnorElts(list);
+        };
+        w->CheckBoxIgnorElt->SetValue(true);
+        w->CheckBoxPremNiv->SetValue(false);
+        ignore(QStringLiteral("skip"));
+        Choose(1);
+        class WinLog* log = FreshLog();
+        // The run is held as it enters Docs until a disk's deadline and the watch's ticks have
+        // passed since it began.
+        const auto began = std::chrono::steady_clock::now();
+        const auto held = DiskQuery::Deadline() + std::chrono::milliseconds(4 * RunControl::kWatchMs);
+        SyncLevel::OnLevelStart = [&](const FolderItem& folder) {
+            if (folder.Name() != QLatin1String("Docs")) return;
+            while (std::chrono::steady_clock::now() - began < held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        testsupport::Heartbeat beat;
+        w->ActButtSync();
+        const bool ended = loopUntil([] { return !app().SyncEnCours; }, held + std::chrono::seconds(60));
+        SyncLevel::OnLevelStart = nullptr;
+        ignore(oldList);
+        w->CheckBoxIgnorElt->SetValue(oldIgnore);
+        w->CheckBoxPremNiv->SetValue(oldFirstLevel);
+        ASSERT_TRUE(ended);
+        EXPECT_LT(beat.Longest(), std::chrono::milliseconds(1000));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        const QString silentWords = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            EXPECT_FALSE(log->RowWords(r).startsWith(silentWords)) << log->RowWords(r).toStdString();
+        for (int f = 0; f < kFiles; ++f) {
+            const std::string name = (f < 20 ? "/f" : "/Docs/f") + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+        }
+        // A worker that the shares held lets them go once they answer.
+        shares.reset();
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+    }
+}
+
+namespace {
+
+// The copy command of "cp -a" copies, in a folder of the test's: it runs cp, held where the test
+// asks, once: before it copies (a file "hold-before" there) or once it has copied and before it ends
+// ("hold-after"), until the test lets it go (Go). The window's own copy command is put back as the
+// object goes.
+class HeldCopyCommand {
+public:
+    explicit HeldCopyCommand(const std::string& folder) : folder_(folder) {
+        for (const char* fifo : {"/before", "/after"}) ::mkfifo((folder + fifo).c_str(), 0600);
+        const std::string program = folder + "/cp";
+        writeFile(program, "#!/bin/sh\n"
+                           "d='" + folder + "'\n"
+                           "if [ -e \"$d/hold-before\" ]; then rm \"$d/hold-before\"; read go < \"$d/before\"; fi\n"
+                           "/bin/cp \"$@\"; code=$?\n"
+                           "if [ -e \"$d/hold-after\" ]; then rm \"$d/hold-after\"; : > \"$d/copied\"; read go < \"$d/after\"; fi\n"
+                           "exit $code\n");
+        ::chmod(program.c_str(), 0755);
+        EnsureCopyMembers(*WinMain());
+        TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(program));
+    }
+    ~HeldCopyCommand() { TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy); }
+    HeldCopyCommand(const HeldCopyCommand&) = delete;
+    HeldCopyCommand& operator=(const HeldCopyCommand&) = delete;
+
+    void Hold(bool beforeCopying) { writeFile(folder_ + (beforeCopying ? "/hold-before" : "/hold-after"), ""); }
+    // Whether the command has come to its hold: before copying, or with its copy written.
+    bool Held(bool beforeCopying) const {
+        struct stat st;
+        return beforeCopying ? ::stat((folder_ + "/hold-before").c_str(), &st) != 0
+                             : ::stat((folder_ + "/copied").c_str(), &st) == 0;
+    }
+    // Lets the held command go on (it opens its pipe at once, or is about to).
+    void Go(bool beforeCopying) {
+        const int fd = ::open((folder_ + (beforeCopying ? "/before" : "/after")).c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        (void)!::write(fd, "\n", 1);
+        ::close(fd);
+    }
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
+// A run that copies with "cp -a" onto a stick whose server stops: as cp begins to copy, or once cp
+// has copied and before its copy is put in place. The window answers all along, the run is given
+// up by the disks' deadline, said with the stick's name, as with the program's own copy; once the
+// stick answers again the next run completes.
+TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnsweringIsGivenUpByTheDeadline) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    for (const bool beforeCopying : {true, false}) {
+        SCOPED_TRACE(beforeCopying ? "as cp begins to copy" : "once cp has copied");
+        testsupport::TempDir place, commandFolder;
+        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+        ASSERT_TRUE(stick.Mounted());
+        const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
+        cib = stick.Folder();
+        HeldCopyCommand command(commandFolder.path());
+        command.Hold(beforeCopying);
+        Choose(1, 1);
+        class WinLog* log = FreshLog();
+        dialogs.clear();
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&] { return command.Held(beforeCopying); }, 60s));
+        bool ended = false;
+        {
+            // Its server goes on again at the latest well after the deadline, so a window it holds is
+            // let go and the test goes on.
+            testsupport::Stopped stopped(testsupport::ServerOf(place.path() + "/fat.img"), stick.Folder(), place.path(),
+                                         Deadline() + 15s);
+            ASSERT_TRUE(stopped.Holds());
+            testsupport::Heartbeat beat;
+            command.Go(beforeCopying);
+            ended = loopUntil([] { return !app().SyncEnCours; }, Deadline());
+            EXPECT_LT(beat.Longest(), 1000ms);
+            EXPECT_TRUE(ended);
+            if (ended) {
+                EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+                EXPECT_TRUE(SaysSilent(log, disk));
+            }
+        }
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+        // The next run (cp not held) completes.
+        ASSERT_TRUE(RunToEnd(60s));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        for (int f = 0; f < 5; ++f) {
+            const std::string name = "/f" + std::to_string(f) + ".txt";
+            EXPECT_EQ(readFile(cib + name), Content(f)) << name;
+        }
+        EXPECT_TRUE(stick.Unplug(true));
+    }
+}
+
+// A run that copies with "cp -a" onto a disk frozen as cp begins to copy: cp waits on the disk for
+// as long as it takes no write, and no signal ends it meanwhile. Stop ends the run within two
+// seconds, said with the disk's words, the window answering all along; once the disk takes writes
+// again nothing of the run holds it, and the next run completes.
+TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNoWriteWithinTwoSeconds) {
+    if (const std::string missing = testsupport::LoopImage::Missing("ext4"); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    constexpr int kCopies = 5;
+    testsupport::TempDir place, commandFolder;
+    testsupport::LoopImage disk(place / "disk", "frozen", "ext4");
+    ASSERT_TRUE(disk.Mounted());
+    src = place / "S";
+    cib = disk.Folder() + "/C";
+    for (int f = 0; f < kCopies; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    ASSERT_EQ(::mkdir(cib.c_str(), 0755), 0);
+    std::optional<HeldCopyCommand> command(std::in_place, commandFolder.path());
+    command->Hold(true);
+    Choose(1, 1);
+    class WinLog* log = FreshLog();
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return command->Held(true); }, 60s));
+    {
+        // Thawed well after the run should have ended, so a window held meanwhile is let go.
+        Frozen frozen(disk.Folder(), Deadline() + 15s);
+        ASSERT_TRUE(frozen.Holds());
+        testsupport::Heartbeat beat;
+        command->Go(true);
+        ASSERT_TRUE(loopUntil(WaitsOnFrozenDisk, Deadline()));
+        ASSERT_TRUE(app().SyncEnCours);
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s));
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    command.reset();
+    for (const std::string& name : rawNames(cib)) {
+        if (TemporaryName::Marked(name.c_str())) continue;
+        EXPECT_EQ(readFile(cib + "/" + name), readFile(src + "/" + name)) << name;
+    }
+    // Nothing of the stopped run holds the disk: it is unmounted (not lazily), and plugged in again.
+    ASSERT_TRUE(loopUntil([this] { return !w->ShellCopy->IsRunning(); }, 30s));
+    EXPECT_EQ(::umount2(disk.Folder().c_str(), 0), 0) << std::strerror(errno);
+    ASSERT_TRUE(disk.Unplug());
+    ASSERT_TRUE(disk.Plug());
+    ASSERT_TRUE(RunToEnd(60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < kCopies; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+}
+
+// A copy command that works on, in small steps, for longer than the disks' deadline before it has
+// copied (a large file onto a slow disk): a command that works is no disk that does not answer, and
+// the run is carried out in full.
+TEST_F(SilentDiskTest, ARunWhoseCopyCommandWorksForLongerThanTheDeadlineIsCarriedOutInFull) {
+    using namespace std::chrono_literals;
+    testsupport::TempDir commandFolder;
+    const std::string program = commandFolder / "cp";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Deadline()).count() + 1;
+    writeFile(program, "#!/bin/sh\n"
+                       "end=$(( $(date +%s) + " + std::to_string(seconds) + " ))\n"
+                       "while [ \"$(date +%s)\" -lt \"$end\" ]; do sleep 0.2; done\n"
+                       "exec /bin/cp \"$@\"\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    EnsureCopyMembers(*w);
+    struct Command {
+        explicit Command(const std::string& program) {
+            TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(program));
+        }
+        ~Command() { TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy); }
+    } command(program);
+    writeFile(src + "/f0.txt", Content(0));
+    Choose(1, 1);
+    class WinLog* log = FreshLog();
+    ASSERT_TRUE(RunToEnd(Deadline() + 60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+        EXPECT_FALSE(log->RowWords(r).startsWith(silent)) << log->RowWords(r).toStdString();
+    EXPECT_EQ(readFile(cib + "/f0.txt"), Content(0));
+}
+
+// The target on a disk frozen before the run: the first thing the run would write there is the
+// removal of a copy an earlier run of the program left under its temporary name, as the walk lists
+// the target's top. Stop ends the run within two seconds, said with the disk's words, the window
+// answering all along; once the disk takes writes again the next run clears the leftover and
+// completes.
+TEST_F(SilentDiskTest, StopEndsARunWhoseRemovalOfALeftoverWaitsOnADiskThatTakesNoWrite) {
+    if (const std::string missing = testsupport::LoopImage::Missing("ext4"); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    testsupport::TempDir place;
+    testsupport::LoopImage disk(place / "disk", "frozen", "ext4");
+    ASSERT_TRUE(disk.Mounted());
+    src = place / "S";
+    cib = disk.Folder() + "/C";
+    for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    // Left by this process's earlier work: the next run takes it for a leftover.
+    const std::string leftover = cib + "/" + TemporaryName::Make().toStdString();
+    writeFile(leftover, "half a copy");
+    Choose(1);
+    class WinLog* log = FreshLog();
+    {
+        // Thawed well after the run should have ended, so a test that fails goes on.
+        Frozen frozen(disk.Folder(), Deadline() + 15s);
+        ASSERT_TRUE(frozen.Holds());
+        testsupport::Heartbeat beat;
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil(WaitsOnFrozenDisk, Deadline()));
+        ASSERT_TRUE(app().SyncEnCours);
+        QTimer::singleShot(0, qApp, [this] { w->ActButtSync(); });
+        EXPECT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 2s)) << testsupport::ThreadsOf(::getpid());
+        EXPECT_LT(beat.Longest(), 1000ms);
+    }
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    ASSERT_TRUE(RunToEnd(60s));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_EQ(rawNames(cib).size(), 5u);
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+}
+
+// A stick that stops answering while a copy onto it is in hand, and is then ejected as a busy stick
+// is (umount -l: it leaves the mount table at once, and what still has it open goes on waiting on
+// it). The run ends stopped, by itself or by Stop, and its lines name the stick: none says that
+// another disk (the one its mount folder lies on now) does not answer.
+TEST_F(SilentDiskTest, AStickEjectedWhileTheRunWaitsOnItIsTheDiskItsLinesName) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    const QString disk = QString::fromStdString(stick.Folder().substr(stick.Folder().rfind('/') + 1));
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    class WinLog* log = FreshLog();
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(stick.Unplug(true));
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    if (app().SyncEnCours) w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+    bool named = false;
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r) {
+        const QString words = log->RowWords(r);
+        named = named || words.contains(disk);
+        if (words.startsWith(silent)) {
+            EXPECT_TRUE(words.contains(disk)) << words.toStdString();
+        }
+    }
+    EXPECT_TRUE(named);
+    server.Resume();
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+}
+
+// The sound of a copied file is on, and the first copy of the session is made by a run's worker
+// (which readies the sounds); a later run is given up while its worker waits on a stick, and the
+// stick answers again: the worker unwinds, and the next run starts and completes.
+TEST_F(SilentDiskTest, OnceTheStickAnswersTheRunAfterOneGivenUpStartsWithTheCopySoundOn) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    struct SoundOn {
+        const bool was = app().SfCopiDel;
+        SoundOn() { app().SfCopiDel = true; }
+        ~SoundOn() { app().SfCopiDel = was; }
+    } sound;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    Choose(1);
+    ASSERT_TRUE(RunToEnd(60s));
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::SilentStick server(place.path());
+    cib = stick.Folder();
+    Choose(1);
+    std::atomic<bool> held{false}, hold{true};
+    std::atomic<int> written{0};
+    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+        if (++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+    if (app().SyncEnCours) w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    server.Resume();
+    EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    dialogs.clear();
+    ASSERT_TRUE(RunToEnd(60s));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+    EXPECT_TRUE(stick.Unplug(true));
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <chrono>
+#include <cstdint>
 #include <sys/stat.h>
 #include <QCoreApplication>
 
@@ -135,3 +138,43 @@ TEST(Shell, TimeOutTerminatesASynchronousRun) {
 }
 
 }  // namespace
+
+// What tells a process that works from one that waits (on a disk that does not answer, say): the
+// processor time it has had grows while it works and stays put while it waits. Neither is told for
+// a process that has ended.
+TEST(Shell, TheTimeAProcessHasHadGrowsWhileItWorksAndStaysPutWhileItWaits) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool works;
+    };
+    for (const Case c : {Case{"works", "while :; do :; done", true}, Case{"waits", "exec sleep 60", false}}) {
+        SCOPED_TRACE(c.what);
+        Shell sh;
+        sh.SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+        sh.Execute(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(c.script)});
+        ASSERT_TRUE(sh.IsRunning());
+        std::uint64_t last = sh.Ran();
+        // Two looks apart with a change between them, or none.
+        const auto looks = [&](bool changed) {
+            return waitFor([&] {
+                QCoreApplication::processEvents();
+                sh.WaitFor(std::chrono::milliseconds(300));
+                const std::uint64_t now = sh.Ran();
+                const bool differs = now != last;
+                last = now;
+                return differs == changed;
+            });
+        };
+        EXPECT_TRUE(looks(c.works));
+        if (c.works) {
+            EXPECT_NE(last, 0u);
+        } else {
+            // Once it waits, look after look.
+            sh.WaitFor(std::chrono::milliseconds(300));
+            EXPECT_EQ(sh.Ran(), last);
+        }
+        sh.Close();
+        EXPECT_EQ(sh.Ran(), 0u);
+    }
+}

@@ -522,7 +522,7 @@ bool RunControl::WaitsOnlyForDisk(const class WinMain& w) {
     // waits on its disk: nothing is done yet.
     if (app().LogSEnCours) {
         const class WinLog* log = ExistingLog();
-        return log && (log->ThrLign < 0 || WinLog::LogSyncChangedNothing());
+        return log && (log->ThrLign < 0 || (LogSyncRuns() && WinLog::LogSyncChangedNothing()));
     }
     if (!app().SyncEnCours || !w.ThreadSync || w.ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning)
         return false;

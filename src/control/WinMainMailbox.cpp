@@ -518,10 +518,11 @@ void RunControl::ServeHeld(class WinMain& w) {
 }
 
 bool RunControl::WaitsOnlyForDisk(const class WinMain& w) {
-    // "Sync log" that waits for a disk of its lines before its first: nothing is done yet.
+    // "Sync log" that waits for a disk of its lines before its first, or whose first line's check
+    // waits on its disk: nothing is done yet.
     if (app().LogSEnCours) {
         const class WinLog* log = ExistingLog();
-        return log && log->ThrLign < 0;
+        return log && (log->ThrLign < 0 || (LogSyncRuns() && WinLog::LogSyncChangedNothing()));
     }
     if (!app().SyncEnCours || !w.ThreadSync || w.ThreadSync->ThreadState() == Thread::ThreadStates::NotRunning)
         return false;

@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSettings>
@@ -295,6 +296,12 @@ QString GuardedFileDialog::Run(GuardedFileDialog* dialog, const std::function<QS
 
 void GuardedFileDialog::Dispose(GuardedFileDialog* dialog) {
     const QStringList folders = dialog->Listed();
+    // Leaving its folder, the dialog looks once more at what its field names, on the window's thread:
+    // the text is done with, and may lead to a disk that does not answer.
+    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        const QSignalBlocker quiet(field);
+        field->clear();
+    }
     // The toolkit shows a new dialog first in the folder the last one showed, wherever that is: no folder.
     dialog->setDirectory(QString());
     if (ListingAnswered(folders)) {

@@ -21,6 +21,7 @@
 #include "system/MountTable.h"
 #include "system/NameRules.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -177,9 +178,22 @@ namespace {
 // What a file dialog lists, and what is typed in it, is looked at only once its disk has answered,
 // asked off the main thread.
 void CheckDialogDisks() {
-    GuardedFileDialog::SetAnswerCheck([](const QStringList& paths) {
-        return DiskQuery::EachAnswers(paths) == DiskQuery::Reply::Answered;
+    // A link leads the dialog's own looks to the disk it points to: that disk is the one asked.
+    static const auto eachAnswers = [](const QStringList& paths) {
+        return std::all_of(paths.begin(), paths.end(), [](const QString& path) {
+            return DiskQuery::AnswersThrough(path) == DiskQuery::Reply::Answered;
+        });
+    };
+    // The dialog lists each folder it shows, and the disks mounted in it: each is asked on its own, so
+    // that one which does not answer holds no question about another.
+    GuardedFileDialog::SetListedCheck([](const QStringList& folders) {
+        QStringList paths = folders;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
+            if (folders.contains(QFileInfo(e.mountPoint).path())) paths << e.mountPoint;
+        return eachAnswers(paths);
     });
+    GuardedFileDialog::SetAnswerCheck(eachAnswers);
 }
 
 }  // namespace
@@ -229,22 +243,11 @@ FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, Deskto
     // What is typed in the dialog is looked up on the disk it names off the main thread.
     SelectFolderDialog::SetFolderCheck([](const QString& path) -> std::optional<bool> {
         bool folder = false;
-        if (DiskQuery::Ask<bool>({path}, [path] { return QFileInfo(path).isDir(); }, folder) !=
+        if (DiskQuery::AnswersThrough(path) != DiskQuery::Reply::Answered ||
+            DiskQuery::Ask<bool>({path}, [path] { return QFileInfo(path).isDir(); }, folder) !=
             DiskQuery::Reply::Answered)
             return std::nullopt;
         return folder;
-    });
-    // The dialog lists each folder it shows, and the disks mounted in it: each is asked on its own, so
-    // that one which does not answer holds no question about another.
-    SelectFolderDialog::SetListedCheck([](const QStringList& folders) {
-        QStringList paths = folders;
-        const MountTable table = MountTable::Current();
-        for (const MountEntry& e : table.Entries())
-            if (folders.contains(QFileInfo(e.mountPoint).path())) paths << e.mountPoint;
-        for (const QString& path : paths)
-            if (DiskQuery::Run({path}, [path] { (void)QFileInfo(path).exists(); }) != DiskQuery::Reply::Answered)
-                return false;
-        return true;
     });
     DialogScope scope;
     SelectFolderDialog dlg;

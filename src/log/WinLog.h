@@ -136,6 +136,9 @@ public:
     void LogSyncWorkerEnded(const QString& disk, bool deadline);
     // Main thread: the path field says that "Sync log" waits for that disk ("": for none).
     void LogSyncWaits(const QString& disk);
+    // No line of the worker's has got past its check yet (its first may wait for its disk there):
+    // nothing has been changed.
+    static bool LogSyncChangedNothing();
 
     // ---- pure helpers (tested directly) ----
     // The colour of a column-2 symbol text with that symbol table and appearance.

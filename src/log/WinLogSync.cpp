@@ -212,7 +212,13 @@ struct WinLog::LogSyncWork {
     std::vector<LogSyncLine> lines;
     std::atomic<std::size_t> inHand{0};
     std::vector<LogSyncDone> done;
+    // A line has passed its check: from then on something may have been changed.
+    std::atomic<bool> acting{false};
 };
+
+bool WinLog::LogSyncChangedNothing() {
+    return !Work().acting;
+}
 
 WinLog::LogSyncWork& WinLog::Work() {
     static LogSyncWork work;
@@ -471,6 +477,7 @@ bool WinLog::LogSyncStart() {
         work.done.clear();
     }
     work.inHand = 0;
+    work.acting = false;
     const auto same = [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; };
     for (int row = std::max(ThrLign, 0); row < Nb_Ligns; ++row) {
         if (!RowTicked(row)) continue;
@@ -555,6 +562,7 @@ WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& lin
     }
     RunLife::HaltIfGivenUp();
     if (!unchanged) return LineEnd::Failed;
+    Work().acting = true;
     const QList<uint> points = l.symbols.toUcs4();
     const QString done = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + 1, 1);
     bool failed = false;

@@ -5,11 +5,13 @@
 #include "system/MountTable.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <iterator>
 #include <condition_variable>
 #include <map>
@@ -299,6 +301,46 @@ Reply EachAnswers(const QStringList& paths) {
             (void)::lstat(native.constData(), &st);
         });
         if (reply != Reply::Answered) return reply;
+    }
+    return Reply::Answered;
+}
+
+namespace {
+
+// The path with the first link on its way replaced by what it leads to (a link read on this disk alone:
+// every folder before it, and the link, lie on the disk that holds the path); the path itself where no
+// link is on its way, or where a folder on its way cannot be looked at.
+QByteArray FirstLinkFollowed(const QByteArray& path) {
+    qsizetype end = 0;
+    while (end < path.size()) {
+        end = path.indexOf('/', end + 1);
+        if (end < 0) end = path.size();
+        const QByteArray at = path.left(end);
+        struct stat st;
+        if (::lstat(at.constData(), &st) != 0) return path;
+        if (!S_ISLNK(st.st_mode)) continue;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(at.constData(), target.data(), target.size());
+        if (n <= 0 || n >= target.size()) return path;
+        target.truncate(n);
+        if (!target.startsWith('/')) target = at.left(at.lastIndexOf('/') + 1) + target;
+        return target + path.mid(end);
+    }
+    return path;
+}
+
+}  // namespace
+
+Reply AnswersThrough(const QString& path) {
+    QString at = QDir::cleanPath(path);
+    // As the kernel does, a chain of links is followed only so far: beyond, the path names nothing.
+    for (int hop = 0; hop <= 40; ++hop) {
+        QByteArray followed;
+        const Reply reply = Ask<QByteArray>({at}, [native = ToNative(at)] { return FirstLinkFollowed(native); }, followed);
+        if (reply != Reply::Answered) return reply;
+        const QString next = QDir::cleanPath(FromNative(followed));
+        if (next == at) return Reply::Answered;
+        at = next;
     }
     return Reply::Answered;
 }

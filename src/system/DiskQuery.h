@@ -54,6 +54,11 @@ Reply Ask(const QStringList& paths, std::function<T()> ask, T& answer) {
 // answers: one that does not would otherwise hold the questions of the others until it does.
 Reply EachAnswers(const QStringList& paths);
 
+// Whether the disk `path` leads to answers, its links followed: each link on the way is read on the disk
+// that holds it, and what it leads to is asked of the disk there, so a link onto a disk that does not
+// answer is said so, and no question on the disk the link lies on waits for that one.
+Reply AnswersThrough(const QString& path);
+
 // How many questions have been put to the disks since the start, each on a thread of its own.
 std::uint64_t Questions();
 

@@ -877,3 +877,28 @@ TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked)
         log = FreshLog();
     }
 }
+
+// The stick stops answering once the window has found it answering, before the first line's check has
+// come back, as a sleeping disk whose size the system answers from memory: nothing has been done yet,
+// and a quit does not ask about it but ends the wait at once, as for a run that waits for its disk.
+TEST_F(LogSyncStickTest, AFirstLineThatWaitsForItsDiskIsNothingToAskAQuitAbout) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(Prepare());
+    // The first line is held, as one of the program's dialogs holds it, until the stick has stopped.
+    Fncts::DrapDiagBox = true;
+    log->PushButtLogSync->Pressed();
+    ASSERT_TRUE(loopUntil([] { return RunControl::Channel().HasPending(); }, 10s));
+    std::optional<testsupport::Stopped> stopped;
+    stopped.emplace(Server(), stick->Folder(), place->path(), DiskQuery::Deadline() + 20s);
+    ASSERT_TRUE(stopped->Holds());
+    Fncts::DrapDiagBox = false;
+    EXPECT_TRUE(loopUntil([&] { return Field() == waiting; }, 10s)) << Field().toStdString();
+    EXPECT_TRUE(RunControl::WaitsOnlyForDisk(*w));
+    log->PushButtLogSync->Pressed();
+    EXPECT_TRUE(loopUntil([] { return !app().LogSEnCours; }, 5s));
+    stopped.reset();
+    EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    ExpectDoneUpTo(0);
+}

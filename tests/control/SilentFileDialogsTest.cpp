@@ -16,6 +16,7 @@
 #include "framework/DesktopLabel.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
+#include "system/DiskQuery.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -288,4 +290,73 @@ TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASi
             return std::none_of(tops.begin(), tops.end(), [](QWidget* t) { return qobject_cast<QFileDialog*>(t); });
         },
         30s));
+}
+
+// A link on the computer's own disk onto a folder or a file of the stick, typed in the field while the
+// stick does not answer, then Return: the link itself answers at once, what it leads to does not; the
+// dialog never looks through it on the window's thread, and the question that does is the stick's.
+TEST_F(SilentFileDialogsTest, ALinkOntoASilentStickTypedInTheFieldNeverHoldsTheWindow) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    OwnToolkitSettings settings(place / "config");
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(stick.Folder() + "/Chosen/log.txt", "x");
+    const std::string links = place / "Links";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(links)));
+    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen").c_str(), (links + "/ToFolder").c_str()), 0);
+    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/log.txt").c_str(), (links + "/ToFile.txt").c_str()), 0);
+    const pid_t server = testsupport::ServerOf(place / "fat.img");
+    ASSERT_NE(server, 0);
+    class WinLog* log = FreshLog();
+    Choose(0);
+    w->Show();
+    const QString home = QDir::homePath();
+    OwnToolkitSettings::Remember(home, {home}, {QString(), home});
+
+    enum class Dialog { Folder, Save };
+    const struct Case {
+        Dialog dialog;
+        const char* link;
+    } cases[] = {{Dialog::Folder, "ToFolder"}, {Dialog::Save, "ToFolder"}, {Dialog::Save, "ToFile.txt"}};
+    for (const char* locale : {"fr_FR", "en_US"}) {
+        const Language language(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + (c.dialog == Dialog::Folder ? " folder dialog " : " save dialog ") + c.link);
+            w->DossierCible = FolderItem(QString::fromStdString(links));
+            app().FichLog = FolderItem(QString::fromStdString(links + "/log.txt"));
+            std::optional<testsupport::Stopped> stopped;
+            std::optional<testsupport::Heartbeat> beat;
+            InDialog(
+                [&] {
+                    if (c.dialog == Dialog::Folder) w->PushButtCible->click();
+                    else log->PushButtEnregF_Pressed();
+                },
+                [&](QFileDialog& shown) {
+                    const QPointer<QFileDialog> alive(&shown);
+                    // The links listed while the stick answers, then it stops.
+                    const auto end = Clock::now() + 10s;
+                    while (!ListingsIdle() && Clock::now() < end) std::this_thread::yield();
+                    stopped.emplace(server, stick.Folder(), place.path(), 10s);
+                    ASSERT_TRUE(stopped->Holds());
+                    beat.emplace();
+                    auto* field = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(field, nullptr);
+                    field->clear();
+                    for (const QChar ch : QString::fromStdString(links + "/" + c.link)) {
+                        Press(field, 0, QString(ch));
+                        QCoreApplication::processEvents();
+                    }
+                    Press(field, Qt::Key_Return);
+                    loopUntil([&] { return !alive || !alive->isVisible(); }, 1s);
+                });
+            ASSERT_TRUE(beat.has_value()) << "no dialog";
+            EXPECT_LT(beat->Longest(), 1s);
+            // What the link led to was asked of the stick's disk: the computer's own still answers.
+            EXPECT_EQ(DiskQuery::EachAnswers({QString::fromStdString(links)}), DiskQuery::Reply::Answered);
+            beat.reset();
+            stopped.reset();
+        }
+    }
 }

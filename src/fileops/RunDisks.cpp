@@ -7,6 +7,7 @@
 #include "system/MountTable.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -67,6 +68,11 @@ std::vector<std::uint64_t> g_mountsAtBegin;
 // The mounts below the sides' tops then: the names mounted on, by the folder that holds them.
 std::map<QByteArray, std::vector<QByteArray>> g_mountedIn;
 std::atomic<bool> g_anyMountedIn{false};
+// The sides' tops as the kernel names them, and the mount table open since the walk began: the
+// kernel marks it when a mount comes or goes (a share mounted once the network is up, an automount),
+// and the mounts below the tops are then read again.
+QByteArray g_tops[2];
+int g_tableFd = -1;
 
 // One call gives the device, the inode and the mount: the mount alone tells a bind mount or a disk
 // mounted again at the same place, the device and inode a kernel that does not give mounts.
@@ -214,11 +220,13 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
         g_expected[0] = Expected();
         g_expected[1] = Expected();
     }
+    // Opened before the table is read: a mount placed from then on is told by it.
+    const int tableFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     std::vector<std::uint64_t> mounts;
     if (!MountIds(mounts)) mounts.clear();
     // The tops as the kernel names the folders opened, as it names those the walk lists below.
-    const QByteArray tops[2] = {sourceFd >= 0 ? PathOf(sourceFd) : QByteArray(),
-                                targetFd >= 0 ? PathOf(targetFd) : QByteArray()};
+    QByteArray tops[2] = {sourceFd >= 0 ? PathOf(sourceFd) : QByteArray(),
+                          targetFd >= 0 ? PathOf(targetFd) : QByteArray()};
     std::map<QByteArray, std::vector<QByteArray>> mountedIn = MountsBelow(tops);
     bool opened[2];
     Where at[2];
@@ -235,6 +243,10 @@ void Begin(const FolderItem& source, int sourceFd, const QString& sourceDisk, co
     g_mountsAtBegin = std::move(mounts);
     g_anyMountedIn = !mountedIn.empty();
     g_mountedIn = std::move(mountedIn);
+    g_tops[0] = std::move(tops[0]);
+    g_tops[1] = std::move(tops[1]);
+    if (g_tableFd >= 0) ::close(g_tableFd);
+    g_tableFd = tableFd;
     g_left.clear();
     g_covered = false;
     g_active = true;
@@ -273,9 +285,18 @@ bool Enter(const FolderItem& folder, dev_t device, std::uint64_t inode, std::uin
 }
 
 std::vector<QByteArray> MountedIn(int fd) {
+    std::unique_lock lock(g_mutex);
+    // The poll that tells of a change clears the mark: the mounts are read again under the lock, so
+    // no other listing looks before they are.
+    if (pollfd table{g_tableFd, POLLPRI, 0};
+        g_active && g_tableFd >= 0 && ::poll(&table, 1, 0) > 0 && (table.revents & (POLLPRI | POLLERR))) {
+        g_mountedIn = MountsBelow(g_tops);
+        g_anyMountedIn = !g_mountedIn.empty();
+    }
     if (!g_anyMountedIn.load()) return {};
+    lock.unlock();
     const QByteArray path = PathOf(fd);
-    std::lock_guard lock(g_mutex);
+    lock.lock();
     const auto it = g_mountedIn.find(path);
     return it == g_mountedIn.end() ? std::vector<QByteArray>() : it->second;
 }
@@ -308,6 +329,8 @@ void End() {
     g_active = false;
     g_anyMountedIn = false;
     g_mountedIn.clear();
+    if (g_tableFd >= 0) ::close(g_tableFd);
+    g_tableFd = -1;
     g_sides[0] = Folder();
     g_sides[1] = Folder();
     g_entered.clear();

@@ -835,17 +835,21 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
 // system keeps nothing), mounted at a folder the run leaves alone: one the options ignore by name (as
 // a user leaves out the share mounted in a folder), or one only the target holds, which "source
 // completes target" leaves as it is. The second share of each case lies two levels below the
-// other such folder. A run that lasts longer than a disk's deadline is carried out in full and said
-// finished, and no line says that a disk does not answer.
+// other such folder. Or they are mounted once the run has begun (as a share is mounted when the
+// network comes up), the target's at a folder only the target holds in a folder the run has yet to
+// read. A run that lasts longer than a disk's deadline is carried out in full and said finished,
+// and no line says that a disk does not answer.
 TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     struct Case {
         const char* what;
         std::string first, second;  // the shares' mount folders, in the source and in the target
+        bool duringRun = false;
     };
     for (const Case& c : {Case{"at the ignored folder", "/Docs/skip", "/Backup/old/share"},
-                          Case{"at the target's own folder", "/Docs/skip/share", "/Backup/old"}}) {
+                          Case{"at the target's own folder", "/Docs/skip/share", "/Backup/old"},
+                          Case{"once the run has begun", "/Docs/skip", "/Backup/Inner/old", true}}) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir source, target;
         src = source / "S";
@@ -853,11 +857,15 @@ TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
         for (int f = 0; f < 20; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
         for (int f = 20; f < kFiles; ++f) writeFile(src + "/Docs/f" + std::to_string(f) + ".txt", Content(f));
         // Both sides hold Docs and Backup: the walk lists them, rather than copying them whole.
-        for (const std::string& folder : {src + "/Backup", cib + "/Docs", src + c.first, cib + c.second})
+        for (const std::string& folder : {src + "/Backup/Inner", cib + "/Docs", src + c.first, cib + c.second})
             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-        std::optional<testsupport::SilentShares> shares(std::in_place, src + c.first, cib + c.second,
-                                                        testsupport::kUncachedStick);
-        ASSERT_TRUE(shares->Holds());
+        std::optional<testsupport::SilentShares> shares;
+        if (!c.duringRun) {
+            shares.emplace(src + c.first, cib + c.second, testsupport::kUncachedStick);
+            ASSERT_TRUE(shares->Holds());
+        }
+        // Mounted once the run has begun: as it enters Backup, before it reads the folders there.
+        std::atomic<bool> entered{false}, mounted{false};
 
         const bool oldIgnore = w->CheckBoxIgnorElt->Value(), oldFirstLevel = w->CheckBoxPremNiv->Value();
         const QString oldList = w->EditFieldIgnorElt->Text();
@@ -875,11 +883,23 @@ TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
         const auto began = std::chrono::steady_clock::now();
         const auto held = DiskQuery::Deadline() + std::chrono::milliseconds(4 * RunControl::kWatchMs);
         SyncLevel::OnLevelStart = [&](const FolderItem& folder) {
+            if (c.duringRun && folder.Name() == QLatin1String("Backup")) {
+                entered = true;
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!mounted && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             if (folder.Name() != QLatin1String("Docs")) return;
             while (std::chrono::steady_clock::now() - began < held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         };
         testsupport::Heartbeat beat;
         w->ActButtSync();
+        if (c.duringRun) {
+            const bool reached = loopUntil([&] { return entered.load(); }, std::chrono::seconds(30));
+            if (reached) shares.emplace(src + c.first, cib + c.second, testsupport::kUncachedStick);
+            mounted = true;
+            EXPECT_TRUE(reached && shares->Holds());
+        }
         const bool ended = loopUntil([] { return !app().SyncEnCours; }, held + std::chrono::seconds(60));
         SyncLevel::OnLevelStart = nullptr;
         ignore(oldList);
@@ -949,21 +969,31 @@ private:
 }  // namespace
 
 // A run that copies with "cp -a" onto a stick whose server stops: as cp begins to copy, or once cp
-// has copied and before its copy is put in place. The window answers all along, the run is given
-// up by the disks' deadline, said with the stick's name, as with the program's own copy; once the
-// stick answers again the next run completes.
+// has copied and before its copy is put in place; or from a stick that stops as cp begins to read
+// it. The window answers all along, the run is given up by the disks' deadline, said with the
+// stick's name, as with the program's own copy; once the stick answers again the next run completes.
 TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnsweringIsGivenUpByTheDeadline) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     using namespace std::chrono_literals;
-    for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
-    for (const bool beforeCopying : {true, false}) {
-        SCOPED_TRACE(beforeCopying ? "as cp begins to copy" : "once cp has copied");
+    const std::string home = src, away = cib;
+    struct Case {
+        const char* what;
+        bool fromStick, beforeCopying;
+    };
+    for (const Case c : {Case{"onto the stick, as cp begins to copy", false, true},
+                         Case{"onto the stick, once cp has copied", false, false},
+                         Case{"from the stick, as cp begins to copy", true, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool beforeCopying = c.beforeCopying;
         testsupport::TempDir place, commandFolder;
         testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
         ASSERT_TRUE(stick.Mounted());
         const std::string disk = stick.Folder().substr(stick.Folder().rfind('/') + 1);
-        cib = stick.Folder();
+        src = c.fromStick ? stick.Folder() : home;
+        cib = c.fromStick ? away + "/" + disk : stick.Folder();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
+        for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
         HeldCopyCommand command(commandFolder.path());
         command.Hold(beforeCopying);
         Choose(1, 1);
@@ -985,7 +1015,9 @@ TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnswering
             EXPECT_TRUE(ended);
             if (ended) {
                 EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-                EXPECT_TRUE(SaysSilent(log, disk));
+                QString rows;
+                for (int r = 0; r < log->ListBoxLog->RowCount(); ++r) rows += log->RowWords(r) + u'\n';
+                EXPECT_TRUE(SaysSilent(log, disk)) << rows.toStdString();
             }
         }
         ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
@@ -997,6 +1029,9 @@ TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnswering
             const std::string name = "/f" + std::to_string(f) + ".txt";
             EXPECT_EQ(readFile(cib + name), Content(f)) << name;
         }
+        // What the given-up copy left under a temporary name has gone with that run.
+        EXPECT_EQ(rawNames(cib).size(), 5u);
+        src = home;
         EXPECT_TRUE(stick.Unplug(true));
     }
 }

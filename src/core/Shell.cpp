@@ -124,7 +124,9 @@ Names NamedBy(long call) {
                                 SYS_rename, SYS_link,
 #endif
     };
-    const auto in = [call](const auto& calls) { return std::find(std::begin(calls), std::end(calls), call) != std::end(calls); };
+    const auto in = [call](const auto& calls) {
+        return std::find(std::begin(calls), std::end(calls), call) != std::end(calls);
+    };
     return in(descriptor) ? Names::Descriptor : in(atPath) ? Names::AtPath : in(path) ? Names::Path : Names::None;
 }
 
@@ -142,7 +144,7 @@ QByteArray CallPlace(const QByteArray& pid, const QByteArray& task) {
     const unsigned long first = words[1].toULong(nullptr, 16), second = words[2].toULong(nullptr, 16);
     const QByteArray process = "/proc/" + pid;
     const auto descriptor = [&process](unsigned long fd) {
-        return int(fd) == AT_FDCWD ? ProcLink(process + "/cwd") : ProcLink(process + "/fd/" + QByteArray::number(int(fd)));
+        return ProcLink(int(fd) == AT_FDCWD ? process + "/cwd" : process + "/fd/" + QByteArray::number(int(fd)));
     };
     QByteArray place;
     if (names == Names::Descriptor) {

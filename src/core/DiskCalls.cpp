@@ -112,6 +112,12 @@ Mark::~Mark() {
     WaitForReader(slot_);
 }
 
+void Mark::Names(const QByteArray& path) noexcept {
+    if (!slot_) return;
+    slot_->text.store(path.constData());
+    WaitForReader(slot_);
+}
+
 void Going() noexcept {
     Slot* s = t_slot;
     if (!s) return;

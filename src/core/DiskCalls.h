@@ -31,6 +31,11 @@ public:
     Mark(const Mark&) = delete;
     Mark& operator=(const Mark&) = delete;
 
+    // A mark on a path: the call in hand is found to wait on the disk that holds `path` (absolute)
+    // instead, and its clock goes on. The caller keeps `path` alive until the mark names another
+    // place or goes; the one it named before may go once this returns.
+    void Names(const QByteArray& path) noexcept;
+
 private:
     void Begin(const char* text, int fd) noexcept;
     Slot* slot_;

@@ -6,14 +6,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -45,6 +48,136 @@ QByteArray FindProgram(const QByteArray& program) {
         if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.constData(), X_OK) == 0)
             return candidate;
     }
+    return {};
+}
+
+// What a process shows of itself in /proc: reading it never asks a disk.
+QByteArray ProcText(const QByteArray& path) {
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char text[512];
+    const ssize_t n = read(fd, text, sizeof text);
+    close(fd);
+    return n > 0 ? QByteArray(text, qsizetype(n)).trimmed() : QByteArray();
+}
+
+QByteArray ProcLink(const QByteArray& path) {
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
+}
+
+// The string at `address` in the memory of process `pid` ("" when it cannot be read).
+QByteArray StringAt(const QByteArray& pid, unsigned long address) {
+    if (address == 0) return {};
+    const int fd = open(("/proc/" + pid + "/mem").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray text;
+    char chunk[512];
+    // Read a page's end at most at a time: the page after the string may not be mapped.
+    while (text.size() < PATH_MAX) {
+        const unsigned long at = address + (unsigned long)text.size();
+        const size_t most = std::min<size_t>(sizeof chunk, 4096 - at % 4096);
+        const ssize_t n = pread(fd, chunk, most, off_t(at));
+        if (n <= 0) break;
+        const char* end = static_cast<const char*>(memchr(chunk, '\0', size_t(n)));
+        text.append(chunk, end ? qsizetype(end - chunk) : qsizetype(n));
+        if (end) {
+            close(fd);
+            return text;
+        }
+    }
+    close(fd);
+    return {};
+}
+
+// How a system call names what it works on: a descriptor (its first argument), a path relative
+// to a folder's descriptor (its first two), or a path (its first). Calls on no file: none.
+enum class Names { None, Descriptor, AtPath, Path };
+
+Names NamedBy(long call) {
+    static const long descriptor[] = {SYS_read, SYS_write, SYS_pread64, SYS_pwrite64, SYS_readv, SYS_writev,
+                                      SYS_preadv, SYS_pwritev, SYS_preadv2, SYS_pwritev2, SYS_fstat, SYS_fstatfs,
+                                      SYS_fsync, SYS_fdatasync, SYS_ftruncate, SYS_fallocate, SYS_getdents64,
+                                      SYS_lseek, SYS_ioctl, SYS_copy_file_range, SYS_fchmod, SYS_fchown,
+                                      SYS_fgetxattr, SYS_fsetxattr, SYS_flistxattr, SYS_fremovexattr, SYS_close,
+                                      SYS_flock, SYS_fadvise64, SYS_sync_file_range, SYS_fchdir};
+    static const long atPath[] = {SYS_openat, SYS_newfstatat, SYS_statx, SYS_unlinkat, SYS_mkdirat, SYS_mknodat,
+                                  SYS_fchmodat, SYS_fchownat, SYS_faccessat, SYS_utimensat, SYS_readlinkat,
+                                  SYS_renameat2, SYS_linkat, SYS_name_to_handle_at,
+#ifdef SYS_openat2
+                                  SYS_openat2,
+#endif
+#ifdef SYS_faccessat2
+                                  SYS_faccessat2,
+#endif
+#ifdef SYS_renameat
+                                  SYS_renameat,
+#endif
+    };
+    static const long path[] = {SYS_truncate, SYS_statfs, SYS_getxattr, SYS_lgetxattr, SYS_setxattr,
+                                SYS_lsetxattr, SYS_listxattr, SYS_llistxattr, SYS_removexattr, SYS_lremovexattr,
+                                SYS_chdir,
+#ifdef SYS_open
+                                SYS_open, SYS_creat, SYS_stat, SYS_lstat, SYS_access, SYS_mkdir, SYS_rmdir,
+                                SYS_unlink, SYS_chmod, SYS_chown, SYS_lchown, SYS_readlink, SYS_utime, SYS_utimes,
+                                SYS_rename, SYS_link,
+#endif
+    };
+    const auto in = [call](const auto& calls) {
+        return std::find(std::begin(calls), std::end(calls), call) != std::end(calls);
+    };
+    return in(descriptor) ? Names::Descriptor : in(atPath) ? Names::AtPath : in(path) ? Names::Path : Names::None;
+}
+
+// The place named by the call a thread of process `pid` is inside, from its /proc/<pid>/task/<tid>
+// ("": a call on no file, or none).
+QByteArray CallPlace(const QByteArray& pid, const QByteArray& task) {
+    // "<call> <arguments...> <stack> <counter>" while inside a call; "running", or "-1 ...", if not.
+    const QByteArray syscall = task + "/syscall";
+    const QByteArray call = ProcText(syscall);
+    const QList<QByteArray> words = call.split(' ');
+    if (words.size() < 3) return {};
+    bool ok = false;
+    const Names names = NamedBy(words[0].toLong(&ok));
+    if (!ok || names == Names::None) return {};
+    const unsigned long first = words[1].toULong(nullptr, 16), second = words[2].toULong(nullptr, 16);
+    const QByteArray process = "/proc/" + pid;
+    const auto descriptor = [&process](unsigned long fd) {
+        return ProcLink(int(fd) == AT_FDCWD ? process + "/cwd" : process + "/fd/" + QByteArray::number(int(fd)));
+    };
+    QByteArray place;
+    if (names == Names::Descriptor) {
+        place = descriptor(first);
+    } else {
+        // A path relative to the folder's descriptor, or to the process's folder. A call given no
+        // path (or an empty one, as fstatat with AT_EMPTY_PATH) works on the descriptor itself.
+        const QByteArray named = StringAt(pid, names == Names::AtPath ? second : first);
+        const QByteArray folder = names == Names::AtPath ? descriptor(first) : ProcLink(process + "/cwd");
+        place = named.startsWith('/') ? named : named.isEmpty() ? folder : folder + '/' + named;
+    }
+    // A pipe or a socket names no file; a call that has returned meanwhile may have left another's
+    // memory.
+    if (!place.startsWith('/') || ProcText(syscall) != call) return {};
+    return place;
+}
+
+// WaitsOn for process `pid` and those it started, these first: the work is the deepest one's.
+QByteArray ProcessWaitsOn(const QByteArray& pid, int depth) {
+    const QByteArray tasks = "/proc/" + pid + "/task";
+    std::vector<QByteArray> threads;
+    if (DIR* dir = opendir(tasks.constData())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') threads.push_back(tasks + '/' + entry->d_name);
+        closedir(dir);
+    }
+    if (depth < 8)
+        for (const QByteArray& thread : threads)
+            for (const QByteArray& child : ProcText(thread + "/children").split(' '))
+                if (!child.isEmpty())
+                    if (QByteArray place = ProcessWaitsOn(child, depth + 1); !place.isEmpty()) return place;
+    for (const QByteArray& thread : threads)
+        if (QByteArray place = CallPlace(pid, thread); !place.isEmpty()) return place;
     return {};
 }
 
@@ -353,6 +486,18 @@ std::uint64_t Shell::Ran() const {
     if (n <= 0) return 0;
     text[n] = '\0';
     return std::strtoull(text, nullptr, 10);
+}
+
+QByteArray Shell::WaitsOn() const {
+    pid_t pid;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_ || pid_ <= 0) return {};
+        pid = pid_;
+    }
+    // Read without the lock, as Ran: a process reaped meanwhile shows nothing, or a stranger's
+    // call for a moment.
+    return ProcessWaitsOn(QByteArray::number(pid), 0);
 }
 
 void Shell::Close() {

@@ -72,6 +72,11 @@ public:
     // The processor time the running process has had so far, in nanoseconds (0: none runs, or
     // the system does not tell): a process whose figure stays put has done nothing meanwhile.
     std::uint64_t Ran() const;
+    // The file or folder named by a call that the running process, or one it started, is inside
+    // and has not returned from, as the kernel shows it: an absolute path ("": none is inside such
+    // a call, or none runs). Nothing here asks a disk, so a call on one that does not answer is
+    // told all the same.
+    QByteArray WaitsOn() const;
 
     Event<void()> Completed;
 

@@ -165,12 +165,13 @@ constexpr std::chrono::milliseconds kCommandLook{250};
 // inside a call on the destination: a command that its disk leaves waiting holds the run as the
 // worker's own call would, and a stop or the run given up ends it. The copy is checked and takes its
 // name here too, never on the main thread. A command that has had the processor since the last look
-// is a call that goes on, however long a copy takes.
+// is a call that goes on, however long a copy takes; one that has not is found in the kernel waiting
+// on the disk its call names (the source's, say), and the call names that disk meanwhile.
 void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const QString& staging,
                        const QString& name, bool noRsrc) {
     CopyState& st = TheCopyState();
     const QByteArray folder = ToNative(staging);
-    const DiskCalls::Mark call(folder);
+    DiskCalls::Mark call(folder);
     const std::uint64_t seq = st.Begin(CopyState::Kind::Shell, true, 0);
     {
         // Its end is the worker's: the completion the main thread gets ends no copy.
@@ -196,6 +197,12 @@ void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const
         return;
     }
     std::uint64_t ran = shell.Ran();
+    QByteArray waitsOn;  // the place named by the call the command waits in, when it has not run
+    const auto names = [&](QByteArray place) {
+        if (place == waitsOn) return;
+        call.Names(place.isEmpty() ? folder : place);
+        waitsOn = std::move(place);
+    };
     while (!shell.WaitFor(kCommandLook)) {
         if (Fncts::ArretUrg) {
             // Ended; a command that waits on a disk that takes no write ends only once the disk
@@ -204,11 +211,15 @@ void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const
             break;
         }
         const std::uint64_t now = shell.Ran();
-        if (now != ran) {
+        const bool went = now != ran;
+        if (went) {
             ran = now;
             DiskCalls::Going();
         }
+        names(went ? QByteArray() : shell.WaitsOn());
     }
+    // What follows works in the destination folder.
+    names(QByteArray());
     if (RunLife::GivenUp()) {
         helper.Abandon();
         over();

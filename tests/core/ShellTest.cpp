@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <sys/stat.h>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -176,5 +177,37 @@ TEST(Shell, TheTimeAProcessHasHadGrowsWhileItWorksAndStaysPutWhileItWaits) {
         }
         sh.Close();
         EXPECT_EQ(sh.Ran(), 0u);
+    }
+}
+
+// Where a process that waits is held, from the kernel alone: the file named by the call it is
+// inside, whether by a path (relative to its folder, or absolute in a program it started) or by a
+// descriptor; nothing once it has ended. A FIFO that no one writes to stands for a disk that does
+// not answer.
+TEST(Shell, TheFileACallThatHasNotReturnedNamesIsTold) {
+    struct Case {
+        const char* what;
+        const char* script;  // $0: the folder holding the FIFO
+    };
+    for (const Case c : {Case{"a path in its folder", "cd \"$0\" && exec cat fifo"},
+                         Case{"a descriptor", "exec 3<>\"$0/fifo\"; exec cat <&3"},
+                         Case{"a program it started", "cat \"$0/fifo\"; true"}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string fifo = QFileInfo(dir.qpath()).canonicalFilePath().toStdString() + "/fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        Shell sh;
+        sh.SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+        sh.Execute(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QString::fromLatin1(c.script), QString::fromStdString(dir.path())});
+        ASSERT_TRUE(sh.IsRunning());
+        QByteArray told;
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            told = sh.WaitsOn();
+            return told == QByteArray::fromStdString(fifo);
+        })) << told.toStdString();
+        sh.Close();
+        EXPECT_TRUE(sh.WaitsOn().isEmpty());
     }
 }

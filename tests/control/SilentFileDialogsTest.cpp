@@ -34,11 +34,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -379,12 +381,19 @@ TEST_F(SilentFileDialogsTest, APathThroughLinksOntoASilentStickIsNeverSaidToAnsw
     ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/Sub").c_str(), (links + "/ToSub").c_str()), 0);
     ASSERT_EQ(::symlink("../ToSub", (links + "/Deeper/Back").c_str()), 0);
     ASSERT_EQ(::symlink(".", (links + "/Here").c_str()), 0);
+    // A folder of the stick bound in place on the computer's own disk, undone before the stick goes.
+    const std::string bound = links + "/Bound";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bound)));
+    ASSERT_EQ(::mount((stick.Folder() + "/Chosen").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unbind(
+        &bound, [](const std::string* at) { ::umount2(at->c_str(), MNT_DETACH); });
+    ASSERT_EQ(::symlink("Bound/Sub", (links + "/ToBound").c_str()), 0);
     const pid_t server = testsupport::ServerOf(place / "fat.img");
     ASSERT_NE(server, 0);
     testsupport::Stopped stopped(server, stick.Folder(), place.path(), 10s);
     ASSERT_TRUE(stopped.Holds());
     for (const char* typed : {"ToSub", "ToSub/..", "ToSub/../log.txt", "Deeper/Back/..", "Here/ToSub/../x",
-                              "Deeper/../ToSub/../Sub/log.txt"}) {
+                              "Deeper/../ToSub/../Sub/log.txt", "Bound/Sub/log.txt", "ToBound/../Sub"}) {
         SCOPED_TRACE(typed);
         EXPECT_NE(DiskQuery::AnswersThrough(QString::fromStdString(links + "/" + typed)), DiskQuery::Reply::Answered);
     }

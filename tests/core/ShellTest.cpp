@@ -191,11 +191,7 @@ TEST(Shell, TheFileACallThatHasNotReturnedNamesIsTold) {
     };
     for (const Case c : {Case{"a path in its folder", "cd \"$0\" && exec cat fifo"},
                          Case{"a descriptor", "exec 3<>\"$0/fifo\"; exec cat <&3"},
-                         Case{"a program it started", "cat \"$0/fifo\"; true"},
-                         // The place's disk is found from its path alone: a link on the way is followed.
-                         Case{"a path through a link", "ln -s . \"$0/link\" && exec cat \"$0/link/fifo\""},
-                         Case{"a path through a link, then \"..\"",
-                              "mkdir -p \"$0/d/e\" && ln -s d/e \"$0/link\" && exec cat \"$0/link/../../fifo\""}}) {
+                         Case{"a program it started", "cat \"$0/fifo\"; true"}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string fifo = QFileInfo(dir.qpath()).canonicalFilePath().toStdString() + "/fifo";

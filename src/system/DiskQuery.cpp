@@ -307,38 +307,63 @@ Reply EachAnswers(const QStringList& paths) {
 
 namespace {
 
-// The path with the first link on its way replaced by what it leads to (a link read on this disk alone:
-// every folder before it, and the link, lie on the disk that holds the path); the path itself where no
-// link is on its way, or where a folder on its way cannot be looked at.
-QByteArray FirstLinkFollowed(const QByteArray& path) {
-    qsizetype end = 0;
-    while (end < path.size()) {
-        end = path.indexOf('/', end + 1);
-        if (end < 0) end = path.size();
-        const QByteArray at = path.left(end);
+// `path` walked as the kernel walks it, each name looked at in turn and `..` stepping back from what
+// is already walked (which holds no link), on the disk `disk` and the disks its folder lies within
+// alone: the path with its first link replaced by what it leads to, the rest as it stands. Where no
+// link is on its way, the path walked to its end; where a name cannot be looked at, or lies on another
+// disk (not this question's), what is walked so far followed by the rest as it stands.
+QByteArray OneLinkFollowed(const QByteArray& path, const QByteArray& disk, const std::vector<QByteArray>& points) {
+    const auto within = [](const QByteArray& p, const QByteArray& point) {
+        return point == "/" || p == point || (p.startsWith(point) && p.at(point.size()) == '/');
+    };
+    const auto onWay = [&](const QByteArray& p) {
+        QByteArray holding = "/";
+        for (const QByteArray& point : points)
+            if (within(p, point) && point.size() > holding.size()) holding = point;
+        return within(disk, holding);
+    };
+    const QList<QByteArray> parts = path.split('/');
+    QByteArray done;  // "" stands for "/"
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray& part = parts[i];
+        if (part.isEmpty() || part == ".") continue;
+        QByteArray rest;
+        for (qsizetype k = i + 1; k < parts.size(); ++k) rest += '/' + parts[k];
+        if (part == "..") {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf('/'), 0));
+            continue;
+        }
+        const QByteArray next = done + '/' + part;
         struct stat st;
-        if (::lstat(at.constData(), &st) != 0) return path;
-        if (!S_ISLNK(st.st_mode)) continue;
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(at.constData(), target.data(), target.size());
-        if (n <= 0 || n >= target.size()) return path;
-        target.truncate(n);
-        if (!target.startsWith('/')) target = at.left(at.lastIndexOf('/') + 1) + target;
-        return target + path.mid(end);
+        if (!onWay(next) || ::lstat(next.constData(), &st) != 0) return next + rest;
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(next.constData(), target.data(), target.size());
+            if (n <= 0 || n >= target.size()) return next + rest;
+            target.truncate(n);
+            return (target.startsWith('/') ? target : done + '/' + target) + rest;
+        }
+        done = next;
     }
-    return path;
+    return done.isEmpty() ? QByteArray("/") : done;
 }
 
 }  // namespace
 
 Reply AnswersThrough(const QString& path) {
-    QString at = QDir::cleanPath(path);
+    // Never cleaned by its text: a ".." after a link steps back from where the link leads.
+    QString at = path;
     // As the kernel does, a chain of links is followed only so far: beyond, the path names nothing.
     for (int hop = 0; hop <= 40; ++hop) {
+        std::vector<QByteArray> points;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries()) points.push_back(ToNative(e.mountPoint));
         QByteArray followed;
-        const Reply reply = Ask<QByteArray>({at}, [native = ToNative(at)] { return FirstLinkFollowed(native); }, followed);
+        const Reply reply = Ask<QByteArray>(
+            {at}, [native = ToNative(at), disk = ToNative(MountOf(at)), points] { return OneLinkFollowed(native, disk, points); },
+            followed);
         if (reply != Reply::Answered) return reply;
-        const QString next = QDir::cleanPath(FromNative(followed));
+        const QString next = FromNative(followed);
         if (next == at) return Reply::Answered;
         at = next;
     }

@@ -34,11 +34,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -307,6 +309,9 @@ TEST_F(SilentFileDialogsTest, ALinkOntoASilentStickTypedInTheFieldNeverHoldsTheW
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(links)));
     ASSERT_EQ(::symlink((stick.Folder() + "/Chosen").c_str(), (links + "/ToFolder").c_str()), 0);
     ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/log.txt").c_str(), (links + "/ToFile.txt").c_str()), 0);
+    // ".." after a link leads back on the stick, as the kernel follows the link first.
+    testsupport::writeFile(stick.Folder() + "/Chosen/Sub/x", "x");
+    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/Sub").c_str(), (links + "/ToSub").c_str()), 0);
     const pid_t server = testsupport::ServerOf(place / "fat.img");
     ASSERT_NE(server, 0);
     class WinLog* log = FreshLog();
@@ -319,7 +324,8 @@ TEST_F(SilentFileDialogsTest, ALinkOntoASilentStickTypedInTheFieldNeverHoldsTheW
     const struct Case {
         Dialog dialog;
         const char* link;
-    } cases[] = {{Dialog::Folder, "ToFolder"}, {Dialog::Save, "ToFolder"}, {Dialog::Save, "ToFile.txt"}};
+    } cases[] = {{Dialog::Folder, "ToFolder"}, {Dialog::Save, "ToFolder"}, {Dialog::Save, "ToFile.txt"},
+                 {Dialog::Save, "ToSub/../log.txt"}};
     for (const char* locale : {"fr_FR", "en_US"}) {
         const Language language(locale);
         for (const Case& c : cases) {
@@ -359,4 +365,38 @@ TEST_F(SilentFileDialogsTest, ALinkOntoASilentStickTypedInTheFieldNeverHoldsTheW
             stopped.reset();
         }
     }
+}
+
+// A path whose links lead onto a stick that does not answer is never said to answer, however it gets
+// there: "..", as the kernel takes it, steps back from where a link led, not from the link.
+TEST_F(SilentFileDialogsTest, APathThroughLinksOntoASilentStickIsNeverSaidToAnswer) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    testsupport::writeFile(stick.Folder() + "/Chosen/Sub/log.txt", "x");
+    const std::string links = place / "Links";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(links + "/Deeper")));
+    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/Sub").c_str(), (links + "/ToSub").c_str()), 0);
+    ASSERT_EQ(::symlink("../ToSub", (links + "/Deeper/Back").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (links + "/Here").c_str()), 0);
+    // A folder of the stick bound in place on the computer's own disk, undone before the stick goes.
+    const std::string bound = links + "/Bound";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bound)));
+    ASSERT_EQ(::mount((stick.Folder() + "/Chosen").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unbind(
+        &bound, [](const std::string* at) { ::umount2(at->c_str(), MNT_DETACH); });
+    ASSERT_EQ(::symlink("Bound/Sub", (links + "/ToBound").c_str()), 0);
+    const pid_t server = testsupport::ServerOf(place / "fat.img");
+    ASSERT_NE(server, 0);
+    testsupport::Stopped stopped(server, stick.Folder(), place.path(), 10s);
+    ASSERT_TRUE(stopped.Holds());
+    for (const char* typed : {"ToSub", "ToSub/..", "ToSub/../log.txt", "Deeper/Back/..", "Here/ToSub/../x",
+                              "Deeper/../ToSub/../Sub/log.txt", "Bound/Sub/log.txt", "ToBound/../Sub"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_NE(DiskQuery::AnswersThrough(QString::fromStdString(links + "/" + typed)), DiskQuery::Reply::Answered);
+    }
+    // The computer's own disk was never held by the stick.
+    EXPECT_EQ(DiskQuery::EachAnswers({QString::fromStdString(links)}), DiskQuery::Reply::Answered);
 }

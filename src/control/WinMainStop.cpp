@@ -75,7 +75,7 @@ void WinMain::FaireArretUrg() {
         PostToMainThread([this] { RunControl::WatchTick(*this); }, this);
     } else if (a.LogSEnCours) {
         class WinLog* log = RunControl::ExistingLog();
-        if (log && log->TimerLogSync && TimerOff(log->TimerLogSync) && noCopy()) {
+        if (log && log->TimerLogSync && TimerOff(log->TimerLogSync) && !log->LogSyncTickInHand() && noCopy()) {
             MessageBox(kErrHead + QStringLiteral("ActButtSync, TimerLogSync is off and no copy in progress !"));
             log->TimerLogSync->SetRunMode(Timer::RunModes::Single);
         }

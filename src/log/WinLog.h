@@ -136,6 +136,9 @@ public:
     void LogSyncWorkerEnded(const QString& disk, bool deadline);
     // Main thread: the path field says that "Sync log" waits for that disk ("": for none).
     void LogSyncWaits(const QString& disk);
+    // A tick of the re-synchronisation is in hand (its timer is off meanwhile, as it waits in a pause
+    // or a box of its end).
+    bool LogSyncTickInHand() const { return InLogSyncTick; }
     // No line of the worker's has got past its check yet (its first may wait for its disk there):
     // nothing has been changed.
     static bool LogSyncChangedNothing();

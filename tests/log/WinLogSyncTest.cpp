@@ -14,6 +14,7 @@
 #include "core/Timer.h"
 
 #include <QDir>
+#include <QTimer>
 #include "helpers/FnctsPaths.h"
 #include "framework/DesktopTextArea.h"
 #include "texts/Localisation.h"
@@ -166,6 +167,27 @@ TEST_F(LogSyncTest, AStartShowsTheRunningStateAndTheEndRestoresIt) {
     EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
     EXPECT_EQ(w->TimerLogSync->Period(), 10);
     EXPECT_EQ(Order(), (std::vector<int>{2, 1}));  // the user's sort again
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Stop pressed while a tick of the re-synchronisation is in hand (its end pausing between its
+// sounds, its timer off meanwhile) stops it as any Stop does, with no box of an internal fault.
+TEST_F(LogSyncTest, AStopWhileATickIsInHandSaysNothingOfAFault) {
+    Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a"))});
+    TickRows({0});
+    bool pressed = false;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (pressed || !w->LogSyncTickInHand() || w->TimerLogSync->RunMode() != Timer::RunModes::Off) return;
+        pressed = true;
+        WinMain()->FaireArretUrg();
+    });
+    probe.start();
+    w->L_TimerLogSync();
+    ASSERT_TRUE(testsupport::waitFor([] { return !app().LogSEnCours; }));
+    probe.stop();
+    EXPECT_TRUE(pressed);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

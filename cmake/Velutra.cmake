@@ -90,6 +90,26 @@ function(velutra_tests name)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+  # The tests of a source that mounts sticks (through one of the test support's disks) bear the label
+  # "stick" as well, so that they can be run on their own, side by side (scripts/stress-sticks).
+  set(_sticks "")
+  foreach(_f IN LISTS _src)
+    file(READ "${_f}" _text)
+    if(_text MATCHES "common/(FatImage|LoopImage|SilentStick|StoppedDisk)\\.h")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_f}")
+      string(REGEX MATCHALL "TEST(_F)?\\([ \t\r\n]*[A-Za-z0-9_]+,[ \t\r\n]*[A-Za-z0-9_]+\\)" _found "${_text}")
+      foreach(_t IN LISTS _found)
+        string(REGEX REPLACE "TEST(_F)?\\([ \t\r\n]*([A-Za-z0-9_]+),[ \t\r\n]*([A-Za-z0-9_]+)\\)" "\\2.\\3" _t "${_t}")
+        list(APPEND _sticks "${_t}")
+      endforeach()
+    endif()
+  endforeach()
+  if(_sticks)
+    set(_labels "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_stick_labels.cmake")
+    file(WRITE "${_labels}" "set_tests_properties(${_sticks} PROPERTIES LABELS \"${name};stick\")\n")
+    # Read by CTest after the discovered tests: gtest_discover_tests put its own file first.
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels}")
+  endif()
 endfunction()
 
 # velutra_check_layers(<library>...)

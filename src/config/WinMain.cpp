@@ -17,6 +17,7 @@
 #include "core/Timer.h"
 #include "core/URLConnection.h"
 #include "helpers/Fncts.h"
+#include "log/WinLog.h"
 #include "system/DiskQuery.h"
 #include "texts/Localisation.h"
 #include "texts/MenuBar1.h"
@@ -62,6 +63,7 @@ WinMain::WinMain() {
         if (!window) return;
         RunControl::ServeHeld(*window);
         window->RevoirDisques();
+        if (class WinLog* log = RunControl::ExistingLog()) log->FollowSilentDisk();
     });
 }
 

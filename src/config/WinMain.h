@@ -145,6 +145,10 @@ private:
     // taken for it because it answered first.
     DiskQuery::Mount SrcDisk;
     DiskQuery::Mount CibDisk;
+    // The other disks of that disk's name mounted while the side was found on it: once its own has left,
+    // none of them is taken for it without the user's word, however briefly its own was out.
+    std::vector<DiskQuery::Mount> SrcBeside;
+    std::vector<DiskQuery::Mount> CibBeside;
     // The user chose the side's folder on a disk that has not answered since: the side waits for it.
     bool SrcChoiceWaits = false;
     bool CibChoiceWaits = false;
@@ -354,6 +358,8 @@ public:
     void SideAwaits(FolderItem& side, const QString& pathText, const QString& path = QString());
     // The disk a side was chosen or last found on, for FindStoredFolder (Nil: none known).
     DiskQuery::Mount SideDisk(bool source) const;
+    // The other disks of that disk's name that were mounted while the side was found on it.
+    const std::vector<DiskQuery::Mount>& SideBeside(bool source) const;
     // Whether Synchronise can be pressed: a valid pair, or one whose missing sides wait for their
     // disks (pressing it then says which disk is missing).
     bool SyncPressable() const;
@@ -368,9 +374,13 @@ public:
     // deadline has passed. Where the words say that the disk does not answer, its name goes to
     // `silentDisk`.
     static QString AwayWords(const QString& pathText, const QString& language = QString(),
-                             const DiskQuery::Mount& onDisk = {}, bool awaited = false, QString* silentDisk = nullptr);
+                             const DiskQuery::Mount& onDisk = {}, bool awaited = false, QString* silentDisk = nullptr,
+                             const std::vector<DiskQuery::Mount>& beside = {});
     // The same words, for a stored folder as FindStoredFolder found it (asked of its disk by the caller).
     static QString FoundWords(const Fncts::StoredFolder& found, const QString& language = QString());
+    // Which of the disks of a name holding a side's folder the user says is theirs: its index among
+    // `found.namesakes`, or -1 for Cancel.
+    static int AskWhichNamesake(const Fncts::StoredFolder& found);
     // Says, once in the program's life, that the disks file or its lock is not the program's own
     // (every disk but the computer's own is then another than a folder's own).
     static void SayDiskMemory();

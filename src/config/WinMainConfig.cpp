@@ -151,6 +151,8 @@ void WinMain::ChangeConfig(std::int16_t i) {
         };
         side(CfDossSource[i], DossierSource, AwaySrc, SrcDisk);
         side(CfDossCible[i], DossierCible, AwayCib, CibDisk);
+        SrcBeside.clear();
+        CibBeside.clear();
         DossSrcVu = FolderItem();
         DossCibVu = FolderItem();
         SrcChoiceWaits = CibChoiceWaits = false;

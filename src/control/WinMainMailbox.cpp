@@ -403,7 +403,8 @@ void RunControl::Serve(class WinMain& w) {
             QString silent;
             for (const bool source : {true, false})
                 if (const QString said = WinMain::AwayWords(source ? w.AwaySrc : w.AwayCib, QString(), w.SideDisk(source),
-                                                            false, silent.isEmpty() ? &silent : nullptr);
+                                                            false, silent.isEmpty() ? &silent : nullptr,
+                                                            w.SideBeside(source));
                     !said.isEmpty())
                     words << said;
             if (!silent.isEmpty()) {

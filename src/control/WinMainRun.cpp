@@ -89,7 +89,8 @@ QString CellPath(const QString& pathText) {
         const Fncts::StoredFolder found = Fncts::FindStoredFolder(pathText);
         const bool inTheWay =
             found.state == State::NoFolder || found.state == State::Link || found.state == State::OtherDisk;
-        const bool away = found.state == State::DiskAway || (inTheWay && found.place.isEmpty());
+        const bool away = found.state == State::DiskAway || found.state == State::Namesakes ||
+                          (inTheWay && found.place.isEmpty());
         return away ? Fncts::AwayPath_f(pathText) : Fncts::ShownPath_f(pathText);
     }, shown);
     return shown;
@@ -116,6 +117,28 @@ void SyncFoldersLater(std::vector<QByteArray> folders) {
 }  // namespace
 
 // ---- starting a run ----
+
+int WinMain::AskWhichNamesake(const Fncts::StoredFolder& found) {
+    // One button per disk, its folder's full path as its caption; past two, the alternate button moves
+    // on to the next ones.
+    const std::size_t n = found.namesakes.size();
+    const QString words = FoundWords(found);
+    for (std::size_t i = 0; i < n;) {
+        const QString first = found.namesakes.at(i).folder.NativePath();
+        const std::size_t left = n - i;
+        const QString alternate = left == 1 ? QString()
+                                  : left == 2 ? found.namesakes.at(i + 1).folder.NativePath()
+                                              : Localisation::Txt_DisqueHomonymeSuivant();
+        const int pressed = Fncts::MyDialogBox(
+            words, left == 1 ? Localisation::Txt_DisquesHomonymesOui() : Localisation::Txt_DisquesHomonymesLequel(),
+            first, Localisation::Btn_Annuler(), alternate, Fncts::IconCaution, nullptr, true);
+        if (pressed == 1) return int(i);
+        if (pressed != 3) return -1;
+        if (left == 2) return int(i + 1);
+        ++i;
+    }
+    return -1;
+}
 
 void WinMain::SayDiskMemory() {
     if (const FolderItem memory = Fncts::DiskMemoryToSay(); !memory.IsNil())
@@ -144,23 +167,34 @@ void WinMain::ActButtSync() {
         using State = Fncts::StoredFolder::State;
         const QString away = source ? AwaySrc : AwayCib;
         if (declined || away.isEmpty()) continue;
-        const Fncts::StoredFolder found = Fncts::AskStoredFolder(away, FolderItem(), nullptr, SideDisk(source));
+        const Fncts::StoredFolder found =
+            Fncts::AskStoredFolder(away, FolderItem(), nullptr, SideDisk(source), SideBeside(source));
         if (found.state != State::OtherDisk && found.state != State::Namesakes) continue;
-        const bool namesakes = found.state == State::Namesakes;
-        QString words = FoundWords(found);
-        if (namesakes) words += u'\n' + found.folder.NativePath();
-        const DiskQuery::Mount asked = DiskQuery::MountHolding(found.folder.NativePath());
-        declined = Fncts::MyDialogBox(words, namesakes ? Localisation::Txt_DisquesHomonymesOui()
-                                                       : Localisation::Txt_DisqueAutreOui(),
-                                      Localisation::Btn_Sync(), Localisation::Btn_Annuler(), QString(),
-                                      Fncts::IconCaution, nullptr, true) != 1;
+        FolderItem chosen = found.folder;
+        QString diskId = found.diskId;
+        // The disks as the question names them, taken before it is put.
+        DiskQuery::Mount asked = DiskQuery::MountHolding(chosen.NativePath());
+        if (found.state == State::Namesakes) {
+            std::vector<DiskQuery::Mount> disks;
+            for (const auto& n : found.namesakes) disks.push_back(DiskQuery::MountHolding(n.folder.NativePath()));
+            const int which = AskWhichNamesake(found);
+            declined = which < 0;
+            if (!declined) {
+                chosen = found.namesakes.at(std::size_t(which)).folder;
+                diskId = found.namesakes.at(std::size_t(which)).diskId;
+                asked = disks.at(std::size_t(which));
+            }
+        } else {
+            declined = Fncts::MyDialogBox(FoundWords(found), Localisation::Txt_DisqueAutreOui(), Localisation::Btn_Sync(),
+                                          Localisation::Btn_Annuler(), QString(), Fncts::IconCaution, nullptr, true) != 1;
+        }
         // A yes holds for the disk the question named, while it is there: pulled out meanwhile, the
         // folder of its name beneath its empty mount folder is not that disk.
         if (declined || !DiskQuery::StillMounted(asked)) continue;
-        Fncts::AcceptDisk(away, found.diskId);
+        Fncts::AcceptDisk(away, diskId);
         // The very folder said yes to is the side's: the question is about that disk, not its name.
         FolderItem& side = source ? DossierSource : DossierCible;
-        side = found.folder;
+        side = chosen;
         SideChosen(side);
         accepted = true;
     }
@@ -178,7 +212,8 @@ void WinMain::ActButtSync() {
             Fncts::BeepNbT(1);
             QStringList away;
             for (const bool source : {true, false})
-                if (const QString words = AwayWords(source ? AwaySrc : AwayCib, QString(), SideDisk(source));
+                if (const QString words =
+                        AwayWords(source ? AwaySrc : AwayCib, QString(), SideDisk(source), false, nullptr, SideBeside(source));
                     !words.isEmpty())
                     away << words;
             Fncts::MyDialogBox(away.isEmpty() ? Localisation::Txt_Select2Doss() : away.join(u'\n'), QString(),

@@ -474,7 +474,8 @@ namespace {
 constexpr unsigned int kMountUnique = 0x4000;
 }  // namespace
 
-StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, const DiskQuery::Mount& onDisk) {
+StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, const DiskQuery::Mount& onDisk,
+                              const std::vector<DiskQuery::Mount>& beside) {
     StoredFolder out;
     StoredFolder found;
     if (!pathText.contains(u':')) return out;
@@ -489,6 +490,7 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
     int candidates = 0;  // disks of the name that hold the folder and may be its own
+    bool besideOne = false;  // one of them was mounted beside the side's own disk
     for (const Volume& v : NamedVolumes(volumes, text.volumeName)) {
         // A mount this account cannot enter is no disk of its own.
         if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
@@ -535,8 +537,15 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             out.diskId = id;
             return out;
         }
+        if (ours) {
+            found.namesakes.push_back({folder, id});
+            besideOne = besideOne || (onDisk.IsNil() && std::find(beside.begin(), beside.end(),
+                                                                  DiskQuery::MountHolding(v.path)) != beside.end());
+        }
         if (ours && ++candidates == 1) {
+            const auto namesakes = std::move(found.namesakes);
             found = out;
+            found.namesakes = namesakes;
             found.state = StoredFolder::State::Found;
             found.folder = folder;
             found.diskId = id;
@@ -549,21 +558,22 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
         }
     }
     // Mirrored onto whichever was mounted first, the other one's files would be lost to the user.
-    if (candidates > 1) found.state = StoredFolder::State::Namesakes;
+    if (candidates > 1 || besideOne) found.state = StoredFolder::State::Namesakes;
+    else found.namesakes.clear();
     return found.folder.IsNil() ? out : found;
 }
 
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply,
-                             const DiskQuery::Mount& onDisk) {
+                             const DiskQuery::Mount& onDisk, const std::vector<DiskQuery::Mount>& beside) {
     StoredFolder found;
     const QStringList reached = ReachedPaths_f(pathText);
     QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
         paths,
-        [pathText, current, onDisk] {
+        [pathText, current, onDisk, beside] {
             try {
-                return FindStoredFolder(pathText, current, onDisk);
+                return FindStoredFolder(pathText, current, onDisk, beside);
             } catch (const RuntimeException&) {
                 return StoredFolder();
             }
@@ -577,6 +587,16 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current,
     found.disk = reached.isEmpty() ? Naff(text.volumeName, false, false) : DiskNameOf_f(reached.first());
     found.below = text.names.join(u'/');
     return found;
+}
+
+std::vector<DiskQuery::Mount> NamesakeMounts_f(const QString& pathText, const DiskQuery::Mount& own) {
+    std::vector<DiskQuery::Mount> mounts;
+    if (!pathText.contains(u':')) return mounts;
+    const PathTextNames text = SplitPathText(pathText);
+    if (text.volumeName.isEmpty()) return mounts;
+    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName))
+        if (const DiskQuery::Mount m = DiskQuery::MountHolding(v.path); !m.IsNil() && !(m == own)) mounts.push_back(m);
+    return mounts;
 }
 
 QStringList DiskPaths_f(const QString& pathText) {

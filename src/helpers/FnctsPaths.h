@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Path texts and volumes, file-item tests, recursive deletion and reveal (module Fncts).
 //
@@ -59,7 +60,9 @@ QString AwayPath_f(const QString& pathText);
 // The computer's own disk (the one holding "/" and the home folder) is never another. The
 // folder itself is never reached through a link that stands where it stood. Two disks of the name
 // that both hold it and that nothing the memory knows tells apart are never chosen between: that is
-// Namesakes, until the user says which (or the side's own disk is known by its mount).
+// Namesakes, until the user says which (or the side's own disk is known by its mount). So is the one such
+// disk left that was already mounted beside the side's own before that one left (`beside`): a disk
+// pulled out for a moment is not replaced by the other of its name.
 struct StoredFolder {
     enum class State { Found, DiskAway, NoFolder, Link, OtherDisk, NotAPathText, NoAnswer, Namesakes };
     State state = State::NotAPathText;
@@ -68,15 +71,23 @@ struct StoredFolder {
     QString below;      // the names below the disk, joined by "/"
     QString place;      // NoFolder, Link, OtherDisk on the computer's own disk: the folder's Linux path, else ""
     QString diskId;     // OtherDisk: what tells that disk apart, else its name (for AcceptDisk)
+    struct Namesake {
+        FolderItem folder;
+        QString diskId;
+    };
+    std::vector<Namesake> namesakes;  // Namesakes: the folder on each disk that may be its own
 };
 // Among disks of the name that hold it, `current` (the folder the side has now) is kept. A mount that is
 // not Nil is the side's own disk, still mounted: the folder is looked for on that mount alone.
 StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
-                              const DiskQuery::Mount& onDisk = {});
+                              const DiskQuery::Mount& onDisk = {}, const std::vector<DiskQuery::Mount>& beside = {});
 // The same, asked off the main thread with a deadline (DiskQuery): NoAnswer when a disk of the name has not
 // answered in time (`reply` then says whether its deadline has passed).
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
-                             DiskQuery::Reply* reply = nullptr, const DiskQuery::Mount& onDisk = {});
+                             DiskQuery::Reply* reply = nullptr, const DiskQuery::Mount& onDisk = {},
+                             const std::vector<DiskQuery::Mount>& beside = {});
+// The mounts of the disks a path text's name names, but `own`, from the mount table alone.
+std::vector<DiskQuery::Mount> NamesakeMounts_f(const QString& pathText, const DiskQuery::Mount& own);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
 // The paths a path text names on the disks of its name, from the mount table alone: what a question

@@ -136,6 +136,9 @@ public:
     void LogSyncWorkerEnded(const QString& disk, bool deadline);
     // Main thread: the path field says that "Sync log" waits for that disk ("": for none).
     void LogSyncWaits(const QString& disk);
+    // Main thread, once "Sync log" has ended for a disk that did not answer: the path field says so
+    // only until that disk answers (looked at again whenever a disk's late answer comes).
+    void FollowSilentDisk();
     // A tick of the re-synchronisation is in hand (its timer is off meanwhile, as it waits in a pause
     // or a box of its end).
     bool LogSyncTickInHand() const { return InLogSyncTick; }

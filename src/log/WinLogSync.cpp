@@ -756,7 +756,22 @@ void WinLog::LogSyncEnd2() {
     a.EnableMenuBoutons(true, true);
     if (class WinBatch* batch = WinBatchIfBuilt()) batch->FinRun(Fncts::ArretUrg);
     if (Fncts::ArretUrg) Fncts::ArretUrg = false;
+    FollowSilentDisk();
     if (m && m->QuitAfterRunAsked) PostToMainThread([m] { m->QuitAfterRun(); }, m);
+}
+
+void WinLog::FollowSilentDisk() {
+    const App& a = app();
+    if (SilentDisk.isEmpty() || a.LogSEnCours || a.SyncEnCours) return;
+    // The field has moved on to something else meanwhile: it is left as it is.
+    if (EditFieldPath->Text() != Localisation::Insert(Localisation::Txt_DisqueMuet(), {SilentDisk})) {
+        SilentDisk.clear();
+        return;
+    }
+    bool silent = false;
+    if (!UnansweredDisk(silent).isEmpty()) return;
+    SilentDisk.clear();
+    ShowInPathField(Localisation::EditFieldPath_Note());
 }
 
 void WinLog::LogSyncHandler() {

@@ -77,7 +77,7 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
     // a waiting side is shown under words that say why (its disk by name when it is not plugged in).
     const bool source = label == StTextDossSource;
     const QString away = item.IsNil() ? AwayWords(pathText, QString(), SideDisk(source),
-                                                  source ? SrcChoiceWaits : CibChoiceWaits)
+                                                  source ? SrcChoiceWaits : CibChoiceWaits, nullptr, SideBeside(source))
                                       : QString();
     QString linuxPath = Fncts::AwayPath_f(pathText);
     if (Fncts::AbsentVolume_f(pathText).isEmpty()) {
@@ -87,7 +87,13 @@ void WinMain::StTextEcrire(DesktopLabel* label, const QString& pathText, const F
         QStringList paths = Fncts::ReachedPaths_f(pathText);
         if (!item.IsNil()) paths << item.NativePath();
         DiskQuery::Ask<QString>(
-            paths, [pathText, item] { return Fncts::ShownPathNear_f(pathText, item, true); }, linuxPath);
+            paths,
+            [pathText, item] {
+                // A side that waits while several disks of its name are there is none of their folders.
+                if (item.IsNil() && Fncts::DiskPaths_f(pathText).size() > 1) return Fncts::AwayPath_f(pathText);
+                return Fncts::ShownPathNear_f(pathText, item, true);
+            },
+            linuxPath);
     }
     // Writing the same path again (every change of a setting does) costs nothing: measuring
     // and wrapping it are most of the work, and the label already shows the result.

@@ -116,15 +116,16 @@ namespace {
 // again once its stored text finds it: on the disk it was chosen or last found on while that very
 // mount is there, else on the one disk of the text's name that may be its own. Once that disk has
 // left, a run that waits for it opens none (it waited for that disk, not for its name); otherwise the
-// side is found again by its text alone, never because another disk's folder lies where it stood.
+// side is found again by its text alone, never because another disk's folder lies where it stood, nor
+// on a disk of its name that was there beside its own (`beside`) before its own left.
 void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const FolderItem& lastSide,
-                DiskQuery::Mount& disk, bool runWaits) {
+                DiskQuery::Mount& disk, bool runWaits, const std::vector<DiskQuery::Mount>& beside) {
     using State = Fncts::StoredFolder::State;
     const bool left = !disk.IsNil() && !DiskQuery::StillMounted(disk);
     if (left && !runWaits) disk = {};
     if (away.isEmpty() && !side.IsNil() && side == lastSide) {
         // Its disk may also be back at another place meanwhile: the folder is where the text finds it.
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, left ? FolderItem() : side, disk);
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(lastText, left ? FolderItem() : side, disk, beside);
         if (found.state == State::Found) {
             side = found.folder;
         } else {
@@ -133,7 +134,7 @@ void FollowDisk(FolderItem& side, QString& away, const QString& lastText, const 
         }
     }
     if (side.IsNil() && !away.isEmpty()) {
-        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away, FolderItem(), disk);
+        const Fncts::StoredFolder found = Fncts::FindStoredFolder(away, FolderItem(), disk, beside);
         if (found.state == State::Found) {
             side = found.folder;
             away.clear();
@@ -150,23 +151,30 @@ struct SideLook {
     QString pathText;
     bool waiting = false;  // its disk has not answered yet; its deadline has not passed
     DiskQuery::Mount disk;  // the disk the side is found on, or waits for
+    std::vector<DiskQuery::Mount> beside;  // the other disks of its disk's name mounted while it was found
 };
 
 SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
-                    const QString& histTrash, const DiskQuery::Mount& disk, bool runWaits) {
+                    const QString& histTrash, const DiskQuery::Mount& disk, bool runWaits,
+                    const std::vector<DiskQuery::Mount>& beside) {
     SideLook look;
     look.side = side;
     look.away = away;
     look.disk = disk;
+    for (const DiskQuery::Mount& m : beside)
+        if (DiskQuery::StillMounted(m)) look.beside.push_back(m);
     try {
-        FollowDisk(look.side, look.away, lastText, lastSide, look.disk, runWaits);
+        FollowDisk(look.side, look.away, lastText, lastSide, look.disk, runWaits, look.beside);
         // A trash and everything inside it is never a side: its items would be moved round in it.
         look.ok = Fncts::PasNil_Existe_Alias(look.side, true) && Fncts::IsDoss_f(look.side) &&
                   !Trash::Holds(look.side.NativePath(), histTrash) && PathText(look.side, look.pathText);
     } catch (const RuntimeException&) {
         look.ok = false;
     }
-    if (look.ok) look.disk = DiskQuery::MountHolding(look.side.NativePath());
+    if (look.ok) {
+        look.disk = DiskQuery::MountHolding(look.side.NativePath());
+        look.beside = Fncts::NamesakeMounts_f(look.pathText, look.disk);
+    }
     return look;
 }
 
@@ -174,17 +182,18 @@ SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& 
 // for that disk, under its text, as a disk that is not plugged in does; it comes back once that
 // disk answers.
 SideLook AskSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
-                 const DiskQuery::Mount& disk) {
+                 const DiskQuery::Mount& disk, const std::vector<DiskQuery::Mount>& beside) {
     QStringList paths = Fncts::ReachedPaths_f(away) + Fncts::ReachedPaths_f(lastText);
     if (!side.IsNil()) paths << side.NativePath();
     SideLook look;
     const QString histTrash = app().NomDossHistTrash;
     const bool runWaits = app().SyncEnCours;
     const DiskQuery::Reply reply = DiskQuery::Ask<SideLook>(
-        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash, disk, runWaits); }, look);
+        paths, [=] { return LookAtSide(side, away, lastText, lastSide, histTrash, disk, runWaits, beside); }, look);
     if (reply == DiskQuery::Reply::Answered) return look;
     look = SideLook{};
     look.disk = disk;
+    look.beside = beside;
     if (!away.isEmpty()) {
         look.away = away;
     } else if (!side.IsNil()) {
@@ -202,16 +211,20 @@ SideLook AskSide(const FolderItem& side, const QString& away, const QString& las
 
 DiskQuery::Mount WinMain::SideDisk(bool source) const { return source ? SrcDisk : CibDisk; }
 
+const std::vector<DiskQuery::Mount>& WinMain::SideBeside(bool source) const { return source ? SrcBeside : CibBeside; }
+
 void WinMain::UpdtSyncEnab(bool showPaths) {
     const QString waiting = Localisation::Txt_Attente();
-    const SideLook src = AskSide(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu, SrcDisk);
-    const SideLook cib = AskSide(DossierCible, AwayCib, DossCibVuPath, DossCibVu, CibDisk);
+    const SideLook src = AskSide(DossierSource, AwaySrc, DossSrcVuPath, DossSrcVu, SrcDisk, SrcBeside);
+    const SideLook cib = AskSide(DossierCible, AwayCib, DossCibVuPath, DossCibVu, CibDisk, CibBeside);
     DossierSource = src.side;
     AwaySrc = src.away;
     SrcDisk = src.disk;
+    SrcBeside = src.beside;
     DossierCible = cib.side;
     AwayCib = cib.away;
     CibDisk = cib.disk;
+    CibBeside = cib.beside;
     bool srcOk = src.ok;
     if (srcOk) DossSrcPath = src.pathText;
     DossSrcVu = srcOk ? DossierSource : FolderItem();
@@ -284,11 +297,13 @@ void WinMain::SideChosen(const FolderItem& side) {
         AwaySrc.clear();
         DossSrcVu = FolderItem();
         SrcDisk = disk;
+        SrcBeside.clear();
         SrcChoiceWaits = false;
     } else if (&side == &DossierCible) {
         AwayCib.clear();
         DossCibVu = FolderItem();
         CibDisk = disk;
+        CibBeside.clear();
         CibChoiceWaits = false;
     }
 }
@@ -314,9 +329,9 @@ void WinMain::SideAwaits(FolderItem& side, const QString& pathText, const QStrin
 }
 
 QString WinMain::AwayWords(const QString& pathText, const QString& language, const DiskQuery::Mount& onDisk,
-                           bool awaited, QString* silentDisk) {
+                           bool awaited, QString* silentDisk, const std::vector<DiskQuery::Mount>& beside) {
     DiskQuery::Reply reply = DiskQuery::Reply::Answered;
-    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDisk);
+    const Fncts::StoredFolder found = Fncts::AskStoredFolder(pathText, FolderItem(), &reply, onDisk, beside);
     if (silentDisk && found.state == Fncts::StoredFolder::State::NoAnswer && reply != DiskQuery::Reply::Waiting)
         *silentDisk = found.disk;
     // Until its deadline a disk that has not answered is not said silent: a run waits for it, or
@@ -345,7 +360,16 @@ QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& lan
             if (computer) return Localisation::Insert(Localisation::Txt_DossierAutreDisque(language), {found.place});
             return Localisation::Insert(Localisation::Txt_DisqueAutre(language), {found.disk});
         case State::NoAnswer: return Localisation::Insert(Localisation::Txt_DisqueMuet(language), {found.disk});
-        case State::Namesakes: return Localisation::Insert(Localisation::Txt_DisquesHomonymes(language), {found.disk});
+        case State::Namesakes: {
+            // Each disk's folder is named: which of them is the user's is theirs to say.
+            QStringList folders;
+            for (const auto& n : found.namesakes) folders << n.folder.NativePath();
+            const QString words = Localisation::Insert(
+                found.namesakes.size() > 1 ? Localisation::Txt_DisquesHomonymes(language)
+                                           : Localisation::Txt_DisqueHomonymeSeul(language),
+                {found.disk});
+            return words + u' ' + Localisation::Insert(Localisation::Txt_DossiersHomonymes(language), {folders.join(QStringLiteral(" ; "))});
+        }
         case State::Found:
         case State::NotAPathText: break;
     }
@@ -375,7 +399,9 @@ void WinMain::RevoirDisques() {
         if (reply == DiskQuery::Reply::Waiting) return false;
         return found.state != Fncts::StoredFolder::State::Found || found.folder != side;
     };
-    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && !moved(DossSrcVuPath, DossSrcVu, SideDisk(true)) &&
+    // A pair held back only for a disk's answer is looked at again too.
+    if (AwaySrc.isEmpty() && AwayCib.isEmpty() && DiskAwaited.isEmpty() &&
+        !moved(DossSrcVuPath, DossSrcVu, SideDisk(true)) &&
         !moved(DossCibVuPath, DossCibVu, SideDisk(false)))
         return;
     UpdtSyncEnab(true);

@@ -130,7 +130,7 @@
     X(Txt_NomHistCar, "‡Le caractère « ¿% » n'y est pas accepté.") \
     X(Txt_NomHistLongueur, "‡Il doit compter de 1 à ¿% caractères.") \
     X(Txt_DefDossTrash_impo, "‡Impossible de définir le dossier corbeille de ¿%.") \
-    X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable d'éviter afin de ne pas risquer de les intervertir.") \
+    X(Txt_VolMemeNom, "‡Plusieurs volumes ont le même nom, il est préférable de l'éviter afin de ne pas risquer de les intervertir.") \
     X(Txt_DisqueAbsent, "‡Le disque “¿%” n'est pas connecté.") \
     X(Txt_DisqueMuet, "‡Le disque “¿%” ne répond pas.") \
     X(Txt_DisqueAttendu, "‡En attente du disque “¿%”…") \
@@ -182,6 +182,10 @@
     X(Txt_DisqueAutre, "‡Le disque “¿%” branché n'est pas celui avec lequel ce dossier a été synchronisé.") \
     X(Txt_DisquesHomonymes, "‡Plusieurs disques “¿%” branchés contiennent ce dossier : Velutra ne choisit pas entre eux.") \
     X(Txt_DisquesHomonymesOui, "‡Synchroniser avec celui-ci ?") \
+    X(Txt_DisqueHomonymeSeul, "‡Le disque où ce dossier se trouvait est parti ; un autre disque “¿%”, déjà branché à côté de lui, contient ce dossier : Velutra ne le prend pas à sa place.") \
+    X(Txt_DossiersHomonymes, "‡Trouvé dans : ¿%.") \
+    X(Txt_DisquesHomonymesLequel, "‡Synchroniser avec lequel ? Chaque bouton nomme son dossier.") \
+    X(Txt_DisqueHomonymeSuivant, "‡Un autre…") \
     X(Txt_DisqueAutreOui, "‡Synchroniser tout de même avec ce disque ? Il sera ensuite reconnu comme l'un des disques de ce dossier.") \
     X(Txt_DossierAbsent, "‡Le dossier “¿%” n'existe pas.") \
     X(Txt_DossierLien, "‡“¿%” est maintenant un lien et non plus le dossier choisi.") \

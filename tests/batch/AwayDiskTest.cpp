@@ -47,7 +47,7 @@ TEST_F(DiskFixture, AFolderOnAStickThatIsOutStaysTheUsersChoiceAndNothingIsWritt
         w->CheckBoxEffDirectElts->SetValue(true);
         w->ActButtSource(FolderItem(QString::fromStdString(src)));
         w->ActButtCible(FolderItem(QString::fromStdString(cib)));
-        ASSERT_TRUE(w->DrapSyncEnab);
+        ASSERT_TRUE(disktest::LoopUntil([&] { return w->DrapSyncEnab; }));
         w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
         w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
         ASSERT_EQ(w->CfDossCible[1], stored);  // the stick is known by its own name

@@ -7,6 +7,7 @@
 
 #include "framework/DesktopRadioGroup.h"
 #include "log/WinLog.h"
+#include "system/DiskQuery.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -35,9 +36,10 @@ inline std::set<std::string> Tree(const std::string& root) {
     return out;
 }
 
-// Runs the event loop until pred() holds or the deadline passes.
+// Runs the event loop until pred() holds or the deadline passes: the disks' own, and the time a busy
+// machine takes to tell the window they answered.
 inline bool LoopUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + DiskQuery::Deadline() + std::chrono::seconds(20);
     while (!pred() && std::chrono::steady_clock::now() < end) {
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
@@ -58,22 +60,28 @@ class DiskFixture : public BatchFixture {
 protected:
     QStringList dialogs;  // the messages of the dialogs shown
     int answer = 0;       // the button they are answered with (0: the action button)
+    QString choose;       // else the button that bears this caption, where one does (Cancel where none)
 
     void SetUp() override {
         BatchFixture::SetUp();
         MessageDialog::SetTestResponder([this](const MessageDialog& d) {
             dialogs << d.Message();
-            return answer;
+            if (choose.isEmpty()) return answer;
+            if (d.ActionButton().Caption() == choose) return 0;
+            if (d.AlternateActionButton().Visible() && d.AlternateActionButton().Caption() == choose) return 2;
+            return 1;
         });
     }
 
-    // The pair chosen in the window, and kept as the named configuration 1, marked for the batch.
+    // The pair chosen in the window, and kept as the named configuration 1, marked for the batch. A
+    // folder on a stick a busy machine has not looked at yet waits for its disk's answer.
     void ChoosePair(const std::string& src, const std::string& cib, int mode) {
         w->CheckBoxSimu->SetValue(false);
         w->CheckBoxEffDirectElts->SetValue(true);
         w->ActButtSource(FolderItem(QString::fromStdString(src)));
         w->ActButtCible(FolderItem(QString::fromStdString(cib)));
-        ASSERT_TRUE(w->DrapSyncEnab);
+        ASSERT_TRUE(disktest::LoopUntil([this] { return w->DrapSyncEnab; }))
+            << w->StTextDossSource->Text().toStdString() << " | " << w->StTextDossCible->Text().toStdString();
         w->RadGrpSyncMode->SetSelectedIndex(mode);
         w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
         w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);

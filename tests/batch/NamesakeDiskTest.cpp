@@ -7,8 +7,8 @@
 #include "common/LoopImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
+#include "core/LocalizedStrings.h"
 #include "system/DiskQuery.h"
-
 
 #include <QDir>
 
@@ -29,6 +29,30 @@ std::string OwnName(const char* what) { return what + std::to_string(::getpid())
 
 QString Words(QString (*text)(const QString&), const QStringList& values) {
     return Localisation::Insert(text(QString()), values);
+}
+
+// The program's texts in a language while the object lives.
+class Language {
+public:
+    explicit Language(const char* locale) {
+        LocalizedStrings::SetDefaultsOnly(false);
+        LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
+        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(locale));
+    }
+    ~Language() {
+        LocalizedStrings::SetUserLocaleOverride(QString());
+        LocalizedStrings::SetResourcesFolderOverride(QString());
+        LocalizedStrings::SetDefaultsOnly(true);
+    }
+    Language(const Language&) = delete;
+    Language& operator=(const Language&) = delete;
+};
+
+// The event loop run for a while, as the user takes that long.
+void LoopFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace
@@ -95,7 +119,8 @@ TEST_F(DiskFixture, AnotherDiskOfTheNameIsSynchronisedOnlyAfterTheUsersYes) {
 
 // Two sticks of one name that nothing tells apart (no id), both holding the folder: the one the pair was
 // chosen on is used while it stays mounted; found again by the stored text alone (after a launch),
-// neither is chosen silently: the batch leaves the pair, Synchronise asks about the one it names.
+// neither is chosen silently: the batch leaves the pair, naming both, and Synchronise asks which,
+// naming each one's folder; the one the user picks is the one synchronised.
 TEST_F(DiskFixture, TwoSticksOfOneNameHoldingTheFolderAreNeverChosenBetweenSilently) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string name = OwnName("TWIN");
@@ -113,31 +138,111 @@ TEST_F(DiskFixture, TwoSticksOfOneNameHoldingTheFolderAreNeverChosenBetweenSilen
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
     EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
     EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/theirs.txt"), "theirs");
+    const QString theirFolder = QString::fromStdString(theirs.Folder() + "/Backup");
+    const QString myFolder = QString::fromStdString(mine.Folder() + "/Backup");
+    const std::set<std::string> theirsBefore = Tree(theirs.Folder());
 
-    testsupport::writeFile(src + "/b.txt", "b");
-    Launch();
-    const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
-    EXPECT_TRUE(w->DossierCible.IsNil());
-    EXPECT_TRUE(w->StTextDossCible->Text().startsWith(twins)) << w->StTextDossCible->Text().toStdString();
-    EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("namesake-disks")));
-    const std::set<std::string> before = Tree(tmp.path());
-    const QStringList said = RunBatch();
-    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-    EXPECT_TRUE(said.front().endsWith(twins)) << said.front().toStdString();
-    EXPECT_EQ(Tree(tmp.path()), before);
+    for (const char* locale : {"en_US", "fr_FR"}) {
+        SCOPED_TRACE(locale);
+        const Language language(locale);
+        const std::string added = std::string("/") + locale + ".txt";
+        testsupport::writeFile(src + added, locale);
+        Launch();
+        const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        const QString shown = w->StTextDossCible->Text();
+        EXPECT_TRUE(shown.startsWith(twins)) << shown.toStdString();
+        // Neither stick's folder is shown as the side's.
+        EXPECT_TRUE(shown.endsWith(QString::fromStdString(name + "/Backup"))) << shown.toStdString();
+        if (std::string(locale) == "en_US") {
+            EXPECT_TRUE(testsupport::saveLightAndDark(w, QStringLiteral("namesake-disks")));
+        }
+        const std::set<std::string> before = Tree(tmp.path());
+        const QStringList said = RunBatch();
+        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.front().contains(twins) && said.front().contains(theirFolder) && said.front().contains(myFolder))
+            << said.front().toStdString();
+        EXPECT_EQ(Tree(tmp.path()), before);
 
-    // The question names the folder it would use: the first of the two, here the other one.
-    const QString asked = twins + u'\n' + QString::fromStdString(theirs.Folder() + "/Backup");
-    answer = 1;  // Cancel
-    ASSERT_TRUE(RunInWindow());
-    EXPECT_EQ(dialogs, QStringList{asked});
-    EXPECT_EQ(Tree(tmp.path()), before);
-    answer = 0;  // yes: that folder it is
-    ASSERT_TRUE(RunInWindow());
-    EXPECT_EQ(dialogs, QStringList{asked});
-    EXPECT_EQ(testsupport::readFile(theirs.Folder() + "/Backup/b.txt"), "b");
-    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "");
+        // The question names both folders, each its own answer.
+        answer = 1;  // Cancel
+        ASSERT_TRUE(RunInWindow());
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_TRUE(dialogs.front().startsWith(twins) && dialogs.front().contains(theirFolder) &&
+                    dialogs.front().contains(myFolder))
+            << dialogs.front().toStdString();
+        EXPECT_EQ(Tree(tmp.path()), before);
+        choose = myFolder;
+        ASSERT_TRUE(RunInWindow());
+        choose.clear();
+        EXPECT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup" + added), locale);
+        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+    }
     ResetStore(5);
+}
+
+// The user's stick pulled out beside another of its name plugged in first, holding the folder too and
+// told apart by nothing: for a moment, or until the window has seen it gone. The side never moves onto
+// the other, whose files stay as they are; it waits, Synchronise asks, and the user's own is run onto.
+TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const bool seen : {false, true}) {
+        SCOPED_TRACE(seen ? "out until the window says so" : "out for a tenth of a second");
+        const std::string name = OwnName("BACK");
+        testsupport::TempDir tmp;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) &&
+                    QDir().mkpath(QString::fromStdString(tmp / "media")));
+        testsupport::FatImage theirs(tmp / "shelf", "", name);
+        ASSERT_TRUE(theirs.Mounted());
+        testsupport::FatImage mine(tmp / "media", "", name);
+        ASSERT_TRUE(mine.Mounted());
+        const std::string src = tmp / "Docs";
+        testsupport::writeFile(src + "/a.txt", "a");
+        testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+        ChoosePair(src, mine.Folder() + "/Backup", 0);
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+        const std::set<std::string> theirsBefore = Tree(theirs.Folder());
+        const QString theirFolder = QString::fromStdString(theirs.Folder() + "/Backup");
+        const QString myFolder = QString::fromStdString(mine.Folder() + "/Backup");
+
+        ASSERT_TRUE(mine.Unplug());
+        testsupport::writeFile(src + "/b.txt", "b");
+        if (seen) {
+            const QString alone = Words(Localisation::Txt_DisqueHomonymeSeul, {QString::fromStdString(name)});
+            EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(alone); }))
+                << w->StTextDossCible->Text().toStdString();
+            EXPECT_TRUE(w->DossierCible.IsNil());
+            answer = 1;  // Cancel
+            ASSERT_TRUE(RunInWindow());
+            ASSERT_EQ(dialogs.size(), 1);
+            EXPECT_TRUE(dialogs.front().startsWith(alone) && dialogs.front().contains(theirFolder))
+                << dialogs.front().toStdString();
+            answer = 0;
+        } else {
+            LoopFor(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+        ASSERT_TRUE(mine.Plug());
+        const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+        EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(twins); }))
+            << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(w->DossierCible.IsNil());
+        choose = myFolder;
+        ASSERT_TRUE(RunInWindow());
+        choose.clear();
+        ASSERT_EQ(dialogs.size(), 1) << dialogs.join(u'\n').toStdString();
+        EXPECT_TRUE(dialogs.front().startsWith(twins) && dialogs.front().contains(theirFolder) &&
+                    dialogs.front().contains(myFolder))
+            << dialogs.front().toStdString();
+        EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "b");
+        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+        ResetStore(5);
+    }
 }
 
 // Two sticks of one name hold the folder; Synchronise asks about the one mounted first, and while the
@@ -185,7 +290,8 @@ TEST_F(DiskFixture, AStickPulledOutWhileTheNamesakeQuestionStandsIsNeitherDroppe
             return answer;
         });
         ASSERT_FALSE(dialogs.isEmpty());
-        EXPECT_EQ(dialogs.front(), twins + u'\n' + QString::fromStdString(beneath));
+        EXPECT_TRUE(dialogs.front().startsWith(twins) && dialogs.front().contains(QString::fromStdString(beneath)))
+            << dialogs.front().toStdString();
         if (leftBeneath) {
             EXPECT_EQ(testsupport::rawNames(beneath), std::set<std::string>{"left.txt"});
             EXPECT_EQ(testsupport::readFile(beneath + "/left.txt"), "left while no stick was in");

@@ -1,4 +1,5 @@
 #include "common/AppTestMain.h"
+#include "common/OwnMountNamespace.h"
 
 #include "app/App.h"
 #include "app/Startup.h"
@@ -23,6 +24,7 @@ std::vector<std::function<void()>>& AppStartedHooks() {
 // For test executables that need the application object: the real start-up runs offscreen,
 // the tests run once the event loop is up, then the application quits through its own path.
 int main(int argc, char** argv) {
+    testsupport::EnterPrivateMountNamespace();
     ::testing::InitGoogleTest(&argc, argv);
     // The started application gets data folders of its own, empty at each start: it never reads
     // or writes the account's preferences or Trash, and a run as root is no administrator launch.

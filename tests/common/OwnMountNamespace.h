@@ -17,12 +17,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <string>
 
 namespace testsupport {
+
+// Every test program, before its first thread, takes a mount namespace of its own where it may (as
+// root): a stick it mounts is seen by it and its children only, and leaves with the last of them, so
+// a test that fails, hangs or is killed leaves nothing in the machine's mount table. False where the
+// program stays in the namespace it was started in.
+inline bool EnterPrivateMountNamespace() {
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
+    // Nothing mounted here goes back out to the namespace the program came from.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 // The kernel's name of this process's mount namespace ("mnt:[4026531841]").
 inline std::string MountNamespaceName() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/OwnMountNamespace.h"
 #include "common/RecordKeyFolder.h"
 #include "core/LocalizedStrings.h"
 
@@ -17,6 +18,7 @@ using TestApplication = QCoreApplication;
 
 // Every test executable gets an application object, headless unless a platform is chosen.
 int main(int argc, char** argv) {
+    testsupport::EnterPrivateMountNamespace();
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Tests compare texts with their defaults whatever the machine's locale.

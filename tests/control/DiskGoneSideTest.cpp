@@ -5,6 +5,7 @@
 #include "common/FatImage.h"
 #include "engine/SyncLevel.h"
 #include "framework/DesktopLabel.h"
+#include "system/DiskQuery.h"
 
 #include <QDir>
 
@@ -31,7 +32,8 @@ TEST_F(DiskGoneSideTest, TheSideOfADiskThatLeftDuringARunSaysSoAsSoonAsTheRunHas
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib + "/a")));
     w->ActButtSource(FolderItem(QString::fromStdString(src)));
     w->ActButtCible(FolderItem(QString::fromStdString(cib)));
-    ASSERT_TRUE(w->DrapSyncEnab);
+    // The stick answers the window's look in its own time on a busy machine.
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->DrapSyncEnab; }, DiskQuery::Deadline() + std::chrono::seconds(20)));
     w->RadGrpSyncMode->SetSelectedIndex(1);
     w->CheckBoxSimu->SetValue(false);
     std::atomic<bool> unplugged{false};

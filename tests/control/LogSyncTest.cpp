@@ -871,6 +871,9 @@ TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked)
         EXPECT_EQ(dialogs, QStringList{silent});
         stopped.reset();
         EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+        // The stick answers again: the field no longer says it does not.
+        EXPECT_TRUE(loopUntil([&] { return Field() == Localisation::EditFieldPath_Note(); }, DiskQuery::Deadline()))
+            << Field().toStdString();
         ExpectDoneUpTo(4);
         EXPECT_EQ(w->NbErrRemplAnc, errors);
         log->CloseWithoutAsking();

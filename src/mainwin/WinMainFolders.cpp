@@ -295,6 +295,7 @@ void WinMain::PushButtInvDoss_Pressed() {
     DossierCible = kept;
     std::swap(AwaySrc, AwayCib);
     std::swap(SrcDisk, CibDisk);
+    std::swap(SrcBeside, CibBeside);
     std::swap(SrcChoiceWaits, CibChoiceWaits);
     std::swap(DossSrcVu, DossCibVu);
     std::swap(DossSrcVuPath, DossCibVuPath);

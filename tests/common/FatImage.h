@@ -69,10 +69,10 @@ public:
             if (mounted_ && ::umount2(mount_.c_str(), MNT_DETACH) == 0) mounted_ = false;
         } else {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (mounted_ && IsMountPoint(mount_) && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) != 0 &&
+            while (mounted_ && InMountTable(mount_) && Run("/usr/bin/fusermount", {"-u", QString::fromStdString(mount_)}) != 0 &&
                    std::chrono::steady_clock::now() < end) {
             }
-            if (mounted_ && !IsMountPoint(mount_)) mounted_ = false;
+            if (mounted_ && !InMountTable(mount_)) mounted_ = false;
         }
         usable_ = false;
         Reap();
@@ -130,6 +130,18 @@ public:
     bool Mounted() const { return usable_; }
     const std::string& Folder() const { return mount_; }
 
+    // Whether something is mounted at that folder, as the mount table says: a stick whose server is
+    // gone no longer answers stat() once the kernel's cached look at it has expired, but stays mounted.
+    static bool InMountTable(const std::string& folder) {
+        std::istringstream table(readFile("/proc/self/mountinfo"));
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, point;
+            if (fields >> id >> parent >> device >> root >> point && point == folder) return true;
+        }
+        return false;
+    }
     static bool IsMountPoint(const std::string& folder) {
         struct stat in, out;
         return ::stat(folder.c_str(), &in) == 0 && ::stat((folder + "/..").c_str(), &out) == 0 && in.st_dev != out.st_dev;

@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -474,8 +475,31 @@ namespace {
 constexpr unsigned int kMountUnique = 0x4000;
 }  // namespace
 
+namespace {
+std::mutex& BesideMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<QString, std::vector<DiskQuery::Mount>>& BesideByText() {
+    static std::map<QString, std::vector<DiskQuery::Mount>> byText;
+    return byText;
+}
+}  // namespace
+
+void RememberBeside_f(const QString& pathText, const std::vector<DiskQuery::Mount>& beside) {
+    std::lock_guard lock(BesideMutex());
+    if (beside.empty()) BesideByText().erase(pathText);
+    else BesideByText()[pathText] = beside;
+}
+
 StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, const DiskQuery::Mount& onDisk,
-                              const std::vector<DiskQuery::Mount>& beside) {
+                              const std::vector<DiskQuery::Mount>& besideGiven) {
+    std::vector<DiskQuery::Mount> beside = besideGiven;
+    {
+        std::lock_guard lock(BesideMutex());
+        if (const auto it = BesideByText().find(pathText); it != BesideByText().end())
+            beside.insert(beside.end(), it->second.begin(), it->second.end());
+    }
     StoredFolder out;
     StoredFolder found;
     if (!pathText.contains(u':')) return out;

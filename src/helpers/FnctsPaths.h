@@ -88,6 +88,10 @@ StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current 
                              const std::vector<DiskQuery::Mount>& beside = {});
 // The mounts of the disks a path text's name names, but `own`, from the mount table alone.
 std::vector<DiskQuery::Mount> NamesakeMounts_f(const QString& pathText, const DiskQuery::Mount& own);
+// The other disks of its name that were mounted while a chosen folder was last found on its own, kept
+// for the program's life: FindStoredFolder takes none of them for it once its own has left, whoever
+// asks (the window, a configuration's load, the batch).
+void RememberBeside_f(const QString& pathText, const std::vector<DiskQuery::Mount>& beside);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
 // The paths a path text names on the disks of its name, from the mount table alone: what a question

@@ -174,6 +174,7 @@ SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& 
     if (look.ok) {
         look.disk = DiskQuery::MountHolding(look.side.NativePath());
         look.beside = Fncts::NamesakeMounts_f(look.pathText, look.disk);
+        Fncts::RememberBeside_f(look.pathText, look.beside);
     }
     return look;
 }

@@ -202,6 +202,7 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
         testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
         ChoosePair(src, mine.Folder() + "/Backup", 0);
+        b->FaireListe();
         ASSERT_TRUE(RunInWindow());
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
@@ -222,6 +223,10 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
             EXPECT_TRUE(dialogs.front().startsWith(alone) && dialogs.front().contains(theirFolder))
                 << dialogs.front().toStdString();
             answer = 0;
+            // Nor does the batch take the other for it.
+            const QStringList said = RunBatch();
+            ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+            EXPECT_TRUE(said.front().contains(alone)) << said.front().toStdString();
         } else {
             LoopFor(std::chrono::milliseconds(100));
         }

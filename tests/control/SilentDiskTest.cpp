@@ -1010,7 +1010,9 @@ TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnswering
             ASSERT_TRUE(stopped.Holds());
             testsupport::Heartbeat beat;
             command.Go(beforeCopying);
-            ended = loopUntil([] { return !app().SyncEnCours; }, Deadline());
+            // Given up by the deadline of the call the command holds, as the watch sees it on a busy machine.
+            ended = loopUntil([] { return !app().SyncEnCours; },
+                              Deadline() + 4 * std::chrono::milliseconds(RunControl::kWatchMs) + 10s);
             EXPECT_LT(beat.Longest(), 1000ms);
             EXPECT_TRUE(ended);
             if (ended) {

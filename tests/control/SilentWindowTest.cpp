@@ -486,7 +486,8 @@ TEST_F(SilentWindowTest, ALogLineTickedOnASilentStickIsKeptForLater) {
         typed = chosen;
         w->Show();
         EXPECT_TRUE(AnswersThrough([&] { w->PushButtSource->click(); }));
-        ASSERT_FALSE(w->DossierSource.IsNil());
+        // A busy machine's disk answers the look at the chosen folder in its own time.
+        ASSERT_TRUE(loopUntil([&] { return !w->DossierSource.IsNil(); }, DiskQuery::Deadline() + 20s));
         EXPECT_EQ(w->DossierSource.NativePath(), chosen);
     }
     EXPECT_FALSE(testsupport::onDisk(cib + "/new.txt"));

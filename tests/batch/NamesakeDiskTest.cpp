@@ -12,6 +12,7 @@
 
 #include <QDir>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -434,5 +435,105 @@ TEST_F(DiskFixture, AFolderReplacedByALinkIsNeverFollowed) {
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said.front().endsWith(link)) << said.front().toStdString();
     EXPECT_EQ(Tree(tmp.path()), before);
+    ResetStore(5);
+}
+
+// The user's stick pulled out while another the program takes for one of its name holds the folder
+// too and was plugged in before it left: plugged in only after the pair was chosen, or bearing the
+// name in another case. Neither the window nor the batch moves the side onto it: nothing is written
+// there, and none of its files comes into the source.
+TEST_F(DiskFixture, AStickPulledOutIsNotReplacedByANamesakePluggedInBeforeItLeft) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    struct Case {
+        const char* what;
+        bool otherCase;     // the other stick's name differs from the user's by case alone
+        bool pluggedAfter;  // plugged in after the pair was chosen, before the user's left
+    };
+    for (const Case& c : {Case{"plugged in after the choice", false, true}, Case{"its name in another case", true, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string name = OwnName("LATE");
+        std::string otherName = name;
+        if (c.otherCase)
+            for (char& ch : otherName) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        testsupport::TempDir tmp;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) &&
+                    QDir().mkpath(QString::fromStdString(tmp / "media")));
+        testsupport::FatImage theirs(tmp / "shelf", "", otherName);
+        ASSERT_TRUE(theirs.Mounted());
+        testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
+        if (c.pluggedAfter) {
+            ASSERT_TRUE(theirs.Unplug());
+        }
+        testsupport::FatImage mine(tmp / "media", "", name);
+        ASSERT_TRUE(mine.Mounted());
+        const std::string src = tmp / "Docs";
+        testsupport::writeFile(src + "/a.txt", "a");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+        ChoosePair(src, mine.Folder() + "/Backup", 0);
+        b->FaireListe();
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+        if (c.pluggedAfter) {
+            ASSERT_TRUE(theirs.Plug());
+            w->RevoirDisques();
+        }
+        const std::set<std::string> theirsBefore = Tree(theirs.Folder());
+        const QString theirFolder = QString::fromStdString(theirs.Folder() + "/Backup");
+
+        ASSERT_TRUE(mine.Unplug());
+        testsupport::writeFile(src + "/b.txt", "b");
+        w->RevoirDisques();
+        EXPECT_NE(w->DossierCible.NativePath(), theirFolder);
+        EXPECT_FALSE(w->StTextDossCible->Text().startsWith(theirFolder)) << w->StTextDossCible->Text().toStdString();
+        RunBatch();
+        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+        answer = 1;  // Cancel, whatever is asked
+        ASSERT_TRUE(RunInWindow());
+        answer = 0;
+        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+        ResetStore(5);
+    }
+}
+
+// A pair of the batch alone, its target on the user's stick: run once with that stick alone, then left
+// by the batch while another of its name holding the folder stands beside it. The user's stick pulled
+// out, the next batch does not take the other for it: nothing is written there, and none of its files
+// comes into the source.
+TEST_F(DiskFixture, TheBatchDoesNotTakeANamesakeThatStoodBesideAStickPulledOut) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("TIMED");
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
+    testsupport::FatImage theirs(tmp / "shelf", "", name);
+    ASSERT_TRUE(theirs.Mounted());
+    testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
+    ASSERT_TRUE(theirs.Unplug());
+    testsupport::FatImage mine(tmp / "media", "", name);
+    ASSERT_TRUE(mine.Mounted());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+    const std::string local = tmp / "Local", src = tmp / "Docs";
+    testsupport::writeFile(local + "/l.txt", "l");
+    testsupport::writeFile(src + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "LocalCopy")));
+    ChoosePair(local, tmp / "LocalCopy", 2);
+    SecondPair(src, mine.Folder() + "/Backup", 0);
+    b->FaireListe();
+    RunBatch();
+    ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+
+    ASSERT_TRUE(theirs.Plug());
+    const std::set<std::string> theirsBefore = Tree(theirs.Folder());
+    const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
+    const QStringList said = RunBatch();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().contains(twins)) << said.front().toStdString();
+
+    ASSERT_TRUE(mine.Unplug());
+    testsupport::writeFile(src + "/b.txt", "b");
+    RunBatch();
+    EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
     ResetStore(5);
 }

@@ -7,6 +7,7 @@
 #include "common/LoopImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
+#include "common/SilentStick.h"
 #include "core/LocalizedStrings.h"
 #include "system/DiskQuery.h"
 
@@ -535,5 +536,37 @@ TEST_F(DiskFixture, TheBatchDoesNotTakeANamesakeThatStoodBesideAStickPulledOut) 
     RunBatch();
     EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+    ResetStore(5);
+}
+
+// Another stick of the name beside the user's stops answering (paused); the user's own answers. The
+// pair, found on the user's stick, is synchronised there as before: a stick that is not the side's
+// neither holds the run nor has the side said not to answer, and nothing is written onto it.
+TEST_F(DiskFixture, ASilentNamesakeBesideTheUsersStickDoesNotHoldItsPair) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string name = OwnName("MUTE");
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
+    testsupport::FatImage theirs(tmp / "shelf", "", name);
+    ASSERT_TRUE(theirs.Mounted());
+    testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
+    testsupport::FatImage mine(tmp / "media", "", name);
+    ASSERT_TRUE(mine.Mounted());
+    const std::string src = tmp / "Docs";
+    testsupport::writeFile(src + "/a.txt", "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+    ChoosePair(src, mine.Folder() + "/Backup", 0);
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+
+    testsupport::SilentStick silent(tmp / "shelf");
+    ASSERT_TRUE(silent.Stop());
+    testsupport::writeFile(src + "/b.txt", "b");
+    ASSERT_TRUE(RunInWindow());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "b");
+    silent.Resume();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(theirs.Folder() + "/Backup/b.txt")));
     ResetStore(5);
 }

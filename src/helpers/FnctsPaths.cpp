@@ -476,29 +476,74 @@ constexpr unsigned int kMountUnique = 0x4000;
 }  // namespace
 
 namespace {
+// A folder's own disk and the other disks of its name seen mounted beside it.
+struct BesideRecord {
+    QString pathText;
+    DiskQuery::Mount own;
+    std::vector<DiskQuery::Mount> beside;
+};
 std::mutex& BesideMutex() {
     static std::mutex m;
     return m;
 }
-std::map<QString, std::vector<DiskQuery::Mount>>& BesideByText() {
-    static std::map<QString, std::vector<DiskQuery::Mount>> byText;
-    return byText;
+std::vector<BesideRecord>& BesideRecords() {
+    static std::vector<BesideRecord> records;
+    return records;
+}
+void AddBeside(BesideRecord& r) {
+    for (const DiskQuery::Mount& m : NamesakeMounts_f(r.pathText, r.own))
+        if (std::find(r.beside.begin(), r.beside.end(), m) == r.beside.end()) r.beside.push_back(m);
+}
+// The disks seen beside the folder's own, the latter now gone or still there alike.
+std::vector<DiskQuery::Mount> BesideOf(const QString& pathText) {
+    std::vector<DiskQuery::Mount> beside;
+    std::lock_guard lock(BesideMutex());
+    for (BesideRecord& r : BesideRecords()) {
+        if (r.pathText != pathText) continue;
+        if (DiskQuery::StillMounted(r.own)) AddBeside(r);
+        beside.insert(beside.end(), r.beside.begin(), r.beside.end());
+    }
+    return beside;
 }
 }  // namespace
 
-void RememberBeside_f(const QString& pathText, const std::vector<DiskQuery::Mount>& beside) {
+void RememberOwnDisk_f(const QString& pathText, const DiskQuery::Mount& own) {
+    if (pathText.isEmpty() || own.IsNil()) return;
     std::lock_guard lock(BesideMutex());
-    if (beside.empty()) BesideByText().erase(pathText);
-    else BesideByText()[pathText] = beside;
+    auto& records = BesideRecords();
+    auto it = std::find_if(records.begin(), records.end(),
+                           [&](const BesideRecord& r) { return r.pathText == pathText && r.own == own; });
+    if (it == records.end()) it = records.insert(records.end(), BesideRecord{pathText, own, {}});
+    AddBeside(*it);
+}
+
+void NoteNamesakesBeside_f() {
+    std::lock_guard lock(BesideMutex());
+    auto& records = BesideRecords();
+    for (BesideRecord& r : records) {
+        const bool ownThere = DiskQuery::StillMounted(r.own);
+        if (ownThere) AddBeside(r);
+        // A disk that has left is another mount when it comes back: it stands beside nothing then.
+        std::erase_if(r.beside, [](const DiskQuery::Mount& m) { return !DiskQuery::StillMounted(m); });
+    }
+    std::erase_if(records, [](const BesideRecord& r) { return r.beside.empty() && !DiskQuery::StillMounted(r.own); });
+}
+
+QStringList OwnReachedPaths_f(const QString& pathText, const DiskQuery::Mount& own) {
+    const QStringList all = ReachedPaths_f(pathText);
+    if (own.IsNil() || !DiskQuery::StillMounted(own)) return all;
+    QStringList paths;
+    for (const QString& p : all)
+        if (DiskQuery::MountHolding(p) == own) paths << p;
+    return paths.isEmpty() ? all : paths;
 }
 
 StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current, const DiskQuery::Mount& onDisk,
                               const std::vector<DiskQuery::Mount>& besideGiven) {
     std::vector<DiskQuery::Mount> beside = besideGiven;
-    {
-        std::lock_guard lock(BesideMutex());
-        if (const auto it = BesideByText().find(pathText); it != BesideByText().end())
-            beside.insert(beside.end(), it->second.begin(), it->second.end());
+    if (pathText.contains(u':')) {
+        const std::vector<DiskQuery::Mount> seen = BesideOf(pathText);
+        beside.insert(beside.end(), seen.begin(), seen.end());
     }
     StoredFolder out;
     StoredFolder found;
@@ -510,12 +555,21 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     out.state = StoredFolder::State::DiskAway;
     // The side's own disk has left: no other disk of its name stands in for it.
     if (!onDisk.IsNil() && !DiskQuery::StillMounted(onDisk)) return out;
+    // Found, it is the folder's own disk: the others of its name beside it are kept.
+    const auto ownFound = [&pathText](StoredFolder& f) {
+        RememberOwnDisk_f(pathText, DiskQuery::MountHolding(f.folder.NativePath()));
+        return f;
+    };
     const KnownDisks known = DisksOf(pathText);
     const std::vector<Volume> volumes = CurrentVolumes();
     const Volume* homeVolume = HoldingVolume(volumes, HomeFolder());
     int candidates = 0;  // disks of the name that hold the folder and may be its own
     bool besideOne = false;  // one of them was mounted beside the side's own disk
     for (const Volume& v : NamedVolumes(volumes, text.volumeName)) {
+        // With the side's own disk there, another of its name is never asked (it may not answer).
+        if (!onDisk.IsNil() && !(DiskQuery::MountHolding(Under(v.path, text.names)) == onDisk) &&
+            !(DiskQuery::MountHolding(v.path) == onDisk))
+            continue;
         // A mount this account cannot enter is no disk of its own.
         if (::access(ToNative(v.path).constData(), R_OK | X_OK) != 0) continue;
         FolderItem folder(v.path);
@@ -559,7 +613,7 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
             out.state = StoredFolder::State::Found;
             out.folder = folder;
             out.diskId = id;
-            return out;
+            return ownFound(out);
         }
         if (ours) {
             found.namesakes.push_back({folder, id});
@@ -584,13 +638,14 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
     // Mirrored onto whichever was mounted first, the other one's files would be lost to the user.
     if (candidates > 1 || besideOne) found.state = StoredFolder::State::Namesakes;
     else found.namesakes.clear();
-    return found.folder.IsNil() ? out : found;
+    if (found.folder.IsNil()) return out;
+    return found.state == StoredFolder::State::Found ? ownFound(found) : found;
 }
 
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current, DiskQuery::Reply* reply,
                              const DiskQuery::Mount& onDisk, const std::vector<DiskQuery::Mount>& beside) {
     StoredFolder found;
-    const QStringList reached = ReachedPaths_f(pathText);
+    const QStringList reached = OwnReachedPaths_f(pathText, onDisk);
     QStringList paths = reached;
     if (!current.IsNil()) paths << current.NativePath();
     const DiskQuery::Reply r = DiskQuery::Ask<StoredFolder>(
@@ -618,8 +673,12 @@ std::vector<DiskQuery::Mount> NamesakeMounts_f(const QString& pathText, const Di
     if (!pathText.contains(u':')) return mounts;
     const PathTextNames text = SplitPathText(pathText);
     if (text.volumeName.isEmpty()) return mounts;
-    for (const Volume& v : NamedVolumes(CurrentVolumes(), text.volumeName))
-        if (const DiskQuery::Mount m = DiskQuery::MountHolding(v.path); !m.IsNil() && !(m == own)) mounts.push_back(m);
+    // In any case, as the lookup falls back to: a disk it may take is a disk to keep apart.
+    const QString key = NameRules::NameKeyCaseless(text.volumeName);
+    for (const Volume& v : CurrentVolumes())
+        if (NameRules::NameKeyCaseless(Naff(v.name, true, false)) == key)
+            if (const DiskQuery::Mount m = DiskQuery::MountHolding(v.path); !m.IsNil() && !(m == own))
+                mounts.push_back(m);
     return mounts;
 }
 

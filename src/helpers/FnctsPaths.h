@@ -86,12 +86,18 @@ StoredFolder FindStoredFolder(const QString& pathText, const FolderItem& current
 StoredFolder AskStoredFolder(const QString& pathText, const FolderItem& current = FolderItem(),
                              DiskQuery::Reply* reply = nullptr, const DiskQuery::Mount& onDisk = {},
                              const std::vector<DiskQuery::Mount>& beside = {});
-// The mounts of the disks a path text's name names, but `own`, from the mount table alone.
+// The mounts of the disks a path text's name names (in any case), but `own`, from the mount table alone.
 std::vector<DiskQuery::Mount> NamesakeMounts_f(const QString& pathText, const DiskQuery::Mount& own);
-// The other disks of its name that were mounted while a chosen folder was last found on its own, kept
-// for the program's life: FindStoredFolder takes none of them for it once its own has left, whoever
-// asks (the window, a configuration's load, the batch).
-void RememberBeside_f(const QString& pathText, const std::vector<DiskQuery::Mount>& beside);
+// A chosen folder found on its own disk (`own`): every other disk of its name mounted while that disk
+// stays is kept for the program's life, whoever found it (the window, a configuration's load, the
+// batch), and FindStoredFolder takes none of them for it once its own has left.
+void RememberOwnDisk_f(const QString& pathText, const DiskQuery::Mount& own);
+// The mount table changed: the disks now mounted beside each such folder's own, still there, are kept
+// too. From the mount table alone.
+void NoteNamesakesBeside_f();
+// The paths a path text names on the disks of its name that a question about it must reach: only the
+// one on `own` while that mount is there (another disk of the name then has nothing to say), else all.
+QStringList OwnReachedPaths_f(const QString& pathText, const DiskQuery::Mount& own);
 // The mount points of the disks a path text may name, from the mount table alone.
 QStringList DiskPaths_f(const QString& pathText);
 // The paths a path text names on the disks of its name, from the mount table alone: what a question

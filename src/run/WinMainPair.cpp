@@ -174,7 +174,7 @@ SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& 
     if (look.ok) {
         look.disk = DiskQuery::MountHolding(look.side.NativePath());
         look.beside = Fncts::NamesakeMounts_f(look.pathText, look.disk);
-        Fncts::RememberBeside_f(look.pathText, look.beside);
+        Fncts::RememberOwnDisk_f(look.pathText, look.disk);
     }
     return look;
 }
@@ -184,7 +184,7 @@ SideLook LookAtSide(const FolderItem& side, const QString& away, const QString& 
 // disk answers.
 SideLook AskSide(const FolderItem& side, const QString& away, const QString& lastText, const FolderItem& lastSide,
                  const DiskQuery::Mount& disk, const std::vector<DiskQuery::Mount>& beside) {
-    QStringList paths = Fncts::ReachedPaths_f(away) + Fncts::ReachedPaths_f(lastText);
+    QStringList paths = Fncts::OwnReachedPaths_f(away, disk) + Fncts::OwnReachedPaths_f(lastText, disk);
     if (!side.IsNil()) paths << side.NativePath();
     SideLook look;
     const QString histTrash = app().NomDossHistTrash;
@@ -379,6 +379,8 @@ QString WinMain::FoundWords(const Fncts::StoredFolder& found, const QString& lan
 
 void WinMain::RevoirDisques() {
     const App& a = app();
+    // Whatever was plugged in beside a side's own disk is known for it before that disk may leave.
+    Fncts::NoteNamesakesBeside_f();
     if (!PushButtSync) return;
     // A run keeps the sides it took; what a waiting side says follows its disk all the same, whatever
     // box stands.

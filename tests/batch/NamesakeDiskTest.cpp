@@ -485,7 +485,8 @@ TEST_F(DiskFixture, AStickPulledOutIsNotReplacedByANamesakePluggedInBeforeItLeft
         ASSERT_TRUE(mine.Unplug());
         testsupport::writeFile(src + "/b.txt", "b");
         w->RevoirDisques();
-        EXPECT_NE(w->DossierCible.NativePath(), theirFolder);
+        // Waiting, the side holds no folder at all.
+        EXPECT_TRUE(w->DossierCible.IsNil() || w->DossierCible.NativePath() != theirFolder);
         EXPECT_FALSE(w->StTextDossCible->Text().startsWith(theirFolder)) << w->StTextDossCible->Text().toStdString();
         RunBatch();
         EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);

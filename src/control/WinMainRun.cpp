@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -201,6 +202,20 @@ void WinMain::L_ThreadSync() {
     // A worker given up on still waits on its disk: the next run waits for it to stop. A batch,
     // which nobody may be at the screen for, says so in its log instead.
     const QString silent = RunControl::StillWaiting();
+    if (!silent.isEmpty() && RunControl::StillBusy()) {
+        // A stopped run's worker still ends a call on a disk that may well answer: this run begins
+        // once it has, the window live meanwhile; a call out past the deadline is refused below.
+        static bool waits = false;
+        if (!std::exchange(waits, true))
+            QTimer::singleShot(RunControl::kWatchMs, this, [this, batch = DrapBatch] {
+                waits = false;
+                if (app().SyncEnCours || app().LogSEnCours) return;
+                DrapBatch = batch;
+                L_ThreadSync();
+                if (!app().SyncEnCours) DrapBatch = false;
+            });
+        return;
+    }
     if (!silent.isEmpty() && !DrapBatch) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),

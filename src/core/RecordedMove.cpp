@@ -1,5 +1,6 @@
 #include "core/RecordedMove.h"
 
+#include "core/DiskCalls.h"
 #include "core/FolderItem.h"
 #include "core/FolderNames.h"
 #include "core/NativeName.h"
@@ -36,6 +37,7 @@ int WriteAll(int fd, const QByteArray& data) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
         at += n;
+        DiskCalls::Going();
     }
     return 0;
 }
@@ -343,6 +345,7 @@ bool DatesAnewOnRename(int dir) {
 // `name` of `dir` and everything it holds on its volume, in walking order; what each holds is
 // never read.
 void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, std::vector<Item>& out) {
+    DiskCalls::Going();
     struct stat st;
     if (out.size() >= kMostItems || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device) return;
     out.push_back({rel, st.st_mode, st.st_size, {st.st_atim, st.st_mtim}, {}});

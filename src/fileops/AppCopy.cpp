@@ -232,59 +232,28 @@ void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const
     if (a.RepFitemCp == QLatin1String("Realise")) PlayCopied();
 }
 
-// Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion. The
-// copy thread writes exactly at target; the shell copies into the folder target.
-void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& target,
-                const QString& name, bool noRsrc) {
-    class WinMain& w = *WinMain();
-    EnsureCopyMembers(w);
-    const bool worker = !IsMainThread();
-    if (worker && kind == CopyState::Kind::Shell) {
-        a.RepFitemCp = QStringLiteral("AttenteRep");
-        ShellCopyOnWorker(a, w, source, target, name, noRsrc);
-        return;
-    }
+// The copy thread's copy (method 0) into `target`, waited for by the worker that asked for it: the
+// copy thread's calls are its own, and a worker given up on meanwhile is let go.
+void ThreadCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const QString& target) {
     CopyState& st = TheCopyState();
-    const MailboxCore::Ticket ticket = worker ? st.wait.BeginWait() : 0;
+    const MailboxCore::Ticket ticket = st.wait.BeginWait();
     a.RepFitemCp = QStringLiteral("AttenteRep");
-    if (kind == CopyState::Kind::Thread) {
-        a.ThrCopySrc = source;
-        a.ThrCopyDest = FolderItem(target);
-        // The copy thread may still be returning from the previous copy it ended.
-        w.ThreadCopy->Join();
-        st.run = RunLife::Mine();
-        st.Begin(kind, worker, ticket);
-        try {
-            w.ThreadCopy->Start();
-        } catch (...) {
-            st.Begin(CopyState::Kind::None, false, 0);
-            a.ThrCopySrc = FolderItem();
-            a.ThrCopyDest = FolderItem();
-            throw;
-        }
-    } else {
-        // The main thread's copy (the log's re-synchronisation): its end comes through the timer.
-        const std::uint64_t seq = st.Begin(kind, false, 0);
-        {
-            std::lock_guard lock(st.mutex);
-            st.shellRuns.push_back(seq);
-        }
-        const QString started = st.shellHelper->Start(source.NativePath(), target, name, noRsrc);
-        if (!started.isEmpty()) {
-            // Not started (or refused): nothing will complete.
-            std::lock_guard lock(st.mutex);
-            if (!st.shellRuns.empty() && st.shellRuns.back() == seq) st.shellRuns.pop_back();
-            st.seq = 0;
-            st.kind = CopyState::Kind::None;
-            a.RepFitemCp = started;
-        }
-        return;
+    a.ThrCopySrc = source;
+    a.ThrCopyDest = FolderItem(target);
+    // The copy thread may still be returning from the previous copy it ended.
+    w.ThreadCopy->Join();
+    st.run = RunLife::Mine();
+    st.Begin(CopyState::Kind::Thread, true, ticket);
+    try {
+        w.ThreadCopy->Start();
+    } catch (...) {
+        st.Begin(CopyState::Kind::None, false, 0);
+        a.ThrCopySrc = FolderItem();
+        a.ThrCopyDest = FolderItem();
+        throw;
     }
-    if (worker) {
-        // The copy thread's calls are its own; a worker given up on meanwhile is let go.
-        const DiskCalls::Aside aside;
-        st.wait.Wait(ticket, false);
-    }
+    const DiskCalls::Aside aside;
+    st.wait.Wait(ticket, false);
 }
 
 bool SourceReadable(const FolderItem& source) {
@@ -395,11 +364,13 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.useCopy = method;
         switch (method) {
         case 0:
-            StartAsync(*this, CopyState::Kind::Thread, source, destFolder.Child(rc.tempName).NativePath(), name,
-                       noRsrc);
+            EnsureCopyMembers(*WinMain());
+            ThreadCopyOnWorker(*this, *WinMain(), source, destFolder.Child(rc.tempName).NativePath());
             break;
         case 1:
-            StartAsync(*this, CopyState::Kind::Shell, source, rc.staging, name, noRsrc);
+            EnsureCopyMembers(*WinMain());
+            RepFitemCp = QStringLiteral("AttenteRep");
+            ShellCopyOnWorker(*this, *WinMain(), source, rc.staging, name, noRsrc);
             break;
         case 2:
             RepFitemCp = CopyItemNo(QVariantList{source.NativePath(), rc.staging, QString::number(TimeOutCopy)});
@@ -573,6 +544,13 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 } catch (const RuntimeException& e) {
                     RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
                     failure = true;
+                    if (e.ErrorNumber() == ECANCELED) {
+                        // A folder stopped halfway into its place: its record and the rest of the
+                        // copy stay, so the next run finishes the move; the item is left to do.
+                        CopieArretee = true;
+                        rc.staging.clear();
+                        rc.tempName.clear();
+                    }
                 }
                 // Given up while the placing waited on the disk: the copy bears the source's date
                 // before the worker unwinds, or the next run would take it for a newer version.

@@ -29,8 +29,8 @@ void InternalError(const QString& text) {
     MessageBox(QStringLiteral("Error ! Please contact the authors.\n") + text);
 }
 
-// Ends asynchronous copy seq and wakes the side that waits for it: the worker's ticket, or
-// the log re-synchronisation's timer. Nothing happens for a copy that has already ended.
+// Ends asynchronous copy seq and wakes the worker that waits for it. Nothing happens for a copy
+// that has already ended.
 void WakeWaitingSide(std::uint64_t seq) {
     CopyState& st = TheCopyState();
     bool worker;
@@ -43,10 +43,7 @@ void WakeWaitingSide(std::uint64_t seq) {
         st.seq = 0;
         st.kind = CopyState::Kind::None;
     }
-    if (worker)
-        st.wait.Release(ticket);
-    else if (st.logSyncTimer)
-        st.logSyncTimer->SetRunMode(Timer::RunModes::Single);
+    if (worker) st.wait.Release(ticket);
 }
 
 void CloseCopyWaitWindow() {
@@ -189,20 +186,12 @@ void WinMain::SignalFinCopy(std::uint64_t seq, const QString& text) {
 void WinMain::TimerFinThShCopy_Action() {
     CopyState& st = TheCopyState();
     if (ThShCopyTxt.isEmpty()) return;
-    bool workerWaits;
     {
         std::lock_guard lock(st.mutex);
         if (ThShCopySeq != st.seq) {
             ThShCopyTxt.clear();
             return;
         }
-        workerWaits = st.workerWaits;
-    }
-    // The worker's wait is ticketed and keeps an early release. The log re-synchronisation
-    // is parked only once its timer has gone off.
-    if (!workerWaits && st.logSyncTimer && st.logSyncTimer->RunMode() != Timer::RunModes::Off) {
-        TimerFinThShCopy->SetRunMode(Timer::RunModes::Single);
-        return;
     }
     const QString head = ThShCopyTxt.left(5);
     const QString rest = ThShCopyTxt.mid(5);

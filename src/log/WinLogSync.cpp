@@ -8,7 +8,6 @@
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "control/RunControl.h"
-#include "fileops/CopyState.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopListBox.h"
@@ -70,12 +69,6 @@ bool IsDelete(const QString& code) { return Is(code, "Effacer_Src") || Is(code, 
 QString Symbol(int i) {
     const class WinMain* m = WinMain();
     return m && i >= 0 && i < m->TabSymb.size() ? m->TabSymb[i] : QString();
-}
-
-// An asynchronous copy has started and its end has not been handed over yet.
-bool CopyPending() {
-    CopyState& st = TheCopyState();
-    return st.Current(CopyState::Kind::Thread) != 0 || st.Current(CopyState::Kind::Shell) != 0;
 }
 
 // One line of the journal, taken whole under its lock; raises for an index outside it.
@@ -250,16 +243,21 @@ void WinLog::L_TimerLogSync() {
         MessageBox(kErrHead + QStringLiteral("ThreadLogSync, LogSEnCours should be False."));
         return;
     }
-    class WinMain* m = WinMain();
-    // A copy of an earlier run or re-synchronisation still to hand over its end would be
-    // judged as this one's first copy.
-    const bool copyLeft = CopyPending() || (m && m->TimerFinThShCopy &&
-                                            m->TimerFinThShCopy->RunMode() != Timer::RunModes::Off);
-    if (TimerCellCheck->RunMode() != Timer::RunModes::Off || copyLeft) {
+    if (TimerCellCheck->RunMode() != Timer::RunModes::Off) {
         Fncts::BeepNbT(1);
         return;
     }
-    // A worker given up on still waits on its disk: it would come back into this one's copies.
+    // A worker given up on still waits on its disk: it would come back into this one's copies. One
+    // stopped while its call was out on a disk that may well answer is waited for, the window live.
+    if (RunControl::StillBusy()) {
+        static bool waits = false;
+        if (!std::exchange(waits, true))
+            QTimer::singleShot(RunControl::kWatchMs, this, [this] {
+                waits = false;
+                if (!app().SyncEnCours && !app().LogSEnCours) L_TimerLogSync();
+            });
+        return;
+    }
     if (const QString silent = RunControl::StillWaiting(); !silent.isEmpty()) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),
@@ -269,6 +267,7 @@ void WinLog::L_TimerLogSync() {
     a.LogSEnCours = true;
     Fncts::ArretUrg = false;
     Fncts::DrapMenu = false;
+    class WinMain* m = WinMain();
     if (m && m->PushButtSync) m->PushButtSync->SetEnabled(false);
     a.EnableMenuBoutons(true, true);
     PushButtLogSync->SetCaption(Localisation::Btn_Arreter());
@@ -283,6 +282,7 @@ void WinLog::L_TimerLogSync() {
     NbFaites = 0;
     SilentDisk.clear();
     SilentBox = false;
+    SilentBusy = false;
     WaitedDisk.clear();
     SyncDisks().clear();
     const MountTable table = MountTable::Current();
@@ -659,7 +659,7 @@ void WinLog::LogSyncTakeDone() {
     }
 }
 
-void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline) {
+void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline, bool busy) {
     LogSyncTakeDone();
     LogSyncWaits(QString());
     if (!disk.isEmpty()) {
@@ -667,7 +667,8 @@ void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline) {
         // passed (Stop asked for what happened).
         SilentDisk = disk;
         SilentBox = deadline;
-        ShowInPathField(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}));
+        SilentBusy = busy;
+        ShowInPathField(Localisation::Insert(busy ? Localisation::Txt_DisqueOccupe() : Localisation::Txt_DisqueMuet(), {disk}));
     }
     ThrLign = Nb_Ligns;
     TimerLogSync->SetPeriod(kPeriodGoOn);
@@ -695,8 +696,9 @@ void WinLog::LogSyncEnd1() {
         MessageBox(kErrHead + QStringLiteral("ThreadLogSync, shouldn't be negative!\nNbCellsCheck = ") +
                    QString::number(NbCellsCheck));
     }
-    const QString silent =
-        SilentDisk.isEmpty() ? QString() : Localisation::Insert(Localisation::Txt_DisqueMuet(), {SilentDisk});
+    const QString silent = SilentDisk.isEmpty() ? QString()
+                           : Localisation::Insert(SilentBusy ? Localisation::Txt_DisqueOccupe() : Localisation::Txt_DisqueMuet(),
+                                                  {SilentDisk});
     if (std::exchange(SilentBox, false)) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(silent, QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr,

@@ -1,0 +1,175 @@
+// A folder of many files placed on a FUSE FAT stick that answers every call: the stick loses what a
+// renamed folder holds, so the folder is moved into its place item by item, which lasts several of
+// the disks' deadlines (shortened here) while each call answers well within one. Such work is no
+// silent disk: the run is carried out in full; Stop ends it between two items, and the next run
+// finishes the move.
+
+#include "control/RunTestSupport.h"
+
+#include "common/FatImage.h"
+#include "common/OwnMountNamespace.h"
+#include "core/RenameNoReplace.h"
+#include "framework/DesktopButton.h"
+#include "framework/DesktopListBox.h"
+#include "system/DiskQuery.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr int kFolders = 16;
+constexpr int kPerFolder = 25;
+constexpr std::chrono::milliseconds kShortDeadline{1500};
+
+std::string Content(int folder, int file) {
+    return "photo " + std::to_string(folder) + "/" + std::to_string(file) + std::string(size_t(50 + file), 'p');
+}
+
+std::string PhotoPath(const std::string& top, int folder, int file) {
+    return top + "/Photos/d" + std::to_string(folder) + "/p" + std::to_string(file) + ".jpg";
+}
+
+void MakePhotos(const std::string& top) {
+    for (int d = 0; d < kFolders; ++d)
+        for (int f = 0; f < kPerFolder; ++f) writeFile(PhotoPath(top, d, f), Content(d, f));
+}
+
+// Files under `folder`, folders left out; -1 when one holds other bytes than its source's.
+int WholeFiles(const std::string& folder) {
+    int whole = 0;
+    for (int d = 0; d < kFolders; ++d)
+        for (int f = 0; f < kPerFolder; ++f) {
+            struct stat st;
+            if (::lstat(PhotoPath(folder, d, f).c_str(), &st) != 0) continue;
+            if (readFile(PhotoPath(folder, d, f)) != Content(d, f)) return -1;
+            ++whole;
+        }
+    return whole;
+}
+
+struct ShortDeadline {
+    ShortDeadline() { DiskQuery::SetDeadlineForTests(kShortDeadline); }
+    ~ShortDeadline() { DiskQuery::SetDeadlineForTests(std::chrono::milliseconds(0)); }
+};
+
+}  // namespace
+
+class LongWorkTest : public RunFixture {
+protected:
+    void TearDown() override {
+        SetMoveStepForTests({});
+        RunFixture::TearDown();
+    }
+    static bool SaysSilent(class WinLog* log) {
+        const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            if (log->RowWords(r).startsWith(silent)) return true;
+        return false;
+    }
+};
+
+TEST_F(LongWorkTest, AFolderPlacedItemByItemForSeveralDeadlinesIsCarriedOutInFull) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const ShortDeadline shorter;
+    for (const int useCopy : {3, 1}) {
+        SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
+        testsupport::TempDir place;
+        testsupport::FatImage stick(place.path());
+        ASSERT_TRUE(stick.Mounted());
+        cib = stick.Folder();
+        Choose(1, useCopy);
+        class WinLog* log = FreshLog();
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_FALSE(SaysSilent(log));
+        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
+        EXPECT_EQ(JournalLength(), 0);
+        stick.Unplug();
+    }
+}
+
+// Stop pressed while the folder is being moved into its place: the run ends at once as a stopped
+// run, every file on the stick whole; the next run is not refused, finishes the move, and the one
+// after it has nothing to do.
+TEST_F(LongWorkTest, StopDuringAnItemByItemPlacingEndsTheRunAndTheNextRunFinishesIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const ShortDeadline shorter;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder();
+    Choose(1);
+    class WinLog* log = FreshLog();
+    std::atomic<int> steps{0};
+    SetMoveStepForTests([&steps] { ++steps; });
+    w->ActButtSync();
+    // Well into the moving of the items, past the record written first.
+    ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
+    ASSERT_TRUE(app().SyncEnCours) << "the run ended before its folder was placed";
+    const auto pressed = std::chrono::steady_clock::now();
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+    SetMoveStepForTests({});
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_FALSE(SaysSilent(log));
+    const int placed = WholeFiles(cib);
+    EXPECT_GE(placed, 0);
+    EXPECT_LT(placed, kFolders * kPerFolder);
+
+    dialogs.clear();
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
+    EXPECT_EQ(JournalLength(), 0);
+    stick.Unplug();
+}
+
+// "Sync log" of the simulation's one line, the folder's copy: carried out in full, and marked done.
+TEST_F(LongWorkTest, SyncLogOfAFolderPlacedForSeveralDeadlinesMarksItsLineDone) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const ShortDeadline shorter;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder();
+    class WinLog* log = FreshLog();
+    Choose(1, 3, true);
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    const QString undone = QStringLiteral(" ");
+    int row = -1;
+    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+        if (log->ListBoxLog->CellTextAt(r, 0) != undone && log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("Photos")))
+            row = r;
+    ASSERT_GE(row, 0);
+    log->ListBoxLog->SetCellCheckBoxValueAt(row, 0, true);
+    log->TimerCellCheck_Action();
+    dialogs.clear();
+    ASSERT_TRUE(log->PushButtLogSync->Enabled());
+    log->PushButtLogSync->Pressed();
+    ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }, std::chrono::seconds(240)));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), undone);
+    EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 2), w->TabSymb.value(1) + w->TabSymb.value(6));
+    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+    log->CloseWithoutAsking();
+    stick.Unplug();
+}

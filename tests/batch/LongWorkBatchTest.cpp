@@ -6,12 +6,14 @@
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/StoppedDisk.h"
+#include "core/RenameNoReplace.h"
 #include "system/DiskQuery.h"
 
 #include <QDir>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -22,6 +24,12 @@ TEST_F(DiskFixture, ABatchWhosePairPlacesAFolderForSeveralDeadlinesRunsEveryPair
         ShortDeadline() { DiskQuery::SetDeadlineForTests(1500ms); }
         ~ShortDeadline() { DiskQuery::SetDeadlineForTests(0ms); }
     } shorter;
+    // Each step of a move a few milliseconds longer, as on a slow stick: the placing lasts a few
+    // of the shortened deadlines however fast this machine is.
+    struct SlowSteps {
+        SlowSteps() { SetMoveStepForTests([] { std::this_thread::sleep_for(4ms); }); }
+        ~SlowSteps() { SetMoveStepForTests({}); }
+    } slow;
     testsupport::TempDir tmp;
     testsupport::FatImage stick(tmp.path(), testsupport::kUncachedStick);
     ASSERT_TRUE(stick.Mounted());

@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -60,6 +62,18 @@ struct ShortDeadline {
     ~ShortDeadline() { DiskQuery::SetDeadlineForTests(std::chrono::milliseconds(0)); }
 };
 
+// Each step of a move a few milliseconds longer, as on a slow stick: a placing of the folder lasts
+// a few of the shortened deadlines however fast this machine is, each step well within one.
+struct SlowSteps {
+    explicit SlowSteps(std::atomic<int>* steps = nullptr) {
+        SetMoveStepForTests([steps] {
+            if (steps) ++*steps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        });
+    }
+    ~SlowSteps() { SetMoveStepForTests({}); }
+};
+
 }  // namespace
 
 class LongWorkTest : public RunFixture {
@@ -81,6 +95,7 @@ TEST_F(LongWorkTest, AFolderPlacedItemByItemForSeveralDeadlinesIsCarriedOutInFul
     if (!testsupport::InOwnMountNamespace()) return;
     MakePhotos(src);
     const ShortDeadline shorter;
+    const SlowSteps slow;
     for (const int useCopy : {3, 1}) {
         SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
         testsupport::TempDir place;
@@ -115,7 +130,7 @@ TEST_F(LongWorkTest, StopDuringAnItemByItemPlacingEndsTheRunAndTheNextRunFinishe
     Choose(1);
     class WinLog* log = FreshLog();
     std::atomic<int> steps{0};
-    SetMoveStepForTests([&steps] { ++steps; });
+    std::optional<SlowSteps> slow(std::in_place, &steps);
     w->ActButtSync();
     // Well into the moving of the items, past the record written first.
     ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
@@ -124,7 +139,7 @@ TEST_F(LongWorkTest, StopDuringAnItemByItemPlacingEndsTheRunAndTheNextRunFinishe
     w->ActButtSync();
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
-    SetMoveStepForTests({});
+    slow.reset();
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
     EXPECT_FALSE(SaysSilent(log));
     const int placed = WholeFiles(cib);
@@ -152,6 +167,7 @@ TEST_F(LongWorkTest, SyncLogOfAFolderPlacedForSeveralDeadlinesMarksItsLineDone) 
     ASSERT_TRUE(stick.Mounted());
     cib = stick.Folder();
     class WinLog* log = FreshLog();
+    const SlowSteps slow;
     Choose(1, 3, true);
     ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
     const QString undone = QStringLiteral(" ");

@@ -247,6 +247,7 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
     ASSERT_FALSE(Fncts::DossierPref.IsNil());
     const std::string name = "MUTE" + std::to_string(::getpid());
     const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
+    const QString busyWords = Localisation::Insert(Localisation::Txt_DisqueOccupe(), {QString::fromStdString(name)});
     testsupport::TempDir tmp;
     testsupport::FatImage stick(tmp.path(), "", name);
     ASSERT_TRUE(stick.Mounted());
@@ -262,12 +263,13 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
     b->FaireListe();
     testsupport::SilentStick server(tmp.path());
     App& a = app();
-    // The lines of the journal that say the stick does not answer.
-    const auto silentLines = [&] {
+    // The lines of the journal that say the stick does not answer, or was busy at the Stop.
+    const auto linesSaying = [&](const QString& said) {
         int n = 0;
-        for (qsizetype j = 0; j < a.JournCol1.size(); ++j) n += WinLog::JournalWords(int(j)) == words;
+        for (qsizetype j = 0; j < a.JournCol1.size(); ++j) n += WinLog::JournalWords(int(j)) == said;
         return n;
     };
+    const auto silentLines = [&] { return linesSaying(words); };
 
     // The stick stops as the 3rd copy of the first pair has been written, and Stop gives the batch up.
     std::atomic<int> written{0};
@@ -291,15 +293,19 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
     ASSERT_TRUE(ended);
     ASSERT_FALSE(RunControl::StillWaiting().isEmpty());
     EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Arret())) << a.JournalDd.toStdString();
-    EXPECT_EQ(silentLines(), 2);
+    // Stopped while the stick's call was out for less than its deadline: said busy, not silent.
+    EXPECT_EQ(linesSaying(busyWords), 2);
+    EXPECT_EQ(silentLines(), 0);
     EXPECT_EQ(w->NbErrRemplAnc, 2u);
     EXPECT_TRUE(testsupport::rawNames(cib2).empty());
 
     dialogs.clear();
     boxes.clear();
     Heartbeat beat;
+    // The timed batch waits for that call until it has been out for the deadline, then runs none of
+    // its pairs.
     b->ActButtBatchSync(false);
-    EXPECT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, 10s));
+    EXPECT_TRUE(testsupport::waitFor([&] { return silentLines() == 2 && !a.SyncEnCours; }, DiskQuery::Deadline() + 10s));
     EXPECT_LT(beat.Longest(), 1000ms);
     EXPECT_EQ(a.JournCol1.size(), 2);
     EXPECT_EQ(silentLines(), 2);

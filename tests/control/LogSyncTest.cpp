@@ -857,17 +857,24 @@ TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked)
             dialogs << d.Message();
             return 0;
         });
-        EXPECT_EQ(Field(), silent);
+        // Stopped while the stick's call had been out for less than its deadline: it was busy.
+        EXPECT_EQ(Field(), pressStop ? Localisation::Insert(Localisation::Txt_DisqueOccupe(), {disk}) : silent);
         if (pressStop) {
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         } else {
             EXPECT_EQ(dialogs, QStringList{silent});
             EXPECT_EQ(besideBox, silent);
         }
-        // A start while the worker still waits on the stick is refused, with its words.
+        // A start while the worker still waits on the stick is refused, with its words; after a
+        // Stop, once that call has been out for the deadline: until then the start waits.
         dialogs.clear();
         log->PushButtLogSync->Pressed();
         EXPECT_FALSE(app().LogSEnCours);
+        if (pressStop) {
+            EXPECT_TRUE(dialogs.isEmpty());
+            EXPECT_TRUE(loopUntil([&] { return !dialogs.isEmpty(); }, DiskQuery::Deadline() + 5s));
+            EXPECT_FALSE(app().LogSEnCours);
+        }
         EXPECT_EQ(dialogs, QStringList{silent});
         stopped.reset();
         EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));

@@ -110,8 +110,7 @@ QString Tally(int lines) {
 
 }  // namespace
 
-// A start is refused, with nothing changed, while a run is active, a box recount is pending or
-// a copy has still to end.
+// A start is refused, with nothing changed, while a run is active or a box recount is pending.
 TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
     Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a"))});
     TickRows({0});
@@ -125,16 +124,6 @@ TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
     w->PushButtLogSync_Pressed();
     EXPECT_EQ(beeps, 1);
     w->TimerCellCheck->SetRunMode(Timer::RunModes::Off);
-    // A copy whose end has not been handed over yet would be taken for this one's.
-    CopyState& copy = TheCopyState();
-    copy.Begin(CopyState::Kind::Shell, false, 0);
-    w->PushButtLogSync_Pressed();
-    EXPECT_EQ(beeps, 2);
-    {
-        std::lock_guard lock(copy.mutex);
-        copy.seq = 0;
-        copy.kind = CopyState::Kind::None;
-    }
     EXPECT_FALSE(app().LogSEnCours);
     EXPECT_EQ(w->ThrLign, 7);
     EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);

@@ -123,37 +123,40 @@ TEST_F(LongWorkTest, StopDuringAnItemByItemPlacingEndsTheRunAndTheNextRunFinishe
     if (!testsupport::InOwnMountNamespace()) return;
     MakePhotos(src);
     const ShortDeadline shorter;
-    testsupport::TempDir place;
-    testsupport::FatImage stick(place.path());
-    ASSERT_TRUE(stick.Mounted());
-    cib = stick.Folder();
-    Choose(1);
-    class WinLog* log = FreshLog();
-    std::atomic<int> steps{0};
-    std::optional<SlowSteps> slow(std::in_place, &steps);
-    w->ActButtSync();
-    // Well into the moving of the items, past the record written first.
-    ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
-    ASSERT_TRUE(app().SyncEnCours) << "the run ended before its folder was placed";
-    const auto pressed = std::chrono::steady_clock::now();
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
-    slow.reset();
-    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-    EXPECT_FALSE(SaysSilent(log));
-    const int placed = WholeFiles(cib);
-    EXPECT_GE(placed, 0);
-    EXPECT_LT(placed, kFolders * kPerFolder);
+    for (const int useCopy : {3, 1}) {
+        SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
+        testsupport::TempDir place;
+        testsupport::FatImage stick(place.path());
+        ASSERT_TRUE(stick.Mounted());
+        cib = stick.Folder();
+        Choose(1, useCopy);
+        class WinLog* log = FreshLog();
+        std::atomic<int> steps{0};
+        std::optional<SlowSteps> slow(std::in_place, &steps);
+        w->ActButtSync();
+        // Well into the moving of the items, past the record written first.
+        ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
+        ASSERT_TRUE(app().SyncEnCours) << "the run ended before its folder was placed";
+        const auto pressed = std::chrono::steady_clock::now();
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+        slow.reset();
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+        EXPECT_FALSE(SaysSilent(log));
+        const int placed = WholeFiles(cib);
+        EXPECT_GE(placed, 0);
+        EXPECT_LT(placed, kFolders * kPerFolder);
 
-    dialogs.clear();
-    ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
-    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
-    ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
-    EXPECT_EQ(JournalLength(), 0);
-    stick.Unplug();
+        dialogs.clear();
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
+        EXPECT_EQ(JournalLength(), 0);
+        stick.Unplug();
+    }
 }
 
 // "Sync log" of the simulation's one line, the folder's copy: carried out in full, and marked done.

@@ -8,12 +8,14 @@
 
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
+#include "common/StoppedDisk.h"
 #include "core/RenameNoReplace.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopListBox.h"
 #include "system/DiskQuery.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -188,6 +190,144 @@ TEST_F(LongWorkTest, SyncLogOfAFolderPlacedForSeveralDeadlinesMarksItsLineDone) 
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
     EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), undone);
     EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 2), w->TabSymb.value(1) + w->TabSymb.value(6));
+    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+    log->CloseWithoutAsking();
+    stick.Unplug();
+}
+
+// "Source replaces target" with the trash on: a folder only the stick holds goes to the stick's own
+// trash item by item (the stick loses what a renamed folder holds). Stop pressed during that move
+// ends the run as a stopped run: the folder is an item the stop interrupted, left to do, never a
+// failure; no file is lost on the way; the next run finishes the move into the trash.
+TEST_F(LongWorkTest, StopDuringAnItemByItemMoveToTheTrashLeavesItToDoAndTheNextRunFinishesIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    App& a = app();
+    struct TrashOn {
+        std::int16_t del = app().IndDelTrash, away = app().IndAmovTrash;
+        TrashOn() {
+            app().IndDelTrash = 1;
+            app().IndAmovTrash = 3;  // the volume's own trash
+            WinMain()->CheckBoxEffDirectElts->SetValue(false);
+        }
+        ~TrashOn() {
+            app().IndDelTrash = del;
+            app().IndAmovTrash = away;
+            WinMain()->CheckBoxEffDirectElts->SetValue(true);
+        }
+    } trashOn;
+    const ShortDeadline shorter;
+    writeFile(src + "/keep.txt", "keep");
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path());
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder();
+    MakePhotos(cib);
+    const std::string trashed = cib + "/.Trash-" + std::to_string(::getuid()) + "/files";
+    // Every file of the folder whole, wherever it stands: still in place or in the trash.
+    const auto everywhere = [&] {
+        const int here = WholeFiles(cib), there = WholeFiles(trashed);
+        return here < 0 || there < 0 ? -1 : here + there;
+    };
+    Choose(2);
+    class WinLog* log = FreshLog();
+    std::atomic<int> steps{0};
+    std::optional<SlowSteps> slow(std::in_place, &steps);
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
+    ASSERT_TRUE(a.SyncEnCours) << "the run ended before its folder went to the trash";
+    const auto pressed = std::chrono::steady_clock::now();
+    w->ActButtSync();
+    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+    slow.reset();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_FALSE(SaysSilent(log));
+    EXPECT_EQ(w->NbErrRemplAnc, 0u) << "an item a stop interrupts is left to do, not failed";
+    EXPECT_EQ(everywhere(), kFolders * kPerFolder);
+
+    dialogs.clear();
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_EQ(w->NbErrRemplAnc, 0u);
+    EXPECT_FALSE(testsupport::onDisk(cib + "/Photos"));
+    EXPECT_EQ(WholeFiles(trashed), kFolders * kPerFolder);
+    EXPECT_EQ(readFile(cib + "/keep.txt"), "keep");
+    log->CloseWithoutAsking();
+    stick.Unplug();
+}
+
+namespace {
+
+// A stick's FUSE server held back most of the time (stopped, then let go a moment, over and over):
+// every call on the stick takes several times longer, each still answered within milliseconds.
+class SlowServer {
+public:
+    explicit SlowServer(pid_t server) : server_(server), pulse_([this] {
+        while (on_) {
+            ::kill(server_, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(6));
+            ::kill(server_, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }) {}
+    ~SlowServer() {
+        on_ = false;
+        pulse_.join();
+        ::kill(server_, SIGCONT);
+    }
+    SlowServer(const SlowServer&) = delete;
+    SlowServer& operator=(const SlowServer&) = delete;
+
+private:
+    pid_t server_;
+    std::atomic<bool> on_{true};
+    std::thread pulse_;
+};
+
+}  // namespace
+
+// A placing stopped halfway (its record left), then the next run on a stick that has grown slow:
+// each of its calls answers within milliseconds, the finishing of the move as a whole lasts several
+// of the disks' deadlines (shortened here). The next run finishes it in full and never says the
+// stick does not answer.
+TEST_F(LongWorkTest, TheRunAfterAStoppedPlacingFinishesItOnASlowStickForSeveralDeadlines) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const ShortDeadline shorter;
+    testsupport::TempDir place;
+    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+    ASSERT_TRUE(stick.Mounted());
+    cib = stick.Folder();
+    const pid_t server = testsupport::FatImage::ServerOf(place.path() + "/fat.img");
+    ASSERT_NE(server, 0);
+    Choose(1);
+    class WinLog* log = FreshLog();
+    {
+        std::atomic<int> steps{0};
+        const SlowSteps slow(&steps);
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
+        ASSERT_TRUE(app().SyncEnCours) << "the run ended before its folder was placed";
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+    }
+    ASSERT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    ASSERT_LT(WholeFiles(cib), kFolders * kPerFolder);
+    ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
+
+    dialogs.clear();
+    log = FreshLog();
+    {
+        const SlowServer slow(server);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+    }
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_FALSE(SaysSilent(log));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
     log->CloseWithoutAsking();
     stick.Unplug();

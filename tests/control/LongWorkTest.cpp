@@ -332,3 +332,38 @@ TEST_F(LongWorkTest, TheRunAfterAStoppedPlacingFinishesItOnASlowStickForSeveralD
     log->CloseWithoutAsking();
     stick.Unplug();
 }
+
+// The folder placed onto a stick that is slow in every call it answers (not only in the steps of a
+// move), with each copy method: each call answers within milliseconds, the whole work lasts several
+// of the disks' deadlines (shortened here). The run is carried out in full and never says the stick
+// does not answer.
+TEST_F(LongWorkTest, AFolderPlacedOnAStickSlowInEveryCallIsCarriedOutWithEachCopyMethod) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const ShortDeadline shorter;
+    // The program's own copy, then the in-process copy with a deadline of its own.
+    for (const int useCopy : {3, 2}) {
+        SCOPED_TRACE("copy method " + std::to_string(useCopy));
+        testsupport::TempDir place;
+        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
+        ASSERT_TRUE(stick.Mounted());
+        cib = stick.Folder();
+        const pid_t server = testsupport::FatImage::ServerOf(place.path() + "/fat.img");
+        ASSERT_NE(server, 0);
+        Choose(1, useCopy);
+        class WinLog* log = FreshLog();
+        dialogs.clear();
+        {
+            const SlowServer slow(server);
+            ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+        }
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_FALSE(SaysSilent(log));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+        EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+        log->CloseWithoutAsking();
+        stick.Unplug();
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -73,6 +75,10 @@ public:
     static void OpenSingleRun(class WinMain& w);
     static void SingleRun(class WinMain& w);
     static void BatchRun(class WinMain& w);
+    // The batch's worker begins at this configuration and runs none of those marked left (a pair
+    // given up on for a silent disk, and the later pairs that need that disk, their lines written).
+    static int& BatchFrom();
+    static std::vector<bool>& BatchLeft();
     static QString RunPair(class WinMain& w);
     static void FailureLine(class WinMain& w, const QString& result, int config);
     // Main thread: the line of a pair not run (configuration `config`, or -1: the window's) for the
@@ -124,7 +130,12 @@ public:
     // The worker and the threads it waits for are never joined; when the disk answers again, each
     // stops at its next step, writes nothing more and unwinds, closing what it holds.
     // `busy`: given up after Stop while the call was out for less than the disks' deadline.
-    static void GiveUp(class WinMain& w, const QString& disk, bool busy = false);
+    // `mountId`, `device`: that disk's mount (-1, 0: not known); a batch given up on at the deadline
+    // goes on with its later pairs that need nothing of it, on a fresh worker of a run of its own.
+    static void GiveUp(class WinMain& w, const QString& disk, bool busy = false, int mountId = -1, dev_t device = 0);
+    // Main thread, a batch given up on at the deadline while configuration `pair` ran: the later
+    // pairs on that disk get their line, and the rest run on a fresh worker; false when none is left.
+    static bool GoOnWithBatch(class WinMain& w, int pair, int mountId, dev_t device);
     // The disk a run given up on still waits on while one of its threads still works (neither
     // ended nor parked; "" when none does): no run starts meanwhile, since that thread would come
     // back into the next run's state.

@@ -87,6 +87,36 @@ QString DiskNameOf(const DiskCalls::Call& call, const MountTable& atStart) {
     return best.IsNil() ? folder.section(u'/', -1) : best.name;
 }
 
+// The mount of `table` a path lies on, by its text alone: nothing asks the disk.
+const MountEntry* MountByText(const MountTable& table, const QString& path) {
+    const MountEntry* best = nullptr;
+    for (const MountEntry& e : table.Entries()) {
+        const bool below = path == e.mountPoint || e.mountPoint == QLatin1String("/") ||
+                           path.startsWith(e.mountPoint.endsWith(u'/') ? e.mountPoint : e.mountPoint + u'/');
+        // The last of those stacked on one point is the one on top.
+        if (below && (!best || e.mountPoint.size() >= best->mountPoint.size())) best = &e;
+    }
+    return best;
+}
+
+// The mount a call waits on, from the mount tables alone.
+const MountEntry* MountOfCall(const DiskCalls::Call& call, const MountTable& atStart) {
+    if (call.mount != 0)
+        for (const MountEntry& e : atStart.Entries())
+            if (std::uint64_t(e.mountId) == call.mount) return &e;
+    return MountByText(atStart, QString::fromLocal8Bit(call.place));
+}
+
+// Whether configuration `config`'s pair has a folder on that mount (or on another mount of its
+// file system), as the mount table and the stored texts tell, no disk asked.
+bool PairNeeds(const class WinMain& w, int config, int mountId, dev_t device, const MountTable& table) {
+    for (const QString& text : {w.CfDossSource.value(config), w.CfDossCible.value(config)})
+        for (const QString& path : Fncts::ReachedPaths_f(text))
+            if (const MountEntry* e = MountByText(table, path))
+                if (e->mountId == mountId || (device != 0 && e->device == device)) return true;
+    return false;
+}
+
 // SilentLine for the batch's pairs from configuration `from` on; no disk is asked.
 void SilentPairs(class WinMain& w, int from, bool busy = false) {
     const int last = int(w.CfNomConfig.size()) - 1;
@@ -209,10 +239,11 @@ void RunControl::WatchTick(class WinMain& w) {
     // run is said stopped while that disk was busy, never that the disk does not answer.
     const bool busy = watch.stopSeen && now - heldSince < Clock::duration(DiskQuery::Deadline());
     watch.busySince = heldSince;
-    GiveUp(w, DiskNameOf(held, watch.mounts), busy);
+    const MountEntry* mount = MountOfCall(held, watch.mounts);
+    GiveUp(w, DiskNameOf(held, watch.mounts), busy, mount ? mount->mountId : -1, mount ? mount->device : 0);
 }
 
-void RunControl::GiveUp(class WinMain& w, const QString& disk, bool busy) {
+void RunControl::GiveUp(class WinMain& w, const QString& disk, bool busy, int mountId, dev_t device) {
     App& a = app();
     const bool logSync = LogSyncRuns();
     {
@@ -268,10 +299,44 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk, bool busy) {
     const int pair = w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1;
     SilentLine(w, pair, busy);
     if (PairOpen()) w.PostThr(4);
+    if (w.DrapBatch && !watch.stopSeen && (mountId >= 0 || device != 0) && GoOnWithBatch(w, pair, mountId, device))
+        return;
     if (w.DrapBatch) SilentPairs(w, pair + 1, busy);
     w.DrapBatch = false;
     EndOfRun(w, true);
     FinishRun(w, false);
+}
+
+bool RunControl::GoOnWithBatch(class WinMain& w, int pair, int mountId, dev_t device) {
+    Watch& watch = TheWatch();
+    const int last = int(w.CfNomConfig.size()) - 1;
+    std::vector<bool>& left = BatchLeft();
+    left.resize(size_t(std::max(last + 1, 0)), false);
+    bool more = false;
+    for (int i = std::max(pair + 1, 1); i <= last; ++i) {
+        if (i >= int(w.CfBatch.size()) || !w.CfBatch[size_t(i)] || left[size_t(i)]) continue;
+        if (PairNeeds(w, i, mountId, device, watch.mounts)) {
+            SilentLine(w, i);
+            left[size_t(i)] = true;
+        } else {
+            more = true;
+        }
+    }
+    if (!more) return false;
+    // The pairs that need nothing of that disk run on a fresh worker, a run of its own: the worker
+    // given up on, should its disk answer, stops at its next step without touching this run's state.
+    BatchFrom() = pair + 1;
+    CurrentRun() = RunLife::Begin();
+    Fncts::ArretUrg = false;
+    EndPending() = false;
+    EndHeader().ready = false;
+    PairOpen() = false;
+    ResetCopyBarWish();
+    watch.calls.clear();
+    watch.endless = 0;
+    w.ThreadSync->SetStackSize(kWorkerStack);
+    w.ThreadSync->Start();
+    return true;
 }
 
 void RunControl::RefuseBatch(class WinMain& w, const QString& disk) {

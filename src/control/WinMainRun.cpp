@@ -35,6 +35,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <mutex>
@@ -238,6 +240,8 @@ void WinMain::L_ThreadSync() {
     RunControl::EndHeader().ready = false;
     RunControl::PairOpen() = false;
     RunControl::ResetCopyBarWish();
+    RunControl::BatchFrom() = 1;
+    RunControl::BatchLeft().clear();
     // Each run checks its trash folders afresh, once.
     Trash::ForgetOpened();
     // What earlier runs of this program left under temporary names (a disk that left mid-run kept
@@ -372,9 +376,21 @@ void RunControl::SingleRun(class WinMain& w) {
     w.PostThr(4);
 }
 
+int& RunControl::BatchFrom() {
+    static int from = 1;
+    return from;
+}
+
+std::vector<bool>& RunControl::BatchLeft() {
+    static std::vector<bool> left;
+    return left;
+}
+
 void RunControl::BatchRun(class WinMain& w) {
     const int last = int(w.CfNomConfig.size()) - 1;
-    for (int i = 1; i <= last; ++i) {
+    const std::vector<bool> left = BatchLeft();
+    for (int i = std::max(BatchFrom(), 1); i <= last; ++i) {
+        if (i < int(left.size()) && left[size_t(i)]) continue;
         if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) {
             w.PostThr(3, std::int16_t(i));
             w.PostThr(5, std::int16_t(i));

@@ -98,7 +98,7 @@ void SyncLevel::SourceOnly() {
         if (w.PrepCopyFitem(FitemS, Cib, QString(), w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
                             e.isDoss, ItemState(), ahead ? &ready : nullptr, e.state)) {
             // Left as it was for the next run, like what the stop leaves after it: no line.
-            if (app().CopieArretee) {
+            if (app().Cp().CopieArretee) {
                 Action.clear();
                 return;
             }
@@ -280,7 +280,7 @@ bool SyncLevel::BothSides() {
         } else {
             Action = kNeRien;
             const bool failed = copyToCib(std::exchange(ahead.job, nullptr));
-            if (failed && app().CopieArretee) {
+            if (failed && app().Cp().CopieArretee) {
                 Action.clear();
                 return false;
             }
@@ -297,7 +297,7 @@ bool SyncLevel::BothSides() {
         } else {
             Action = kNeRien;
             const bool failed = copyToSrc();
-            if (failed && app().CopieArretee) {
+            if (failed && app().Cp().CopieArretee) {
                 Action.clear();
                 return false;
             }
@@ -371,7 +371,7 @@ void SyncLevel::TargetOnly() {
             Action = kNeRien;
             const bool failed = w.PrepCopyFitem(FitemC, Src, QString(), w.DossSrcTrash, w.ThUseCopy,
                                                 w.ThDittoNoRsrc, -w.MemDecHor, e.isDoss, ItemState(), nullptr, e.state);
-            if (failed && app().CopieArretee) {
+            if (failed && app().Cp().CopieArretee) {
                 Action.clear();
                 return;
             }

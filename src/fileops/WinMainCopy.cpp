@@ -62,12 +62,12 @@ void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderIte
         const QString text = QStringLiteral("FinThreadCopy : ThrCopySrc and/or ThrCopyDest are Nil !\nArretUrg : ") +
                              BoolText(Fncts::ArretUrg);
         PostToMainThread([text] { InternalError(text); }, &w);
-        a.RepFitemCp = QStringLiteral("Err n° -1");
+        a.Cp().RepFitemCp = QStringLiteral("Err n° -1");
     } else if (code == QLatin1String("0")) {
-        a.RepFitemCp = QStringLiteral("Realise");
+        a.Cp().RepFitemCp = QStringLiteral("Realise");
         if (a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
     } else {
-        a.RepFitemCp = QStringLiteral("Err n° ") + code;
+        a.Cp().RepFitemCp = QStringLiteral("Err n° ") + code;
         // Whatever a failed copy left goes, a folder as well as a file.
         if (dest.Exists()) Fncts::RemoveFileOrFolder(dest, false);
     }
@@ -103,9 +103,9 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
     }
     a.NoteEchecCopie(line, failed);
     // Said once per run and volume, after the copy's own line.
-    if (line < 0 && !failed && a.CopyDroitsPerdus != 0 &&
-        std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.CopyDroitsPerdus) == VolsSansDroits.end()) {
-        VolsSansDroits.push_back(a.CopyDroitsPerdus);
+    if (line < 0 && !failed && a.Cp().CopyDroitsPerdus != 0 &&
+        std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.Cp().CopyDroitsPerdus) == VolsSansDroits.end()) {
+        VolsSansDroits.push_back(a.Cp().CopyDroitsPerdus);
         DossSansDroits = destFolder;
     }
     // Ignored entries are removed only from the copy this call has just placed, never from
@@ -237,10 +237,10 @@ void WinMain::FinThreadCopy(const QString& result, bool stopped) {
         return;
     }
     if (result == QLatin1String("0")) {
-        a.RepFitemCp = QStringLiteral("Realise");
+        a.Cp().RepFitemCp = QStringLiteral("Realise");
         if (a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
     } else {
-        a.RepFitemCp = QStringLiteral("Err n° ") + result;
+        a.Cp().RepFitemCp = QStringLiteral("Err n° ") + result;
         // Whatever a failed copy left goes, a folder as well as a file.
         if (a.ThrCopyDest.Exists()) Fncts::RemoveFileOrFolder(a.ThrCopyDest, false);
     }
@@ -266,7 +266,7 @@ void WinMain::FinShellCopy(const QString& result) {
     // The helper stops a process still running, then places the copy or removes every trace of it.
     const QString rep = st.shellHelper ? st.shellHelper->Finish(code) : QStringLiteral("Err n° -1");
     App& a = app();
-    a.RepFitemCp = rep;
+    a.Cp().RepFitemCp = rep;
     if (rep == QLatin1String("Realise") && a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
     WakeWaitingSide(seq);
 }

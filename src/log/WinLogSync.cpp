@@ -459,9 +459,9 @@ void WinLog::LogSyncInit() {
                    QStringLiteral(" and \n") + numbers.join(QStringLiteral(" = ")));
         Nb_Ligns = 0;
     }
-    if (!a.RepFitemCp.isEmpty()) {
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, RepFitemCp should be '' and not '") + a.RepFitemCp + u'\'');
-        a.RepFitemCp.clear();
+    if (!a.Cp().RepFitemCp.isEmpty()) {
+        MessageBox(kErrHead + QStringLiteral("LogSynchro, Cp().RepFitemCp should be '' and not '") + a.Cp().RepFitemCp + u'\'');
+        a.Cp().RepFitemCp.clear();
     }
     ThrLign = 0;
     MngPrgBarScroll(Nb_Ligns - 1);
@@ -587,7 +587,7 @@ WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& lin
             failed = w.PrepCopyFitem(from, other, QString(), l.trash, l.useCopy, l.noRsrc, l.decHor, false, ItemState(),
                                      nullptr, ItemState(), line.j);
         // A copy the stop ended left nothing: its row stays ticked for the next start.
-        if (failed && a.CopieArretee) return LineEnd::Kept;
+        if (failed && a.Cp().CopieArretee) return LineEnd::Kept;
         // Ignored entries go only from the copy just placed, and by the lists of the simulation;
         // after a failure the item of that name is not ours.
         if (!failed && IsCopy(l.code) && l.copiDoss && l.hasCheck) {

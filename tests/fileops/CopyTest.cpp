@@ -60,7 +60,7 @@ protected:
         bool failed = false;
         worker.Run = [&] {
             a.FitemCopyDeb(src, F("dst"), oldName, trash, std::int16_t(method), false, 0);
-            if (code) *code = a.RepFitemCp;
+            if (code) *code = a.Cp().RepFitemCp;
             failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
             done = true;
         };
@@ -82,7 +82,7 @@ TEST_F(CopyTest, EveryMethodCopiesEveryKindOfItem) {
                                            : CopyJudged(F(std::string("src/") + name), "", {}, method);
             EXPECT_FALSE(failed);
             EXPECT_FALSE(Fncts::ArretUrg.load());
-            EXPECT_EQ(app().RepFitemCp, QString());
+            EXPECT_EQ(app().Cp().RepFitemCp, QString());
             ExpectDestination({name});
             const std::string out = tmp / (std::string("dst/") + name);
             if (std::string(name) == "doc.txt") {
@@ -117,7 +117,7 @@ TEST_F(CopyTest, TheProgramsOwnItemsStayOutOfEveryCopy) {
     for (const int method : {0, 1}) {
         SCOPED_TRACE(method);
         EXPECT_FALSE(CopyViaWorker(F("src/New"), "", {}, method));
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
         EXPECT_EQ(rawNames(tmp / "dst/New"), (std::set<std::string>{"Sub", "kept"}));
         EXPECT_EQ(readFile(tmp / "dst/New/Sub/also"), "also");
         app().DeleteFileOrFolder(F("dst/New"), {}, false);
@@ -149,17 +149,17 @@ TEST_F(CopyTest, FailuresGiveTheirCodesAndOnlyDoubtfulOnesStop) {
         EXPECT_TRUE(CopyJudged(F(c.source), c.oldName, {}, c.method, &code));
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(Fncts::ArretUrg.load(), c.stop);
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
         ExpectDestination({"doc.txt"});
         EXPECT_EQ(readFile(tmp / "dst/doc.txt"), "old");
     }
     // A check while the copy is still pending, or any unknown text: failure with stop.
     for (const QString& text : {QStringLiteral("AttenteRep"), QString(), QStringLiteral("Annule")}) {
         Fncts::ArretUrg = false;
-        app().RepFitemCp = text;
+        app().Cp().RepFitemCp = text;
         EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
         EXPECT_TRUE(Fncts::ArretUrg.load());
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
     }
 }
 
@@ -218,14 +218,14 @@ TEST_F(CopyTest, AFailedCopyTellsWhichSideRefusedItAndWhat) {
         {
             testsupport::Unprivileged nobody(tmp.path(), tmp / c.locked);
             EXPECT_TRUE(CopyJudged(source, QString(), {}, c.method));
-            EXPECT_EQ(app().EchecCopie, c.failure);
+            EXPECT_EQ(app().Cp().EchecCopie, c.failure);
         }
         EXPECT_FALSE(Fncts::ArretUrg.load());
         ExpectDestination({});
     }
     // The error number alone: a full disk, a read-only disk, an error that names no side.
     EXPECT_FALSE(CopyJudged(F("src/doc.txt"), QString(), {}, 3));
-    EXPECT_EQ(app().EchecCopie, CopyFailure::Unknown);
+    EXPECT_EQ(app().Cp().EchecCopie, CopyFailure::Unknown);
     struct Code {
         const char* result;
         CopyFailure failure;
@@ -234,9 +234,9 @@ TEST_F(CopyTest, AFailedCopyTellsWhichSideRefusedItAndWhat) {
                           Code{"Err n° 30", CopyFailure::TargetNotWritable}, Code{"Err n° 5", CopyFailure::Unknown},
                           Code{"Err n° 13", CopyFailure::Unknown}}) {
         SCOPED_TRACE(c.result);
-        app().RepFitemCp = QString::fromUtf8(c.result);
+        app().Cp().RepFitemCp = QString::fromUtf8(c.result);
         EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
-        EXPECT_EQ(app().EchecCopie, c.failure);
+        EXPECT_EQ(app().Cp().EchecCopie, c.failure);
     }
 
     // The engine's way: the reason goes with the copy's own line, the next one written.
@@ -327,10 +327,10 @@ TEST_F(CopyTest, AStoppedCopyLeavesNothingAndTheOldItemIntact) {
         QString code;
         EXPECT_TRUE(CopyJudged(F("src/Big"), "Big", FolderItem(), method, &code));
         EXPECT_TRUE(code.startsWith(QStringLiteral("Err n° "))) << code.toStdString();
-        EXPECT_TRUE(app().CopieArretee);
+        EXPECT_TRUE(app().Cp().CopieArretee);
         ExpectDestination({"Big"});
         EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
     }
     Fncts::ArretUrg = false;
 }
@@ -352,7 +352,7 @@ TEST_F(CopyTest, PermissionsTheDestinationCannotHoldAreNoFailure) {
                 SCOPED_TRACE(testing::Message() << err << " " << method << " " << name);
                 EXPECT_FALSE(CopyViaWorker(F(std::string("src/") + name), "", {}, method));
                 EXPECT_FALSE(Fncts::ArretUrg.load());
-                EXPECT_EQ(app().CopyDroitsPerdus, std::uint64_t(dst.st_dev));
+                EXPECT_EQ(app().Cp().CopyDroitsPerdus, std::uint64_t(dst.st_dev));
                 ExpectDestination({name});
                 app().DeleteFileOrFolder(F(std::string("dst/") + name), {}, false);
             }
@@ -366,7 +366,7 @@ TEST_F(CopyTest, PermissionsTheDestinationCannotHoldAreNoFailure) {
 
     // Where permissions are kept, nothing is said.
     EXPECT_FALSE(CopyViaWorker(F("src/doc.txt"), "", {}, 3));
-    EXPECT_EQ(app().CopyDroitsPerdus, 0u);
+    EXPECT_EQ(app().Cp().CopyDroitsPerdus, 0u);
     // Another refusal is a failure of the copy.
     FolderItem::RefuseCopyModesForTests(EIO);
     EXPECT_TRUE(CopyViaWorker(F("src/Dir"), "", {}, 3));
@@ -378,7 +378,7 @@ TEST_F(CopyTest, ALateOrRepeatedCompletionIsDropped) {
     WinMainTestAccess::FinShellCopy("-1");  // no shell copy pending
     WinMainTestAccess::FinThreadCopy("0", false);
     WinMainTestAccess::SignalFinCopy(987654, QStringLiteral("ShCp:0"));
-    EXPECT_EQ(app().RepFitemCp, QString());
+    EXPECT_EQ(app().Cp().RepFitemCp, QString());
     EXPECT_EQ(WinMainTestAccess::ThShCopyTxt(), QString());
 }
 

@@ -391,7 +391,7 @@ protected:
         Access::FinPathSrc() = savedEnds.first;
         Access::FinPathCib() = savedEnds.second;
         WinMain()->ThSegButtAffLog = savedLiveLog;
-        app().RepFitemCp.clear();
+        app().Cp().RepFitemCp.clear();
         LogSyncTest::TearDown();
     }
     QString Src() const { return dir.qpath() + QStringLiteral("/src"); }
@@ -535,12 +535,12 @@ TEST_F(LogSyncOnDiskTest, ACopyOutcomeLeftOverIsReportedAndNeverTakenForARows) {
     testsupport::writeFile(P(Cib() + QStringLiteral("/b.txt")), "mine");
     AddLine(QStringLiteral("Effacer_Cib"), QStringLiteral("◊-"), QStringLiteral("b.txt"), 3);
     Show();
-    app().RepFitemCp = QStringLiteral("Realise");
+    app().Cp().RepFitemCp = QStringLiteral("Realise");
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, RepFitemCp should "
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, Cp().RepFitemCp should "
                                                    "be '' and not 'Realise'")});
     EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(1, 7));
     EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
-    EXPECT_TRUE(app().RepFitemCp.isEmpty());
+    EXPECT_TRUE(app().Cp().RepFitemCp.isEmpty());
     EXPECT_FALSE(testsupport::onDisk(P(Cib() + QStringLiteral("/b.txt"))));
 }

@@ -629,6 +629,7 @@ bool AsLeft(int holder, const QByteArray& name, const QByteArray& end, const Ite
 void Redate(int dir, const QByteArray& name, const std::vector<Item>& items, bool itself) {
     for (auto i = items.rbegin(); i != items.rend(); ++i) {
         if (!S_ISDIR(i->mode) && !(itself && i->rel.isEmpty())) continue;
+        DiskCalls::Going();  // each folder re-dated is a step of its own
         const QByteArray path = i->rel.isEmpty() ? name : name + '/' + i->rel;
         const QList<QByteArray> parts = path.split('/');
         int at = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
@@ -758,6 +759,8 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
     bool itself = false, redated = false;
     for (std::size_t i = 0; i < r.items.size(); ++i) {
         if (S_ISDIR(r.items[i].mode)) continue;
+        // Each item's look is a call of its own: a large move's check lasts long on a slow disk.
+        DiskCalls::Going();
         for (const auto& [from, to] : r.steps)
             for (const QByteArray& end : {from, to}) {
                 QByteArray name, left;

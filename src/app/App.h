@@ -142,6 +142,10 @@ public:
         // The copy FitemCopyFin last judged was not made because a stop came: nothing was written,
         // its item stays to do and is no failure.
         bool CopieArretee = false;
+        // The item DeleteFileOrFolder last handled was not moved whole into the trash because a
+        // stop came between two of its items: its record stays for the next run to finish, and it
+        // is left to do, no failure.
+        bool SupprArretee = false;
     };
     static CopyOutcome& Cp();
     FolderItem ThrCopySrc;

@@ -389,7 +389,12 @@ void SyncLevel::TargetOnly() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = DeleteListed(FitemC, e.state, w.DossCibTrash) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+            const bool failed = DeleteListed(FitemC, e.state, w.DossCibTrash);
+            if (failed && app().Cp().SupprArretee) {
+                Action.clear();
+                return;
+            }
+            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(7), e.ext, QString(), Sym(13), path, it);
         return;

@@ -572,8 +572,11 @@ WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& lin
         failed = true;
     } else if (Is(l.code, "Effacer_Src")) {
         failed = a.DeleteFileOrFolder(l.eltSrc, l.trash, a.SfCopiDel);
+        // A move to the trash the stop cut short is finished by the next run: its row stays ticked.
+        if (failed && a.Cp().SupprArretee) return LineEnd::Kept;
     } else if (Is(l.code, "Effacer_Cib")) {
         failed = a.DeleteFileOrFolder(l.eltCib, l.trash, a.SfCopiDel);
+        if (failed && a.Cp().SupprArretee) return LineEnd::Kept;
     } else if (IsReplace(l.code) || IsCopy(l.code)) {
         if (l.eltSrc.IsNil() || l.eltCib.IsNil()) throw NilObjectException(QStringLiteral("journal item"));
         const bool toCib = l.code.endsWith(QLatin1String("->Cib"), Qt::CaseInsensitive);

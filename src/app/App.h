@@ -142,6 +142,9 @@ public:
         // The copy FitemCopyFin last judged was not made because a stop came: nothing was written,
         // its item stays to do and is no failure.
         bool CopieArretee = false;
+        // The copy FitemCopyFin judged was placed whole after its run had been given up on: the work
+        // it was part of is done, though that run has ended without it.
+        bool PlacedLate = false;
     };
     static CopyOutcome& Cp();
     FolderItem ThrCopySrc;

@@ -146,6 +146,9 @@ public:
         // stop came between two of its items: its record stays for the next run to finish, and it
         // is left to do, no failure.
         bool SupprArretee = false;
+        // The copy FitemCopyFin judged was placed whole after its run had been given up on: the work
+        // it was part of is done, though that run has ended without it.
+        bool PlacedLate = false;
     };
     static CopyOutcome& Cp();
     FolderItem ThrCopySrc;

@@ -463,6 +463,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     Cp().CopyDroitsPerdus = 0;
     Cp().EchecCopie = CopyFailure::Unknown;
     Cp().CopieArretee = false;
+    Cp().PlacedLate = false;
     try {
         const QString code = Cp().RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
@@ -556,6 +557,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 // before the worker unwinds, or the next run would take it for a newer version.
                 if (RunLife::GivenUp()) {
                     if (!failure) datePlaced();
+                    Cp().PlacedLate = !failure;
                     RunLife::HaltIfGivenUp();
                 }
             }
@@ -595,6 +597,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     // A worker given up on closes the folder it wrote into and unwinds: it says nothing more, and
     // what it wrote and did not place stays under its temporary name, which the next run clears.
     if (RunLife::GivenUp()) {
+        if (!failure && !stop) Cp().PlacedLate = true;
         rc.staging.clear();
         rc.tempName.clear();
         rc.folder.reset();

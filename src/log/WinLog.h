@@ -135,6 +135,9 @@ public:
     // deadline passed: `deadline`; stopped while its call was out within the deadline: `busy`); what
     // it did is marked, and the end follows.
     void LogSyncWorkerEnded(const QString& disk, bool deadline, bool busy = false);
+    // Main thread: line k of the "Sync log" of run `run`, given up on, was placed whole since by its
+    // worker: its row is marked done with `symbols`, while nothing else has run.
+    void LogSyncLateDone(std::uint64_t run, std::size_t k, const QString& symbols);
     // Main thread: the path field says that "Sync log" waits for that disk ("": for none).
     void LogSyncWaits(const QString& disk);
     // A tick of the re-synchronisation is in hand (its timer is off meanwhile, as it waits in a pause

@@ -524,6 +524,12 @@ void WinLog::LogSyncLines(class WinMain& w) {
         try {
             done.end = LogSyncCarryOut(w, work.lines[k], done.symbols);
         } catch (const RunLife::Halted&) {
+            // Given up on while its item was being placed, and placed whole since: the line is done,
+            // and the window marks it so as this arrives, unless something has run meanwhile.
+            if (app().Cp().PlacedLate)
+                PostToMainThread([run = RunLife::Mine(), k, symbols = done.symbols] {
+                    if (class WinLog* log = RunControl::ExistingLog()) log->LogSyncLateDone(run, k, symbols);
+                });
             throw;
         } catch (...) {
             RunLife::HaltIfGivenUp();
@@ -582,6 +588,8 @@ WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& lin
         const bool toCib = l.code.endsWith(QLatin1String("->Cib"), Qt::CaseInsensitive);
         const FolderItem& from = toCib ? l.eltSrc : l.eltCib;
         const FolderItem& other = toCib ? l.eltCib : l.eltSrc;
+        // What the row says should its item be placed after the worker is given up on.
+        symbols = Symbol(1) + done;
         // The replaced item is named by its bytes on disk: a normalised form may name another item.
         if (IsReplace(l.code))
             failed = w.PrepCopyFitem(from, other.Parent(), other.Name(), l.trash, l.useCopy, l.noRsrc, l.decHor, false,
@@ -676,6 +684,23 @@ void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline, bool busy) {
     ThrLign = Nb_Ligns;
     TimerLogSync->SetPeriod(kPeriodGoOn);
     TimerLogSync->SetRunMode(Timer::RunModes::Single);
+}
+
+void WinLog::LogSyncLateDone(std::uint64_t run, std::size_t k, const QString& symbols) {
+    // Nothing has run since: the rows are still those that "Sync log" was handed.
+    if (RunControl::CurrentRun() != run || k >= Work().lines.size()) return;
+    const LogSyncLine& line = Work().lines[k];
+    if (line.j < 0 || line.row < 0 || line.row >= ListBoxLog->RowCount() || !RowTicked(line.row) ||
+        JournalIndexOfRow(line.row) != line.j)
+        return;
+    const std::int32_t at = ThrLign;
+    ThrLign = line.row;
+    try {
+        LogSyncA(line.j, symbols);
+        ++NbFaites;
+    } catch (...) {
+    }
+    ThrLign = at;
 }
 
 void WinLog::LogSyncWaits(const QString& disk) {

@@ -814,8 +814,8 @@ TEST_F(LogSyncStickTest, AStickPausedBetweenTwoLinesHasEveryLineCarriedOut) {
 // The stick stops answering as the 5th line's copy has written its bytes, past the disks' deadline:
 // Stop ends "Sync log" within 2 s, or its deadline does, said by a box; either way the lines not
 // done stay ticked, the field says that the stick does not answer, and once it answers nothing is
-// lost: the worker left waiting writes nothing more, and a file stands whole under its name or not
-// at all.
+// lost: the worker left waiting writes nothing more than the line in hand, a file stands whole under
+// its name (its row then marked done) or not at all.
 TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
@@ -878,7 +878,9 @@ TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked)
         EXPECT_EQ(dialogs, QStringList{silent});
         stopped.reset();
         EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
-        ExpectDoneUpTo(4);
+        // The 5th line's file, placed whole by the worker left waiting once the stick answered, is
+        // marked done; not placed, its row stays ticked.
+        ExpectDoneUpTo(onDisk(cib + "/" + Name(4)) ? 5 : 4);
         EXPECT_EQ(w->NbErrRemplAnc, errors);
         log->CloseWithoutAsking();
         log = FreshLog();

@@ -367,3 +367,59 @@ TEST_F(LongWorkTest, AFolderPlacedOnAStickSlowInEveryCallIsCarriedOutWithEachCop
         stick.Unplug();
     }
 }
+
+// "Sync log" of a folder's copy whose stick stops answering past the disks' deadline just after the
+// last step of its placing: "Sync log" is given up on, and once the stick answers the worker left
+// waiting completes the placing; its row is then marked done, the folder whole on the stick.
+TEST_F(LongWorkTest, SyncLogMarksDoneALinePlacedWholeAfterItsWorkerWasGivenUpOn) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    writeFile(src + "/Photos/a.jpg", "photo a");
+    const ShortDeadline shorter;
+    const QString undone = QStringLiteral(" ");
+    int last = 0;  // the steps of the folder's placing, counted the first time
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "the stick stops after the last step" : "steps counted");
+        testsupport::TempDir place;
+        testsupport::FatImage stick(place.path());
+        ASSERT_TRUE(stick.Mounted());
+        cib = stick.Folder();
+        class WinLog* log = FreshLog();
+        Choose(1, 3, true);
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+        int row = -1;
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            if (log->ListBoxLog->CellTextAt(r, 0) != undone && log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("Photos")))
+                row = r;
+        ASSERT_GE(row, 0);
+        log->ListBoxLog->SetCellCheckBoxValueAt(row, 0, true);
+        log->TimerCellCheck_Action();
+        std::atomic<int> steps{0};
+        std::optional<testsupport::Stopped> stopped;
+        const pid_t server = testsupport::FatImage::ServerOf(place / "fat.img");
+        SetMoveStepForTests([&] {
+            if (++steps == last && silent)
+                stopped.emplace(server, stick.Folder(), place.path(), kShortDeadline + std::chrono::seconds(3));
+        });
+        dialogs.clear();
+        log->PushButtLogSync->Pressed();
+        ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }, std::chrono::seconds(60)));
+        SetMoveStepForTests({});
+        if (!silent) {
+            last = steps.load();
+            ASSERT_GT(last, 0);
+            EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), undone);
+        } else {
+            ASSERT_TRUE(stopped && stopped->Holds());
+            // Given up on: a box said the stick does not answer.
+            EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u'|').toStdString();
+            EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+            EXPECT_TRUE(loopUntil([&] { return log->ListBoxLog->CellTextAt(row, 0) == undone; }, std::chrono::seconds(5)));
+        }
+        EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 2), w->TabSymb.value(1) + w->TabSymb.value(6));
+        EXPECT_EQ(readFile(cib + "/Photos/a.jpg"), "photo a");
+        stopped.reset();
+        log->CloseWithoutAsking();
+        stick.Unplug();
+    }
+}

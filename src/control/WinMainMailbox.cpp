@@ -564,6 +564,8 @@ void RunControl::FinishRun(class WinMain& w, bool joinWorker) {
 void WinMain::SynchroAa(const QString& path, bool show, const FolderItem* near) {
     // Hold-off of the next count update, kept across calls and runs.
     static std::int64_t TicksDerSyncAa = 0;
+    // Reached after a call answered late, the count and the progress shown are a later run's.
+    RunLife::HaltIfGivenUp();
     bool counting = show;
     QString text;
     if (ThSegButtAffLog) text = Fncts::ShownPathNear_f(path, near ? *near : FolderItem());

@@ -1,6 +1,7 @@
 #include "engine/SyncLevel.h"
 
 #include "core/Exceptions.h"
+#include "core/RunLife.h"
 #include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
@@ -48,7 +49,7 @@ ItemState ListedAs(std::uint64_t device, std::uint64_t inode) {
 
 }  // namespace
 
-bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash) {
+bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, FolderItem trash) {
     // Changed since it was listed (an edit made meanwhile): the user's newer item stays.
     const bool failed = !RunDisks::Holds(item) || !ItemState::Of(item.NativeBytes()).SameItem(listed) ||
                         app().DeleteFileOrFolder(item, trash, app().SfCopiDel);
@@ -116,6 +117,7 @@ void SyncLevel::CaseRename() {
     bool done = false;
     try {
         if (RunDisks::Holds(FitemC)) {
+            RunLife::HaltIfGivenUp();
             FitemC.Item().SetName(NomS);  // never replaces an existing item
             done = true;
         }

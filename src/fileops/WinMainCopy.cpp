@@ -86,19 +86,22 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
                             const ItemState& sourceListed, std::int32_t line) {
     // A worker whose run was given up while it waited on a disk writes nothing more.
     RunLife::HaltIfGivenUp();
+    // The replaced item's trash as this run chose it, held by the copy: the field it came from
+    // is set anew by the next run.
+    const FolderItem trash = replaced;
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
     bool failed = false;
     if (ready) {
         const SourceRecord madeFrom = ready->before;
-        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor, name, replaced, replacedState);
+        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor, name, trash, replacedState);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
         // A source changed since its copy was made ahead is copied again, as it would have been
         // had its copy begun at its turn.
         if (failed && !Fncts::ArretUrg && !madeFrom.Matches(SourceRecord::Take(src))) ready = nullptr;
     }
     if (!ready) {
-        a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState, sourceListed);
+        a.FitemCopyDeb(src, destFolder, name, trash, useCopy, dittoNoRsrc, decHor, replacedState, sourceListed);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
     }
     a.NoteEchecCopie(line, failed);
@@ -112,7 +115,10 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
     // an item that stood at the destination before.
     if (copyFolder && !failed) {
         const FolderItem copy = destFolder.Child(src.Name());
-        if (copy.IsFolder()) FitemEffIgnor(copy);
+        const bool folder = copy.IsFolder();
+        // Answered after the run was given up: the ignore lists may be a later run's by now.
+        RunLife::HaltIfGivenUp();
+        if (folder) FitemEffIgnor(copy);
     }
     return failed;
 }

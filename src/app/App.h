@@ -130,10 +130,27 @@ public:
     QString ExtAliasLnk;
     std::vector<std::int16_t> IndLstBxFont = std::vector<std::int16_t>(3, 0);
     bool AppNapHighCpu = false;
-    QString RepFitemCp;  // written by the main thread only while no copy runs
-    // After a copy judged good: the device of the copy when its file system did not keep the
-    // source's permissions, else 0.
-    std::uint64_t CopyDroitsPerdus = 0;
+    // Where a run's copies stand, each run its own (RunLife::Own): a copy thread of a run given up
+    // on that wakes late never writes the next run's.
+    struct CopyOutcome {
+        QString RepFitemCp;
+        // After a copy judged good: the device of the copy when its file system did not keep the
+        // source's permissions, else 0.
+        std::uint64_t CopyDroitsPerdus = 0;
+        // Why the copy FitemCopyFin last judged failed; Unknown after a success.
+        CopyFailure EchecCopie = CopyFailure::Unknown;
+        // The copy FitemCopyFin last judged was not made because a stop came: nothing was written,
+        // its item stays to do and is no failure.
+        bool CopieArretee = false;
+        // The item DeleteFileOrFolder last handled was not moved whole into the trash because a
+        // stop came between two of its items: its record stays for the next run to finish, and it
+        // is left to do, no failure.
+        bool SupprArretee = false;
+        // The copy FitemCopyFin judged was placed whole after its run had been given up on: the work
+        // it was part of is done, though that run has ended without it.
+        bool PlacedLate = false;
+    };
+    static CopyOutcome& Cp();
     FolderItem ThrCopySrc;
     FolderItem ThrCopyDest;  // where the copy thread writes: a free temporary name
 
@@ -256,11 +273,6 @@ public:
     // empties RepFitemCp; True on FAILURE.
     bool FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, const QString& name,
                       std::int16_t useCopy, std::int32_t decHor);
-    // Why the copy FitemCopyFin last judged failed; Unknown after a success.
-    CopyFailure EchecCopie = CopyFailure::Unknown;
-    // The copy FitemCopyFin last judged was not made because a stop came: nothing was written,
-    // its item stays to do and is no failure.
-    bool CopieArretee = false;
     // Records for journal line j (-1: the line written next) why its copy failed, from EchecCopie
     // (failed false: that it did not fail). Takes JournalMutex.
     void NoteEchecCopie(std::int32_t j, bool failed);

@@ -8,4 +8,8 @@
 // rename, a folder it could no longer read); the journal keeps the disk's name (App::DisqueParti).
 // Covered: a folder of the run came to lie on another mount during it (something mounted over it).
 // DiskSilent: a disk of the run stopped answering, and the run ended without waiting for it (App::DisqueMuet).
-enum class CopyFailure : std::uint8_t { Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft, Covered, DiskSilent };
+// DiskBusy: the run was stopped while a call on a disk had not returned yet, within the disks' deadline,
+// and it ended without waiting for that call (App::DisqueMuet names the disk).
+enum class CopyFailure : std::uint8_t {
+    Unknown, SourceUnreadable, TargetNotWritable, DiskFull, DiskLeft, Covered, DiskSilent, DiskBusy
+};

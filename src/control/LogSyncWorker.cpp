@@ -56,7 +56,7 @@ void RunControl::LogSyncBody(class WinMain& w) {
     RunLife::Enter(0);
 }
 
-void RunControl::FinishLogSync(class WinMain& w, bool joinWorker, const QString& disk, bool deadline) {
+void RunControl::FinishLogSync(class WinMain& w, bool joinWorker, const QString& disk, bool deadline, bool busy) {
     Finishing() = true;
     struct Done {
         ~Done() { Finishing() = false; }
@@ -64,5 +64,5 @@ void RunControl::FinishLogSync(class WinMain& w, bool joinWorker, const QString&
     if (joinWorker && w.ThreadSync) w.ThreadSync->Join();
     LogSyncRuns() = false;
     ResetCopyBarWish();
-    if (class WinLog* log = ExistingLog()) log->LogSyncWorkerEnded(disk, deadline);
+    if (class WinLog* log = ExistingLog()) log->LogSyncWorkerEnded(disk, deadline, busy);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -73,11 +75,17 @@ public:
     static void OpenSingleRun(class WinMain& w);
     static void SingleRun(class WinMain& w);
     static void BatchRun(class WinMain& w);
+    // The batch's worker begins at this configuration and runs none of those marked left (a pair
+    // given up on for a silent disk, and the later pairs that need that disk, their lines written).
+    static int& BatchFrom();
+    static std::vector<bool>& BatchLeft();
     static QString RunPair(class WinMain& w);
     static void FailureLine(class WinMain& w, const QString& result, int config);
     // Main thread: the line of a pair not run (configuration `config`, or -1: the window's) for the
     // disk that does not answer (App::DisqueMuet), counted as a problem.
-    static void SilentLine(class WinMain& w, int config);
+    // With `busy`, the run was stopped while a call on that disk was out within the deadline: the
+    // line says so instead (CopyFailure::DiskBusy).
+    static void SilentLine(class WinMain& w, int config, bool busy = false);
     static void TagJournal(class WinMain& w);
     static void EndOfRun(class WinMain& w, bool fault);
     // Main thread, once the run's end is shown: the end sound, then the problem sound apart.
@@ -121,11 +129,20 @@ public:
     // Main thread: ends the run under way without its worker, which waits on the disk named.
     // The worker and the threads it waits for are never joined; when the disk answers again, each
     // stops at its next step, writes nothing more and unwinds, closing what it holds.
-    static void GiveUp(class WinMain& w, const QString& disk);
+    // `busy`: given up after Stop while the call was out for less than the disks' deadline.
+    // `mountId`, `device`: that disk's mount (-1, 0: not known); a batch given up on at the deadline
+    // goes on with its later pairs that need nothing of it, on a fresh worker of a run of its own.
+    static void GiveUp(class WinMain& w, const QString& disk, bool busy = false, int mountId = -1, dev_t device = 0);
+    // Main thread, a batch given up on at the deadline while configuration `pair` ran: the later
+    // pairs on that disk get their line, and the rest run on a fresh worker; false when none is left.
+    static bool GoOnWithBatch(class WinMain& w, int pair, int mountId, dev_t device);
     // The disk a run given up on still waits on while one of its threads still works (neither
     // ended nor parked; "" when none does): no run starts meanwhile, since that thread would come
     // back into the next run's state.
     static QString StillWaiting();
+    // The run given up on was stopped while its call was out within the deadline, and that call
+    // began less than a deadline ago: the disk may well answer, and a new run waits for that worker.
+    static bool StillBusy();
     // Main thread, a batch's run begun while a run given up on still waits on `disk`: none of its
     // pairs is run, the line of each says why, and the run ends at once, without a worker.
     static void RefuseBatch(class WinMain& w, const QString& disk);
@@ -146,9 +163,10 @@ public:
     // Worker of "Sync log".
     static void LogSyncBody(class WinMain& w);
     // Main thread: the end of the worker's part, once it is joined (joinWorker) or given up on while
-    // it waited on `disk` (its deadline passed, or Stop was pressed: `deadline` false).
+    // it waited on `disk` (its deadline passed, or Stop was pressed: `deadline` false; `busy` when
+    // that call had been out for less than the deadline).
     static void FinishLogSync(class WinMain& w, bool joinWorker, const QString& disk = QString(),
-                              bool deadline = false);
+                              bool deadline = false, bool busy = false);
 
     // Bound of the worker's waits on the log window's latches, in 10 ms steps.
     static constexpr int kLatchWaitSteps = 300;

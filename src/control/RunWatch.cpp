@@ -46,6 +46,8 @@ struct Watch {
     Clock::time_point stopAt;           // since then
     int givenUp = 0;                    // runs ended without their worker, in this process
     QString waitedOn;                   // the disk the last of them waits on
+    bool busy = false;                  // the last was stopped while its call was within the deadline
+    Clock::time_point busySince;        // when that call began
     int endless = 0;                    // ticks seen with the worker ended and its end not handed over
     MountTable mounts;                  // as the run began: a disk unmounted since is still named
 };
@@ -85,21 +87,52 @@ QString DiskNameOf(const DiskCalls::Call& call, const MountTable& atStart) {
     return best.IsNil() ? folder.section(u'/', -1) : best.name;
 }
 
+// The mount of `table` a path lies on, by its text alone: nothing asks the disk.
+const MountEntry* MountByText(const MountTable& table, const QString& path) {
+    const MountEntry* best = nullptr;
+    for (const MountEntry& e : table.Entries()) {
+        const bool below = path == e.mountPoint || e.mountPoint == QLatin1String("/") ||
+                           path.startsWith(e.mountPoint.endsWith(u'/') ? e.mountPoint : e.mountPoint + u'/');
+        // The last of those stacked on one point is the one on top.
+        if (below && (!best || e.mountPoint.size() >= best->mountPoint.size())) best = &e;
+    }
+    return best;
+}
+
+// The mount a call waits on, from the mount tables alone.
+const MountEntry* MountOfCall(const DiskCalls::Call& call, const MountTable& atStart) {
+    if (call.mount != 0)
+        for (const MountEntry& e : atStart.Entries())
+            if (std::uint64_t(e.mountId) == call.mount) return &e;
+    return MountByText(atStart, QString::fromLocal8Bit(call.place));
+}
+
+// Whether configuration `config`'s pair has a folder on that mount (or on another mount of its
+// file system), as the mount table and the stored texts tell, no disk asked.
+bool PairNeeds(const class WinMain& w, int config, int mountId, dev_t device, const MountTable& table) {
+    for (const QString& text : {w.CfDossSource.value(config), w.CfDossCible.value(config)})
+        for (const QString& path : Fncts::ReachedPaths_f(text))
+            if (const MountEntry* e = MountByText(table, path))
+                if (e->mountId == mountId || (device != 0 && e->device == device)) return true;
+    return false;
+}
+
 // SilentLine for the batch's pairs from configuration `from` on; no disk is asked.
-void SilentPairs(class WinMain& w, int from) {
+void SilentPairs(class WinMain& w, int from, bool busy = false) {
     const int last = int(w.CfNomConfig.size()) - 1;
     for (int i = std::max(from, 1); i <= last; ++i)
-        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) RunControl::SilentLine(w, i);
+        if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) RunControl::SilentLine(w, i, busy);
 }
 
 }  // namespace
 
-void RunControl::SilentLine(class WinMain& w, int config) {
+void RunControl::SilentLine(class WinMain& w, int config, bool busy) {
     App& a = app();
     FailureLine(w, QStringLiteral("E"), config);
     {
         std::lock_guard lock(a.JournalMutex);
-        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1, CopyFailure::DiskSilent);
+        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1,
+                                         busy ? CopyFailure::DiskBusy : CopyFailure::DiskSilent);
     }
     TagJournal(w);
 }
@@ -112,6 +145,11 @@ std::uint64_t& RunControl::CurrentRun() {
 QString RunControl::StillWaiting() {
     const Watch& watch = TheWatch();
     return watch.givenUp > 0 && DiskCalls::Working(RunLife::LastGivenUp()) > 0 ? watch.waitedOn : QString();
+}
+
+bool RunControl::StillBusy() {
+    const Watch& watch = TheWatch();
+    return watch.busy && !StillWaiting().isEmpty() && Clock::now() - watch.busySince < DiskQuery::Deadline();
 }
 
 void RunControl::StartWatch(class WinMain& w) {
@@ -166,6 +204,7 @@ void RunControl::WatchTick(class WinMain& w) {
     }
     std::map<const void*, Seen> seen;
     DiskCalls::Call held, slowest;
+    Clock::time_point heldSince;
     Clock::duration longest{}, slowestFor{};
     for (const DiskCalls::Call& call : DiskCalls::InHand(CurrentRun())) {
         const auto it = watch.calls.find(call.thread);
@@ -177,6 +216,7 @@ void RunControl::WatchTick(class WinMain& w) {
         if (waited >= limit && waited > longest) {
             longest = waited;
             held = call;
+            heldSince = s.since;
         }
         if (now - s.since > slowestFor) {
             slowestFor = now - s.since;
@@ -195,10 +235,15 @@ void RunControl::WatchTick(class WinMain& w) {
     const MailboxCore::WaitInfo wait = Channel().CurrentWait();
     const bool served = wait.kind == MailboxCore::WaitKind::Reply && !wait.released;
     if (served || ended || EndPending() || Opening()) return;
-    GiveUp(w, DiskNameOf(held, watch.mounts));
+    // After Stop, a call out for less than the disks' deadline is on a disk that may well answer: the
+    // run is said stopped while that disk was busy, never that the disk does not answer.
+    const bool busy = watch.stopSeen && now - heldSince < Clock::duration(DiskQuery::Deadline());
+    watch.busySince = heldSince;
+    const MountEntry* mount = MountOfCall(held, watch.mounts);
+    GiveUp(w, DiskNameOf(held, watch.mounts), busy, mount ? mount->mountId : -1, mount ? mount->device : 0);
 }
 
-void RunControl::GiveUp(class WinMain& w, const QString& disk) {
+void RunControl::GiveUp(class WinMain& w, const QString& disk, bool busy, int mountId, dev_t device) {
     App& a = app();
     const bool logSync = LogSyncRuns();
     {
@@ -213,6 +258,7 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk) {
     Watch& watch = TheWatch();
     ++watch.givenUp;
     watch.waitedOn = disk;
+    watch.busy = busy;
     // A request it posted as it woke is answered unserved; it stops at its next step.
     Box& box = Channel();
     while (auto taken = box.Take()) box.Reply(taken->first);
@@ -245,18 +291,52 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk) {
     RunDisks::End();
     Fncts::ArretUrg = true;
     if (logSync) {
-        FinishLogSync(w, false, disk, !watch.stopSeen);
+        FinishLogSync(w, false, disk, !watch.stopSeen, busy);
         return;
     }
     // The line that says why, counted as a problem, then the pair closed and the end as the
     // worker would have made them. A batch's later pairs are not run either, each line saying why.
     const int pair = w.DrapBatch ? w.PopupConfig->SelectedRowIndex() : -1;
-    SilentLine(w, pair);
+    SilentLine(w, pair, busy);
     if (PairOpen()) w.PostThr(4);
-    if (w.DrapBatch) SilentPairs(w, pair + 1);
+    if (w.DrapBatch && !watch.stopSeen && (mountId >= 0 || device != 0) && GoOnWithBatch(w, pair, mountId, device))
+        return;
+    if (w.DrapBatch) SilentPairs(w, pair + 1, busy);
     w.DrapBatch = false;
     EndOfRun(w, true);
     FinishRun(w, false);
+}
+
+bool RunControl::GoOnWithBatch(class WinMain& w, int pair, int mountId, dev_t device) {
+    Watch& watch = TheWatch();
+    const int last = int(w.CfNomConfig.size()) - 1;
+    std::vector<bool>& left = BatchLeft();
+    left.resize(size_t(std::max(last + 1, 0)), false);
+    bool more = false;
+    for (int i = std::max(pair + 1, 1); i <= last; ++i) {
+        if (i >= int(w.CfBatch.size()) || !w.CfBatch[size_t(i)] || left[size_t(i)]) continue;
+        if (PairNeeds(w, i, mountId, device, watch.mounts)) {
+            SilentLine(w, i);
+            left[size_t(i)] = true;
+        } else {
+            more = true;
+        }
+    }
+    if (!more) return false;
+    // The pairs that need nothing of that disk run on a fresh worker, a run of its own: the worker
+    // given up on, should its disk answer, stops at its next step without touching this run's state.
+    BatchFrom() = pair + 1;
+    CurrentRun() = RunLife::Begin();
+    Fncts::ArretUrg = false;
+    EndPending() = false;
+    EndHeader().ready = false;
+    PairOpen() = false;
+    ResetCopyBarWish();
+    watch.calls.clear();
+    watch.endless = 0;
+    w.ThreadSync->SetStackSize(kWorkerStack);
+    w.ThreadSync->Start();
+    return true;
 }
 
 void RunControl::RefuseBatch(class WinMain& w, const QString& disk) {

@@ -565,6 +565,9 @@ void RunControl::FinishRun(class WinMain& w, bool joinWorker) {
 void WinMain::SynchroAa(const QString& path, bool show, const FolderItem* near) {
     // Hold-off of the next count update, kept across calls and runs.
     static std::int64_t TicksDerSyncAa = 0;
+    // Reached after a call answered late, the count and the progress shown are a later run's. Left
+    // alone rather than unwound from here: a listing's progress comes while its folder is open.
+    if (RunLife::GivenUp()) return;
     bool counting = show;
     QString text;
     if (ThSegButtAffLog) text = Fncts::ShownPathNear_f(path, near ? *near : FolderItem());

@@ -35,10 +35,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +239,20 @@ void WinMain::L_ThreadSync() {
     // A worker given up on still waits on its disk: the next run waits for it to stop. A batch,
     // which nobody may be at the screen for, says so in its log instead.
     const QString silent = RunControl::StillWaiting();
+    if (!silent.isEmpty() && RunControl::StillBusy()) {
+        // A stopped run's worker still ends a call on a disk that may well answer: this run begins
+        // once it has, the window live meanwhile; a call out past the deadline is refused below.
+        static bool waits = false;
+        if (!std::exchange(waits, true))
+            QTimer::singleShot(RunControl::kWatchMs, this, [this, batch = DrapBatch] {
+                waits = false;
+                if (app().SyncEnCours || app().LogSEnCours) return;
+                DrapBatch = batch;
+                L_ThreadSync();
+                if (!app().SyncEnCours) DrapBatch = false;
+            });
+        return;
+    }
     if (!silent.isEmpty() && !DrapBatch) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),
@@ -258,6 +275,8 @@ void WinMain::L_ThreadSync() {
     RunControl::EndHeader().ready = false;
     RunControl::PairOpen() = false;
     RunControl::ResetCopyBarWish();
+    RunControl::BatchFrom() = 1;
+    RunControl::BatchLeft().clear();
     // Each run checks its trash folders afresh, once.
     Trash::ForgetOpened();
     // What earlier runs of this program left under temporary names (a disk that left mid-run kept
@@ -392,9 +411,21 @@ void RunControl::SingleRun(class WinMain& w) {
     w.PostThr(4);
 }
 
+int& RunControl::BatchFrom() {
+    static int from = 1;
+    return from;
+}
+
+std::vector<bool>& RunControl::BatchLeft() {
+    static std::vector<bool> left;
+    return left;
+}
+
 void RunControl::BatchRun(class WinMain& w) {
     const int last = int(w.CfNomConfig.size()) - 1;
-    for (int i = 1; i <= last; ++i) {
+    const std::vector<bool> left = BatchLeft();
+    for (int i = std::max(BatchFrom(), 1); i <= last; ++i) {
+        if (i < int(left.size()) && left[size_t(i)]) continue;
         if (i < int(w.CfBatch.size()) && w.CfBatch[size_t(i)]) {
             w.PostThr(3, std::int16_t(i));
             w.PostThr(5, std::int16_t(i));

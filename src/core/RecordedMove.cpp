@@ -1,5 +1,6 @@
 #include "core/RecordedMove.h"
 
+#include "core/DiskCalls.h"
 #include "core/FolderItem.h"
 #include "core/FolderNames.h"
 #include "core/NativeName.h"
@@ -36,6 +37,7 @@ int WriteAll(int fd, const QByteArray& data) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
         at += n;
+        DiskCalls::Going();
     }
     return 0;
 }
@@ -343,6 +345,7 @@ bool DatesAnewOnRename(int dir) {
 // `name` of `dir` and everything it holds on its volume, in walking order; what each holds is
 // never read.
 void Gather(int dir, const char* name, const QByteArray& rel, dev_t device, int depth, std::vector<Item>& out) {
+    DiskCalls::Going();
     struct stat st;
     if (out.size() >= kMostItems || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device) return;
     out.push_back({rel, st.st_mode, st.st_size, {st.st_atim, st.st_mtim}, {}});
@@ -626,6 +629,7 @@ bool AsLeft(int holder, const QByteArray& name, const QByteArray& end, const Ite
 void Redate(int dir, const QByteArray& name, const std::vector<Item>& items, bool itself) {
     for (auto i = items.rbegin(); i != items.rend(); ++i) {
         if (!S_ISDIR(i->mode) && !(itself && i->rel.isEmpty())) continue;
+        DiskCalls::Going();  // each folder re-dated is a step of its own
         const QByteArray path = i->rel.isEmpty() ? name : name + '/' + i->rel;
         const QList<QByteArray> parts = path.split('/');
         int at = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
@@ -755,6 +759,8 @@ RecordOutcome FinishInterruptedMove(int dir, const QByteArray& record, const std
     bool itself = false, redated = false;
     for (std::size_t i = 0; i < r.items.size(); ++i) {
         if (S_ISDIR(r.items[i].mode)) continue;
+        // Each item's look is a call of its own: a large move's check lasts long on a slow disk.
+        DiskCalls::Going();
         for (const auto& [from, to] : r.steps)
             for (const QByteArray& end : {from, to}) {
                 QByteArray name, left;

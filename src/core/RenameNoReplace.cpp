@@ -27,6 +27,12 @@ std::atomic<bool> g_refuseFlag{false};
 std::atomic<bool> g_refuseLinks{false};
 std::function<void(int, const char*)> g_folderRenameStep;
 std::function<void()> g_moveStep;
+std::atomic<bool (*)()> g_stopAsked{nullptr};
+
+bool StopAsked() {
+    const auto asked = g_stopAsked.load();
+    return asked && asked();
+}
 
 int Rename(int fromDir, const char* from, int toDir, const char* to, bool record);
 
@@ -167,8 +173,11 @@ int OpenFolder(int dir, const char* name) {
 }
 
 void Step() {
+    DiskCalls::Going();
     if (g_moveStep) g_moveStep();
 }
+
+void SetStopAsked(bool (*asked)()) { g_stopAsked = asked; }
 
 // One item of a folder moved by items: a folder the same way, anything else renamed whole and
 // dated again (a file system may date it anew as it takes its name).
@@ -207,6 +216,7 @@ int MoveFolderByItems(int fromDir, const char* from, int toDir, const char* to, 
         // In a steady order, so a failure midway always meets the same items.
         std::sort(names.begin(), names.end());
         for (const QByteArray& name : names) {
+            if (err == 0 && StopAsked()) err = ECANCELED;
             if (err != 0) break;
             err = MoveItem(source.get(), name.constData(), target.get(), st.st_dev, depth);
             if (err == 0) moved.push_back(name);
@@ -226,8 +236,11 @@ int MoveFolderByItems(int fromDir, const char* from, int toDir, const char* to, 
             err = errno;
             ::fchmod(target.get(), 0700);  // its items must come out again
         }
-        for (const QByteArray& name : moved) MoveItem(target.get(), name.constData(), source.get(), st.st_dev, depth);
-        if (!moved.empty()) ::futimens(source.get(), times);
+        // Stopped: what was moved stays, for the record to settle as it would a move cut short.
+        if (err != ECANCELED) {
+            for (const QByteArray& name : moved) MoveItem(target.get(), name.constData(), source.get(), st.st_dev, depth);
+            if (!moved.empty()) ::futimens(source.get(), times);
+        }
     }
     if (::unlinkat(toDir, to, AT_REMOVEDIR) != 0) {
         if (split) *split = true;

@@ -36,8 +36,11 @@ private:
 };
 // A folder of `dir` opened for reading, never through a link.
 int OpenFolder(int dir, const char* name);
-// After each change a move makes on disk (the tests' seam).
+// After each change a move makes on disk (the tests' seam): the call in hand goes on.
 void Step();
+// What tells a move made item by item to stop between two items (a run stopped): the move then
+// returns ECANCELED, its items left in both folders for its record to settle.
+void SetStopAsked(bool (*asked)());
 // The same rename, without a record of its own (one is already written).
 int RenameUnrecorded(int fromDir, const char* from, int toDir, const char* to);
 // One item of a folder moved by items into `toDir` under the same name, dated again.

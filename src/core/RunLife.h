@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
 // Which run a thread works for, and the runs given up on. A run whose disk stops answering ends
 // without its threads that wait on that disk (a thread stuck in the kernel cannot be joined); when
@@ -33,6 +36,26 @@ void HaltIfGivenUp();
 [[noreturn]] void Park();
 // Threads of runs given up that have reached a step and are parked.
 int Parked();
+
+// The calling thread's run's own T (threads of no run share one): a thread of a run given up on
+// that wakes late writes only its own run's, never the state of the run that came after it. Kept
+// for the process's life, as a parked thread may still hold it.
+template <class T>
+T& Own() {
+    static std::mutex mutex;
+    static std::map<std::uint64_t, std::unique_ptr<T>> each;
+    thread_local std::uint64_t cachedRun = ~std::uint64_t(0);
+    thread_local T* cached = nullptr;
+    const std::uint64_t run = Mine();
+    if (run != cachedRun || !cached) {
+        std::lock_guard lock(mutex);
+        std::unique_ptr<T>& own = each[run];
+        if (!own) own = std::make_unique<T>();
+        cached = own.get();
+        cachedRun = run;
+    }
+    return *cached;
+}
 
 }  // namespace RunLife
 

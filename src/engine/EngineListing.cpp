@@ -1,6 +1,7 @@
 #include "engine/EngineListing.h"
 
 #include "core/NativeName.h"
+#include "core/RunLife.h"
 #include "core/TemporaryName.h"
 #include "helpers/Fncts.h"
 #include "helpers/FnctsState.h"
@@ -70,6 +71,8 @@ bool ListLevel(int dirFd, RawListing& raw, const ListingRules& rules, std::vecto
         if (kind == TemporaryName::Kind::Stale && rules.removeLeftovers) CopyHelper::RemoveTemporaryEntry(dirFd, name);
         else if (kind == TemporaryName::Kind::Foreign && rules.reserved) rules.reserved->push_back(FromNative(name));
     }
+    // A removal answered after the run was given up: the lists and the count are a later run's.
+    RunLife::HaltIfGivenUp();
     const FoldedList ignorNom(rules.ignorNom), ignorExt(rules.ignorExt), pasIgnor(rules.pasIgnor);
     // Without a list to ask, no name is folded for one.
     const bool anyList = !ignorNom.Empty() || !ignorExt.Empty() || !pasIgnor.Empty();

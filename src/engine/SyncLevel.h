@@ -187,7 +187,9 @@ private:
     void TargetOnly();
     void CaseRename();
     // Deletes an item only while it is still the one listed or compared; True on failure.
-    bool DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash);
+    // The trash is taken by value: the run's field it comes from may be a later run's once a call
+    // on the disk has answered late.
+    bool DeleteListed(const FolderItem& item, const ItemState& listed, FolderItem trash);
     // A write of the line written next found its side's folder gone from where the run began (its
     // disk left, RunDisks::Holds): the line fails, with the disk's name where it left, and the run
     // stops. True.

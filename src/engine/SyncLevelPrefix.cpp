@@ -106,7 +106,13 @@ void SyncLevel::DeletionLine(bool sourceSide, const FolderItem& item, const QStr
         status = Sym(0);
     } else {
         Action = kNeRien;
-        status = DeleteListed(item, listed, trash) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+        const bool failed = DeleteListed(item, listed, trash);
+        // Left for the next run to finish, like what the stop leaves after it: no line.
+        if (failed && app().Cp().SupprArretee) {
+            Action.clear();
+            return;
+        }
+        status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
     }
     if (sourceSide) Line(status + Sym(7), ext, path, Sym(14), QString(), it);
     else Line(status + Sym(7), ext, QString(), Sym(13), path, it);

@@ -1,6 +1,7 @@
 #include "engine/SyncLevel.h"
 
 #include "core/Exceptions.h"
+#include "core/RunLife.h"
 #include "fileops/RunDisks.h"
 #include "helpers/Fncts.h"
 #include "system/NameRules.h"
@@ -48,7 +49,7 @@ ItemState ListedAs(std::uint64_t device, std::uint64_t inode) {
 
 }  // namespace
 
-bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, const FolderItem& trash) {
+bool SyncLevel::DeleteListed(const FolderItem& item, const ItemState& listed, FolderItem trash) {
     // Changed since it was listed (an edit made meanwhile): the user's newer item stays.
     const bool failed = !RunDisks::Holds(item) || !ItemState::Of(item.NativeBytes()).SameItem(listed) ||
                         app().DeleteFileOrFolder(item, trash, app().SfCopiDel);
@@ -98,7 +99,7 @@ void SyncLevel::SourceOnly() {
         if (w.PrepCopyFitem(FitemS, Cib, QString(), w.DossCibTrash, w.ThUseCopy, w.ThDittoNoRsrc, w.MemDecHor,
                             e.isDoss, ItemState(), ahead ? &ready : nullptr, e.state)) {
             // Left as it was for the next run, like what the stop leaves after it: no line.
-            if (app().CopieArretee) {
+            if (app().Cp().CopieArretee) {
                 Action.clear();
                 return;
             }
@@ -116,6 +117,7 @@ void SyncLevel::CaseRename() {
     bool done = false;
     try {
         if (RunDisks::Holds(FitemC)) {
+            RunLife::HaltIfGivenUp();
             FitemC.Item().SetName(NomS);  // never replaces an existing item
             done = true;
         }
@@ -280,7 +282,7 @@ bool SyncLevel::BothSides() {
         } else {
             Action = kNeRien;
             const bool failed = copyToCib(std::exchange(ahead.job, nullptr));
-            if (failed && app().CopieArretee) {
+            if (failed && app().Cp().CopieArretee) {
                 Action.clear();
                 return false;
             }
@@ -297,7 +299,7 @@ bool SyncLevel::BothSides() {
         } else {
             Action = kNeRien;
             const bool failed = copyToSrc();
-            if (failed && app().CopieArretee) {
+            if (failed && app().Cp().CopieArretee) {
                 Action.clear();
                 return false;
             }
@@ -371,7 +373,7 @@ void SyncLevel::TargetOnly() {
             Action = kNeRien;
             const bool failed = w.PrepCopyFitem(FitemC, Src, QString(), w.DossSrcTrash, w.ThUseCopy,
                                                 w.ThDittoNoRsrc, -w.MemDecHor, e.isDoss, ItemState(), nullptr, e.state);
-            if (failed && app().CopieArretee) {
+            if (failed && app().Cp().CopieArretee) {
                 Action.clear();
                 return;
             }
@@ -389,7 +391,12 @@ void SyncLevel::TargetOnly() {
             status = Sym(0);
         } else {
             Action = kNeRien;
-            status = DeleteListed(FitemC, e.state, w.DossCibTrash) ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
+            const bool failed = DeleteListed(FitemC, e.state, w.DossCibTrash);
+            if (failed && app().Cp().SupprArretee) {
+                Action.clear();
+                return;
+            }
+            status = failed ? (++w.NbErrRemplAnc, Sym(2)) : Sym(1);
         }
         Line(status + Sym(7), e.ext, QString(), Sym(13), path, it);
         return;

@@ -244,16 +244,23 @@ QString SyncLevel::Run() {
     if (Src.IsNil() || Cib.IsNil()) throw NilObjectException(QStringLiteral("SynchroRcs"));
     if (OnLevelStart) OnLevelStart(Src);
     OpenSides(entry);
+    // A disk answering after the run was given up: what follows reads and writes the run's shared
+    // state, which a later run may have set since.
+    RunLife::HaltIfGivenUp();
     const bool topLevel = w.SyncDepth == 1;
     if (topLevel) {
-        w.DatesSrc = DatesKeptOf(fdS);
-        w.DatesCib = DatesKeptOf(fdC);
+        auto datesS = DatesKeptOf(fdS);
+        auto datesC = DatesKeptOf(fdC);
+        RunLife::HaltIfGivenUp();
+        w.DatesSrc = datesS;
+        w.DatesCib = datesC;
         w.PasDates = std::max(w.DatesSrc.step, w.DatesCib.step);
         w.FichiersPropres = OwnFiles::Now();
         // Every write of the run checks its side against the folders opened here, which must be
         // those the run's start found: a side opened elsewhere is not walked at all.
         bool heldS = true, heldC = true;
         RunDisks::Begin(Src, fdS, DiskOf(TextS), Cib, fdC, DiskOf(TextC), &heldS, &heldC);
+        RunLife::HaltIfGivenUp();
         for (auto [held, fd] : {std::pair{heldS, &fdS}, std::pair{heldC, &fdC}}) {
             if (held || *fd < 0) continue;
             ::close(*fd);
@@ -585,8 +592,11 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     // earlier run's move, a leftover copy) writes to that disk.
     std::optional<DiskCalls::Mark> call(std::in_place, Src.NativeBytes());
     RawListing raw = ReadSide(fdS, readS, ofS, rules.progress);
+    RunLife::HaltIfGivenUp();
     if (FinishMoves(true, fdS, raw)) raw = ReadAgain(fdS, rules.progress);
+    RunLife::HaltIfGivenUp();
     if (ShowHeld(true, fdS, raw, reservedS)) raw = ReadAgain(fdS, rules.progress);
+    RunLife::HaltIfGivenUp();
     bool complete = ListLevel(fdS, raw, rules, S, &w.NbTotFich, rawS);
     call.reset();
     listingText = ListingText(TextC);
@@ -595,8 +605,11 @@ bool SyncLevel::ListSides(ListingRules& rules, QString& listingText, int* rawS, 
     if (sideC) Pool->Take(sideC, readC);
     call.emplace(Cib.NativeBytes());
     raw = ReadSide(fdC, readC, ofC, rules.progress);
+    RunLife::HaltIfGivenUp();
     if (FinishMoves(false, fdC, raw)) raw = ReadAgain(fdC, rules.progress);
+    RunLife::HaltIfGivenUp();
     if (ShowHeld(false, fdC, raw, reservedC)) raw = ReadAgain(fdC, rules.progress);
+    RunLife::HaltIfGivenUp();
     sideC = nullptr;
     complete = ListLevel(fdC, raw, rules, C, nullptr, rawC) && complete;
     call.reset();

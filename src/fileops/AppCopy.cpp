@@ -69,10 +69,8 @@ void RemoveStaged(const RememberedCopy& rc) {
     RemoveTemporaryThere(rc.folder, rc.tempName);
 }
 
-RememberedCopy& Remembered() {
-    static RememberedCopy copy;
-    return copy;
-}
+// Each run's own: a copy thread of a run given up on may still come back to its copy.
+RememberedCopy& Remembered() { return RunLife::Own<RememberedCopy>(); }
 
 // The item a copy replaces (none when oldName is empty) and where it goes.
 void RememberReplaced(RememberedCopy& rc, const FolderItem& destFolder, const QString& oldName,
@@ -186,8 +184,8 @@ void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const
     };
     CopyHelper& helper = *st.shellHelper;
     Shell& shell = *w.ShellCopy;
-    a.RepFitemCp = helper.Start(source.NativePath(), staging, name, noRsrc);
-    if (!a.RepFitemCp.isEmpty()) {
+    a.Cp().RepFitemCp = helper.Start(source.NativePath(), staging, name, noRsrc);
+    if (!a.Cp().RepFitemCp.isEmpty()) {
         // Not started (or refused): nothing will complete.
         {
             std::lock_guard lock(st.mutex);
@@ -226,65 +224,34 @@ void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const
         RunLife::HaltIfGivenUp();
     }
     const int code = shell.ExitCode();
-    a.RepFitemCp = helper.Finish(code != 0 && Fncts::ArretUrg ? -1 : code);
+    a.Cp().RepFitemCp = helper.Finish(code != 0 && Fncts::ArretUrg ? -1 : code);
     over();
     RunLife::HaltIfGivenUp();
-    if (a.RepFitemCp == QLatin1String("Realise")) PlayCopied();
+    if (a.Cp().RepFitemCp == QLatin1String("Realise")) PlayCopied();
 }
 
-// Runs an asynchronous copy (method 0 or 1) and, on a worker, waits for its completion. The
-// copy thread writes exactly at target; the shell copies into the folder target.
-void StartAsync(App& a, CopyState::Kind kind, const FolderItem& source, const QString& target,
-                const QString& name, bool noRsrc) {
-    class WinMain& w = *WinMain();
-    EnsureCopyMembers(w);
-    const bool worker = !IsMainThread();
-    if (worker && kind == CopyState::Kind::Shell) {
-        a.RepFitemCp = QStringLiteral("AttenteRep");
-        ShellCopyOnWorker(a, w, source, target, name, noRsrc);
-        return;
-    }
+// The copy thread's copy (method 0) into `target`, waited for by the worker that asked for it: the
+// copy thread's calls are its own, and a worker given up on meanwhile is let go.
+void ThreadCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const QString& target) {
     CopyState& st = TheCopyState();
-    const MailboxCore::Ticket ticket = worker ? st.wait.BeginWait() : 0;
-    a.RepFitemCp = QStringLiteral("AttenteRep");
-    if (kind == CopyState::Kind::Thread) {
-        a.ThrCopySrc = source;
-        a.ThrCopyDest = FolderItem(target);
-        // The copy thread may still be returning from the previous copy it ended.
-        w.ThreadCopy->Join();
-        st.run = RunLife::Mine();
-        st.Begin(kind, worker, ticket);
-        try {
-            w.ThreadCopy->Start();
-        } catch (...) {
-            st.Begin(CopyState::Kind::None, false, 0);
-            a.ThrCopySrc = FolderItem();
-            a.ThrCopyDest = FolderItem();
-            throw;
-        }
-    } else {
-        // The main thread's copy (the log's re-synchronisation): its end comes through the timer.
-        const std::uint64_t seq = st.Begin(kind, false, 0);
-        {
-            std::lock_guard lock(st.mutex);
-            st.shellRuns.push_back(seq);
-        }
-        const QString started = st.shellHelper->Start(source.NativePath(), target, name, noRsrc);
-        if (!started.isEmpty()) {
-            // Not started (or refused): nothing will complete.
-            std::lock_guard lock(st.mutex);
-            if (!st.shellRuns.empty() && st.shellRuns.back() == seq) st.shellRuns.pop_back();
-            st.seq = 0;
-            st.kind = CopyState::Kind::None;
-            a.RepFitemCp = started;
-        }
-        return;
+    const MailboxCore::Ticket ticket = st.wait.BeginWait();
+    a.Cp().RepFitemCp = QStringLiteral("AttenteRep");
+    a.ThrCopySrc = source;
+    a.ThrCopyDest = FolderItem(target);
+    // The copy thread may still be returning from the previous copy it ended.
+    w.ThreadCopy->Join();
+    st.run = RunLife::Mine();
+    st.Begin(CopyState::Kind::Thread, true, ticket);
+    try {
+        w.ThreadCopy->Start();
+    } catch (...) {
+        st.Begin(CopyState::Kind::None, false, 0);
+        a.ThrCopySrc = FolderItem();
+        a.ThrCopyDest = FolderItem();
+        throw;
     }
-    if (worker) {
-        // The copy thread's calls are its own; a worker given up on meanwhile is let go.
-        const DiskCalls::Aside aside;
-        st.wait.Wait(ticket, false);
-    }
+    const DiskCalls::Aside aside;
+    st.wait.Wait(ticket, false);
 }
 
 bool SourceReadable(const FolderItem& source) {
@@ -314,11 +281,13 @@ CopyFailure FailureOf(const QString& result, const RememberedCopy& rc) {
 
 }  // namespace
 
+App::CopyOutcome& App::Cp() { return RunLife::Own<CopyOutcome>(); }
+
 void App::NoteEchecCopie(std::int32_t j, bool failed) {
     const auto lock = JournalWriter();
     if (j < 0) j = std::int32_t(JournCol1.size());
-    if (failed && EchecCopie != CopyFailure::Unknown)
-        LogEchecCopie.insert_or_assign(j, EchecCopie);
+    if (failed && Cp().EchecCopie != CopyFailure::Unknown)
+        LogEchecCopie.insert_or_assign(j, Cp().EchecCopie);
     else
         LogEchecCopie.erase(j);
 }
@@ -326,7 +295,7 @@ void App::NoteEchecCopie(std::int32_t j, bool failed) {
 void App::NoteDisqueParti() {
     // A folder of the run moved away on a disk still there is refused alike, without the disk's words.
     const QString disk = RunDisks::Left();
-    EchecCopie = !disk.isEmpty()         ? CopyFailure::DiskLeft
+    Cp().EchecCopie = !disk.isEmpty()         ? CopyFailure::DiskLeft
                  : RunDisks::Covered() ? CopyFailure::Covered
                                        : CopyFailure::Unknown;
     if (!disk.isEmpty()) {
@@ -350,24 +319,24 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.before = SourceRecord();
         RememberReplaced(rc, destFolder, oldName, trash, oldState);
         if (useCopy < 0 || useCopy > 4) {
-            RepFitemCp = QStringLiteral("Err n° ?");
+            Cp().RepFitemCp = QStringLiteral("Err n° ?");
             return;
         }
         // Nothing begins on a side whose disk has gone, nor in a folder of it that now lies on
         // another mount: what its path leads to now is another disk.
         if (!RunDisks::Holds(destFolder)) {
-            RepFitemCp = CopyHelper::ErrCode(ENODEV);
+            Cp().RepFitemCp = CopyHelper::ErrCode(ENODEV);
             return;
         }
         if (!DestinationAcceptable(destFolder, name, oldName)) {
-            RepFitemCp = CopyHelper::ErrCode(-1);
+            Cp().RepFitemCp = CopyHelper::ErrCode(-1);
             return;
         }
         // A destination folder that refuses the temporary copy is an ordinary copy failure (counted
         // for this item), not a reason to stop the whole run.
         rc.folder = OpenCopyFolder(destFolder);
         if (!rc.folder) {
-            RepFitemCp = CopyHelper::ErrCode(errno != 0 ? errno : 1);
+            Cp().RepFitemCp = CopyHelper::ErrCode(errno != 0 ? errno : 1);
             return;
         }
         try {
@@ -376,7 +345,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             else
                 rc.staging = MakeCopyStaging(FdOf(rc.folder), destFolder.NativePath());
         } catch (const RuntimeException& e) {
-            RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
+            Cp().RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? int(e.ErrorNumber()) : 1);
             return;
         }
         // A source that cannot be read whole fails in the copy with the copy's own code; were it
@@ -386,7 +355,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         // unless it is still in the walk's folder on its mount (a file saved anew since): another
         // disk or folder mounted over the source's fails the item, and the judgement stops the run.
         if (!SourceRecord::Listed(rc.before, sourceListed) && !RunDisks::Reaches(source)) {
-            RepFitemCp = CopyHelper::ErrCode(EAGAIN);
+            Cp().RepFitemCp = CopyHelper::ErrCode(EAGAIN);
             return;
         }
         // cp copies a folder whole, the program's own files with it: a folder that holds one is
@@ -395,14 +364,16 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.useCopy = method;
         switch (method) {
         case 0:
-            StartAsync(*this, CopyState::Kind::Thread, source, destFolder.Child(rc.tempName).NativePath(), name,
-                       noRsrc);
+            EnsureCopyMembers(*WinMain());
+            ThreadCopyOnWorker(*this, *WinMain(), source, destFolder.Child(rc.tempName).NativePath());
             break;
         case 1:
-            StartAsync(*this, CopyState::Kind::Shell, source, rc.staging, name, noRsrc);
+            EnsureCopyMembers(*WinMain());
+            Cp().RepFitemCp = QStringLiteral("AttenteRep");
+            ShellCopyOnWorker(*this, *WinMain(), source, rc.staging, name, noRsrc);
             break;
         case 2:
-            RepFitemCp = CopyItemNo(QVariantList{source.NativePath(), rc.staging, QString::number(TimeOutCopy)});
+            Cp().RepFitemCp = CopyItemNo(QVariantList{source.NativePath(), rc.staging, QString::number(TimeOutCopy)});
             break;
         case 3: {
             int err = 0;
@@ -417,10 +388,10 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
                 if (err == 0) err = 1;
             }
             if (err == 0) {
-                RepFitemCp = QStringLiteral("Realise");
+                Cp().RepFitemCp = QStringLiteral("Realise");
                 PlayCopied();
             } else {
-                RepFitemCp = CopyHelper::ErrCode(err);
+                Cp().RepFitemCp = CopyHelper::ErrCode(err);
             }
             break;
         }
@@ -431,7 +402,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
             CopyHelper helper(shell);
             const QString code = helper.Start(source.NativePath(), rc.staging, name, noRsrc);
             shell.Close();
-            RepFitemCp = code;
+            Cp().RepFitemCp = code;
             if (code == QLatin1String("Realise")) PlayCopied();
             break;
         }
@@ -442,7 +413,7 @@ void App::FitemCopyDeb(const FolderItem& source, const FolderItem& destFolder, c
         rc.staging.clear();
         rc.tempName.clear();
         rc.folder.reset();
-        RepFitemCp = QStringLiteral("Annule");
+        Cp().RepFitemCp = QStringLiteral("Annule");
         if (RunLife::GivenUp()) throw;
     }
 }
@@ -463,13 +434,13 @@ void App::FitemCopyReady(const FolderItem& source, const FolderItem& destFolder,
     try {
         RememberReplaced(rc, destFolder, oldName, trash, oldState);
         if (!DestinationAcceptable(destFolder, rc.name, oldName)) {
-            RepFitemCp = CopyHelper::ErrCode(-1);
+            Cp().RepFitemCp = CopyHelper::ErrCode(-1);
             return;
         }
-        RepFitemCp = std::move(ready.code);
-        if (RepFitemCp == QLatin1String("Realise")) PlayCopied();
+        Cp().RepFitemCp = std::move(ready.code);
+        if (Cp().RepFitemCp == QLatin1String("Realise")) PlayCopied();
     } catch (...) {
-        RepFitemCp = QStringLiteral("Annule");
+        Cp().RepFitemCp = QStringLiteral("Annule");
         if (RunLife::GivenUp()) throw;
     }
 }
@@ -489,11 +460,12 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     const QByteArray judged = rc.destFolder.NativeBytes();
     const DiskCalls::Mark call(judged);
     bool failure = false, stop = false;
-    CopyDroitsPerdus = 0;
-    EchecCopie = CopyFailure::Unknown;
-    CopieArretee = false;
+    Cp().CopyDroitsPerdus = 0;
+    Cp().EchecCopie = CopyFailure::Unknown;
+    Cp().CopieArretee = false;
+    Cp().PlacedLate = false;
     try {
-        const QString code = RepFitemCp.left(7);
+        const QString code = Cp().RepFitemCp.left(7);
         if (code == QLatin1String("Realise")) {
             const bool inPlace = !rc.tempName.isEmpty();
             const QString stagingFolder = inPlace ? rc.destFolder.NativePath() : rc.staging;
@@ -507,7 +479,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             if (!failure && !rc.before.Matches(SourceRecord::Take(rc.source))) {
                 // Written while the source changed: neither its old nor its new content for sure.
                 // Judged before the count below, which such a change upsets: it fails this item only.
-                RepFitemCp = CopyHelper::ErrCode(EAGAIN);
+                Cp().RepFitemCp = CopyHelper::ErrCode(EAGAIN);
                 failure = true;
             }
             // The source's kind as checked just above, without asking the disk again.
@@ -537,10 +509,10 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                                          !rc.oldTree.Matches(SourceRecord::Take(old));
                 if (!gone && (!now.SameItem(rc.oldState) || treeChanged)) {
                     // Not the item that was compared (an edit made during the copy): it stays.
-                    RepFitemCp = CopyHelper::ErrCode(EAGAIN);
+                    Cp().RepFitemCp = CopyHelper::ErrCode(EAGAIN);
                     failure = true;
                 } else if (!gone && DeleteFileOrFolder(old, rc.trash, false)) {
-                    RepFitemCp = CopyHelper::ErrCode(-1);
+                    Cp().RepFitemCp = CopyHelper::ErrCode(-1);
                     failure = true;
                 } else {
                     oldRemoved = !gone;
@@ -571,13 +543,21 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                         staged.MoveTo(rc.destFolder);
                     }
                 } catch (const RuntimeException& e) {
-                    RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
+                    Cp().RepFitemCp = CopyHelper::ErrCode(e.ErrorNumber() != 0 ? e.ErrorNumber() : -1);
                     failure = true;
+                    if (e.ErrorNumber() == ECANCELED) {
+                        // A folder stopped halfway into its place: its record and the rest of the
+                        // copy stay, so the next run finishes the move; the item is left to do.
+                        Cp().CopieArretee = true;
+                        rc.staging.clear();
+                        rc.tempName.clear();
+                    }
                 }
                 // Given up while the placing waited on the disk: the copy bears the source's date
                 // before the worker unwinds, or the next run would take it for a newer version.
                 if (RunLife::GivenUp()) {
                     if (!failure) datePlaced();
+                    Cp().PlacedLate = !failure;
                     RunLife::HaltIfGivenUp();
                 }
             }
@@ -585,7 +565,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
             // takes its name (FAT through FUSE does). The copy then stays as it is, failed.
             const SourceRecord placed = failure ? SourceRecord() : SourceRecord::Take(rc.destFolder.Child(rc.name));
             if (!failure && !rc.before.SameShape(placed)) {
-                RepFitemCp = CopyHelper::ErrCode(EIO);
+                Cp().RepFitemCp = CopyHelper::ErrCode(EIO);
                 failure = true;
             }
             if (!failure) datePlaced();
@@ -596,16 +576,16 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
                 const bool listsLost = copy.present && AccessList::TakeLost(dev_t(copy.device));
                 if (listsLost ||
                     (!modeKept && copy.present && top.present && copy.kind != S_IFLNK && copy.mode != top.mode))
-                    CopyDroitsPerdus = copy.device;
+                    Cp().CopyDroitsPerdus = copy.device;
             }
         } else if (code == QStringLiteral("Err n° ")) {
             failure = true;
             // A stop ends a copy in progress (the copy thread gives up, the copy process is
             // closed): what it wrote goes below, and the item is left as it was.
             if (Fncts::ArretUrg)
-                CopieArretee = true;
+                Cp().CopieArretee = true;
             else
-                EchecCopie = FailureOf(RepFitemCp, rc);
+                Cp().EchecCopie = FailureOf(Cp().RepFitemCp, rc);
         } else {
             failure = stop = true;
         }
@@ -617,10 +597,11 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     // A worker given up on closes the folder it wrote into and unwinds: it says nothing more, and
     // what it wrote and did not place stays under its temporary name, which the next run clears.
     if (RunLife::GivenUp()) {
+        if (!failure && !stop) Cp().PlacedLate = true;
         rc.staging.clear();
         rc.tempName.clear();
         rc.folder.reset();
-        RepFitemCp.clear();
+        Cp().RepFitemCp.clear();
         throw RunLife::Halted();
     }
     // A copy that failed because a disk of the run left, or something was mounted over a folder or
@@ -628,7 +609,7 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
     // for a failure, so a copy that went well costs nothing more).
     if (failure &&
         (!RunDisks::Holds(rc.destFolder, true) || !RunDisks::Holds(rc.source, true) || RunDisks::Covered())) {
-        CopieArretee = false;
+        Cp().CopieArretee = false;
         NoteDisqueParti();
     }
     RemoveStaged(rc);
@@ -642,6 +623,6 @@ bool App::FitemCopyFin(const FolderItem& source, const FolderItem& destFolder, c
         else
             PostToMainThread([] { Fncts::AppliAuPplan(); });
     }
-    RepFitemCp.clear();
+    Cp().RepFitemCp.clear();
     return failure;
 }

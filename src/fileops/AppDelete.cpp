@@ -124,6 +124,7 @@ bool MoveIntoTrash(const FolderItem& item, const FolderItem& trash) {
     try {
         newPath = Trash::MoveToTrash(oldPath, loc);
     } catch (const RuntimeException& e) {
+        if (e.ErrorNumber() == ECANCELED) App::Cp().SupprArretee = true;
         if (e.ErrorNumber() != EXDEV) return true;
         newPath = MoveAcross(item, loc);
         if (newPath.isEmpty()) return true;
@@ -143,6 +144,7 @@ bool App::DeleteFileOrFolder(const FolderItem& item, const FolderItem& trash, bo
     // A worker whose run was given up while it waited on a disk deletes nothing more.
     RunLife::HaltIfGivenUp();
     const DiskCalls::Mark call(item.NativeBytes());
+    Cp().SupprArretee = false;
     bool failure = true;
     try {
         if (trash.IsNil())

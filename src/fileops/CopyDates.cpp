@@ -1,5 +1,7 @@
 #include "fileops/CopyDates.h"
 
+#include "core/DiskCalls.h"
+
 #include <QByteArray>
 
 #include <cstring>
@@ -42,6 +44,7 @@ void ShiftBelow(int folderFd, std::int32_t offset, int depth) {
     }
     ::closedir(d);
     for (const QByteArray& name : names) {
+        DiskCalls::Going();
         struct stat st;
         if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode) && depth < FolderItem::MaximumDepth) {

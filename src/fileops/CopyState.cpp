@@ -72,7 +72,6 @@ void EnsureCopyMembers(class WinMain& w) {
     made.wait();
 }
 
-void SetCopyLogSyncTimer(Timer* timer) { TheCopyState().logSyncTimer = timer; }
 
 QString MakeCopyStaging(int folderFd, const QString& destinationFolder) {
     QString folder = destinationFolder;

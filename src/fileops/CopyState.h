@@ -11,7 +11,6 @@
 #include <mutex>
 
 class CopyHelper;
-class Timer;
 class WinAttFinCopy;
 class WinMain;
 
@@ -26,7 +25,7 @@ struct CopyState {
     std::uint64_t lastSeq = 0;     // numbers handed out so far
     std::uint64_t seq = 0;         // the running asynchronous copy, 0 when none
     Kind kind = Kind::None;
-    bool workerWaits = false;      // the starting thread waits on `ticket`; else the log side waits
+    bool workerWaits = false;      // the starting thread waits on `ticket`
     MailboxCore::Ticket ticket = 0;
     std::uint64_t run = 0;         // the run (RunLife) whose worker started the copy thread's copy
     std::deque<std::uint64_t> shellRuns;  // one entry per started shell, ended by its Completed
@@ -36,7 +35,6 @@ struct CopyState {
 
     // Main thread only.
     std::unique_ptr<CopyHelper> shellHelper;  // the copy shell's run
-    QPointer<Timer> logSyncTimer;             // the log re-synchronisation's timer, when one exists
     QPointer<WinAttFinCopy> waitWindow;
     bool waitWindowShown = false;             // TpWinAttFinCopyAff
 
@@ -62,10 +60,6 @@ CopyState& TheCopyState();
 // the window does not have them yet, and binds their events. Makes them on the main thread
 // (a call from another thread waits for it).
 void EnsureCopyMembers(class WinMain& w);
-
-// The log window hands its re-synchronisation timer here: a copy it started is completed by
-// re-arming that timer.
-void SetCopyLogSyncTimer(Timer* timer);
 
 // The copy's temporary folder inside the open destination folder folderFd, whose path is
 // destinationFolder (never listed): its path, for the copy made by another program.

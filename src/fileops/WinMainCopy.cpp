@@ -29,8 +29,8 @@ void InternalError(const QString& text) {
     MessageBox(QStringLiteral("Error ! Please contact the authors.\n") + text);
 }
 
-// Ends asynchronous copy seq and wakes the side that waits for it: the worker's ticket, or
-// the log re-synchronisation's timer. Nothing happens for a copy that has already ended.
+// Ends asynchronous copy seq and wakes the worker that waits for it. Nothing happens for a copy
+// that has already ended.
 void WakeWaitingSide(std::uint64_t seq) {
     CopyState& st = TheCopyState();
     bool worker;
@@ -43,10 +43,7 @@ void WakeWaitingSide(std::uint64_t seq) {
         st.seq = 0;
         st.kind = CopyState::Kind::None;
     }
-    if (worker)
-        st.wait.Release(ticket);
-    else if (st.logSyncTimer)
-        st.logSyncTimer->SetRunMode(Timer::RunModes::Single);
+    if (worker) st.wait.Release(ticket);
 }
 
 void CloseCopyWaitWindow() {
@@ -65,12 +62,12 @@ void FinishWorkerThreadCopy(class WinMain& w, std::uint64_t seq, const FolderIte
         const QString text = QStringLiteral("FinThreadCopy : ThrCopySrc and/or ThrCopyDest are Nil !\nArretUrg : ") +
                              BoolText(Fncts::ArretUrg);
         PostToMainThread([text] { InternalError(text); }, &w);
-        a.RepFitemCp = QStringLiteral("Err n° -1");
+        a.Cp().RepFitemCp = QStringLiteral("Err n° -1");
     } else if (code == QLatin1String("0")) {
-        a.RepFitemCp = QStringLiteral("Realise");
+        a.Cp().RepFitemCp = QStringLiteral("Realise");
         if (a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
     } else {
-        a.RepFitemCp = QStringLiteral("Err n° ") + code;
+        a.Cp().RepFitemCp = QStringLiteral("Err n° ") + code;
         // Whatever a failed copy left goes, a folder as well as a file.
         if (dest.Exists()) Fncts::RemoveFileOrFolder(dest, false);
     }
@@ -89,33 +86,39 @@ bool WinMain::PrepCopyFitem(const FolderItem& src, const FolderItem& destFolder,
                             const ItemState& sourceListed, std::int32_t line) {
     // A worker whose run was given up while it waited on a disk writes nothing more.
     RunLife::HaltIfGivenUp();
+    // The replaced item's trash as this run chose it, held by the copy: the field it came from
+    // is set anew by the next run.
+    const FolderItem trash = replaced;
     PostThr(11);  // the copy bar: a wish the main thread shows at its pace, never a wait
     App& a = app();
     bool failed = false;
     if (ready) {
         const SourceRecord madeFrom = ready->before;
-        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor, name, replaced, replacedState);
+        a.FitemCopyReady(src, destFolder, std::move(*ready), useCopy, decHor, name, trash, replacedState);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
         // A source changed since its copy was made ahead is copied again, as it would have been
         // had its copy begun at its turn.
         if (failed && !Fncts::ArretUrg && !madeFrom.Matches(SourceRecord::Take(src))) ready = nullptr;
     }
     if (!ready) {
-        a.FitemCopyDeb(src, destFolder, name, replaced, useCopy, dittoNoRsrc, decHor, replacedState, sourceListed);
+        a.FitemCopyDeb(src, destFolder, name, trash, useCopy, dittoNoRsrc, decHor, replacedState, sourceListed);
         failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
     }
     a.NoteEchecCopie(line, failed);
     // Said once per run and volume, after the copy's own line.
-    if (line < 0 && !failed && a.CopyDroitsPerdus != 0 &&
-        std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.CopyDroitsPerdus) == VolsSansDroits.end()) {
-        VolsSansDroits.push_back(a.CopyDroitsPerdus);
+    if (line < 0 && !failed && a.Cp().CopyDroitsPerdus != 0 &&
+        std::find(VolsSansDroits.begin(), VolsSansDroits.end(), a.Cp().CopyDroitsPerdus) == VolsSansDroits.end()) {
+        VolsSansDroits.push_back(a.Cp().CopyDroitsPerdus);
         DossSansDroits = destFolder;
     }
     // Ignored entries are removed only from the copy this call has just placed, never from
     // an item that stood at the destination before.
     if (copyFolder && !failed) {
         const FolderItem copy = destFolder.Child(src.Name());
-        if (copy.IsFolder()) FitemEffIgnor(copy);
+        const bool folder = copy.IsFolder();
+        // Answered after the run was given up: the ignore lists may be a later run's by now.
+        RunLife::HaltIfGivenUp();
+        if (folder) FitemEffIgnor(copy);
     }
     return failed;
 }
@@ -189,20 +192,12 @@ void WinMain::SignalFinCopy(std::uint64_t seq, const QString& text) {
 void WinMain::TimerFinThShCopy_Action() {
     CopyState& st = TheCopyState();
     if (ThShCopyTxt.isEmpty()) return;
-    bool workerWaits;
     {
         std::lock_guard lock(st.mutex);
         if (ThShCopySeq != st.seq) {
             ThShCopyTxt.clear();
             return;
         }
-        workerWaits = st.workerWaits;
-    }
-    // The worker's wait is ticketed and keeps an early release. The log re-synchronisation
-    // is parked only once its timer has gone off.
-    if (!workerWaits && st.logSyncTimer && st.logSyncTimer->RunMode() != Timer::RunModes::Off) {
-        TimerFinThShCopy->SetRunMode(Timer::RunModes::Single);
-        return;
     }
     const QString head = ThShCopyTxt.left(5);
     const QString rest = ThShCopyTxt.mid(5);
@@ -248,10 +243,10 @@ void WinMain::FinThreadCopy(const QString& result, bool stopped) {
         return;
     }
     if (result == QLatin1String("0")) {
-        a.RepFitemCp = QStringLiteral("Realise");
+        a.Cp().RepFitemCp = QStringLiteral("Realise");
         if (a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
     } else {
-        a.RepFitemCp = QStringLiteral("Err n° ") + result;
+        a.Cp().RepFitemCp = QStringLiteral("Err n° ") + result;
         // Whatever a failed copy left goes, a folder as well as a file.
         if (a.ThrCopyDest.Exists()) Fncts::RemoveFileOrFolder(a.ThrCopyDest, false);
     }
@@ -277,7 +272,7 @@ void WinMain::FinShellCopy(const QString& result) {
     // The helper stops a process still running, then places the copy or removes every trace of it.
     const QString rep = st.shellHelper ? st.shellHelper->Finish(code) : QStringLiteral("Err n° -1");
     App& a = app();
-    a.RepFitemCp = rep;
+    a.Cp().RepFitemCp = rep;
     if (rep == QLatin1String("Realise") && a.SfCopiDel) Fncts::PlayT(FileCopied_t(), false);
     WakeWaitingSide(seq);
 }

@@ -174,6 +174,7 @@ bool CountBelow(int folderFd, dev_t device, const OwnFiles& own, int depth, qint
     const int listFd = ::dup(folderFd);
     if (listFd < 0 || !ReadNames(listFd, entries)) return false;
     for (const Entry& e : entries) {
+        DiskCalls::Going();  // each entry's look is a call of its own, however large the tree
         if (IsTemporary(e.name.constData())) continue;  // a copy still in progress is not part of the tree
         if (IsOwnFile(folderFd, e, device, own)) continue;  // no copy holds it
         if (e.name.at(0) != '.') ++count;
@@ -242,6 +243,7 @@ bool RemoveFolder(int parentFd, const char* name, const struct stat& self, const
         } else {
             files.push_back(e.name);
         }
+        DiskCalls::Going();  // each look is a call of its own: a large folder takes long on a slow disk
     }
     bool left = false;
     for (const QByteArray& f : files) {

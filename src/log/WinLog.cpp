@@ -5,7 +5,6 @@
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "control/RunControl.h"
-#include "fileops/CopyState.h"
 #include "framework/Color.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
@@ -196,7 +195,6 @@ WinLog::WinLog() {
     Activated = [this] { Event_Activated(); };
     Minimized = [this] { Event_Minimized(); };
 
-    SetCopyLogSyncTimer(TimerLogSync);
 }
 
 DesktopLabel* WinLog::LabBlockUI(std::int64_t index) const {

@@ -132,8 +132,12 @@ public:
     // becomes row ThrLign.
     void LogSyncNextLine();
     // Main thread: the worker has ended (joined), or was given up on while it waited on `disk` (its
-    // deadline passed: `deadline`); what it did is marked, and the end follows.
-    void LogSyncWorkerEnded(const QString& disk, bool deadline);
+    // deadline passed: `deadline`; stopped while its call was out within the deadline: `busy`); what
+    // it did is marked, and the end follows.
+    void LogSyncWorkerEnded(const QString& disk, bool deadline, bool busy = false);
+    // Main thread: line k of the "Sync log" of run `run`, given up on, was placed whole since by its
+    // worker: its row is marked done with `symbols`, while nothing else has run.
+    void LogSyncLateDone(std::uint64_t run, std::size_t k, const QString& symbols);
     // Main thread: the path field says that "Sync log" waits for that disk ("": for none).
     void LogSyncWaits(const QString& disk);
     // Main thread, once "Sync log" has ended for a disk that did not answer: the path field says so
@@ -231,6 +235,7 @@ private:
     bool InLogSyncTick = false;
     QString SilentDisk;   // the disk that did not answer, which ended the re-synchronisation
     bool SilentBox = false;  // its deadline passed: a box says so
+    bool SilentBusy = false; // or it was stopped while that disk was busy
     QString WaitedDisk;   // the disk the path field says is waited for
     std::int32_t ScanFrom = 0;  // MngPrgBarScroll: the rows before it from ThrLign on hold no tick
     QString DefLargeColListLog;

@@ -154,6 +154,7 @@ QString FailureWords(CopyFailure failure, const QString& language) {
     case CopyFailure::DiskLeft:  // said whole, by LineWords
     case CopyFailure::Covered:
     case CopyFailure::DiskSilent:
+    case CopyFailure::DiskBusy:
     case CopyFailure::Unknown: break;
     }
     return Localisation::Txt_LogEchec(language);
@@ -198,6 +199,8 @@ QString WinLog::LineWords(const QString& code, const QString& symbols, const QSt
         return Localisation::Txt_DossierRecouvert(language);
     if (failure == CopyFailure::DiskSilent && (is(status, sym(2)) || is(op, sym(2))))
         return Fill(Localisation::Txt_DisqueMuet(language), diskLeft);
+    if (failure == CopyFailure::DiskBusy && (is(status, sym(2)) || is(op, sym(2))))
+        return Fill(Localisation::Txt_DisqueOccupe(language), diskLeft);
     // A whole pair or a whole folder: the folder mark and both directions; a pair not run, also in
     // the direction of its one-way mode, names its configuration in both cells.
     const bool folderLine = is(ext, sym(15)) && is(arrow, sym(10));
@@ -265,7 +268,7 @@ QString WinLog::JournalWords(int j, const QString& language) {
         if (const auto found = a.LogEchecCopie.find(j); found != a.LogEchecCopie.end()) failure = found->second;
         if (const auto found = a.LogDateFutur.find(j); found != a.LogDateFutur.end()) future = found->second;
         if (const auto found = a.LogNote.find(j); found != a.LogNote.end()) note = found->second;
-        diskLeft = failure == CopyFailure::DiskSilent ? a.DisqueMuet : a.DisqueParti;
+        diskLeft = failure == CopyFailure::DiskSilent || failure == CopyFailure::DiskBusy ? a.DisqueMuet : a.DisqueParti;
     }
     const class WinMain* m = WinMain();
     return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), language, failure, future,

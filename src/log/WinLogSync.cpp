@@ -8,7 +8,6 @@
 #include "batch/WinBatch.h"
 #include "config/WinMain.h"
 #include "control/RunControl.h"
-#include "fileops/CopyState.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopCanvas.h"
 #include "framework/DesktopListBox.h"
@@ -70,12 +69,6 @@ bool IsDelete(const QString& code) { return Is(code, "Effacer_Src") || Is(code, 
 QString Symbol(int i) {
     const class WinMain* m = WinMain();
     return m && i >= 0 && i < m->TabSymb.size() ? m->TabSymb[i] : QString();
-}
-
-// An asynchronous copy has started and its end has not been handed over yet.
-bool CopyPending() {
-    CopyState& st = TheCopyState();
-    return st.Current(CopyState::Kind::Thread) != 0 || st.Current(CopyState::Kind::Shell) != 0;
 }
 
 // One line of the journal, taken whole under its lock; raises for an index outside it.
@@ -250,16 +243,21 @@ void WinLog::L_TimerLogSync() {
         MessageBox(kErrHead + QStringLiteral("ThreadLogSync, LogSEnCours should be False."));
         return;
     }
-    class WinMain* m = WinMain();
-    // A copy of an earlier run or re-synchronisation still to hand over its end would be
-    // judged as this one's first copy.
-    const bool copyLeft = CopyPending() || (m && m->TimerFinThShCopy &&
-                                            m->TimerFinThShCopy->RunMode() != Timer::RunModes::Off);
-    if (TimerCellCheck->RunMode() != Timer::RunModes::Off || copyLeft) {
+    if (TimerCellCheck->RunMode() != Timer::RunModes::Off) {
         Fncts::BeepNbT(1);
         return;
     }
-    // A worker given up on still waits on its disk: it would come back into this one's copies.
+    // A worker given up on still waits on its disk: it would come back into this one's copies. One
+    // stopped while its call was out on a disk that may well answer is waited for, the window live.
+    if (RunControl::StillBusy()) {
+        static bool waits = false;
+        if (!std::exchange(waits, true))
+            QTimer::singleShot(RunControl::kWatchMs, this, [this] {
+                waits = false;
+                if (!app().SyncEnCours && !app().LogSEnCours) L_TimerLogSync();
+            });
+        return;
+    }
     if (const QString silent = RunControl::StillWaiting(); !silent.isEmpty()) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(Localisation::Insert(Localisation::Txt_DisqueMuet(), {silent}), QString(),
@@ -269,6 +267,7 @@ void WinLog::L_TimerLogSync() {
     a.LogSEnCours = true;
     Fncts::ArretUrg = false;
     Fncts::DrapMenu = false;
+    class WinMain* m = WinMain();
     if (m && m->PushButtSync) m->PushButtSync->SetEnabled(false);
     a.EnableMenuBoutons(true, true);
     PushButtLogSync->SetCaption(Localisation::Btn_Arreter());
@@ -283,6 +282,7 @@ void WinLog::L_TimerLogSync() {
     NbFaites = 0;
     SilentDisk.clear();
     SilentBox = false;
+    SilentBusy = false;
     WaitedDisk.clear();
     SyncDisks().clear();
     const MountTable table = MountTable::Current();
@@ -459,9 +459,9 @@ void WinLog::LogSyncInit() {
                    QStringLiteral(" and \n") + numbers.join(QStringLiteral(" = ")));
         Nb_Ligns = 0;
     }
-    if (!a.RepFitemCp.isEmpty()) {
-        MessageBox(kErrHead + QStringLiteral("LogSynchro, RepFitemCp should be '' and not '") + a.RepFitemCp + u'\'');
-        a.RepFitemCp.clear();
+    if (!a.Cp().RepFitemCp.isEmpty()) {
+        MessageBox(kErrHead + QStringLiteral("LogSynchro, Cp().RepFitemCp should be '' and not '") + a.Cp().RepFitemCp + u'\'');
+        a.Cp().RepFitemCp.clear();
     }
     ThrLign = 0;
     MngPrgBarScroll(Nb_Ligns - 1);
@@ -524,6 +524,12 @@ void WinLog::LogSyncLines(class WinMain& w) {
         try {
             done.end = LogSyncCarryOut(w, work.lines[k], done.symbols);
         } catch (const RunLife::Halted&) {
+            // Given up on while its item was being placed, and placed whole since: the line is done,
+            // and the window marks it so as this arrives, unless something has run meanwhile.
+            if (app().Cp().PlacedLate)
+                PostToMainThread([run = RunLife::Mine(), k, symbols = done.symbols] {
+                    if (class WinLog* log = RunControl::ExistingLog()) log->LogSyncLateDone(run, k, symbols);
+                });
             throw;
         } catch (...) {
             RunLife::HaltIfGivenUp();
@@ -572,13 +578,18 @@ WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& lin
         failed = true;
     } else if (Is(l.code, "Effacer_Src")) {
         failed = a.DeleteFileOrFolder(l.eltSrc, l.trash, a.SfCopiDel);
+        // A move to the trash the stop cut short is finished by the next run: its row stays ticked.
+        if (failed && a.Cp().SupprArretee) return LineEnd::Kept;
     } else if (Is(l.code, "Effacer_Cib")) {
         failed = a.DeleteFileOrFolder(l.eltCib, l.trash, a.SfCopiDel);
+        if (failed && a.Cp().SupprArretee) return LineEnd::Kept;
     } else if (IsReplace(l.code) || IsCopy(l.code)) {
         if (l.eltSrc.IsNil() || l.eltCib.IsNil()) throw NilObjectException(QStringLiteral("journal item"));
         const bool toCib = l.code.endsWith(QLatin1String("->Cib"), Qt::CaseInsensitive);
         const FolderItem& from = toCib ? l.eltSrc : l.eltCib;
         const FolderItem& other = toCib ? l.eltCib : l.eltSrc;
+        // What the row says should its item be placed after the worker is given up on.
+        symbols = Symbol(1) + done;
         // The replaced item is named by its bytes on disk: a normalised form may name another item.
         if (IsReplace(l.code))
             failed = w.PrepCopyFitem(from, other.Parent(), other.Name(), l.trash, l.useCopy, l.noRsrc, l.decHor, false,
@@ -587,7 +598,7 @@ WinLog::LineEnd WinLog::LogSyncCarryOut(class WinMain& w, const LogSyncLine& lin
             failed = w.PrepCopyFitem(from, other, QString(), l.trash, l.useCopy, l.noRsrc, l.decHor, false, ItemState(),
                                      nullptr, ItemState(), line.j);
         // A copy the stop ended left nothing: its row stays ticked for the next start.
-        if (failed && a.CopieArretee) return LineEnd::Kept;
+        if (failed && a.Cp().CopieArretee) return LineEnd::Kept;
         // Ignored entries go only from the copy just placed, and by the lists of the simulation;
         // after a failure the item of that name is not ours.
         if (!failed && IsCopy(l.code) && l.copiDoss && l.hasCheck) {
@@ -659,7 +670,7 @@ void WinLog::LogSyncTakeDone() {
     }
 }
 
-void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline) {
+void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline, bool busy) {
     LogSyncTakeDone();
     LogSyncWaits(QString());
     if (!disk.isEmpty()) {
@@ -667,11 +678,29 @@ void WinLog::LogSyncWorkerEnded(const QString& disk, bool deadline) {
         // passed (Stop asked for what happened).
         SilentDisk = disk;
         SilentBox = deadline;
-        ShowInPathField(Localisation::Insert(Localisation::Txt_DisqueMuet(), {disk}));
+        SilentBusy = busy;
+        ShowInPathField(Localisation::Insert(busy ? Localisation::Txt_DisqueOccupe() : Localisation::Txt_DisqueMuet(), {disk}));
     }
     ThrLign = Nb_Ligns;
     TimerLogSync->SetPeriod(kPeriodGoOn);
     TimerLogSync->SetRunMode(Timer::RunModes::Single);
+}
+
+void WinLog::LogSyncLateDone(std::uint64_t run, std::size_t k, const QString& symbols) {
+    // Nothing has run since: the rows are still those that "Sync log" was handed.
+    if (RunControl::CurrentRun() != run || k >= Work().lines.size()) return;
+    const LogSyncLine& line = Work().lines[k];
+    if (line.j < 0 || line.row < 0 || line.row >= ListBoxLog->RowCount() || !RowTicked(line.row) ||
+        JournalIndexOfRow(line.row) != line.j)
+        return;
+    const std::int32_t at = ThrLign;
+    ThrLign = line.row;
+    try {
+        LogSyncA(line.j, symbols);
+        ++NbFaites;
+    } catch (...) {
+    }
+    ThrLign = at;
 }
 
 void WinLog::LogSyncWaits(const QString& disk) {
@@ -695,8 +724,9 @@ void WinLog::LogSyncEnd1() {
         MessageBox(kErrHead + QStringLiteral("ThreadLogSync, shouldn't be negative!\nNbCellsCheck = ") +
                    QString::number(NbCellsCheck));
     }
-    const QString silent =
-        SilentDisk.isEmpty() ? QString() : Localisation::Insert(Localisation::Txt_DisqueMuet(), {SilentDisk});
+    const QString silent = SilentDisk.isEmpty() ? QString()
+                           : Localisation::Insert(SilentBusy ? Localisation::Txt_DisqueOccupe() : Localisation::Txt_DisqueMuet(),
+                                                  {SilentDisk});
     if (std::exchange(SilentBox, false)) {
         Fncts::BeepNbT(1);
         Fncts::MyDialogBox(silent, QString(), Localisation::Btn_Ok(), QString(), QString(), Fncts::IconNote, nullptr,

@@ -113,7 +113,7 @@ void WinMain::Event_Opening() {
     const QString builtIn = QString::fromUtf16(mainwin::NomsInvisiblesIntegres);
     CheckBoxMngInv->SetTooltip(Localisation::MngInv_HT());
 
-    a.RepFitemCp.clear();
+    a.Cp().RepFitemCp.clear();
     ThShCopyTxt.clear();
     a.TampCloseLog = false;
     a.TampOpenLog = false;

@@ -1,6 +1,7 @@
 #include "config/WinMain.h"
 
 #include "core/DiskCalls.h"
+#include "core/RunLife.h"
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "core/NativeName.h"
@@ -163,8 +164,11 @@ void EffIgnor(int folderFd, const QString& path, int depth, const IgnoreRules& r
     const int err = errno;
     ::closedir(dir);
     if (err != 0) throw IOErrorFromErrno(err, QStringLiteral("list ") + path);
+    // A run given up while this folder was read deletes nothing more.
+    RunLife::HaltIfGivenUp();
     for (const QByteArray& name : toDelete) Fncts::RemoveFileOrFolderAt(folderFd, name, false);
     for (const QByteArray& name : toVisit) {
+        RunLife::HaltIfGivenUp();
         const QString subPath = path + u'/' + FromNative(name);
         const int sub = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + subPath);
@@ -182,8 +186,13 @@ void EffIgnor(int folderFd, const QString& path, int depth, const IgnoreRules& r
 
 void WinMain::FitemEffIgnor(const FolderItem& folder) { FitemEffIgnor(folder, MemIgnorEltNom, MemIgnorEltExt); }
 
-void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNom, const QStringList& ignorEltExt) {
+void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEltNomIn,
+                            const QStringList& ignorEltExtIn) {
     if (folder.IsNil()) throw NilObjectException(QStringLiteral("FitemEffIgnor"));
+    // Taken now, before any call on the disk: a worker answered late must not judge its copy by
+    // the lists of a run that began meanwhile.
+    RunLife::HaltIfGivenUp();
+    const QStringList ignorEltNom = ignorEltNomIn, ignorEltExt = ignorEltExtIn;
     const auto ignored = [&ignorEltNom, &ignorEltExt](const QString& name, const QString& ext) {
         if (name.startsWith(u'.') && ext.isEmpty()) return ignorEltExt.contains(name, Qt::CaseInsensitive);
         return ignorEltNom.contains(name, Qt::CaseInsensitive) ||
@@ -195,6 +204,7 @@ void WinMain::FitemEffIgnor(const FolderItem& folder, const QStringList& ignorEl
     const int fd = ::open(folder.NativeBytes().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw IOErrorFromErrno(errno, QStringLiteral("open ") + folder.NativePath());
     try {
+        RunLife::HaltIfGivenUp();
         EffIgnor(fd, folder.NativePath(), 0, IgnoreRules{ignored, walk});
     } catch (...) {
         ::close(fd);

@@ -80,6 +80,8 @@ bool NarrowLostAccessList(int sourceDir, const char* source, int copyDir, const 
 // (another device than the top's) is not entered: its mount point is copied empty.
 bool Carried(int sourceDir, const char* source, int copyDir, const char* copy, const DateKeeping& dates, bool narrow,
              int depth, dev_t top) {
+    // Each item is a step of its own: a large copy takes long to walk on a slow disk that answers.
+    DiskCalls::Going();
     struct stat s, c;
     if (fstatat(sourceDir, source, &s, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(copyDir, copy, &c, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
@@ -138,6 +140,7 @@ bool OnlyMetadataRefused(const QByteArray& output) {
 // program's own items cp copied along with the rest, as the program's own copy leaves them out.
 // Each folder keeps its permissions and date.
 void RemoveOurs(int dirFd, const char* name, int depth, dev_t top) {
+    DiskCalls::Going();
     struct stat st;
     if (depth >= FolderItem::MaximumDepth || fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISDIR(st.st_mode))

@@ -1,7 +1,9 @@
 #include "system/DeadlineCopy.h"
 
+#include "core/DiskCalls.h"
 #include "core/Exceptions.h"
 #include "core/FolderItem.h"
+#include "core/ProcessorSpread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +46,9 @@ QString DeadlineCopy::Run(const QString& source, const QString& destination, dou
         return false;
     };
 
-    std::thread worker([&] {
+    // The copying thread works for the caller's run and marks each of its own calls: the watch
+    // times each of them, never the whole copy, and one that hangs names its disk.
+    std::thread worker = ProcessorSpread::Spawn([&] {
         QString text;
         try {
             FolderItem(source).CopyTo(FolderItem(destination), shouldStop);
@@ -66,6 +70,7 @@ QString DeadlineCopy::Run(const QString& source, const QString& destination, dou
     });
 
     {
+        const DiskCalls::Aside aside;  // the copying thread's calls are its own
         std::unique_lock lock(m);
         // Past the deadline the copy is told to give up; it then removes what it wrote.
         if (!cv.wait_until(lock, wallDeadline, [&] { return finished; })) {

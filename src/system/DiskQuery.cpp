@@ -93,7 +93,16 @@ std::atomic<std::uint64_t>& AskedCount() {
 
 std::uint64_t Questions() { return AskedCount().load(); }
 
-std::chrono::milliseconds Deadline() { return kDeadline; }
+namespace {
+std::atomic<std::int64_t> g_testDeadline{0};
+}  // namespace
+
+std::chrono::milliseconds Deadline() {
+    const std::int64_t shorter = g_testDeadline.load(std::memory_order_relaxed);
+    return shorter > 0 ? std::chrono::milliseconds(shorter) : kDeadline;
+}
+
+void SetDeadlineForTests(std::chrono::milliseconds deadline) { g_testDeadline = deadline.count(); }
 std::chrono::milliseconds MainThreadWait() { return std::chrono::milliseconds(500); }
 std::chrono::milliseconds MainThreadWaitNow() {
     return MainThreadSpent() ? std::chrono::milliseconds(50) : MainThreadWait();

@@ -26,6 +26,8 @@ enum class Reply { Answered, Waiting, Silent };
 inline constexpr std::chrono::milliseconds kDeadline{20000};
 // kDeadline.
 std::chrono::milliseconds Deadline();
+// Tests stand for a work that lasts several deadlines with a shorter one (0: kDeadline again).
+void SetDeadlineForTests(std::chrono::milliseconds deadline);
 // How long the main thread waits for an answer: a window that waited longer would no longer answer.
 std::chrono::milliseconds MainThreadWait();
 // How long the main thread may wait for a disk now: MainThreadWait(), or a moment once a disk has made it

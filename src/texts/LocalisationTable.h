@@ -134,6 +134,7 @@
     X(Txt_DisqueAbsent, "‡Le disque “¿%” n'est pas connecté.") \
     X(Txt_DisqueMuet, "‡Le disque “¿%” ne répond pas.") \
     X(Txt_DisqueAttendu, "‡En attente du disque “¿%”…") \
+    X(Txt_DisqueOccupe, "‡Arrêté pendant que le disque “¿%” était occupé.") \
     X(Txt_DisqueParti, "‡Le disque “¿%” a été déconnecté pendant la synchronisation : rebranchez-le, puis synchronisez à nouveau.") \
     X(Txt_DossierRecouvert, "‡Un dossier de cette ligne se trouve maintenant sur un autre disque : quelque chose a été monté dessus pendant la synchronisation. Rien n'y a été lu ni écrit, et la synchronisation s'est arrêtée : synchronisez à nouveau une fois ce montage retiré.") \
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \

@@ -247,6 +247,7 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
     ASSERT_FALSE(Fncts::DossierPref.IsNil());
     const std::string name = "MUTE" + std::to_string(::getpid());
     const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
+    const QString busyWords = Localisation::Insert(Localisation::Txt_DisqueOccupe(), {QString::fromStdString(name)});
     testsupport::TempDir tmp;
     testsupport::FatImage stick(tmp.path(), "", name);
     ASSERT_TRUE(stick.Mounted());
@@ -262,12 +263,13 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
     b->FaireListe();
     testsupport::SilentStick server(tmp.path());
     App& a = app();
-    // The lines of the journal that say the stick does not answer.
-    const auto silentLines = [&] {
+    // The lines of the journal that say the stick does not answer, or was busy at the Stop.
+    const auto linesSaying = [&](const QString& said) {
         int n = 0;
-        for (qsizetype j = 0; j < a.JournCol1.size(); ++j) n += WinLog::JournalWords(int(j)) == words;
+        for (qsizetype j = 0; j < a.JournCol1.size(); ++j) n += WinLog::JournalWords(int(j)) == said;
         return n;
     };
+    const auto silentLines = [&] { return linesSaying(words); };
 
     // The stick stops as the 3rd copy of the first pair has been written, and Stop gives the batch up.
     std::atomic<int> written{0};
@@ -291,15 +293,19 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
     ASSERT_TRUE(ended);
     ASSERT_FALSE(RunControl::StillWaiting().isEmpty());
     EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Arret())) << a.JournalDd.toStdString();
-    EXPECT_EQ(silentLines(), 2);
+    // Stopped while the stick's call was out for less than its deadline: said busy, not silent.
+    EXPECT_EQ(linesSaying(busyWords), 2);
+    EXPECT_EQ(silentLines(), 0);
     EXPECT_EQ(w->NbErrRemplAnc, 2u);
     EXPECT_TRUE(testsupport::rawNames(cib2).empty());
 
     dialogs.clear();
     boxes.clear();
     Heartbeat beat;
+    // The timed batch waits for that call until it has been out for the deadline, then runs none of
+    // its pairs.
     b->ActButtBatchSync(false);
-    EXPECT_TRUE(testsupport::waitFor([&] { return !a.SyncEnCours; }, 10s));
+    EXPECT_TRUE(testsupport::waitFor([&] { return silentLines() == 2 && !a.SyncEnCours; }, DiskQuery::Deadline() + 10s));
     EXPECT_LT(beat.Longest(), 1000ms);
     EXPECT_EQ(a.JournCol1.size(), 2);
     EXPECT_EQ(silentLines(), 2);
@@ -319,5 +325,78 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
         EXPECT_EQ(testsupport::readFile(cib + file(f)), "file " + std::to_string(f)) << f;
         EXPECT_EQ(testsupport::readFile(cib2 + file(f)), "second " + std::to_string(f)) << f;
     }
+    EXPECT_TRUE(stick.Unplug(true));
+}
+
+// A batch of three whose first pair's stick stops answering mid-run (its server stopped) past the
+// disks' deadline (shortened here): that pair's line names the stick, and the two pairs on the
+// computer, which need nothing of it, run in full after it.
+TEST_F(DiskFixture, ABatchGoesOnPastAPairGivenUpForASilentDiskWithThePairsThatNeedNothingOfIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    struct ShortDeadline {
+        ShortDeadline() { DiskQuery::SetDeadlineForTests(2s); }
+        ~ShortDeadline() { DiskQuery::SetDeadlineForTests(0ms); }
+    } shorter;
+    const std::string name = "MUTE" + std::to_string(::getpid());
+    const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
+    testsupport::TempDir tmp;
+    testsupport::FatImage stick(tmp.path(), "", name);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string src = tmp / "Docs", cib = stick.Folder() + "/Backup";
+    const std::string src2 = tmp / "S2", cib2 = tmp / "C2", src3 = tmp / "S3", cib3 = tmp / "C3";
+    const auto file = [](int f) { return "/f" + std::to_string(f) + ".txt"; };
+    for (int f = 0; f < 10; ++f) {
+        testsupport::writeFile(src + file(f), "file " + std::to_string(f));
+        testsupport::writeFile(src2 + file(f), "second " + std::to_string(f));
+        testsupport::writeFile(src3 + file(f), "third " + std::to_string(f));
+    }
+    for (const std::string& folder : {cib, cib2, cib3}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ChoosePair(src, cib, 1);
+    SecondPair(src2, cib2, 1);
+    w->CfDossSource[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src3)), true);
+    w->CfDossCible[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib3)), true);
+    w->CfModeSync[3] = 1;
+    w->CfSimul[3] = false;
+    w->CfEffDirectElts[3] = true;
+    w->CfBatch[3] = true;
+    b->FaireListe();
+    testsupport::SilentStick server(tmp.path());
+    App& a = app();
+
+    // The stick stops as the 3rd copy of the first pair has been written.
+    std::atomic<int> written{0};
+    std::atomic<bool> held{false}, hold{true};
+    SourceRecord::OnCopyWritten = [&](const FolderItem& item) {
+        if (!item.NativePath().startsWith(QString::fromStdString(src)) || ++written != 3) return;
+        held = true;
+        while (hold) std::this_thread::sleep_for(1ms);
+    };
+    dialogs.clear();
+    Heartbeat beat;
+    b->PushButtBatchSync_Pressed();
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(server.Stop());
+    hold = false;
+    const bool ended = testsupport::waitFor([&] { return !a.SyncEnCours; }, DiskQuery::Deadline() + 60s);
+    SourceRecord::OnCopyWritten = {};
+    ASSERT_TRUE(ended);
+    EXPECT_LT(beat.Longest(), 1000ms);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    int silent = 0;
+    for (qsizetype j = 0; j < a.JournCol1.size(); ++j) silent += WinLog::JournalWords(int(j)) == words;
+    EXPECT_EQ(silent, 1);
+    EXPECT_EQ(w->NbErrRemplAnc, 1u);
+    for (int f = 0; f < 10; ++f) {
+        EXPECT_EQ(testsupport::readFile(cib2 + file(f)), "second " + std::to_string(f)) << f;
+        EXPECT_EQ(testsupport::readFile(cib3 + file(f)), "third " + std::to_string(f)) << f;
+    }
+
+    // Once the stick answers, the worker given up on stops and the next batch completes the first pair.
+    server.Resume();
+    ASSERT_TRUE(testsupport::waitFor([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
+    RunBatch();
+    EXPECT_TRUE(a.JournalDd.startsWith(Localisation::Txt_Fin())) << a.JournalDd.toStdString();
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(testsupport::readFile(cib + file(f)), "file " + std::to_string(f)) << f;
     EXPECT_TRUE(stick.Unplug(true));
 }

@@ -21,8 +21,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -43,6 +46,23 @@ inline std::string MountNamespaceName() {
     return n > 0 ? std::string(name, size_t(n)) : std::string();
 }
 
+// The sticks other tests had mounted as this namespace was made are copied into it, and such a copy
+// would keep a stick's server alive after its test unmounted it lazily, for as long as this test
+// lasts: they leave this namespace at once (called only once in a namespace of its own).
+inline void LetGoOfOtherTestsSticks() {
+    std::ifstream table("/proc/self/mountinfo");
+    std::vector<std::string> points;
+    for (std::string line; std::getline(table, line);) {
+        const auto dash = line.find(" - fuse.fusefat ");
+        if (dash == std::string::npos) continue;
+        std::istringstream fields(line.substr(0, dash));
+        std::string field, point;
+        for (int i = 0; i < 5 && fields >> field; ++i) point = field;
+        points.push_back(point);
+    }
+    for (auto it = points.rbegin(); it != points.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+}
+
 // True in the second run, once sure that its namespace is another than the first run's (named in
 // the environment): whatever the test binds then, the machine's own files stay as they are.
 // False in the first run, which has then run the test again, or skipped it where that is not
@@ -52,6 +72,7 @@ inline bool InOwnMountNamespace() {
     if (const char* first = std::getenv(kFirst)) {
         const bool own = !MountNamespaceName().empty() && MountNamespaceName() != first;
         if (!own) ADD_FAILURE() << "not in a mount namespace of its own: nothing is bound or mounted";
+        else LetGoOfOtherTestsSticks();
         return own;
     }
     const auto skip = [](const char* why) { GTEST_SKIP() << why; };

@@ -814,8 +814,8 @@ TEST_F(LogSyncStickTest, AStickPausedBetweenTwoLinesHasEveryLineCarriedOut) {
 // The stick stops answering as the 5th line's copy has written its bytes, past the disks' deadline:
 // Stop ends "Sync log" within 2 s, or its deadline does, said by a box; either way the lines not
 // done stay ticked, the field says that the stick does not answer, and once it answers nothing is
-// lost: the worker left waiting writes nothing more, and a file stands whole under its name or not
-// at all.
+// lost: the worker left waiting writes nothing more than the line in hand, a file stands whole under
+// its name (its row then marked done) or not at all.
 TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
@@ -857,24 +857,33 @@ TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked)
             dialogs << d.Message();
             return 0;
         });
-        EXPECT_EQ(Field(), silent);
+        // Stopped while the stick's call had been out for less than its deadline: it was busy.
+        EXPECT_EQ(Field(), pressStop ? Localisation::Insert(Localisation::Txt_DisqueOccupe(), {disk}) : silent);
         if (pressStop) {
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         } else {
             EXPECT_EQ(dialogs, QStringList{silent});
             EXPECT_EQ(besideBox, silent);
         }
-        // A start while the worker still waits on the stick is refused, with its words.
+        // A start while the worker still waits on the stick is refused, with its words; after a
+        // Stop, once that call has been out for the deadline: until then the start waits.
         dialogs.clear();
         log->PushButtLogSync->Pressed();
         EXPECT_FALSE(app().LogSEnCours);
+        if (pressStop) {
+            EXPECT_TRUE(dialogs.isEmpty());
+            EXPECT_TRUE(loopUntil([&] { return !dialogs.isEmpty(); }, DiskQuery::Deadline() + 5s));
+            EXPECT_FALSE(app().LogSEnCours);
+        }
         EXPECT_EQ(dialogs, QStringList{silent});
         stopped.reset();
         EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
         // The stick answers again: the field no longer says it does not.
         EXPECT_TRUE(loopUntil([&] { return Field() == Localisation::EditFieldPath_Note(); }, DiskQuery::Deadline()))
             << Field().toStdString();
-        ExpectDoneUpTo(4);
+        // The 5th line's file, placed whole by the worker left waiting once the stick answered, is
+        // marked done; not placed, its row stays ticked.
+        ExpectDoneUpTo(onDisk(cib + "/" + Name(4)) ? 5 : 4);
         EXPECT_EQ(w->NbErrRemplAnc, errors);
         log->CloseWithoutAsking();
         log = FreshLog();

@@ -76,9 +76,10 @@ protected:
     }
     // Whether a row of the log says that the disk does not answer, naming the pair's folders in its
     // path cells.
-    bool SaysSilent(class WinLog* log, const std::string& disk) const {
-        const QString words =
-            Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(disk)});
+    // With `busy`: that the run was stopped while the disk was busy.
+    bool SaysSilent(class WinLog* log, const std::string& disk, bool busy = false) const {
+        const QString words = Localisation::Insert(busy ? Localisation::Txt_DisqueOccupe() : Localisation::Txt_DisqueMuet(),
+                                                   {QString::fromStdString(disk)});
         for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
             if (log->RowWords(r) == words) {
                 EXPECT_TRUE(log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("  ") + QString::fromStdString(src)))
@@ -131,11 +132,21 @@ TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBack
         ASSERT_FALSE(app().SyncEnCours);
         SourceRecord::OnCopyWritten = {};
         EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-        EXPECT_TRUE(SaysSilent(log, stick.Folder().substr(stick.Folder().rfind('/') + 1)));
+        // Stopped a moment after the stick went silent: its call had been out for less than the
+        // deadline, and the run says it was stopped while the disk was busy.
+        EXPECT_TRUE(SaysSilent(log, stick.Folder().substr(stick.Folder().rfind('/') + 1), pressStop));
+        EXPECT_FALSE(SaysSilent(log, stick.Folder().substr(stick.Folder().rfind('/') + 1), !pressStop));
         EXPECT_TRUE(Answers());
-        // A run started while the worker still waits is refused, with the disk's words.
+        // A run started while the worker still waits is refused, with the disk's words; after a
+        // Stop, once its call has been out for the deadline: until then it waits, the window live.
         w->L_ThreadSync();
         EXPECT_FALSE(app().SyncEnCours);
+        if (pressStop) {
+            EXPECT_TRUE(dialogs.isEmpty());
+            const auto until = std::chrono::steady_clock::now() + DiskQuery::kDeadline;
+            while (dialogs.isEmpty() && std::chrono::steady_clock::now() < until) ASSERT_TRUE(Answers());
+            EXPECT_FALSE(app().SyncEnCours);
+        }
         ASSERT_EQ(dialogs.size(), 1);
         EXPECT_TRUE(dialogs[0].contains(QString::fromStdString(stick.Folder().substr(stick.Folder().rfind('/') + 1))))
             << dialogs[0].toStdString();
@@ -550,7 +561,7 @@ TEST_F(SilentDiskTest, ARunWaitingOnADiskMountedInsideTheSourceEnds) {
         ASSERT_FALSE(app().SyncEnCours);
         SourceRecord::OnCopyWritten = {};
         EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-        EXPECT_TRUE(SaysSilent(log, name));
+        EXPECT_TRUE(SaysSilent(log, name, pressStop));
 
         server.Resume();
         ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
@@ -812,7 +823,7 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
     }
     SourceRecord::OnCopyWritten = {};
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    EXPECT_TRUE(SaysSilent(log, "frozen", true));  // stopped while the disk was busy
     ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
     for (const std::string& name : rawNames(cib)) {
         if (TemporaryName::Marked(name.c_str())) continue;
@@ -1074,7 +1085,7 @@ TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNo
     }
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    EXPECT_TRUE(SaysSilent(log, "frozen", true));  // stopped while the disk was busy
     ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
     command.reset();
     for (const std::string& name : rawNames(cib)) {
@@ -1156,7 +1167,7 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseRemovalOfALeftoverWaitsOnADiskThatTakesN
     }
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, 60s));
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-    EXPECT_TRUE(SaysSilent(log, "frozen"));
+    EXPECT_TRUE(SaysSilent(log, "frozen", true));  // stopped while the disk was busy
     ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, 30s));
     ASSERT_TRUE(RunToEnd(60s));
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();

@@ -5,7 +5,9 @@
 #include "core/Shell.h"
 #include "core/TemporaryName.h"
 #include "core/Thread.h"
+#include "fileops/CopyState.h"
 #include "fileops/SourceRecord.h"
+#include "system/CopyHelper.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,14 +51,23 @@ protected:
         return failed;
     }
 
-    // The log re-synchronisation's way: start and check on the main thread.
-    bool CopyOnMain(const FolderItem& src, const QString& oldName, const FolderItem& trash, int method,
+    // The start and the judgement on a worker, the copy's result read between them.
+    bool CopyJudged(const FolderItem& src, const QString& oldName, const FolderItem& trash, int method,
                     QString* code = nullptr) {
         App& a = app();
-        a.FitemCopyDeb(src, F("dst"), oldName, trash, std::int16_t(method), false, 0);
-        EXPECT_TRUE(waitFor([&] { return a.RepFitemCp != QLatin1String("AttenteRep"); }));
-        if (code) *code = a.RepFitemCp;
-        return a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+        Thread worker;
+        std::atomic<bool> done{false};
+        bool failed = false;
+        worker.Run = [&] {
+            a.FitemCopyDeb(src, F("dst"), oldName, trash, std::int16_t(method), false, 0);
+            if (code) *code = a.Cp().RepFitemCp;
+            failed = a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0);
+            done = true;
+        };
+        worker.Start();
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+        worker.Join();
+        return failed;
     }
 
     // Only the expected names stand in the destination: no temporary item is left over.
@@ -68,10 +79,10 @@ TEST_F(CopyTest, EveryMethodCopiesEveryKindOfItem) {
         for (const char* name : {"doc.txt", "Dir", "Tool.app", "ln"}) {
             SCOPED_TRACE(std::to_string(method) + " " + name);
             const bool failed = method % 2 ? CopyViaWorker(F(std::string("src/") + name), "", {}, method)
-                                           : CopyOnMain(F(std::string("src/") + name), "", {}, method);
+                                           : CopyJudged(F(std::string("src/") + name), "", {}, method);
             EXPECT_FALSE(failed);
             EXPECT_FALSE(Fncts::ArretUrg.load());
-            EXPECT_EQ(app().RepFitemCp, QString());
+            EXPECT_EQ(app().Cp().RepFitemCp, QString());
             ExpectDestination({name});
             const std::string out = tmp / (std::string("dst/") + name);
             if (std::string(name) == "doc.txt") {
@@ -106,7 +117,7 @@ TEST_F(CopyTest, TheProgramsOwnItemsStayOutOfEveryCopy) {
     for (const int method : {0, 1}) {
         SCOPED_TRACE(method);
         EXPECT_FALSE(CopyViaWorker(F("src/New"), "", {}, method));
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
         EXPECT_EQ(rawNames(tmp / "dst/New"), (std::set<std::string>{"Sub", "kept"}));
         EXPECT_EQ(readFile(tmp / "dst/New/Sub/also"), "also");
         app().DeleteFileOrFolder(F("dst/New"), {}, false);
@@ -135,20 +146,20 @@ TEST_F(CopyTest, FailuresGiveTheirCodesAndOnlyDoubtfulOnesStop) {
         SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.method));
         Fncts::ArretUrg = false;
         QString code;
-        EXPECT_TRUE(CopyOnMain(F(c.source), c.oldName, {}, c.method, &code));
+        EXPECT_TRUE(CopyJudged(F(c.source), c.oldName, {}, c.method, &code));
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(Fncts::ArretUrg.load(), c.stop);
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
         ExpectDestination({"doc.txt"});
         EXPECT_EQ(readFile(tmp / "dst/doc.txt"), "old");
     }
     // A check while the copy is still pending, or any unknown text: failure with stop.
     for (const QString& text : {QStringLiteral("AttenteRep"), QString(), QStringLiteral("Annule")}) {
         Fncts::ArretUrg = false;
-        app().RepFitemCp = text;
+        app().Cp().RepFitemCp = text;
         EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
         EXPECT_TRUE(Fncts::ArretUrg.load());
-        EXPECT_EQ(app().RepFitemCp, QString());
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
     }
 }
 
@@ -162,7 +173,7 @@ TEST_F(CopyTest, ACopyFoundShortUnderItsFinalNameFails) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(tmp / "dst"))
                 if (e.path().filename() == "b.txt") std::filesystem::remove(e.path());
         };
-        const bool failed = CopyOnMain(F("src/Dir"), "", {}, method);
+        const bool failed = CopyJudged(F("src/Dir"), "", {}, method);
         SourceRecord::OnCopyWritten = {};
         EXPECT_TRUE(failed);
         EXPECT_FALSE(Fncts::ArretUrg.load());
@@ -181,7 +192,7 @@ TEST_F(CopyTest, ADestinationThatRefusesTheCopyFailsOnlyThatItem) {
         QString code;
         {
             testsupport::Unprivileged nobody(tmp.path(), tmp / "dst");
-            EXPECT_TRUE(CopyOnMain(F("src/doc.txt"), QString(), {}, method, &code));
+            EXPECT_TRUE(CopyJudged(F("src/doc.txt"), QString(), {}, method, &code));
         }
         EXPECT_EQ(code, QStringLiteral("Err n° 13"));
         EXPECT_FALSE(Fncts::ArretUrg.load());
@@ -206,15 +217,15 @@ TEST_F(CopyTest, AFailedCopyTellsWhichSideRefusedItAndWhat) {
         const FolderItem source = F(std::string(c.locked) == "src/Dir" ? "src/Dir" : "src/doc.txt");
         {
             testsupport::Unprivileged nobody(tmp.path(), tmp / c.locked);
-            EXPECT_TRUE(CopyOnMain(source, QString(), {}, c.method));
-            EXPECT_EQ(app().EchecCopie, c.failure);
+            EXPECT_TRUE(CopyJudged(source, QString(), {}, c.method));
+            EXPECT_EQ(app().Cp().EchecCopie, c.failure);
         }
         EXPECT_FALSE(Fncts::ArretUrg.load());
         ExpectDestination({});
     }
     // The error number alone: a full disk, a read-only disk, an error that names no side.
-    EXPECT_FALSE(CopyOnMain(F("src/doc.txt"), QString(), {}, 3));
-    EXPECT_EQ(app().EchecCopie, CopyFailure::Unknown);
+    EXPECT_FALSE(CopyJudged(F("src/doc.txt"), QString(), {}, 3));
+    EXPECT_EQ(app().Cp().EchecCopie, CopyFailure::Unknown);
     struct Code {
         const char* result;
         CopyFailure failure;
@@ -223,9 +234,9 @@ TEST_F(CopyTest, AFailedCopyTellsWhichSideRefusedItAndWhat) {
                           Code{"Err n° 30", CopyFailure::TargetNotWritable}, Code{"Err n° 5", CopyFailure::Unknown},
                           Code{"Err n° 13", CopyFailure::Unknown}}) {
         SCOPED_TRACE(c.result);
-        app().RepFitemCp = QString::fromUtf8(c.result);
+        app().Cp().RepFitemCp = QString::fromUtf8(c.result);
         EXPECT_TRUE(app().FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
-        EXPECT_EQ(app().EchecCopie, c.failure);
+        EXPECT_EQ(app().Cp().EchecCopie, c.failure);
     }
 
     // The engine's way: the reason goes with the copy's own line, the next one written.
@@ -295,35 +306,33 @@ TEST_F(CopyTest, AReplacementSendsTheOldItemToTheTrashOnlyOnceTheCopyIsComplete)
 }
 
 TEST_F(CopyTest, AStoppedCopyLeavesNothingAndTheOldItemIntact) {
-    // Big enough that a stop usually lands during the copy; the outcome must not depend on it.
     writeFile(tmp / "src/Big/f1", std::string(8 << 20, 'x'));
     writeFile(tmp / "src/Big/f2", std::string(8 << 20, 'y'));
     writeFile(tmp / "dst/Big/old", "old");
-    App& a = app();
-
-    // The copy shell, killed by the emergency stop.
-    a.FitemCopyDeb(F("src/Big"), F("dst"), "Big", FolderItem(), 1, false, 0);
-    ASSERT_EQ(a.RepFitemCp, QStringLiteral("AttenteRep"));
-    Fncts::ArretUrg = true;
-    WinMain()->ShellCopy->Close();
-    WinMainTestAccess::FinShellCopy("-1");
-    EXPECT_EQ(a.RepFitemCp, QStringLiteral("Err n° -1"));
-    EXPECT_TRUE(a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
-    ExpectDestination({"Big"});
-    EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
-    // The shell's own late completion changes nothing for the next copy.
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(WinMainTestAccess::ThShCopyTxt(), QString());
-    EXPECT_EQ(a.RepFitemCp, QString());
-
-    // The copy thread, told to stop: it gives up and the wait window is closed by its end.
-    Fncts::ArretUrg = true;
-    a.FitemCopyDeb(F("src/Big"), F("dst"), "Big", FolderItem(), 0, false, 0);
-    WinMainTestAccess::FinThreadCopy("-128", true);  // returns once the copy has ended
-    EXPECT_TRUE(waitFor([&] { return a.RepFitemCp != QLatin1String("AttenteRep"); }));
-    EXPECT_TRUE(a.FitemCopyFin(FolderItem(), FolderItem(), QString(), 0, 0));
-    ExpectDestination({"Big"});
-    EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
+    // A copy command that would copy only after a while: the stop always lands while it works.
+    const std::string program = tmp / "slow-cp";
+    writeFile(program, "#!/bin/sh\nsleep 30\nexec /bin/cp \"$@\"\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    EnsureCopyMembers(*WinMain());
+    struct Command {
+        explicit Command(const std::string& program) {
+            TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(program));
+        }
+        ~Command() { TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy); }
+    } command(program);
+    // The copy command, ended by the stop; the copy thread, which gives up at its first step.
+    for (const int method : {1, 0}) {
+        SCOPED_TRACE(method);
+        Fncts::ArretUrg = true;
+        QString code;
+        EXPECT_TRUE(CopyJudged(F("src/Big"), "Big", FolderItem(), method, &code));
+        EXPECT_TRUE(code.startsWith(QStringLiteral("Err n° "))) << code.toStdString();
+        EXPECT_TRUE(app().Cp().CopieArretee);
+        ExpectDestination({"Big"});
+        EXPECT_EQ(rawNames(tmp / "dst/Big"), std::set<std::string>{"old"});
+        EXPECT_EQ(app().Cp().RepFitemCp, QString());
+    }
+    Fncts::ArretUrg = false;
 }
 
 // A destination that refuses permissions (or owners) with the errors of a file system that cannot
@@ -343,7 +352,7 @@ TEST_F(CopyTest, PermissionsTheDestinationCannotHoldAreNoFailure) {
                 SCOPED_TRACE(testing::Message() << err << " " << method << " " << name);
                 EXPECT_FALSE(CopyViaWorker(F(std::string("src/") + name), "", {}, method));
                 EXPECT_FALSE(Fncts::ArretUrg.load());
-                EXPECT_EQ(app().CopyDroitsPerdus, std::uint64_t(dst.st_dev));
+                EXPECT_EQ(app().Cp().CopyDroitsPerdus, std::uint64_t(dst.st_dev));
                 ExpectDestination({name});
                 app().DeleteFileOrFolder(F(std::string("dst/") + name), {}, false);
             }
@@ -357,7 +366,7 @@ TEST_F(CopyTest, PermissionsTheDestinationCannotHoldAreNoFailure) {
 
     // Where permissions are kept, nothing is said.
     EXPECT_FALSE(CopyViaWorker(F("src/doc.txt"), "", {}, 3));
-    EXPECT_EQ(app().CopyDroitsPerdus, 0u);
+    EXPECT_EQ(app().Cp().CopyDroitsPerdus, 0u);
     // Another refusal is a failure of the copy.
     FolderItem::RefuseCopyModesForTests(EIO);
     EXPECT_TRUE(CopyViaWorker(F("src/Dir"), "", {}, 3));
@@ -369,7 +378,7 @@ TEST_F(CopyTest, ALateOrRepeatedCompletionIsDropped) {
     WinMainTestAccess::FinShellCopy("-1");  // no shell copy pending
     WinMainTestAccess::FinThreadCopy("0", false);
     WinMainTestAccess::SignalFinCopy(987654, QStringLiteral("ShCp:0"));
-    EXPECT_EQ(app().RepFitemCp, QString());
+    EXPECT_EQ(app().Cp().RepFitemCp, QString());
     EXPECT_EQ(WinMainTestAccess::ThShCopyTxt(), QString());
 }
 

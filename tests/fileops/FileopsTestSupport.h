@@ -44,7 +44,7 @@ protected:
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path()));
         qputenv("HOME", QByteArray::fromStdString(home.path()));
         Fncts::ArretUrg = false;
-        app().RepFitemCp.clear();
+        app().Cp().RepFitemCp.clear();
         MessageDialog::SetTestResponder([this](const MessageDialog& d) {
             dialogs << d.Message();
             explanations << d.Explanation();
@@ -60,7 +60,7 @@ protected:
         qputenv("HOME", oldHome_);
         if (oldXdg_.isNull()) qunsetenv("XDG_DATA_HOME");
         Fncts::ArretUrg = false;
-        app().RepFitemCp.clear();
+        app().Cp().RepFitemCp.clear();
     }
     QString P(const std::string& rel) const { return QString::fromStdString(tmp / rel); }
     FolderItem F(const std::string& rel) const { return FolderItem(P(rel)); }

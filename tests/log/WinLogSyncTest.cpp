@@ -110,8 +110,7 @@ QString Tally(int lines) {
 
 }  // namespace
 
-// A start is refused, with nothing changed, while a run is active, a box recount is pending or
-// a copy has still to end.
+// A start is refused, with nothing changed, while a run is active or a box recount is pending.
 TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
     Fill({pending("Copie_Src->Cib", "◊+", QStringLiteral("a"))});
     TickRows({0});
@@ -125,16 +124,6 @@ TEST_F(LogSyncTest, AStartIsRefusedWhileSomethingElseRuns) {
     w->PushButtLogSync_Pressed();
     EXPECT_EQ(beeps, 1);
     w->TimerCellCheck->SetRunMode(Timer::RunModes::Off);
-    // A copy whose end has not been handed over yet would be taken for this one's.
-    CopyState& copy = TheCopyState();
-    copy.Begin(CopyState::Kind::Shell, false, 0);
-    w->PushButtLogSync_Pressed();
-    EXPECT_EQ(beeps, 2);
-    {
-        std::lock_guard lock(copy.mutex);
-        copy.seq = 0;
-        copy.kind = CopyState::Kind::None;
-    }
     EXPECT_FALSE(app().LogSEnCours);
     EXPECT_EQ(w->ThrLign, 7);
     EXPECT_EQ(w->TimerLogSync->RunMode(), Timer::RunModes::Off);
@@ -402,7 +391,7 @@ protected:
         Access::FinPathSrc() = savedEnds.first;
         Access::FinPathCib() = savedEnds.second;
         WinMain()->ThSegButtAffLog = savedLiveLog;
-        app().RepFitemCp.clear();
+        app().Cp().RepFitemCp.clear();
         LogSyncTest::TearDown();
     }
     QString Src() const { return dir.qpath() + QStringLiteral("/src"); }
@@ -546,12 +535,12 @@ TEST_F(LogSyncOnDiskTest, ACopyOutcomeLeftOverIsReportedAndNeverTakenForARows) {
     testsupport::writeFile(P(Cib() + QStringLiteral("/b.txt")), "mine");
     AddLine(QStringLiteral("Effacer_Cib"), QStringLiteral("◊-"), QStringLiteral("b.txt"), 3);
     Show();
-    app().RepFitemCp = QStringLiteral("Realise");
+    app().Cp().RepFitemCp = QStringLiteral("Realise");
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, RepFitemCp should "
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error ! Please contact the authors.\nLogSynchro, Cp().RepFitemCp should "
                                                    "be '' and not 'Realise'")});
     EXPECT_EQ(w->ListBoxLog->CellTextAt(0, 2), Sym(1, 7));
     EXPECT_EQ(WinMain()->NbErrRemplAnc, 0u);
-    EXPECT_TRUE(app().RepFitemCp.isEmpty());
+    EXPECT_TRUE(app().Cp().RepFitemCp.isEmpty());
     EXPECT_FALSE(testsupport::onDisk(P(Cib() + QStringLiteral("/b.txt"))));
 }

@@ -1,12 +1,14 @@
 #include "run/RunTestAccess.h"
 
 #include "common/TestSupport.h"
+#include "core/RunLife.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <thread>
 #include <vector>
 
 using testsupport::onDisk;
@@ -174,6 +176,31 @@ TEST_F(IgnoreList, FitemEffIgnorCleansACopiedFolder) {
     w->FitemEffIgnor(FolderItem(QString::fromStdString(c)));
     w->ThDossPackFich = pack;
     EXPECT_FALSE(onDisk(c + "/Tool.app/x.tmp"));
+}
+
+// A worker whose run was given up on, answered late by its disk, removes nothing from its copy:
+// the ignore lists it would read are those a later run has set since.
+TEST_F(IgnoreList, FitemEffIgnorOfARunGivenUpOnRemovesNothing) {
+    TempDir t;
+    const std::string c = t / "copy";
+    writeFile(c + "/x.tmp", "x");
+    writeFile(c + "/sub/y.tmp", "y");
+    A::TabIgnorElts(*w, Q(".tmp"), true);
+    const std::uint64_t run = RunLife::Begin();
+    RunLife::GiveUp(run);
+    bool halted = false;
+    std::thread([&] {
+        RunLife::Enter(run);
+        try {
+            w->FitemEffIgnor(FolderItem(QString::fromStdString(c)));
+        } catch (const RunLife::Halted&) {
+            halted = true;
+        }
+        RunLife::Enter(0);
+    }).join();
+    EXPECT_TRUE(halted);
+    EXPECT_TRUE(onDisk(c + "/x.tmp"));
+    EXPECT_TRUE(onDisk(c + "/sub/y.tmp"));
 }
 
 // The walk goes through open folders: a copied tree whose paths outgrow the system's path

@@ -5,7 +5,11 @@
 #include "app/FileManager.h"
 #include "app/Windows.h"
 #include "framework/DesktopWindow.h"
-#include "framework/GuardedFileDialog.h"
+#include "framework/FileChooser.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsVolumes.h"
+#include "system/DiskQuery.h"
+#include "texts/Localisation.h"
 #include "core/MainThread.h"
 #include "helpers/FnctsWindows.h"
 #include "framework/MessageBox.h"
@@ -138,6 +142,53 @@ private:
     std::thread thread_;
 };
 
+// The dialogs' words in the interface's language, and what they tell of a disk: its name read from the
+// mount table alone, never asked of the disk.
+void SetDialogWords() {
+    using Word = FileChooser::Word;
+    FileChooser::Words words;
+    words.word = [](Word word) {
+        switch (word) {
+        case Word::Choose: return Localisation::Dlg_Choisir();
+        case Word::Save: return Localisation::Dlg_Enregistrer();
+        case Word::Cancel: return Localisation::Dlg_Annuler();
+        case Word::Up: return Localisation::Dlg_Haut();
+        case Word::Back: return Localisation::Dlg_Retour();
+        case Word::NewFolder: return Localisation::Dlg_NouvDoss();
+        case Word::NewFolderName: return Localisation::Dlg_NomNouvDoss();
+        case Word::Name: return Localisation::Dlg_ColNom();
+        case Word::Size: return Localisation::Dlg_ColTaille();
+        case Word::Modified: return Localisation::Dlg_ColModif();
+        case Word::FolderField: return Localisation::Dlg_ChampDoss();
+        case Word::NameField: return Localisation::Dlg_ChampNom();
+        case Word::Places: return Localisation::Dlg_Emplacements();
+        case Word::Disks: return Localisation::Dlg_Disques();
+        case Word::Recent: return Localisation::Dlg_Recents();
+        case Word::Home: return Localisation::Dlg_DossPerso();
+        case Word::OnlyFolders: return Localisation::Txt_SelectQueDoss();
+        case Word::NotFound: return Localisation::Dlg_Introuvable();
+        case Word::Replace: return Localisation::Dlg_Remplacer();
+        case Word::ReplaceQuestion: return Localisation::Dlg_RemplacerQuestion();
+        case Word::Unreadable: return Localisation::Dlg_Illisible();
+        case Word::NotMade: return Localisation::Dlg_PasCree();
+        }
+        return QString();
+    };
+    words.waiting = [](const QString& path) {
+        return Localisation::Insert(Localisation::Txt_DisqueAttendu(), {Fncts::DiskNameOf_f(path)});
+    };
+    words.silent = [](const QString& path) {
+        return Localisation::Insert(Localisation::Txt_DisqueMuet(), {Fncts::DiskNameOf_f(path)});
+    };
+    words.disks = [] {
+        std::vector<FileChooser::Place> disks;
+        for (const Volume& v : Fncts::CurrentVolumes()) disks.push_back({v.name, v.path});
+        return disks;
+    };
+    FileChooser::SetWords(std::move(words));
+    FileChooser::SetDeadline(DiskQuery::Deadline());
+}
+
 }  // namespace
 
 namespace Startup {
@@ -171,8 +222,7 @@ void _NewAppInstance(int& argc, char** argv) {
     QCoreApplication::setApplicationVersion(a.Version);
     QGuiApplication::setDesktopFileName(QStringLiteral("velutra"));
     DesktopApplication::SetMenuBar(MenuBar1());
-    // A place typed in a file dialog whose disk has not answered is not taken: the dialog says so.
-    GuardedFileDialog::SetUnansweredSay(SaySilentDisk);
+    SetDialogWords();
     // In whatever order its windows open, their title bars stay in view, once the window manager
     // has stacked each too.
     const auto stack = [](DesktopWindow* w) {

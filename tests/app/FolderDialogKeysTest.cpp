@@ -104,7 +104,7 @@ void Click(const xtest::XServer& x, Program& p, const std::string& what) {
 std::string Choose(const xtest::XServer& x, Program& p, const char* key, const std::string& typed,
                    bool byButton = false) {
     if (!x.Xdotool({"key", key})) return "no key";
-    if (p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) return "no dialog";
+    if (p.Next([](const std::string& l) { return IsActive(l, "FileChooser"); }).empty()) return "no dialog";
     if (!x.Xdotool({"type", "--delay", "0", typed})) return "no typing";
     if (byButton) {
         // As a user sees it: the field holds the folder and its completion list is open under it.

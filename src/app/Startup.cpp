@@ -9,6 +9,7 @@
 #include "helpers/FnctsPaths.h"
 #include "helpers/FnctsVolumes.h"
 #include "system/DiskQuery.h"
+#include "system/MountTable.h"
 #include "texts/Localisation.h"
 #include "core/MainThread.h"
 #include "helpers/FnctsWindows.h"
@@ -184,6 +185,13 @@ void SetDialogWords() {
         std::vector<FileChooser::Place> disks;
         for (const Volume& v : Fncts::CurrentVolumes()) disks.push_back({v.name, v.path});
         return disks;
+    };
+    words.mountsIn = [](const QString& folder) {
+        QStringList names;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
+            if (e.mountPoint != folder && QFileInfo(e.mountPoint).path() == folder) names << QFileInfo(e.mountPoint).fileName();
+        return names;
     };
     FileChooser::SetWords(std::move(words));
     FileChooser::SetDeadline(DiskQuery::Deadline());

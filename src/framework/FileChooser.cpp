@@ -204,6 +204,8 @@ std::chrono::milliseconds FileChooser::ChoiceWait() { return std::chrono::millis
 
 QStringList FileChooser::RecentFolders() { return recent(); }
 
+QStringList FileChooser::MountsIn(const QString& folder) { return words().mountsIn ? words().mountsIn(folder) : QStringList(); }
+
 QString FileChooser::W(Word word) const { return words().word ? words().word(word) : EnglishWord(word); }
 
 FileChooser::FileChooser(QWidget* parent, Mode mode, const QString& caption, const QString& folder, const QString& name,
@@ -376,11 +378,19 @@ void FileChooser::Show(const QString& folder, bool remember) {
     entries_->Set({});
     listed_ = false;
     const int generation = ++listGeneration_;
+    listAsking_ = folder;
     Say(QString(), false);
-    FolderListing::List(folder, this, [this, generation](const FolderListing::Listing& l) { Listed(l, generation); });
-    QTimer::singleShot(150, this, [this, generation, folder] { Waiting(folder, generation, true); });
-    QTimer::singleShot(deadline(), this, [this, generation, folder] {
-        if (generation == listGeneration_ && !listed_ && words().silent) Say(words().silent(folder), true);
+    FolderListing::List(
+        folder, MountsIn(folder), this,
+        [this, generation](const QString& at) {
+            if (generation != listGeneration_) return;
+            listAsking_ = at;
+            if (!status_->text().isEmpty()) Waiting(at, generation, true);
+        },
+        [this, generation](const FolderListing::Listing& l) { Listed(l, generation); });
+    QTimer::singleShot(150, this, [this, generation] { Waiting(listAsking_, generation, true); });
+    QTimer::singleShot(deadline(), this, [this, generation] {
+        if (generation == listGeneration_ && !listed_ && words().silent) Say(words().silent(listAsking_), true);
     });
 }
 
@@ -421,7 +431,7 @@ void FileChooser::Complete(const QString& text) {
     if (folder.isEmpty() || folder == completing_) return;
     completing_ = folder;
     completions_->setStringList({});
-    FolderListing::List(folder, this, [this, typedFolder](const FolderListing::Listing& listing) {
+    FolderListing::List(folder, QStringList(), this, {}, [this, typedFolder](const FolderListing::Listing& listing) {
         if (listing.folder != completing_) return;
         QStringList names;
         for (const Entry& e : listing.entries)

@@ -39,11 +39,13 @@ public:
         QString name, path;
     };
     // What the program tells it: its words ("¿%" where a value goes), the words for a disk that has
-    // not answered yet and for one past its deadline (from a path on it), the mounted disks.
+    // not answered yet and for one past its deadline (from a path on it), the mounted disks, and the
+    // names in a folder where disks are mounted (all from the mount table, never from a disk).
     struct Words {
         std::function<QString(Word)> word;
         std::function<QString(const QString& path)> waiting, silent;
         std::function<std::vector<Place>()> disks;
+        std::function<QStringList(const QString& folder)> mountsIn;
     };
     static void SetWords(Words words);
     // How long a disk is given before it is said not to answer.
@@ -84,9 +86,10 @@ private:
     void FillPlaces();
     void NewFolder();
     QString W(Word word) const;
+    static QStringList MountsIn(const QString& folder);
 
     Mode mode_;
-    QString folder_, side_, chosen_, completing_, likely_, asking_;
+    QString folder_, side_, chosen_, completing_, likely_, asking_, listAsking_;
     QStringList back_;
     int listGeneration_ = 0, confirmGeneration_ = 0;
     bool listed_ = false;

@@ -42,7 +42,7 @@ Entry::Kind KindOf(mode_t mode) {
     return Entry::Kind::Other;
 }
 
-Listing ListNow(const QString& folder) {
+Listing ListNow(const QString& folder, const QStringList& mounts, const std::function<void(const QString&)>& asking) {
     Listing listing;
     listing.folder = folder;
     const int fd = ::open(ToNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -66,6 +66,7 @@ Listing ListNow(const QString& folder) {
         if (e->d_name[0] == '.' && (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0'))) continue;
         Entry entry;
         entry.name = FromNative(QByteArray(e->d_name));
+        if (mounts.contains(entry.name)) asking((folder == QLatin1String("/") ? QString() : folder) + u'/' + entry.name);
         struct stat st;
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             entry.kind = KindOf(st.st_mode);
@@ -87,10 +88,16 @@ QString Joined(const std::deque<QByteArray>& names) {
 
 }  // namespace
 
-void List(const QString& folder, QObject* context, std::function<void(const Listing&)> done) {
+void List(const QString& folder, const QStringList& mounts, QObject* context, std::function<void(const QString&)> asking,
+          std::function<void(const Listing&)> done) {
     QPointer<QObject> ctx(context);
-    const auto work = [folder, ctx, done] {
-        auto listing = std::make_shared<Listing>(ListNow(folder));
+    const auto work = [folder, mounts, ctx, asking, done] {
+        const auto tell = [&](const QString& at) {
+            PostToMainThread([ctx, asking, at] {
+                if (ctx && asking) asking(at);
+            }, ctx.data());
+        };
+        auto listing = std::make_shared<Listing>(ListNow(folder, mounts, tell));
         PostToMainThread([listing, ctx, done] {
             if (ctx) done(*listing);
         }, ctx.data());

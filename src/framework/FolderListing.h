@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +29,11 @@ struct Listing {
     std::vector<Entry> entries;
 };
 
-// The items of `folder`, each looked at without following a link.
-void List(const QString& folder, QObject* context, std::function<void(const Listing&)> done);
+// The items of `folder`, each looked at without following a link. A look at an item named in
+// `mounts` (a disk mounted there) is told to `asking` (main thread) before it is made: that disk is
+// the one the listing then waits for.
+void List(const QString& folder, const QStringList& mounts, QObject* context, std::function<void(const QString& asking)> asking,
+          std::function<void(const Listing&)> done);
 
 // Where a path leads, walked as the kernel walks it: each name looked at in turn, a link replaced by
 // what it leads to, ".." stepping back from where the walk is (after a link, from where it led).

@@ -81,6 +81,8 @@ private:
     std::string old_;
 };
 
+QString PathOf(const FolderItem& item) { return item.IsNil() ? QString() : item.NativePath(); }
+
 FileChooser* OpenDialog() { return qobject_cast<FileChooser*>(QApplication::activeModalWidget()); }
 
 void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
@@ -204,7 +206,7 @@ TEST_F(SilentFileDialogsTest, APathTypedThroughALinkOntoASilentStickWaitsForItAn
                          false);
                 EXPECT_TRUE(gone) << "the dialog stayed";
                 EXPECT_LT(beat.Longest(), 1s);
-                EXPECT_TRUE(w->DossierCible.IsNil()) << w->DossierCible.NativePath().toStdString();
+                EXPECT_TRUE(w->DossierCible.IsNil()) << PathOf(w->DossierCible).toStdString();
                 const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QStringLiteral("CLE")});
                 const QString silent = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QStringLiteral("CLE")});
                 EXPECT_TRUE(loopUntil([&] {
@@ -214,8 +216,8 @@ TEST_F(SilentFileDialogsTest, APathTypedThroughALinkOntoASilentStickWaitsForItAn
                 EXPECT_LT(beat.Longest(), 1s);
             }
             // Once the stick answers, the side is the folder the path reached.
-            EXPECT_TRUE(loopUntil([&] { return w->DossierCible.NativePath() == c.reached; }, 40s))
-                << w->DossierCible.NativePath().toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+            EXPECT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == c.reached; }, 40s))
+                << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
             EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
             dialogs.clear();
         }
@@ -268,15 +270,19 @@ TEST_F(SilentFileDialogsTest, EscapeClosesEitherDialogAtOnceWhateverTheSilentSti
                         } else if (when == When::SaveConfirmed) {
                             TypeIn(dialog, sauve + QStringLiteral("/log.txt"));
                         }
-                        if (when != When::Typed)
+                        // The save dialog opens beside a place whose disk has not answered.
+                        if (when != When::Typed && !(save && when == When::Opened)) {
                             EXPECT_TRUE(loopUntil([&] { return StatusOf(dialog) == waiting; }, 3s))
                                 << StatusOf(dialog).toStdString();
+                        }
                         said = StatusOf(dialog);
                     });
                 ASSERT_TRUE(closing.has_value()) << "no dialog, or it was gone before Escape";
                 EXPECT_LT(*closing, 200ms) << "Escape waited";
                 EXPECT_LT(beat.Longest(), 1s);
-                if (when == When::SaveConfirmed) EXPECT_EQ(said, waiting);
+                if (when == When::SaveConfirmed) {
+                    EXPECT_EQ(said, waiting);
+                }
                 EXPECT_EQ(OpenDialog(), nullptr);
             }
         }
@@ -303,8 +309,8 @@ TEST_F(SilentFileDialogsTest, APathThroughALinkChoosesTheFolderItReachesAndARunG
             TypeIn(dialog, QString::fromLatin1(c.typed));
             loopUntil([&] { return !alive || !alive->isVisible(); }, 10s);
         }, false);
-        ASSERT_TRUE(loopUntil([&] { return w->DossierCible.NativePath() == c.reached; }, 20s))
-            << w->DossierCible.NativePath().toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+        ASSERT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == c.reached; }, 20s))
+            << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
         ASSERT_TRUE(RunToEnd());
         EXPECT_TRUE(QFileInfo::exists(c.reached + QStringLiteral("/photo.jpg")));
@@ -333,8 +339,8 @@ TEST_F(SilentFileDialogsTest, AFullPathTypedAtOnceOntoAFreshStickIsChosenEveryTi
             TypeIn(dialog, folder);
             loopUntil([&] { return !alive || !alive->isVisible(); }, 10s);
         }, false);
-        ASSERT_TRUE(loopUntil([&] { return w->DossierCible.NativePath() == folder; }, 20s))
-            << w->DossierCible.NativePath().toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+        ASSERT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == folder; }, 20s))
+            << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
         ASSERT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
     }
 }

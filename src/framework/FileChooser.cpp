@@ -390,13 +390,16 @@ void FileChooser::Show(const QString& folder, bool remember) {
         [this, generation](const FolderListing::Listing& l) { Listed(l, generation); });
     QTimer::singleShot(150, this, [this, generation] { Waiting(listAsking_, generation, true); });
     QTimer::singleShot(deadline(), this, [this, generation] {
-        if (generation == listGeneration_ && !listed_ && words().silent) Say(words().silent(listAsking_), true);
+        if (generation != listGeneration_ || listed_ || !words().silent) return;
+        Say(words().silent(listAsking_), true);
+        listingSaid_ = true;
     });
 }
 
 void FileChooser::Waiting(const QString& path, int generation, bool listing) {
     if (listing ? generation != listGeneration_ || listed_ : generation != confirmGeneration_) return;
     if (words().waiting) Say(words().waiting(path), false);
+    listingSaid_ = listing;
 }
 
 void FileChooser::Listed(const FolderListing::Listing& listing, int generation) {
@@ -404,13 +407,16 @@ void FileChooser::Listed(const FolderListing::Listing& listing, int generation) 
     listed_ = true;
     if (listing.error != 0) {
         Say(With(W(Word::Unreadable), QString::fromLocal8Bit(std::strerror(listing.error))), true);
+        listingSaid_ = true;
         return;
     }
-    Say(QString(), false);
+    // What a confirmed text brought is left in view: only the listing's own words go.
+    if (listingSaid_) Say(QString(), false);
     entries_->Set(listing.entries);
 }
 
 void FileChooser::Say(const QString& text, bool problem) {
+    listingSaid_ = false;
     status_->setText(text);
     QPalette palette = this->palette();
     if (problem) {
@@ -423,7 +429,7 @@ void FileChooser::Say(const QString& text, bool problem) {
 void FileChooser::Complete(const QString& text) {
     // A text changed after Return is another choice: what the last one waits for is dropped.
     ++confirmGeneration_;
-    if (listed_) Say(QString(), false);
+    if (!listingSaid_) Say(QString(), false);
     const qsizetype slash = text.lastIndexOf(u'/');
     const QString typedFolder = slash < 0 ? QString() : text.left(slash + 1);
     const QString folder = typedFolder.isEmpty() ? (text.startsWith(u'~') ? QString() : folder_)
@@ -459,7 +465,7 @@ void FileChooser::Confirm() {
     }
     const int generation = ++confirmGeneration_;
     asking_ = path;
-    likely_ = QDir::cleanPath(path);
+    likely_.clear();
     FolderListing::Resolve(
         path, this,
         [this, generation](const QString& at, const QString& likely) {
@@ -471,11 +477,7 @@ void FileChooser::Confirm() {
         [this, generation](const FolderListing::Reached& r) { Reached(r, generation); });
     QTimer::singleShot(150, this, [this, generation] { Waiting(asking_, generation, false); });
     if (mode_ == Mode::Folder) {
-        // A folder on a disk that has not answered is the user's choice all the same: it waits for
-        // its disk beside the window, as a stored one does.
-        QTimer::singleShot(ChoiceWait(), this, [this, generation] {
-            if (generation == confirmGeneration_) Take(likely_);
-        });
+        QTimer::singleShot(ChoiceWait(), this, [this, generation] { TakeWaiting(generation); });
     } else {
         QTimer::singleShot(deadline(), this, [this, generation] {
             if (generation == confirmGeneration_ && words().silent) Say(words().silent(asking_), true);
@@ -483,10 +485,22 @@ void FileChooser::Confirm() {
     }
 }
 
+void FileChooser::TakeWaiting(int generation) {
+    if (generation != confirmGeneration_) return;
+    // A folder on a disk that has not answered is the user's choice all the same: it waits for its
+    // disk beside the window, as a stored one does. Only once the walk has told where it waits: until
+    // then a ".." in the text could step back from a link not yet read.
+    if (likely_.isEmpty()) {
+        QTimer::singleShot(ChoiceWait(), this, [this, generation] { TakeWaiting(generation); });
+        return;
+    }
+    Take(likely_);
+}
+
 void FileChooser::Reached(const FolderListing::Reached& r, int generation) {
     if (generation != confirmGeneration_) return;
     ++confirmGeneration_;
-    Say(QString(), false);
+    if (!listingSaid_) Say(QString(), false);
     if (mode_ == Mode::Folder) {
         if (r.exists && r.folder) Take(r.path);
         else if (r.exists) Say(W(Word::OnlyFolders), true);

@@ -79,6 +79,7 @@ private:
     void Confirm();
     void Reached(const FolderListing::Reached& reached, int generation);
     void Take(const QString& path);
+    void TakeWaiting(int generation);
     void Complete(const QString& text);
     void Say(const QString& text, bool problem);
     void Waiting(const QString& path, int generation, bool listing);
@@ -93,6 +94,7 @@ private:
     QStringList back_;
     int listGeneration_ = 0, confirmGeneration_ = 0;
     bool listed_ = false;
+    bool listingSaid_ = false;  // the status line holds the listing's words, not a confirmed text's
     bool hidden_ = false;
     Entries* entries_ = nullptr;
     QTableView* table_ = nullptr;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,11 @@ namespace {
 // answered as an error rather than asked on the window's thread.
 bool Detached(std::function<void()> work) {
     try {
-        std::thread(std::move(work)).detach();
+        std::thread([work = std::move(work)] {
+            // Named, so that a look at the process shows which of its threads a disk holds.
+            ::pthread_setname_np(::pthread_self(), "FolderListing");
+            work();
+        }).detach();
         return true;
     } catch (const std::system_error&) {
         return false;

@@ -217,10 +217,23 @@ FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, Deskto
     dlg.SetTitle(QString());
     dlg.SetPromptText(prompt);
     scope.Within(parent, sheet);
-    // The dialog lists where it starts off the main thread: the start is never looked at here.
+    // Where it starts (a file's folder) is asked of that place's disk off the main thread; beside a
+    // disk that has not answered it starts there all the same, and its listing waits for that disk.
     QString folder;
-    if (start) folder = start.NativePath();
-    else StartPlace(FolderItem(), folder, nullptr);
+    if (!start || DiskQuery::Ask<QString>(
+                      {start.NativePath()},
+                      [start] {
+                          QString f;
+                          try {
+                              StartPlace(start, f, nullptr);
+                          } catch (const RuntimeException&) {
+                              f.clear();
+                          }
+                          return f;
+                      },
+                      folder) != DiskQuery::Reply::Answered)
+        folder = start ? start.NativePath() : QString();
+    if (folder.isEmpty()) StartPlace(FolderItem(), folder, nullptr);
     dlg.SetInitialFolder(folder);
     if (start) dlg.SetSideFolder(folder);
     const QString chosen = dlg.ShowModal(parent);

@@ -138,6 +138,28 @@
     X(Txt_DossierRecouvert, "‡Un dossier de cette ligne se trouve maintenant sur un autre disque : quelque chose a été monté dessus pendant la synchronisation. Rien n'y a été lu ni écrit, et la synchronisation s'est arrêtée : synchronisez à nouveau une fois ce montage retiré.") \
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \
     X(Txt_SelectQueDoss, "‡Vous pouvez seulement sélectionner un dossier.") \
+    /* The folder and save dialogs */ \
+    X(Dlg_Choisir, "‡Choisir") \
+    X(Dlg_Enregistrer, "‡Enregistrer") \
+    X(Dlg_Annuler, "‡Annuler") \
+    X(Dlg_Haut, "‡Remonter") \
+    X(Dlg_Retour, "‡Retour") \
+    X(Dlg_NouvDoss, "‡Nouveau dossier") \
+    X(Dlg_NomNouvDoss, "‡Nom du nouveau dossier :") \
+    X(Dlg_ColNom, "‡Nom") \
+    X(Dlg_ColTaille, "‡Taille") \
+    X(Dlg_ColModif, "‡Modifié") \
+    X(Dlg_ChampDoss, "‡Dossier :") \
+    X(Dlg_ChampNom, "‡Nom :") \
+    X(Dlg_Emplacements, "‡Emplacements") \
+    X(Dlg_Disques, "‡Disques") \
+    X(Dlg_Recents, "‡Récents") \
+    X(Dlg_DossPerso, "‡Dossier personnel") \
+    X(Dlg_Introuvable, "‡« ¿% » est introuvable.") \
+    X(Dlg_Remplacer, "‡Remplacer") \
+    X(Dlg_RemplacerQuestion, "‡« ¿% » existe déjà. Voulez-vous le remplacer ?") \
+    X(Dlg_Illisible, "‡Ce dossier ne peut pas être lu : ¿%") \
+    X(Dlg_PasCree, "‡Le dossier n'a pas pu être créé : ¿%") \
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \
@@ -315,27 +337,5 @@
     X(SymbRempl_HT, "‡: Fichier copié avec remplacement (existait dans l'autre dossier)") \
     X(SymbAncien_HT, "‡: Fichier Source plus ancien que fichier Cible (en mode non Réciproque)") \
     X(SymbRename_HT, "‡: Élément renommé (casse différente)") \
-    /* The folder and save dialogs */ \
-    X(Dlg_Choisir, "‡Choisir") \
-    X(Dlg_Enregistrer, "‡Enregistrer") \
-    X(Dlg_Annuler, "‡Annuler") \
-    X(Dlg_Haut, "‡Remonter") \
-    X(Dlg_Retour, "‡Retour") \
-    X(Dlg_NouvDoss, "‡Nouveau dossier") \
-    X(Dlg_NomNouvDoss, "‡Nom du nouveau dossier :") \
-    X(Dlg_ColNom, "‡Nom") \
-    X(Dlg_ColTaille, "‡Taille") \
-    X(Dlg_ColModif, "‡Modifié") \
-    X(Dlg_ChampDoss, "‡Dossier :") \
-    X(Dlg_ChampNom, "‡Nom :") \
-    X(Dlg_Emplacements, "‡Emplacements") \
-    X(Dlg_Disques, "‡Disques") \
-    X(Dlg_Recents, "‡Récents") \
-    X(Dlg_DossPerso, "‡Dossier personnel") \
-    X(Dlg_Introuvable, "‡« ¿% » est introuvable.") \
-    X(Dlg_Remplacer, "‡Remplacer") \
-    X(Dlg_RemplacerQuestion, "‡« ¿% » existe déjà. Voulez-vous le remplacer ?") \
-    X(Dlg_Illisible, "‡Ce dossier ne peut pas être lu : ¿%") \
-    X(Dlg_PasCree, "‡Le dossier n'a pas pu être créé : ¿%") \
     /* end of table */
 // clang-format on

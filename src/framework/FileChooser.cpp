@@ -7,7 +7,6 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCollator>
-#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStringListModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -287,12 +285,20 @@ FileChooser::FileChooser(QWidget* parent, Mode mode, const QString& caption, con
     setTabOrder(cancel, table_);
     setTabOrder(table_, places_);
 
-    completions_ = new QStringListModel(this);
-    completer_ = new QCompleter(completions_, this);
-    completer_->setCompletionMode(QCompleter::PopupCompletion);
-    completer_->setCaseSensitivity(Qt::CaseSensitive);
-    field_->setCompleter(completer_);
-    completer_->popup()->installEventFilter(this);
+    // The completion list lies inside the dialog, over the foot of its list: no window of its own
+    // takes the keyboard, the pointer or Escape from the dialog.
+    offers_ = new QListWidget(this);
+    offers_->setObjectName(QStringLiteral("completions"));
+    offers_->setFocusPolicy(Qt::NoFocus);
+    offers_->setFrameShape(QFrame::Box);
+    offers_->hide();
+    field_->installEventFilter(this);
+    connect(offers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        field_->setText(item->text());
+        offers_->hide();
+        field_->setFocus();
+        Complete(field_->text());
+    });
 
     connect(field_, &QLineEdit::returnPressed, this, &FileChooser::Confirm);
     connect(field_, &QLineEdit::textEdited, this, &FileChooser::Complete);
@@ -434,25 +440,47 @@ void FileChooser::Complete(const QString& text) {
     const QString typedFolder = slash < 0 ? QString() : text.left(slash + 1);
     const QString folder = typedFolder.isEmpty() ? (text.startsWith(u'~') ? QString() : folder_)
                                                  : FolderListing::Absolute(typedFolder, folder_);
-    if (folder.isEmpty() || folder == completing_) return;
+    if (folder.isEmpty()) {
+        offers_->hide();
+        return;
+    }
+    if (folder == completing_) {
+        Offer();
+        return;
+    }
     completing_ = folder;
-    completions_->setStringList({});
+    completions_.clear();
+    offers_->hide();
     FolderListing::List(folder, QStringList(), this, {}, [this, typedFolder](const FolderListing::Listing& listing) {
         if (listing.folder != completing_) return;
-        QStringList names;
+        completions_.clear();
         for (const Entry& e : listing.entries)
-            if (mode_ == Mode::Save || Enterable(e.kind)) names << typedFolder + e.name;
-        names.sort();
-        completions_->setStringList(names);
-        // Offered under the field, never put in it: the text stays as typed until the user picks.
-        const QString now = field_->text();
-        if (!field_->hasFocus() || !now.startsWith(typedFolder) || now.indexOf(u'/', typedFolder.size()) >= 0 ||
-            completer_->popup()->isVisible())
-            return;
-        completer_->setCompletionPrefix(now);
-        if (completer_->completionCount() > 0 && !(completer_->completionCount() == 1 && completer_->currentCompletion() == now))
-            completer_->complete();
+            if (mode_ == Mode::Save || Enterable(e.kind)) completions_ << typedFolder + e.name;
+        completions_.sort();
+        Offer();
     });
+}
+
+void FileChooser::Offer() {
+    // Offered under the field's text, never put in it: the text stays as typed until the user picks.
+    const QString now = field_->text();
+    QStringList shown;
+    for (const QString& offer : completions_)
+        if (offer.startsWith(now) && offer != now && (!offer.mid(now.lastIndexOf(u'/') + 1).startsWith(u'.') || hidden_ ||
+                                                      now.mid(now.lastIndexOf(u'/') + 1).startsWith(u'.')))
+            shown << offer;
+    offers_->clear();
+    if (shown.isEmpty() || !field_->hasFocus()) {
+        offers_->hide();
+        return;
+    }
+    offers_->addItems(shown);
+    const int rows = std::min<int>(int(shown.size()), 8);
+    const int height = rows * offers_->sizeHintForRow(0) + 2 * offers_->frameWidth();
+    const QPoint at = field_->mapTo(this, QPoint(0, -height));
+    offers_->setGeometry(at.x(), at.y(), field_->width(), height);
+    offers_->raise();
+    offers_->show();
 }
 
 void FileChooser::Confirm() {
@@ -576,33 +604,24 @@ void FileChooser::keyPressEvent(QKeyEvent* event) {
 }
 
 bool FileChooser::eventFilter(QObject* watched, QEvent* event) {
-    QAbstractItemView* list = completer_ ? completer_->popup() : nullptr;
-    if (watched != list || !list) return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
+    if (watched == field_ && event->type() == QEvent::KeyPress && offers_->isVisible()) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // The list under the field offers; it never keeps Escape from the dialog, nor Return from the
-        // text typed when no line of it is picked.
-        if (key->key() == Qt::Key_Escape) {
-            list->hide();
-            reject();
+        const int row = offers_->currentRow();
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            const int next = key->key() == Qt::Key_Down ? std::min(row + 1, offers_->count() - 1) : std::max(row - 1, -1);
+            offers_->setCurrentRow(next);
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !list->currentIndex().isValid()) {
-            list->hide();
-            Confirm();
+        // Return takes a line the user picked with the arrows into the field; else the text as typed.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && row >= 0) {
+            field_->setText(offers_->item(row)->text());
+            offers_->hide();
+            Complete(field_->text());
             return true;
         }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) offers_->hide();
     }
-    // The list takes the click that closes it: a click on a button of the dialog is the button's.
-    if (event->type() == QEvent::MouseButtonPress && list->isVisible()) {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        auto* button = qobject_cast<QPushButton*>(QApplication::widgetAt(at));
-        if (!list->rect().contains(list->mapFromGlobal(at)) && button && button->isEnabled() && isAncestorOf(button)) {
-            list->hide();
-            button->click();
-            return true;
-        }
-    }
+    if (watched == field_ && event->type() == QEvent::FocusOut) offers_->hide();
     return QDialog::eventFilter(watched, event);
 }
 

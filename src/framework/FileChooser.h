@@ -12,12 +12,10 @@
 #include <vector>
 
 class DesktopMenuItem;
-class QCompleter;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QStringListModel;
 class QTableView;
 class QTimer;
 
@@ -65,6 +63,8 @@ public:
     QString Folder() const { return folder_; }
     QString Chosen() const { return chosen_; }
     QLineEdit* Field() const { return field_; }
+    // The completion list under the field's text.
+    QListWidget* Offers() const { return offers_; }
     // The folders chosen lately, latest first.
     static QStringList RecentFolders();
 
@@ -81,6 +81,7 @@ private:
     void Take(const QString& path);
     void TakeWaiting(int generation);
     void Complete(const QString& text);
+    void Offer();
     void Say(const QString& text, bool problem);
     void Waiting(const QString& path, int generation, bool listing);
     void EnterRow(const QModelIndex& index);
@@ -105,7 +106,7 @@ private:
     QPushButton* accept_ = nullptr;
     QPushButton* up_ = nullptr;
     QPushButton* backButton_ = nullptr;
-    QCompleter* completer_ = nullptr;
-    QStringListModel* completions_ = nullptr;
+    QListWidget* offers_ = nullptr;  // the completion list
+    QStringList completions_;
     QPointer<DesktopMenuItem> quit_;
 };

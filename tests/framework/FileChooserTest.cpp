@@ -146,11 +146,9 @@ TEST_F(FileChooserTest, TheCompletionNeverReplacesTheTypedTextAndReturnTakesIt) 
     const QString chosen = RunDialog(new FileChooser(nullptr, FileChooser::Mode::Folder, QString(), QDir::rootPath()),
                                [&](FileChooser& d) {
                                    TypeIn(d, Root() + QStringLiteral("/real/"));
-                                   QWidget* list = nullptr;
-                                   ASSERT_TRUE(testsupport::waitFor([&] {
-                                       list = QApplication::activePopupWidget();
-                                       return list != nullptr;
-                                   }, 5s)) << "no completion offered";
+                                   ASSERT_TRUE(testsupport::waitFor([&] { return d.Offers()->isVisible(); }, 5s))
+                                       << "no completion offered";
+                                   EXPECT_EQ(d.Offers()->item(0)->text(), Root() + QStringLiteral("/real/Other"));
                                    EXPECT_EQ(d.Field()->text(), Root() + QStringLiteral("/real/"));
                                    Key(d.Field(), Qt::Key_Return);
                                    testsupport::waitFor([&] { return !d.isVisible(); }, 5s);
@@ -176,7 +174,7 @@ TEST_F(FileChooserTest, EscapeClosesTheDialogWithTheCompletionListOpen) {
     bool listed = false;
     const QString chosen = RunDialog(new FileChooser(nullptr, FileChooser::Mode::Folder, QString(), Root()), [&](FileChooser& d) {
         TypeIn(d, Root() + QStringLiteral("/re"));
-        listed = testsupport::waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5s);
+        listed = testsupport::waitFor([&] { return d.Offers()->isVisible(); }, 5s);
         Key(d.Field(), Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
     });

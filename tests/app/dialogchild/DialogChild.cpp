@@ -21,7 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
+#include <QListWidget>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -77,7 +77,7 @@ void AnswerQueries() {
             auto* dialog = qobject_cast<FileChooser*>(QApplication::activeModalWidget());
             if (line == "where list") {
                 const auto* field = dialog ? dialog->Field() : nullptr;
-                const bool open = field && field->completer() && field->completer()->popup()->isVisible();
+                const bool open = dialog && dialog->Offers()->isVisible();
                 Say(std::string(open ? "list open " : "list closed ") + (field ? field->text().toStdString() : ""));
                 continue;
             }

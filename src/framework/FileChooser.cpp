@@ -352,7 +352,8 @@ void FileChooser::FillPlaces() {
     places_->clear();
     const auto header = [this](Word word) {
         auto* item = new QListWidgetItem(W(word), places_);
-        item->setFlags(Qt::NoItemFlags);
+        // A heading: read as plainly as the places under it, never chosen.
+        item->setFlags(Qt::ItemIsEnabled);
         QFont font = item->font();
         font.setBold(true);
         item->setFont(font);

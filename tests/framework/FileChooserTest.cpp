@@ -162,6 +162,9 @@ TEST_F(FileChooserTest, TheListShowsFoldersFirstAndHiddenItemsOnDemand) {
     RunDialog(new FileChooser(nullptr, FileChooser::Mode::Save, QString(), Root(), QStringLiteral("x")), [&](FileChooser& d) {
         ASSERT_TRUE(testsupport::waitFor([&] { return !Rows(d).isEmpty(); }, 5s));
         EXPECT_EQ(Rows(d), (QStringList{"alpha", "real", "Zeta", "a.txt", "b.txt", "chain", "lien", "lienD", "relative"}));
+        // The dialog's keys reach it once it is the active window, as the user's do.
+        d.activateWindow();
+        ASSERT_TRUE(testsupport::waitFor([&] { return d.isActiveWindow(); }, 5s));
         Key(d.Field(), Qt::Key_H, Qt::ControlModifier);
         EXPECT_EQ(Rows(d).value(0), QStringLiteral(".hidden"));
         d.findChild<QTableView*>(QStringLiteral("entries"))->sortByColumn(0, Qt::DescendingOrder);

@@ -17,10 +17,14 @@
 #include "framework/FileChooser.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
+#include "helpers/FnctsPaths.h"
 #include "system/DiskQuery.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +33,9 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -343,6 +349,100 @@ TEST_F(SilentFileDialogsTest, AFullPathTypedAtOnceOntoAFreshStickIsChosenEveryTi
             << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
         ASSERT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
     }
+}
+
+// A ".." in a typed path after a link the walk has not read yet, the stick silent: the choice that
+// waits for the stick is never a folder the path does not reach. Here "~/lienD/.." is the stick's
+// parent, and "home/lien/.." from there is the stick's top: never the home folder, which a run would
+// then fill or empty in the stick's stead.
+TEST_F(SilentFileDialogsTest, ADotDotAfterALinkNotYetReadNeverChoosesAFolderThePathDoesNotReach) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    const pid_t server = testsupport::ServerOf(place / "fat.img");
+    ASSERT_NE(server, 0);
+    Choose(0);
+    w->Show();
+    const Language language("en_US");
+    w->DossierCible = FolderItem(QString::fromStdString(cib));
+    WinMainTestAccess::UpdtSyncEnab();
+    {
+        testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        InDialog([&] { OpenFolderDialog(); },
+                 [&](FileChooser& dialog) {
+                     const QPointer<FileChooser> alive(&dialog);
+                     TypeIn(dialog, QStringLiteral("~/lienD/../home/lien/.."));
+                     loopUntil([&] { return !alive || !alive->isVisible(); }, 5s);
+                 },
+                 false);
+        EXPECT_NE(PathOf(w->DossierCible), QString::fromStdString(home)) << "the home folder was chosen";
+    }
+    EXPECT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == top; }, 40s))
+        << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+}
+
+// New folder in a folder of the stick once it has fallen silent: the dialog says it waits for the
+// stick, as it does for a listing, instead of showing nothing at all.
+TEST_F(SilentFileDialogsTest, ANewFolderOnTheSilentStickSaysItWaitsForTheStick) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    const pid_t server = testsupport::ServerOf(place / "fat.img");
+    ASSERT_NE(server, 0);
+    testsupport::writeFile(sauve.toStdString() + "/a.txt", "x");
+    Choose(0);
+    w->Show();
+    const Language language("en_US");
+    const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QStringLiteral("CLE")});
+    w->DossierCible = FolderItem(sauve);
+    QString said;
+    bool asked = false;
+    const auto closing = InDialog([&] { OpenFolderDialog(); }, [&](FileChooser& dialog) {
+        auto* table = dialog.findChild<QTableView*>(QStringLiteral("entries"));
+        ASSERT_TRUE(loopUntil([&] { return table->model()->rowCount() > 0; }, 10s)) << "the stick's folder never listed";
+        QPushButton* make = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == Localisation::Dlg_NouvDoss()) make = button;
+        ASSERT_NE(make, nullptr);
+        testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        testsupport::Heartbeat beat;
+        QTimer::singleShot(0, &dialog, [&] {
+            loopUntil([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5s);
+            if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                input->setTextValue(QStringLiteral("Made"));
+                input->accept();
+            }
+        });
+        make->click();
+        loopUntil([&] { return StatusOf(dialog) == waiting; }, 3s);
+        said = StatusOf(dialog);
+        EXPECT_LT(beat.Longest(), 1s);
+    });
+    EXPECT_TRUE(asked) << "no name asked";
+    EXPECT_EQ(said, waiting);
+    ASSERT_TRUE(closing.has_value());
+    EXPECT_LT(*closing, 200ms);
+}
+
+// A folder the dialog cannot list is said in the interface's language, its cause included: a French
+// user reads no English system message.
+TEST_F(SilentFileDialogsTest, AFolderThatCannotBeListedIsSaidInTheInterfacesLanguage) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    const Language language("fr_FR");
+    const QString gone = QString::fromStdString(place / "gone");
+    QString said;
+    auto* dialog = new FileChooser(nullptr, FileChooser::Mode::Folder, QStringLiteral("Dossier"), gone);
+    QTimer::singleShot(0, dialog, [&] {
+        loopUntil([&] { return !StatusOf(*dialog).isEmpty() && StatusOf(*dialog) !=
+                                   Localisation::Insert(Localisation::Txt_DisqueAttendu(), {Fncts::DiskNameOf_f(gone)}); }, 5s);
+        said = StatusOf(*dialog);
+        dialog->reject();
+    });
+    FileChooser::Run(dialog);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_FALSE(said.contains(QString::fromLatin1(std::strerror(ENOENT)))) << said.toStdString();
 }
 
 // A path whose links lead onto a stick that does not answer is never said to answer, however it gets

@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
 #include <QTableView>
@@ -183,6 +187,61 @@ TEST_F(FileChooserTest, EscapeClosesTheDialogWithTheCompletionListOpen) {
     });
     EXPECT_TRUE(listed);
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+// A name typed with a final "/" in the save dialog names a folder, as the kernel reads it: a missing
+// folder is said so, and an existing file is no folder to save into; neither is taken as the file.
+TEST_F(FileChooserTest, TheSaveDialogTakesNoNameEndingInASlashAsAFile) {
+    for (const char* typed : {"missing/", "a.txt/"}) {
+        SCOPED_TRACE(typed);
+        QString said;
+        bool asked = false;
+        const QString chosen = RunDialog(new FileChooser(nullptr, FileChooser::Mode::Save, QString(), Root(), QStringLiteral("x")),
+                                         [&](FileChooser& d) {
+                                             // The question to replace is answered No, should it come.
+                                             auto* answer = new QTimer(&d);
+                                             QObject::connect(answer, &QTimer::timeout, [&asked] {
+                                                 if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                                                     asked = true;
+                                                     question->reject();
+                                                 }
+                                             });
+                                             answer->start(20);
+                                             TypeIn(d, QString::fromLatin1(typed));
+                                             Key(d.Field(), Qt::Key_Return);
+                                             auto* status = d.findChild<QLabel*>(QStringLiteral("status"));
+                                             testsupport::waitFor([&] { return !d.isVisible() || !status->text().isEmpty(); }, 5s);
+                                             said = status->text();
+                                         });
+        EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
+        EXPECT_FALSE(asked) << "asked to replace a file the text does not name";
+        EXPECT_FALSE(said.isEmpty()) << "nothing said";
+    }
+}
+
+// A new folder's name the dialog cannot make ("a/b" is a path, not a name) is refused in words, not
+// dropped without a sign.
+TEST_F(FileChooserTest, ANewFolderNameThatCannotBeMadeIsSaid) {
+    QString said;
+    RunDialog(new FileChooser(nullptr, FileChooser::Mode::Folder, QString(), Root()), [&](FileChooser& d) {
+        QPushButton* make = nullptr;
+        for (QPushButton* button : d.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("New folder")) make = button;
+        ASSERT_NE(make, nullptr);
+        QTimer::singleShot(0, &d, [] {
+            testsupport::waitFor([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5s);
+            if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                input->setTextValue(QStringLiteral("a/b"));
+                input->accept();
+            }
+        });
+        make->click();
+        auto* status = d.findChild<QLabel*>(QStringLiteral("status"));
+        testsupport::waitFor([&] { return !status->text().isEmpty(); }, 3s);
+        said = status->text();
+    });
+    EXPECT_FALSE(said.isEmpty()) << "the name was dropped without a word";
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/a")));
 }
 
 // Written beside the test (folder-dialog-*.png, save-dialog-*.png) for a look; each fits a screen of

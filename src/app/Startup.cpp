@@ -172,6 +172,15 @@ void SetDialogWords() {
         case Word::ReplaceQuestion: return Localisation::Dlg_RemplacerQuestion();
         case Word::Unreadable: return Localisation::Dlg_Illisible();
         case Word::NotMade: return Localisation::Dlg_PasCree();
+        case Word::CauseNotFound: return Localisation::Dlg_ErrIntrouvable();
+        case Word::CauseDenied: return Localisation::Dlg_ErrRefuse();
+        case Word::CauseNotFolder: return Localisation::Dlg_ErrPasDoss();
+        case Word::CauseReadOnly: return Localisation::Dlg_ErrLectureSeule();
+        case Word::CauseFull: return Localisation::Dlg_ErrPlein();
+        case Word::CauseIO: return Localisation::Dlg_ErrES();
+        case Word::CauseOther: return Localisation::Dlg_ErrAutre();
+        case Word::BadName: return Localisation::Dlg_NomInvalide();
+        case Word::NotAFolder: return Localisation::Dlg_PasUnDossier();
         }
         return QString();
     };
@@ -192,6 +201,16 @@ void SetDialogWords() {
         for (const MountEntry& e : table.Entries())
             if (e.mountPoint != folder && QFileInfo(e.mountPoint).path() == folder) names << QFileInfo(e.mountPoint).fileName();
         return names;
+    };
+    words.mounts = [] {
+        // The kinds of disk that cannot hold a link: a name on one is never a link.
+        static const QStringList linkless{QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("exfat"),
+                                          QStringLiteral("fuse.fusefat"), QStringLiteral("fuse.exfat"),
+                                          QStringLiteral("fuse.exfat-fuse")};
+        std::vector<FolderListing::Mount> mounts;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries()) mounts.push_back({e.mountPoint, linkless.contains(e.fsType)});
+        return mounts;
     };
     FileChooser::SetWords(std::move(words));
     FileChooser::SetDeadline(DiskQuery::Deadline());

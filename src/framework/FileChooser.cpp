@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <numeric>
 
 using FolderListing::Entry;
@@ -76,6 +76,15 @@ QString EnglishWord(FileChooser::Word word) {
     case W::ReplaceQuestion: return QStringLiteral("“¿%” already exists. Do you want to replace it?");
     case W::Unreadable: return QStringLiteral("This folder cannot be read: ¿%");
     case W::NotMade: return QStringLiteral("The folder could not be made: ¿%");
+    case W::CauseNotFound: return QStringLiteral("it does not exist");
+    case W::CauseDenied: return QStringLiteral("access is denied");
+    case W::CauseNotFolder: return QStringLiteral("an item on the path is not a folder");
+    case W::CauseReadOnly: return QStringLiteral("the disk is read-only");
+    case W::CauseFull: return QStringLiteral("the disk is full");
+    case W::CauseIO: return QStringLiteral("the disk gave a read or write error");
+    case W::CauseOther: return QStringLiteral("error number ¿%");
+    case W::BadName: return QStringLiteral("“¿%” cannot be a folder's name.");
+    case W::NotAFolder: return QStringLiteral("“¿%” is not a folder.");
     }
     return QString();
 }
@@ -205,6 +214,20 @@ QStringList FileChooser::RecentFolders() { return recent(); }
 QStringList FileChooser::MountsIn(const QString& folder) { return words().mountsIn ? words().mountsIn(folder) : QStringList(); }
 
 QString FileChooser::W(Word word) const { return words().word ? words().word(word) : EnglishWord(word); }
+
+QString FileChooser::Cause(int error) const {
+    switch (error) {
+    case ENOENT: return W(Word::CauseNotFound);
+    case EACCES:
+    case EPERM: return W(Word::CauseDenied);
+    case ENOTDIR: return W(Word::CauseNotFolder);
+    case EROFS: return W(Word::CauseReadOnly);
+    case ENOSPC:
+    case EDQUOT: return W(Word::CauseFull);
+    case EIO: return W(Word::CauseIO);
+    default: return With(W(Word::CauseOther), QString::number(error));
+    }
+}
 
 FileChooser::FileChooser(QWidget* parent, Mode mode, const QString& caption, const QString& folder, const QString& name,
                          const QString& side)
@@ -413,7 +436,7 @@ void FileChooser::Listed(const FolderListing::Listing& listing, int generation) 
     if (generation != listGeneration_) return;
     listed_ = true;
     if (listing.error != 0) {
-        Say(With(W(Word::Unreadable), QString::fromLocal8Bit(std::strerror(listing.error))), true);
+        Say(With(W(Word::Unreadable), Cause(listing.error)), true);
         listingSaid_ = true;
         return;
     }
@@ -495,8 +518,9 @@ void FileChooser::Confirm() {
     const int generation = ++confirmGeneration_;
     asking_ = path;
     likely_.clear();
+    folderTyped_ = text.endsWith(u'/');
     FolderListing::Resolve(
-        path, this,
+        path, words().mounts ? words().mounts() : std::vector<FolderListing::Mount>(), this,
         [this, generation](const QString& at, const QString& likely) {
             if (generation != confirmGeneration_) return;
             asking_ = at;
@@ -505,20 +529,18 @@ void FileChooser::Confirm() {
         },
         [this, generation](const FolderListing::Reached& r) { Reached(r, generation); });
     QTimer::singleShot(150, this, [this, generation] { Waiting(asking_, generation, false); });
-    if (mode_ == Mode::Folder) {
-        QTimer::singleShot(ChoiceWait(), this, [this, generation] { TakeWaiting(generation); });
-    } else {
-        QTimer::singleShot(deadline(), this, [this, generation] {
-            if (generation == confirmGeneration_ && words().silent) Say(words().silent(asking_), true);
-        });
-    }
+    if (mode_ == Mode::Folder) QTimer::singleShot(ChoiceWait(), this, [this, generation] { TakeWaiting(generation); });
+    // A choice no disk has told yet goes on waiting, said past the deadline, until the walk ends.
+    QTimer::singleShot(deadline(), this, [this, generation] {
+        if (generation == confirmGeneration_ && words().silent) Say(words().silent(asking_), true);
+    });
 }
 
 void FileChooser::TakeWaiting(int generation) {
     if (generation != confirmGeneration_) return;
     // A folder on a disk that has not answered is the user's choice all the same: it waits for its
-    // disk beside the window, as a stored one does. Only once the walk has told where it waits: until
-    // then a ".." in the text could step back from a link not yet read.
+    // disk beside the window, as a stored one does. Only once the walk is sure where the text leads:
+    // a ".." after a name not yet read could step back from a link.
     if (likely_.isEmpty()) {
         QTimer::singleShot(ChoiceWait(), this, [this, generation] { TakeWaiting(generation); });
         return;
@@ -539,6 +561,10 @@ void FileChooser::Reached(const FolderListing::Reached& r, int generation) {
     if (r.exists && r.folder) {
         Show(r.path);
         field_->clear();
+        return;
+    }
+    if (folderTyped_) {
+        Say(With(W(r.exists ? Word::NotAFolder : Word::NotFound), field_->text()), true);
         return;
     }
     if (!r.exists && !r.parentFound) {
@@ -585,13 +611,28 @@ void FileChooser::NewFolder() {
     const QString name =
         QInputDialog::getText(this, W(Word::NewFolder), W(Word::NewFolderName), QLineEdit::Normal, W(Word::NewFolder), &ok)
             .trimmed();
-    if (!ok || name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..")) return;
+    if (!ok) return;
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..")) {
+        Say(With(W(Word::BadName), name), true);
+        return;
+    }
     const QString in = folder_;
-    FolderListing::MakeFolder(in, name, this, [this, in](const QString& made, int error) {
+    const int generation = ++makeGeneration_;
+    const auto pending = [this, generation] { return generation == makeGeneration_; };
+    QTimer::singleShot(150, this, [this, in, pending] {
+        if (pending() && words().waiting) Say(words().waiting(in), false);
+    });
+    QTimer::singleShot(deadline(), this, [this, in, pending] {
+        if (pending() && words().silent) Say(words().silent(in), true);
+    });
+    FolderListing::MakeFolder(in, name, this, [this, in, generation](const QString& made, int error) {
+        if (generation != makeGeneration_) return;
+        ++makeGeneration_;
         if (made.isEmpty()) {
-            Say(With(W(Word::NotMade), QString::fromLocal8Bit(std::strerror(error))), true);
+            Say(With(W(Word::NotMade), Cause(error)), true);
             return;
         }
+        Say(QString(), false);
         if (folder_ != in) return;
         Show(made);
         if (mode_ == Mode::Folder) field_->setText(made);

@@ -31,7 +31,9 @@ public:
     // The words it shows, in the interface's language.
     enum class Word {
         Choose, Save, Cancel, Up, Back, NewFolder, NewFolderName, Name, Size, Modified, FolderField, NameField,
-        Places, Disks, Recent, Home, OnlyFolders, NotFound, Replace, ReplaceQuestion, Unreadable, NotMade
+        Places, Disks, Recent, Home, OnlyFolders, NotFound, Replace, ReplaceQuestion, Unreadable, NotMade,
+        // Why a disk refused, and a name or a path that cannot be taken.
+        CauseNotFound, CauseDenied, CauseNotFolder, CauseReadOnly, CauseFull, CauseIO, CauseOther, BadName, NotAFolder
     };
     struct Place {
         QString name, path;
@@ -44,6 +46,7 @@ public:
         std::function<QString(const QString& path)> waiting, silent;
         std::function<std::vector<Place>()> disks;
         std::function<QStringList(const QString& folder)> mountsIn;
+        std::function<std::vector<FolderListing::Mount>()> mounts;
     };
     static void SetWords(Words words);
     // How long a disk is given before it is said not to answer.
@@ -88,12 +91,14 @@ private:
     void FillPlaces();
     void NewFolder();
     QString W(Word word) const;
+    QString Cause(int error) const;
     static QStringList MountsIn(const QString& folder);
 
     Mode mode_;
     QString folder_, side_, chosen_, completing_, likely_, asking_, listAsking_;
     QStringList back_;
-    int listGeneration_ = 0, confirmGeneration_ = 0;
+    int listGeneration_ = 0, confirmGeneration_ = 0, makeGeneration_ = 0;
+    bool folderTyped_ = false;  // the text confirmed ends in "/": it names a folder, never a file
     bool listed_ = false;
     bool listingSaid_ = false;  // the status line holds the listing's words, not a confirmed text's
     bool hidden_ = false;

@@ -91,6 +91,34 @@ QString Joined(const std::deque<QByteArray>& names) {
     return path.isEmpty() ? QStringLiteral("/") : FromNative(path);
 }
 
+// Where the walk will lead, told from the text alone: `real` holds no link, `rest` is not read yet.
+// Each unread name is taken as what its text says only while it cannot be a link (a mount point, or
+// a name on a disk that holds no link); past the first that could be, a ".." is unknowable.
+QString SureEnd(std::deque<QByteArray> real, const std::deque<QByteArray>& rest, const std::vector<Mount>& mounts) {
+    const auto linkless = [&mounts](const QString& path, const QString& parent) {
+        const Mount* best = nullptr;
+        for (const Mount& m : mounts) {
+            if (m.point == path) return true;
+            const bool holds = m.point == QLatin1String("/") || parent == m.point || parent.startsWith(m.point + u'/');
+            if (holds && (!best || m.point.size() > best->point.size())) best = &m;
+        }
+        return best && best->linkless;
+    };
+    bool maybeLink = false;
+    for (const QByteArray& name : rest) {
+        if (name.isEmpty() || name == ".") continue;
+        if (name == "..") {
+            if (maybeLink) return QString();
+            if (!real.empty()) real.pop_back();
+            continue;
+        }
+        const QString parent = Joined(real);
+        real.push_back(name);
+        if (!maybeLink) maybeLink = !linkless(Joined(real), parent);
+    }
+    return Joined(real);
+}
+
 }  // namespace
 
 void List(const QString& folder, const QStringList& mounts, QObject* context, std::function<void(const QString&)> asking,
@@ -117,10 +145,10 @@ void List(const QString& folder, const QStringList& mounts, QObject* context, st
     }
 }
 
-void Resolve(const QString& path, QObject* context, std::function<void(const QString&, const QString&)> asking,
-             std::function<void(const Reached&)> done) {
+void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* context,
+             std::function<void(const QString&, const QString&)> asking, std::function<void(const Reached&)> done) {
     QPointer<QObject> ctx(context);
-    const auto work = [path, ctx, asking, done] {
+    const auto work = [path, mounts, ctx, asking, done] {
         const auto tell = [&](const QString& at, const QString& likely) {
             PostToMainThread([ctx, asking, at, likely] {
                 if (ctx) asking(at, likely);
@@ -147,9 +175,12 @@ void Resolve(const QString& path, QObject* context, std::function<void(const QSt
                 if (!walked.empty()) walked.pop_back();
                 continue;
             }
+            std::deque<QByteArray> unread = todo;
+            unread.push_front(name);
+            const QString sure = SureEnd(walked, unread, mounts);
             walked.push_back(name);
             const QString at = Joined(walked);
-            tell(at, QDir::cleanPath(at + FromNative(rest())));
+            tell(at, sure);
             struct stat st;
             if (::lstat(ToNative(at).constData(), &st) != 0) {
                 reached.error = errno;

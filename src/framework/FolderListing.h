@@ -44,10 +44,18 @@ struct Reached {
     bool parentFound = false;  // only its last name is missing, in a folder that exists
     int error = 0;
 };
+// A mounted disk, from the mount table: where it is mounted, and whether its kind of file system
+// can hold a link at all (FAT cannot).
+struct Mount {
+    QString point;
+    bool linkless = false;
+};
 // `asking` (main thread) hears of each look before it is made: the path looked at and, for want of
-// its answer, the path the text most likely names (its ".." taken on the text).
-void Resolve(const QString& path, QObject* context, std::function<void(const QString& asking, const QString& likely)> asking,
-             std::function<void(const Reached&)> done);
+// its answer, the path the text is sure to reach, or "" while a ".." in the rest could step back
+// from a name not yet read that may be a link (on a disk of `mounts` that holds none, a name is no
+// link).
+void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* context,
+             std::function<void(const QString& asking, const QString& sure)> asking, std::function<void(const Reached&)> done);
 
 // A new folder in `parent`, named `name`, or "name 2", "name 3"… where that name is taken. `done`
 // hears the folder made, or the error.

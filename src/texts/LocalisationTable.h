@@ -160,6 +160,15 @@
     X(Dlg_RemplacerQuestion, "‡« ¿% » existe déjà. Voulez-vous le remplacer ?") \
     X(Dlg_Illisible, "‡Ce dossier ne peut pas être lu : ¿%") \
     X(Dlg_PasCree, "‡Le dossier n'a pas pu être créé : ¿%") \
+    X(Dlg_ErrIntrouvable, "‡il n'existe pas") \
+    X(Dlg_ErrRefuse, "‡l'accès est refusé") \
+    X(Dlg_ErrPasDoss, "‡un élément du chemin n'est pas un dossier") \
+    X(Dlg_ErrLectureSeule, "‡le disque est en lecture seule") \
+    X(Dlg_ErrPlein, "‡le disque est plein") \
+    X(Dlg_ErrES, "‡le disque a rendu une erreur de lecture ou d'écriture") \
+    X(Dlg_ErrAutre, "‡erreur n° ¿%") \
+    X(Dlg_NomInvalide, "‡« ¿% » ne peut pas être le nom d'un dossier.") \
+    X(Dlg_PasUnDossier, "‡« ¿% » n'est pas un dossier.") \
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \

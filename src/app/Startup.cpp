@@ -181,6 +181,7 @@ void SetDialogWords() {
         case Word::CauseOther: return Localisation::Dlg_ErrAutre();
         case Word::BadName: return Localisation::Dlg_NomInvalide();
         case Word::NotAFolder: return Localisation::Dlg_PasUnDossier();
+        case Word::OneByte: return Localisation::Dlg_UnOctet();
         }
         return QString();
     };

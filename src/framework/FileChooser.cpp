@@ -85,6 +85,7 @@ QString EnglishWord(FileChooser::Word word) {
     case W::CauseOther: return QStringLiteral("error number ¿%");
     case W::BadName: return QStringLiteral("“¿%” cannot be a folder's name.");
     case W::NotAFolder: return QStringLiteral("“¿%” is not a folder.");
+    case W::OneByte: return QStringLiteral("1 byte");
     }
     return QString();
 }
@@ -140,7 +141,10 @@ public:
         if (role == Qt::DisplayRole) {
             switch (index.column()) {
             case 0: return e->name;
-            case 1: return e->kind == Entry::Kind::File ? QLocale().formattedDataSize(e->size) : QString();
+            case 1:
+                if (e->kind != Entry::Kind::File) return QString();
+                if (e->size == 1) return words().word ? words().word(Word::OneByte) : EnglishWord(Word::OneByte);
+                return QLocale().formattedDataSize(e->size);
             case 2: return QLocale().toString(QDateTime::fromSecsSinceEpoch(e->modified), QLocale::ShortFormat);
             }
         }
@@ -354,21 +358,26 @@ FileChooser::FileChooser(QWidget* parent, Mode mode, const QString& caption, con
     connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this), &QShortcut::activated, up_, &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this), &QShortcut::activated, backButton_,
             &QPushButton::click);
-    // The dialog holds every other window, so the Quit item's keys would reach none: they close the
-    // dialog as cancelled, and the quit is carried out once it has ended.
-    for (DesktopMenuItem* item : DesktopMenuItem::ItemsWithShortcut())
-        if (dynamic_cast<DesktopQuitMenuItem*>(item))
-            for (const QKeySequence& keys : item->KeySequences())
-                connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, item] {
-                    quit_ = item;
-                    reject();
-                });
+    QuitKeysOn(this);
 
     FillPlaces();
     Show(folder.isEmpty() ? QDir::homePath() : FolderListing::Absolute(folder, QStringLiteral("/")), false);
     field_->setText(mode == Mode::Folder ? folder_ : name);
     field_->selectAll();
     field_->setFocus();
+}
+
+void FileChooser::QuitKeysOn(QDialog* dialog) {
+    // The dialog holds every other window, so the Quit item's keys would reach none: they close the
+    // dialog, and any question it asks, as cancelled, and the quit is carried out once it has ended.
+    for (DesktopMenuItem* item : DesktopMenuItem::ItemsWithShortcut())
+        if (dynamic_cast<DesktopQuitMenuItem*>(item))
+            for (const QKeySequence& keys : item->KeySequences())
+                connect(new QShortcut(keys, dialog), &QShortcut::activated, this, [this, dialog, item] {
+                    quit_ = item;
+                    if (dialog != this) dialog->reject();
+                    reject();
+                });
 }
 
 void FileChooser::FillPlaces() {
@@ -488,9 +497,11 @@ void FileChooser::Complete(const QString& text) {
 void FileChooser::Offer() {
     // Offered under the field's text, never put in it: the text stays as typed until the user picks.
     const QString now = field_->text();
+    // A folder of many thousands offers the first few hundred: more is no help and costs the window.
+    constexpr qsizetype kMostOffered = 200;
     QStringList shown;
     for (const QString& offer : completions_)
-        if (offer.startsWith(now) && offer != now && (!offer.mid(now.lastIndexOf(u'/') + 1).startsWith(u'.') || hidden_ ||
+        if (shown.size() < kMostOffered && offer.startsWith(now) && offer != now && (!offer.mid(now.lastIndexOf(u'/') + 1).startsWith(u'.') || hidden_ ||
                                                       now.mid(now.lastIndexOf(u'/') + 1).startsWith(u'.')))
             shown << offer;
     offers_->clear();
@@ -577,6 +588,7 @@ void FileChooser::Reached(const FolderListing::Reached& r, int generation) {
         QPushButton* replace = ask.addButton(W(Word::Replace), QMessageBox::AcceptRole);
         ask.button(QMessageBox::Cancel)->setText(W(Word::Cancel));
         ask.setDefaultButton(QMessageBox::Cancel);
+        QuitKeysOn(&ask);
         ask.exec();
         if (ask.clickedButton() != replace) return;
     }
@@ -607,11 +619,13 @@ void FileChooser::EnterRow(const QModelIndex& index) {
 }
 
 void FileChooser::NewFolder() {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, W(Word::NewFolder), W(Word::NewFolderName), QLineEdit::Normal, W(Word::NewFolder), &ok)
-            .trimmed();
-    if (!ok) return;
+    QInputDialog ask(this);
+    ask.setWindowTitle(W(Word::NewFolder));
+    ask.setLabelText(W(Word::NewFolderName));
+    ask.setTextValue(W(Word::NewFolder));
+    QuitKeysOn(&ask);
+    if (ask.exec() != QDialog::Accepted) return;
+    const QString name = ask.textValue().trimmed();
     if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..")) {
         Say(With(W(Word::BadName), name), true);
         return;

@@ -33,7 +33,7 @@ public:
         Choose, Save, Cancel, Up, Back, NewFolder, NewFolderName, Name, Size, Modified, FolderField, NameField,
         Places, Disks, Recent, Home, OnlyFolders, NotFound, Replace, ReplaceQuestion, Unreadable, NotMade,
         // Why a disk refused, and a name or a path that cannot be taken.
-        CauseNotFound, CauseDenied, CauseNotFolder, CauseReadOnly, CauseFull, CauseIO, CauseOther, BadName, NotAFolder
+        CauseNotFound, CauseDenied, CauseNotFolder, CauseReadOnly, CauseFull, CauseIO, CauseOther, BadName, NotAFolder, OneByte
     };
     struct Place {
         QString name, path;
@@ -90,6 +90,7 @@ private:
     void EnterRow(const QModelIndex& index);
     void FillPlaces();
     void NewFolder();
+    void QuitKeysOn(QDialog* dialog);
     QString W(Word word) const;
     QString Cause(int error) const;
     static QStringList MountsIn(const QString& folder);

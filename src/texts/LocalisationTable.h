@@ -169,6 +169,7 @@
     X(Dlg_ErrAutre, "‡erreur n° ¿%") \
     X(Dlg_NomInvalide, "‡« ¿% » ne peut pas être le nom d'un dossier.") \
     X(Dlg_PasUnDossier, "‡« ¿% » n'est pas un dossier.") \
+    X(Dlg_UnOctet, "‡1 octet") \
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \

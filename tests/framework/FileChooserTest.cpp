@@ -3,6 +3,7 @@
 // first with hidden items on demand, and the dialogs are drawn for a look in light and dark.
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
+#include "framework/DesktopQuitMenuItem.h"
 #include "framework/FileChooser.h"
 
 #include <QApplication>
@@ -242,6 +243,54 @@ TEST_F(FileChooserTest, ANewFolderNameThatCannotBeMadeIsSaid) {
     });
     EXPECT_FALSE(said.isEmpty()) << "the name was dropped without a word";
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/a")));
+}
+
+// A file of one byte says so in the singular.
+TEST_F(FileChooserTest, AOneByteFileReadsOneByte) {
+    QString size;
+    RunDialog(new FileChooser(nullptr, FileChooser::Mode::Save, QString(), Root(), QStringLiteral("x")), [&](FileChooser& d) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return Rows(d).contains(QStringLiteral("a.txt")); }, 5s));
+        auto* table = d.findChild<QTableView*>(QStringLiteral("entries"));
+        size = table->model()->index(int(Rows(d).indexOf(QStringLiteral("a.txt"))), 1).data().toString();
+    });
+    EXPECT_EQ(size, QStringLiteral("1 byte"));
+}
+
+// The Quit keys are obeyed while the dialog asks a question of its own (a new folder's name): the
+// question and the dialog go, and the quit is carried out.
+TEST_F(FileChooserTest, TheQuitKeysAreObeyedWhileTheNewFolderNameIsAsked) {
+    auto* quit = new DesktopQuitMenuItem(QStringLiteral("Quit"));
+    quit->SetShortcut(QStringLiteral("Cmd+Q"));
+    bool quitted = false;
+    quit->Action = [&quitted] {
+        quitted = true;
+        return true;
+    };
+    bool asked = false;
+    RunDialog(new FileChooser(nullptr, FileChooser::Mode::Folder, QString(), Root()), [&](FileChooser& d) {
+        QPushButton* make = nullptr;
+        for (QPushButton* button : d.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("New folder")) make = button;
+        ASSERT_NE(make, nullptr);
+        QTimer::singleShot(0, &d, [&asked] {
+            testsupport::waitFor([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5s);
+            if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                // The keys reach it once it is the active window, as the user's do.
+                input->activateWindow();
+                testsupport::waitFor([input] { return input->isActiveWindow(); }, 5s);
+                Key(input, Qt::Key_Q, Qt::ControlModifier);
+                // Left open by the keys, it is closed here so that the test ends either way.
+                if (input->isVisible()) input->reject();
+            }
+        });
+        make->click();
+        EXPECT_FALSE(d.isVisible()) << "the dialog stayed";
+    });
+    testsupport::waitFor([&] { return quitted; }, 5s);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(quitted);
+    delete quit;
 }
 
 // Written beside the test (folder-dialog-*.png, save-dialog-*.png) for a look; each fits a screen of

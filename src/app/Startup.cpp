@@ -5,7 +5,12 @@
 #include "app/FileManager.h"
 #include "app/Windows.h"
 #include "framework/DesktopWindow.h"
-#include "framework/GuardedFileDialog.h"
+#include "framework/FileChooser.h"
+#include "helpers/FnctsPaths.h"
+#include "helpers/FnctsVolumes.h"
+#include "system/DiskQuery.h"
+#include "system/MountTable.h"
+#include "texts/Localisation.h"
 #include "core/MainThread.h"
 #include "helpers/FnctsWindows.h"
 #include "framework/MessageBox.h"
@@ -138,6 +143,80 @@ private:
     std::thread thread_;
 };
 
+// The dialogs' words in the interface's language, and what they tell of a disk: its name read from the
+// mount table alone, never asked of the disk.
+void SetDialogWords() {
+    using Word = FileChooser::Word;
+    FileChooser::Words words;
+    words.word = [](Word word) {
+        switch (word) {
+        case Word::Choose: return Localisation::Dlg_Choisir();
+        case Word::Save: return Localisation::Dlg_Enregistrer();
+        case Word::Cancel: return Localisation::Dlg_Annuler();
+        case Word::Up: return Localisation::Dlg_Haut();
+        case Word::Back: return Localisation::Dlg_Retour();
+        case Word::NewFolder: return Localisation::Dlg_NouvDoss();
+        case Word::NewFolderName: return Localisation::Dlg_NomNouvDoss();
+        case Word::Name: return Localisation::Dlg_ColNom();
+        case Word::Size: return Localisation::Dlg_ColTaille();
+        case Word::Modified: return Localisation::Dlg_ColModif();
+        case Word::FolderField: return Localisation::Dlg_ChampDoss();
+        case Word::NameField: return Localisation::Dlg_ChampNom();
+        case Word::Places: return Localisation::Dlg_Emplacements();
+        case Word::Disks: return Localisation::Dlg_Disques();
+        case Word::Recent: return Localisation::Dlg_Recents();
+        case Word::Home: return Localisation::Dlg_DossPerso();
+        case Word::OnlyFolders: return Localisation::Txt_SelectQueDoss();
+        case Word::NotFound: return Localisation::Dlg_Introuvable();
+        case Word::Replace: return Localisation::Dlg_Remplacer();
+        case Word::ReplaceQuestion: return Localisation::Dlg_RemplacerQuestion();
+        case Word::Unreadable: return Localisation::Dlg_Illisible();
+        case Word::NotMade: return Localisation::Dlg_PasCree();
+        case Word::CauseNotFound: return Localisation::Dlg_ErrIntrouvable();
+        case Word::CauseDenied: return Localisation::Dlg_ErrRefuse();
+        case Word::CauseNotFolder: return Localisation::Dlg_ErrPasDoss();
+        case Word::CauseReadOnly: return Localisation::Dlg_ErrLectureSeule();
+        case Word::CauseFull: return Localisation::Dlg_ErrPlein();
+        case Word::CauseIO: return Localisation::Dlg_ErrES();
+        case Word::CauseOther: return Localisation::Dlg_ErrAutre();
+        case Word::BadName: return Localisation::Dlg_NomInvalide();
+        case Word::NotAFolder: return Localisation::Dlg_PasUnDossier();
+        case Word::OneByte: return Localisation::Dlg_UnOctet();
+        }
+        return QString();
+    };
+    words.waiting = [](const QString& path) {
+        return Localisation::Insert(Localisation::Txt_DisqueAttendu(), {Fncts::DiskNameOf_f(path)});
+    };
+    words.silent = [](const QString& path) {
+        return Localisation::Insert(Localisation::Txt_DisqueMuet(), {Fncts::DiskNameOf_f(path)});
+    };
+    words.disks = [] {
+        std::vector<FileChooser::Place> disks;
+        for (const Volume& v : Fncts::CurrentVolumes()) disks.push_back({v.name, v.path});
+        return disks;
+    };
+    words.mountsIn = [](const QString& folder) {
+        QStringList names;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries())
+            if (e.mountPoint != folder && QFileInfo(e.mountPoint).path() == folder) names << QFileInfo(e.mountPoint).fileName();
+        return names;
+    };
+    words.mounts = [] {
+        // The kinds of disk that cannot hold a link: a name on one is never a link.
+        static const QStringList linkless{QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("exfat"),
+                                          QStringLiteral("fuse.fusefat"), QStringLiteral("fuse.exfat"),
+                                          QStringLiteral("fuse.exfat-fuse")};
+        std::vector<FolderListing::Mount> mounts;
+        const MountTable table = MountTable::Current();
+        for (const MountEntry& e : table.Entries()) mounts.push_back({e.mountPoint, linkless.contains(e.fsType)});
+        return mounts;
+    };
+    FileChooser::SetWords(std::move(words));
+    FileChooser::SetDeadline(DiskQuery::Deadline());
+}
+
 }  // namespace
 
 namespace Startup {
@@ -171,8 +250,7 @@ void _NewAppInstance(int& argc, char** argv) {
     QCoreApplication::setApplicationVersion(a.Version);
     QGuiApplication::setDesktopFileName(QStringLiteral("velutra"));
     DesktopApplication::SetMenuBar(MenuBar1());
-    // A place typed in a file dialog whose disk has not answered is not taken: the dialog says so.
-    GuardedFileDialog::SetUnansweredSay(SaySilentDisk);
+    SetDialogWords();
     // In whatever order its windows open, their title bars stay in view, once the window manager
     // has stacked each too.
     const auto stack = [](DesktopWindow* w) {

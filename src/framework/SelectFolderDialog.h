@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -13,14 +11,6 @@ public:
     // Tests: answers in place of the user ("" = cancel). An empty function shows dialogs again.
     using Responder = std::function<QString(const SelectFolderDialog&)>;
     static void SetTestResponder(Responder r);
-    // Whether a path typed in the dialog is a folder, asked where a disk that does not answer cannot
-    // hold the window; no value when its disk has not answered. Unset: asked here.
-    using FolderCheck = std::function<std::optional<bool>(const QString& path)>;
-    static void SetFolderCheck(FolderCheck check);
-    // Whether the disks of the folders the dialog has shown (and of those mounted in them) have all
-    // answered: a dialog whose listing may wait on one that has not is kept until it has. Unset: yes.
-    using ListedCheck = std::function<bool(const QStringList& folders)>;
-    static void SetListedCheck(ListedCheck check);
 
     QString Title() const { return title_; }
     void SetTitle(const QString& t) { title_ = t; }
@@ -28,13 +18,18 @@ public:
     void SetPromptText(const QString& t) { prompt_ = t; }
     QString InitialFolder() const { return initial_; }
     void SetInitialFolder(const QString& path) { initial_ = path; }
+    // The folder the choice is for (a side's), offered among the dialog's places.
+    QString SideFolder() const { return side_; }
+    void SetSideFolder(const QString& path) { side_ = path; }
 
-    // Shown over `parent`'s window, centred on it (none: over the first visible window).
+    // Shown over `parent`'s window, centred on it (none: over the first visible window). The path a
+    // typed text reaches, links and ".." followed as the kernel follows them; on a disk that has not
+    // answered, the path the text most likely names.
     QString ShowModal(QWidget* parent = nullptr);
     // The parent the dialog was shown over (tests: read in the responder).
     QWidget* Parent() const { return parent_; }
 
 private:
-    QString title_, prompt_, initial_;
+    QString title_, prompt_, initial_, side_;
     QWidget* parent_ = nullptr;
 };

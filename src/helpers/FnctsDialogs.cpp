@@ -9,7 +9,6 @@
 #include "core/Exceptions.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
-#include "framework/GuardedFileDialog.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
 #include "core/KnownFolder.h"
@@ -173,34 +172,8 @@ int MyDialogBox(const QString& message, const QString& explanation, const QStrin
     return result;
 }
 
-namespace {
-
-// What a file dialog lists, and what is typed in it, is looked at only once its disk has answered,
-// asked off the main thread.
-void CheckDialogDisks() {
-    // A link leads the dialog's own looks to the disk it points to: that disk is the one asked.
-    static const auto eachAnswers = [](const QStringList& paths) {
-        return std::all_of(paths.begin(), paths.end(), [](const QString& path) {
-            return DiskQuery::AnswersThrough(path) == DiskQuery::Reply::Answered;
-        });
-    };
-    // The dialog lists each folder it shows, and the disks mounted in it: each is asked on its own, so
-    // that one which does not answer holds no question about another.
-    GuardedFileDialog::SetListedCheck([](const QStringList& folders) {
-        QStringList paths = folders;
-        const MountTable table = MountTable::Current();
-        for (const MountEntry& e : table.Entries())
-            if (folders.contains(QFileInfo(e.mountPoint).path())) paths << e.mountPoint;
-        return eachAnswers(paths);
-    });
-    GuardedFileDialog::SetAnswerCheck(eachAnswers);
-}
-
-}  // namespace
-
 FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QString& filter,
                         const QString& suggestedName, DesktopWindow* parent, bool sheet) {
-    CheckDialogDisks();
     DialogScope scope;
     SaveFileDialog dlg;
     dlg.SetTitle(QString());
@@ -239,24 +212,30 @@ FolderItem MyDialogSave(const FolderItem& start, const QString& prompt, const QS
 }
 
 FolderItem MyDialogFolder(const FolderItem& start, const QString& prompt, DesktopWindow* parent, bool sheet) {
-    CheckDialogDisks();
-    // What is typed in the dialog is looked up on the disk it names off the main thread.
-    SelectFolderDialog::SetFolderCheck([](const QString& path) -> std::optional<bool> {
-        bool folder = false;
-        if (DiskQuery::AnswersThrough(path) != DiskQuery::Reply::Answered ||
-            DiskQuery::Ask<bool>({path}, [path] { return QFileInfo(path).isDir(); }, folder) !=
-            DiskQuery::Reply::Answered)
-            return std::nullopt;
-        return folder;
-    });
     DialogScope scope;
     SelectFolderDialog dlg;
     dlg.SetTitle(QString());
     dlg.SetPromptText(prompt);
     scope.Within(parent, sheet);
+    // Where it starts (a file's folder) is asked of that place's disk off the main thread; beside a
+    // disk that has not answered it starts there all the same, and its listing waits for that disk.
     QString folder;
-    StartPlace(start, folder, nullptr);
+    if (!start || DiskQuery::Ask<QString>(
+                      {start.NativePath()},
+                      [start] {
+                          QString f;
+                          try {
+                              StartPlace(start, f, nullptr);
+                          } catch (const RuntimeException&) {
+                              f.clear();
+                          }
+                          return f;
+                      },
+                      folder) != DiskQuery::Reply::Answered)
+        folder = start ? start.NativePath() : QString();
+    if (folder.isEmpty()) StartPlace(FolderItem(), folder, nullptr);
     dlg.SetInitialFolder(folder);
+    if (start) dlg.SetSideFolder(folder);
     const QString chosen = dlg.ShowModal(parent);
     scope.Uncover();
     if (sheet && parent) WrkArrSegButBugF(parent);

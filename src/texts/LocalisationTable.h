@@ -139,6 +139,38 @@
     X(Txt_DossierRecouvert, "‡Un dossier de cette ligne se trouve maintenant sur un autre disque : quelque chose a été monté dessus pendant la synchronisation. Rien n'y a été lu ni écrit, et la synchronisation s'est arrêtée : synchronisez à nouveau une fois ce montage retiré.") \
     X(Txt_PasDossTrash, "‡Vous ne pouvez pas synchroniser le dossier corbeille de ¿%.") \
     X(Txt_SelectQueDoss, "‡Vous pouvez seulement sélectionner un dossier.") \
+    /* The folder and save dialogs */ \
+    X(Dlg_Choisir, "‡Choisir") \
+    X(Dlg_Enregistrer, "‡Enregistrer") \
+    X(Dlg_Annuler, "‡Annuler") \
+    X(Dlg_Haut, "‡Remonter") \
+    X(Dlg_Retour, "‡Retour") \
+    X(Dlg_NouvDoss, "‡Nouveau dossier") \
+    X(Dlg_NomNouvDoss, "‡Nom du nouveau dossier :") \
+    X(Dlg_ColNom, "‡Nom") \
+    X(Dlg_ColTaille, "‡Taille") \
+    X(Dlg_ColModif, "‡Modifié") \
+    X(Dlg_ChampDoss, "‡Dossier :") \
+    X(Dlg_ChampNom, "‡Nom :") \
+    X(Dlg_Emplacements, "‡Emplacements") \
+    X(Dlg_Disques, "‡Disques") \
+    X(Dlg_Recents, "‡Récents") \
+    X(Dlg_DossPerso, "‡Dossier personnel") \
+    X(Dlg_Introuvable, "‡« ¿% » est introuvable.") \
+    X(Dlg_Remplacer, "‡Remplacer") \
+    X(Dlg_RemplacerQuestion, "‡« ¿% » existe déjà. Voulez-vous le remplacer ?") \
+    X(Dlg_Illisible, "‡Ce dossier ne peut pas être lu : ¿%") \
+    X(Dlg_PasCree, "‡Le dossier n'a pas pu être créé : ¿%") \
+    X(Dlg_ErrIntrouvable, "‡il n'existe pas") \
+    X(Dlg_ErrRefuse, "‡l'accès est refusé") \
+    X(Dlg_ErrPasDoss, "‡un élément du chemin n'est pas un dossier") \
+    X(Dlg_ErrLectureSeule, "‡le disque est en lecture seule") \
+    X(Dlg_ErrPlein, "‡le disque est plein") \
+    X(Dlg_ErrES, "‡le disque a rendu une erreur de lecture ou d'écriture") \
+    X(Dlg_ErrAutre, "‡erreur n° ¿%") \
+    X(Dlg_NomInvalide, "‡« ¿% » ne peut pas être le nom d'un dossier.") \
+    X(Dlg_PasUnDossier, "‡« ¿% » n'est pas un dossier.") \
+    X(Dlg_UnOctet, "‡1 octet") \
     X(Txt_AjouTextTrash, "‡Ajouter le préfixe “¿%” au fichier nommé “¿%” ?") \
     X(Txt_PasAlertTextTrash, "‡Maintenir pressée la touche Alt pour éviter l'alerte.") \
     X(Txt_Rempl_Imposs, "‡Remplacement impossible !") \

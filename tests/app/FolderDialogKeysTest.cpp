@@ -104,7 +104,7 @@ void Click(const xtest::XServer& x, Program& p, const std::string& what) {
 std::string Choose(const xtest::XServer& x, Program& p, const char* key, const std::string& typed,
                    bool byButton = false) {
     if (!x.Xdotool({"key", key})) return "no key";
-    if (p.Next([](const std::string& l) { return IsActive(l, "QFileDialog"); }).empty()) return "no dialog";
+    if (p.Next([](const std::string& l) { return IsActive(l, "FileChooser"); }).empty()) return "no dialog";
     if (!x.Xdotool({"type", "--delay", "0", typed})) return "no typing";
     if (byButton) {
         // As a user sees it: the field holds the folder and its completion list is open under it.
@@ -123,7 +123,13 @@ std::string Choose(const xtest::XServer& x, Program& p, const char* key, const s
     });
     if (chosen.rfind("dialog: ", 0) == 0) return chosen;  // a refusal: the dialog stays open
     // The main window has the keyboard again before the next key: without a manager the keyboard
-    // stays with no window once the dialog has gone, until the user clicks one.
+    // stays with no window once the dialog has gone, until the user clicks one. A manager may have
+    // given it back already, before the program said the choice.
+    const std::string& seen = p.Seen();
+    const size_t last = seen.rfind("\nactive ");
+    if (last != std::string::npos && last > seen.rfind("\nactive FileChooser") &&
+        seen.compare(last + 1, seen.find('\n', last + 1) - last - 1, "active 7WinMain") == 0)
+        return chosen;
     Click(x, p, "main");
     if (p.Next([](const std::string& l) { return IsActive(l, "WinMain"); }).empty()) return "no main window";
     return chosen;

@@ -104,7 +104,7 @@ bool ListingWaitsOnFuse(pid_t pid) {
     if (DIR* dir = ::opendir(tasks.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string task = tasks + "/" + e->d_name;
-            if (e->d_name[0] == '.' || testsupport::readFile(task + "/comm").rfind("QFileInfoGather", 0) != 0) continue;
+            if (e->d_name[0] == '.' || testsupport::readFile(task + "/comm").rfind("FolderListing", 0) != 0) continue;
             waits = waits || testsupport::readFile(task + "/stack").find("fuse") != std::string::npos;
         }
         ::closedir(dir);
@@ -174,7 +174,7 @@ TEST(SilentDisk, QuitEndsTheProgramWhileASidesDiskDoesNotAnswerThePreferencesWri
     }
 }
 
-// The toolkit's folder dialog opened for the target while its stick does not answer, listing the stick:
+// The folder dialog opened for the target while its stick does not answer, listing the stick:
 // Ctrl+Q with the dialog open, the end of session's signal, and Escape then Ctrl+Q each end the program
 // within a few seconds, the preferences written, and no process of it is left once the stick answers.
 TEST(SilentDisk, QuitEndsTheProgramWhileTheFolderDialogListsADiskThatDoesNotAnswer) {

@@ -1,8 +1,8 @@
-// The toolkit's folder and save dialogs beside a stick that does not answer (its FUSE server stopped):
-// opened while the folder they last showed, a side-bar place or a recent folder is on the stick, with a
-// path on the stick typed in their field and confirmed, listing a folder of the stick when it stops,
-// and closed with Escape, in French and in English, they never hold the window: a posted event is
-// handled within a second throughout, and Escape closes them at once.
+// The folder and save dialogs beside a stick: links in the home folder lead onto it (~/lien to its
+// folder Sauve, ~/lienD to its top). With the stick silent (its FUSE server stopped), a path typed
+// through a link and Return, and Escape at any moment, never hold the window: a posted event is
+// handled within a second throughout, and the choice waits for the stick. With the stick answering,
+// a typed path chooses the folder the kernel reaches, and a run goes onto it.
 
 #include "control/RunTestSupport.h"
 
@@ -14,84 +14,53 @@
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
+#include "framework/FileChooser.h"
 #include "framework/SaveFileDialog.h"
 #include "framework/SelectFolderDialog.h"
+#include "helpers/FnctsPaths.h"
 #include "system/DiskQuery.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
-#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTableView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QWindow>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <optional>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include <dirent.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+// Qt's own entry for synthetic keys (what QTest uses): through ShortcutOverride and the shortcut map.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The toolkit's memory of its dialogs (its settings file) is the test's own while it lives.
-class OwnToolkitSettings {
-public:
-    explicit OwnToolkitSettings(const std::string& folder) {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        Point();
-    }
-    ~OwnToolkitSettings() {
-        if (old_) ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
-        Point();
-    }
-    // What the toolkit remembers of its file dialogs.
-    static void Remember(const QString& lastVisited, const QStringList& history, const QStringList& places) {
-        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
-        settings.beginGroup(QStringLiteral("FileDialog"));
-        const auto urls = [](const QStringList& paths) {
-            QStringList list;
-            for (const QString& path : paths) list << (path.isEmpty() ? QStringLiteral("file:") : QUrl::fromLocalFile(path).toString());
-            return list;
-        };
-        settings.setValue(QStringLiteral("lastVisited"), urls({lastVisited}).constFirst());
-        settings.setValue(QStringLiteral("history"), urls(history));
-        settings.setValue(QStringLiteral("shortcuts"), urls(places));
-    }
-
-private:
-    static void Point() {
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope,
-                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-    std::optional<std::string> old_;
-};
-
-// The program's language, and the toolkit's, while the object lives.
+// The program's language while the object lives.
 class Language {
 public:
     explicit Language(const char* locale) {
         LocalizedStrings::SetDefaultsOnly(false);
         LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
         LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(locale));
-        DesktopApplication::InstallToolkitTranslation(LocalizedStrings::UserLanguage());
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
     }
     ~Language() {
@@ -99,34 +68,55 @@ public:
         LocalizedStrings::SetUserLocaleOverride(QString());
         LocalizedStrings::SetResourcesFolderOverride(QString());
         LocalizedStrings::SetDefaultsOnly(true);
-        DesktopApplication::InstallToolkitTranslation(QString());
     }
 
 private:
     const QLocale before_;
 };
 
-QFileDialog* OpenDialog() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }
-
-// Whether no dialog's listing thread is at work: each waits for its next folder.
-bool ListingsIdle() {
-    bool idle = true;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string task = std::string("/proc/self/task/") + e->d_name;
-            if (e->d_name[0] == '.' || testsupport::readFile(task + "/comm").rfind("QFileInfoGather", 0) != 0) continue;
-            idle = idle && testsupport::readFile(task + "/wchan").find("futex") != std::string::npos;
-        }
-        ::closedir(dir);
+// A home folder of the test's own while the object lives.
+class OwnHome {
+public:
+    explicit OwnHome(const std::string& home) {
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        ::setenv("HOME", home.c_str(), 1);
     }
-    return idle;
+    ~OwnHome() { ::setenv("HOME", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+QString PathOf(const FolderItem& item) { return item.IsNil() ? QString() : item.NativePath(); }
+
+FileChooser* OpenDialog() { return qobject_cast<FileChooser*>(QApplication::activeModalWidget()); }
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+    // Where the completion list is open, it takes the keys first, as the keyboard's focus does; the
+    // shortcut map sees each key before any widget, as a real key's.
+    QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : target;
+    if (to->window()->windowHandle() &&
+        qt_sendShortcutOverrideEvent(to->window()->windowHandle(), 0, key, mods, text, false, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(to, &release);
 }
 
-void Press(QWidget* target, int key, const QString& text = QString()) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+// As a user types: Ctrl+A in the field, the text key by key, then Return.
+void TypeIn(FileChooser& dialog, const QString& text, bool andReturn = true) {
+    Key(dialog.Field(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar ch : text) {
+        Key(dialog.Field(), 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::processEvents();
+    }
+    if (andReturn) Key(dialog.Field(), Qt::Key_Return);
+}
+
+QString StatusOf(FileChooser& dialog) {
+    auto* status = dialog.findChild<QLabel*>(QStringLiteral("status"));
+    return status ? status->text() : QString();
 }
 
 }  // namespace
@@ -135,241 +125,329 @@ class SilentFileDialogsTest : public RunFixture {
 protected:
     void SetUp() override {
         RunFixture::SetUp();
+        missing = testsupport::FatImage::Missing();
+        // The first run hands the test to a second, in a mount namespace of its own, and takes its result.
+        if (!missing.empty() || !testsupport::InOwnMountNamespace()) return;
         SelectFolderDialog::SetTestResponder({});
         SaveFileDialog::SetTestResponder({});
         oldLog = app().FichLog;
+        stick.emplace(place.path(), testsupport::kUncachedStick, "CLE");
+        ASSERT_TRUE(stick->Mounted());
+        sauve = QString::fromStdString(stick->Folder() + "/Sauve");
+        ASSERT_TRUE(QDir().mkpath(sauve));
+        top = QString::fromStdString(stick->Folder());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home)));
+        ASSERT_EQ(::symlink((stick->Folder() + "/Sauve").c_str(), (home + "/lien").c_str()), 0);
+        ASSERT_EQ(::symlink(stick->Folder().c_str(), (home + "/lienD").c_str()), 0);
+        ownHome.emplace(home);
+        ready = true;
     }
     void TearDown() override {
+        ownHome.reset();
         app().FichLog = oldLog;
         RunFixture::TearDown();
     }
 
-    // What `gesture` opens: once its file dialog is shown, `inside` acts in it (while it is open), then
-    // Escape closes it if it is still open. When it was shown, how long Escape took to close it.
+    // What `gesture` opens: once its dialog is shown, `inside` acts in it; then Escape if it is still
+    // open. How long it took to go after Escape, when Escape was pressed.
     std::optional<Clock::duration> InDialog(const std::function<void()>& gesture,
-                                            const std::function<void(QFileDialog&)>& inside) {
+                                            const std::function<void(FileChooser&)>& inside, bool escape = true) {
         std::optional<Clock::duration> closing;
         QTimer::singleShot(0, qApp, [&] {
             loopUntil([] { return OpenDialog() != nullptr; }, 10s);
-            QPointer<QFileDialog> dialog = OpenDialog();
+            QPointer<FileChooser> dialog = OpenDialog();
             if (!dialog) return;
             inside(*dialog);
-            const Clock::time_point escape = Clock::now();
-            if (dialog && dialog->isVisible()) Press(dialog, Qt::Key_Escape);
-            loopUntil([&] { return !dialog || !dialog->isVisible(); }, 10s);
-            if (!dialog || !dialog->isVisible()) closing = Clock::now() - escape;
+            if (!escape || !dialog || !dialog->isVisible()) return;
+            const Clock::time_point pressed = Clock::now();
+            Key(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
+            if (!dialog || !dialog->isVisible()) closing = Clock::now() - pressed;
         });
         gesture();
         return closing;
     }
+    void OpenFolderDialog() { w->PushButtCible->click(); }
 
+    testsupport::TempDir place;
+    const std::string home = place / "home";
+    std::optional<testsupport::FatImage> stick;
+    std::optional<OwnHome> ownHome;
+    QString sauve, top;
     FolderItem oldLog;
+    std::string missing;
+    bool ready = false;
 };
 
-// Each dialog in each case, in French and in English. A case sets what the toolkit remembers (the
-// stick's folder only where it is the one the case is about), stops the stick (for a typed path, once
-// the open dialog lists the stick), opens the dialog and acts in it.
-TEST_F(SilentFileDialogsTest, TheFolderAndSaveDialogsNeverHoldTheWindowBesideASilentStick) {
-    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!testsupport::InOwnMountNamespace()) return;
-    testsupport::TempDir place;
-    OwnToolkitSettings settings(place / "config");
-    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
-    ASSERT_TRUE(stick.Mounted());
-    const QString onStick = QString::fromStdString(stick.Folder() + "/Chosen");
-    ASSERT_TRUE(QDir().mkpath(onStick));
-    // Files whose names do not tell their type: the toolkit would look into each.
-    for (int i = 0; i < 100; ++i) testsupport::writeFile(stick.Folder() + "/Chosen/photo" + std::to_string(i), "x");
-    const QString home = QDir::homePath();
+// Each path typed through a link onto the silent stick, then Return, in French and in English: the
+// window answers throughout, the dialog goes, and the side waits for the stick under the folder the
+// path reaches, which it becomes once the stick answers.
+TEST_F(SilentFileDialogsTest, APathTypedThroughALinkOntoASilentStickWaitsForItAndNeverHoldsTheWindow) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    const pid_t server = testsupport::ServerOf(place / "fat.img");
+    ASSERT_NE(server, 0);
+    Choose(0);
+    w->Show();
+    const struct {
+        const char* typed;
+        QString reached;
+    } cases[] = {{"~/lien", sauve}, {"~/lien/..", top}, {"~/lienD/Sauve", sauve}};
+    for (const char* locale : {"fr_FR", "en_US"}) {
+        const Language language(locale);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.typed);
+            w->DossierCible = FolderItem(QString::fromStdString(cib));
+            WinMainTestAccess::UpdtSyncEnab();
+            {
+                testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
+                ASSERT_TRUE(stopped.Holds());
+                testsupport::Heartbeat beat;
+                bool gone = false;
+                InDialog([&] { OpenFolderDialog(); },
+                         [&](FileChooser& dialog) {
+                             const QPointer<FileChooser> alive(&dialog);
+                             TypeIn(dialog, QString::fromLatin1(c.typed));
+                             gone = loopUntil([&] { return !alive || !alive->isVisible(); }, 5s);
+                         },
+                         false);
+                EXPECT_TRUE(gone) << "the dialog stayed";
+                EXPECT_LT(beat.Longest(), 1s);
+                EXPECT_TRUE(w->DossierCible.IsNil()) << PathOf(w->DossierCible).toStdString();
+                const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QStringLiteral("CLE")});
+                const QString silent = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QStringLiteral("CLE")});
+                EXPECT_TRUE(loopUntil([&] {
+                    const QString said = w->StTextDossCible->Text();
+                    return said.contains(waiting) || said.contains(silent) || said.contains(QStringLiteral("CLE"));
+                }, 5s)) << w->StTextDossCible->Text().toStdString();
+                EXPECT_LT(beat.Longest(), 1s);
+            }
+            // Once the stick answers, the side is the folder the path reached.
+            EXPECT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == c.reached; }, 40s))
+                << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+            EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+            dialogs.clear();
+        }
+    }
+}
+
+// Escape in either dialog, the stick silent: at once after the opening (the dialog listing a folder
+// of the stick), after choosing the stick among the places, and after typing a path on it (its
+// completion listing the stick); a name on the stick confirmed in the save dialog is refused while
+// it waits, saying so. The window answers throughout, in French and in English.
+TEST_F(SilentFileDialogsTest, EscapeClosesEitherDialogAtOnceWhateverTheSilentStickDoes) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
     const pid_t server = testsupport::ServerOf(place / "fat.img");
     ASSERT_NE(server, 0);
     class WinLog* log = FreshLog();
     Choose(0);
     w->Show();
-
-    enum class Case { LastFolder, SideBarPlace, RecentFolder, TypedPath, Listing };
-    enum class Dialog { Folder, Save };
+    enum class When { Opened, PlaceChosen, Typed, SaveConfirmed };
     for (const char* locale : {"fr_FR", "en_US"}) {
         const Language language(locale);
-        for (const Dialog dialog : {Dialog::Folder, Dialog::Save}) {
-            for (const Case c : {Case::LastFolder, Case::SideBarPlace, Case::RecentFolder, Case::TypedPath, Case::Listing}) {
-                SCOPED_TRACE(std::string(locale) + (dialog == Dialog::Folder ? " folder dialog" : " save dialog") +
-                             " case " + std::to_string(int(c)));
-                const std::function<void()> open = [&] {
-                    if (dialog == Dialog::Folder) w->PushButtCible->click();
-                    else log->PushButtEnregF_Pressed();
-                };
-                OwnToolkitSettings::Remember(home, c == Case::RecentFolder ? QStringList{home, onStick} : QStringList{home},
-                                             c == Case::SideBarPlace ? QStringList{QString(), home, onStick}
-                                                                     : QStringList{QString(), home});
-                // The dialog last showed a folder of the stick: it starts there while the stick answers. A
-                // path is typed in a dialog that starts beside the stick and lists it while it answers.
-                // A folder of the stick is listed while it answers, which then stops before the window
-                // has taken in what was listed.
-                const QString start = c == Case::LastFolder || c == Case::Listing ? onStick
-                                      : c == Case::TypedPath ? QString::fromStdString(place.path())
-                                                             : QString::fromStdString(cib);
-                w->DossierCible = FolderItem(start);
-                app().FichLog = FolderItem(start + QStringLiteral("/log.txt"));
-                if (c == Case::LastFolder) {
-                    ASSERT_TRUE(InDialog(open, [](QFileDialog&) {}).has_value());
+        const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QStringLiteral("CLE")});
+        for (const bool save : {false, true}) {
+            for (const When when : {When::Opened, When::PlaceChosen, When::Typed, When::SaveConfirmed}) {
+                if (when == When::SaveConfirmed && !save) continue;
+                SCOPED_TRACE(std::string(locale) + (save ? " save" : " folder") + " case " + std::to_string(int(when)));
+                // The folder dialog starts in the stick's folder, the save dialog beside it.
+                w->DossierCible = FolderItem(sauve);
+                app().FichLog = FolderItem(sauve + QStringLiteral("/log.txt"));
+                testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
+                ASSERT_TRUE(stopped.Holds());
+                testsupport::Heartbeat beat;
+                QString said;
+                const auto closing = InDialog(
+                    [&] {
+                        if (save) log->PushButtEnregF_Pressed();
+                        else OpenFolderDialog();
+                    },
+                    [&](FileChooser& dialog) {
+                        if (when == When::PlaceChosen) {
+                            auto* places = dialog.findChild<QListWidget*>(QStringLiteral("places"));
+                            ASSERT_NE(places, nullptr);
+                            QListWidgetItem* disk = nullptr;
+                            for (int row = 0; row < places->count(); ++row)
+                                if (places->item(row)->data(Qt::UserRole).toString() == top) disk = places->item(row);
+                            ASSERT_NE(disk, nullptr) << "the stick is no place";
+                            emit places->itemClicked(disk);
+                        } else if (when == When::Typed) {
+                            TypeIn(dialog, QStringLiteral("~/lienD/Sa"), false);
+                        } else if (when == When::SaveConfirmed) {
+                            TypeIn(dialog, sauve + QStringLiteral("/log.txt"));
+                        }
+                        // The save dialog opens beside a place whose disk has not answered.
+                        if (when != When::Typed && !(save && when == When::Opened)) {
+                            EXPECT_TRUE(loopUntil([&] { return StatusOf(dialog) == waiting; }, 3s))
+                                << StatusOf(dialog).toStdString();
+                        }
+                        said = StatusOf(dialog);
+                    });
+                ASSERT_TRUE(closing.has_value()) << "no dialog, or it was gone before Escape";
+                EXPECT_LT(*closing, 200ms) << "Escape waited";
+                EXPECT_LT(beat.Longest(), 1s);
+                if (when == When::SaveConfirmed) {
+                    EXPECT_EQ(said, waiting);
                 }
-                dialogs.clear();
-                std::optional<testsupport::Stopped> stopped;
-                const auto stop = [&] {
-                    stopped.emplace(server, stick.Folder(), place.path(), 30s);
-                    return stopped->Holds();
-                };
-                if (c != Case::TypedPath && c != Case::Listing) {
-                    ASSERT_TRUE(stop());
-                }
-                // Counted from the opening, or once the window goes on after the stick has stopped when
-                // the test itself held the window until the listing was done.
-                std::optional<testsupport::Heartbeat> beat;
-                if (c != Case::Listing) beat.emplace();
-                const auto closing = InDialog(open, [&](QFileDialog& shown) {
-                    const QPointer<QFileDialog> alive(&shown);
-                    if (c == Case::Listing) {
-                        const auto end = Clock::now() + 10s;
-                        while (!ListingsIdle() && Clock::now() < end) std::this_thread::yield();
-                        ASSERT_TRUE(stop());
-                        beat.emplace();
-                    }
-                    // The dialog shown a moment, its list of recent folders opened and closed.
-                    loopUntil([] { return false; }, 300ms);
-                    if (auto* recent = shown.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
-                        recent->showPopup();
-                        recent->hidePopup();
-                    }
-                    if (c != Case::TypedPath) return;
-                    // Once the stick is in the list, it stops answering; a path on it is typed key by key,
-                    // then Return: a folder is taken as typed; a file to save is not written there yet,
-                    // and the dialog stays, saying so.
-                    auto* model = shown.findChild<QFileSystemModel*>();
-                    ASSERT_NE(model, nullptr);
-                    const QString name = QDir(QString::fromStdString(stick.Folder())).dirName();
-                    ASSERT_TRUE(loopUntil([&] {
-                        const QModelIndex parent = model->index(start);
-                        for (int row = 0; row < model->rowCount(parent); ++row)
-                            if (model->fileName(model->index(row, 0, parent)) == name) return true;
-                        return false;
-                    }, 10s));
-                    ASSERT_TRUE(stop());
-                    auto* field = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    ASSERT_NE(field, nullptr);
-                    field->clear();
-                    const QString typed = onStick + (dialog == Dialog::Folder ? QStringLiteral("/") : QStringLiteral("/log.txt"));
-                    for (const QChar ch : typed) {
-                        Press(field, 0, QString(ch));
-                        QCoreApplication::processEvents();
-                    }
-                    Press(field, Qt::Key_Return);
-                    loopUntil([&] { return !alive || !alive->isVisible(); }, 1s);
-                    EXPECT_EQ(!alive || !alive->isVisible(), dialog == Dialog::Folder);
-                });
-                EXPECT_TRUE(closing.has_value() || (c == Case::TypedPath && dialog == Dialog::Folder)) << "no dialog";
-                if (closing) {
-                    EXPECT_LT(*closing, 1s) << "Escape waited";
-                }
-                ASSERT_TRUE(beat.has_value());
-                EXPECT_LT(beat->Longest(), 1s);
-                if (c == Case::TypedPath) {
-                    if (dialog == Dialog::Folder) {
-                        EXPECT_TRUE(w->DossierCible.IsNil());
-                        EXPECT_TRUE(w->StTextDossCible->Text().contains(QStringLiteral("Chosen")))
-                            << w->StTextDossCible->Text().toStdString();
-                    } else {
-                        EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u'\n').toStdString();
-                    }
-                }
+                EXPECT_EQ(OpenDialog(), nullptr);
             }
         }
     }
-    // The dialogs kept while the stick did not answer go once it answers.
-    EXPECT_TRUE(loopUntil(
-        [] {
-            const QWidgetList tops = QApplication::topLevelWidgets();
-            return std::none_of(tops.begin(), tops.end(), [](QWidget* t) { return qobject_cast<QFileDialog*>(t); });
-        },
-        30s));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
 }
 
-// A link on the computer's own disk onto a folder or a file of the stick, typed in the field while the
-// stick does not answer, then Return: the link itself answers at once, what it leads to does not; the
-// dialog never looks through it on the window's thread, and the question that does is the stick's.
-TEST_F(SilentFileDialogsTest, ALinkOntoASilentStickTypedInTheFieldNeverHoldsTheWindow) {
-    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!testsupport::InOwnMountNamespace()) return;
-    testsupport::TempDir place;
-    OwnToolkitSettings settings(place / "config");
-    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
-    ASSERT_TRUE(stick.Mounted());
-    testsupport::writeFile(stick.Folder() + "/Chosen/log.txt", "x");
-    const std::string links = place / "Links";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(links)));
-    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen").c_str(), (links + "/ToFolder").c_str()), 0);
-    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/log.txt").c_str(), (links + "/ToFile.txt").c_str()), 0);
-    // ".." after a link leads back on the stick, as the kernel follows the link first.
-    testsupport::writeFile(stick.Folder() + "/Chosen/Sub/x", "x");
-    ASSERT_EQ(::symlink((stick.Folder() + "/Chosen/Sub").c_str(), (links + "/ToSub").c_str()), 0);
+// The stick answering: each typed path chooses the folder the kernel reaches (a ".." after a link
+// steps back from where it led), the side names it on its disk, and a run goes onto it.
+TEST_F(SilentFileDialogsTest, APathThroughALinkChoosesTheFolderItReachesAndARunGoesOntoIt) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    testsupport::writeFile(src + "/photo.jpg", "x");
+    const struct {
+        const char* typed;
+        QString reached;
+    } cases[] = {{"~/lien", sauve}, {"~/lien/..", top}, {"~/lienD/Sauve", sauve}, {"~/lienD/Sauve/../Sauve/", sauve}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Choose(1);
+        w->Show();
+        InDialog([&] { OpenFolderDialog(); }, [&](FileChooser& dialog) {
+            const QPointer<FileChooser> alive(&dialog);
+            TypeIn(dialog, QString::fromLatin1(c.typed));
+            loopUntil([&] { return !alive || !alive->isVisible(); }, 10s);
+        }, false);
+        ASSERT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == c.reached; }, 20s))
+            << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_TRUE(QFileInfo::exists(c.reached + QStringLiteral("/photo.jpg")));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        QFile::remove(c.reached + QStringLiteral("/photo.jpg"));
+        dialogs.clear();
+    }
+}
+
+// A full path typed at keyboard speed onto a stick just plugged in, then Return at once: the folder
+// chosen every time.
+TEST_F(SilentFileDialogsTest, AFullPathTypedAtOnceOntoAFreshStickIsChosenEveryTime) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    Choose(1);
+    w->Show();
+    const QString folder = sauve + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(stick->Unplug());
+        ASSERT_TRUE(stick->Plug());
+        w->DossierCible = FolderItem(QString::fromStdString(cib));
+        InDialog([&] { OpenFolderDialog(); }, [&](FileChooser& dialog) {
+            const QPointer<FileChooser> alive(&dialog);
+            TypeIn(dialog, folder);
+            loopUntil([&] { return !alive || !alive->isVisible(); }, 10s);
+        }, false);
+        ASSERT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == folder; }, 20s))
+            << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+        ASSERT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    }
+}
+
+// A ".." in a typed path after a link the walk has not read yet, the stick silent: the choice that
+// waits for the stick is never a folder the path does not reach. Here "~/lienD/.." is the stick's
+// parent, and "home/lien/.." from there is the stick's top: never the home folder, which a run would
+// then fill or empty in the stick's stead.
+TEST_F(SilentFileDialogsTest, ADotDotAfterALinkNotYetReadNeverChoosesAFolderThePathDoesNotReach) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
     const pid_t server = testsupport::ServerOf(place / "fat.img");
     ASSERT_NE(server, 0);
-    class WinLog* log = FreshLog();
     Choose(0);
     w->Show();
-    const QString home = QDir::homePath();
-    OwnToolkitSettings::Remember(home, {home}, {QString(), home});
-
-    enum class Dialog { Folder, Save };
-    const struct Case {
-        Dialog dialog;
-        const char* link;
-    } cases[] = {{Dialog::Folder, "ToFolder"}, {Dialog::Save, "ToFolder"}, {Dialog::Save, "ToFile.txt"},
-                 {Dialog::Save, "ToSub/../log.txt"}};
-    for (const char* locale : {"fr_FR", "en_US"}) {
-        const Language language(locale);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(locale) + (c.dialog == Dialog::Folder ? " folder dialog " : " save dialog ") + c.link);
-            w->DossierCible = FolderItem(QString::fromStdString(links));
-            app().FichLog = FolderItem(QString::fromStdString(links + "/log.txt"));
-            std::optional<testsupport::Stopped> stopped;
-            std::optional<testsupport::Heartbeat> beat;
-            InDialog(
-                [&] {
-                    if (c.dialog == Dialog::Folder) w->PushButtCible->click();
-                    else log->PushButtEnregF_Pressed();
-                },
-                [&](QFileDialog& shown) {
-                    const QPointer<QFileDialog> alive(&shown);
-                    // The links listed while the stick answers, then it stops.
-                    const auto end = Clock::now() + 10s;
-                    while (!ListingsIdle() && Clock::now() < end) std::this_thread::yield();
-                    stopped.emplace(server, stick.Folder(), place.path(), 10s);
-                    ASSERT_TRUE(stopped->Holds());
-                    beat.emplace();
-                    auto* field = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    ASSERT_NE(field, nullptr);
-                    field->clear();
-                    for (const QChar ch : QString::fromStdString(links + "/" + c.link)) {
-                        Press(field, 0, QString(ch));
-                        QCoreApplication::processEvents();
-                    }
-                    Press(field, Qt::Key_Return);
-                    loopUntil([&] { return !alive || !alive->isVisible(); }, 1s);
-                });
-            ASSERT_TRUE(beat.has_value()) << "no dialog";
-            EXPECT_LT(beat->Longest(), 1s);
-            // What the link led to was asked of the stick's disk: the computer's own still answers.
-            EXPECT_EQ(DiskQuery::EachAnswers({QString::fromStdString(links)}), DiskQuery::Reply::Answered);
-            beat.reset();
-            stopped.reset();
-        }
+    const Language language("en_US");
+    w->DossierCible = FolderItem(QString::fromStdString(cib));
+    WinMainTestAccess::UpdtSyncEnab();
+    {
+        testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        InDialog([&] { OpenFolderDialog(); },
+                 [&](FileChooser& dialog) {
+                     const QPointer<FileChooser> alive(&dialog);
+                     TypeIn(dialog, QStringLiteral("~/lienD/../home/lien/.."));
+                     loopUntil([&] { return !alive || !alive->isVisible(); }, 5s);
+                 },
+                 false);
+        EXPECT_NE(PathOf(w->DossierCible), QString::fromStdString(home)) << "the home folder was chosen";
     }
+    EXPECT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == top; }, 40s))
+        << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
+}
+
+// New folder in a folder of the stick once it has fallen silent: the dialog says it waits for the
+// stick, as it does for a listing, instead of showing nothing at all.
+TEST_F(SilentFileDialogsTest, ANewFolderOnTheSilentStickSaysItWaitsForTheStick) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    const pid_t server = testsupport::ServerOf(place / "fat.img");
+    ASSERT_NE(server, 0);
+    testsupport::writeFile(sauve.toStdString() + "/a.txt", "x");
+    Choose(0);
+    w->Show();
+    const Language language("en_US");
+    const QString waiting = Localisation::Insert(Localisation::Txt_DisqueAttendu(), {QStringLiteral("CLE")});
+    w->DossierCible = FolderItem(sauve);
+    QString said;
+    bool asked = false;
+    const auto closing = InDialog([&] { OpenFolderDialog(); }, [&](FileChooser& dialog) {
+        auto* table = dialog.findChild<QTableView*>(QStringLiteral("entries"));
+        ASSERT_TRUE(loopUntil([&] { return table->model()->rowCount() > 0; }, 10s)) << "the stick's folder never listed";
+        QPushButton* make = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == Localisation::Dlg_NouvDoss()) make = button;
+        ASSERT_NE(make, nullptr);
+        testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
+        ASSERT_TRUE(stopped.Holds());
+        testsupport::Heartbeat beat;
+        QTimer::singleShot(0, &dialog, [&] {
+            loopUntil([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5s);
+            if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                input->setTextValue(QStringLiteral("Made"));
+                input->accept();
+            }
+        });
+        make->click();
+        loopUntil([&] { return StatusOf(dialog) == waiting; }, 3s);
+        said = StatusOf(dialog);
+        EXPECT_LT(beat.Longest(), 1s);
+    });
+    EXPECT_TRUE(asked) << "no name asked";
+    EXPECT_EQ(said, waiting);
+    ASSERT_TRUE(closing.has_value());
+    EXPECT_LT(*closing, 200ms);
+}
+
+// A folder the dialog cannot list is said in the interface's language, its cause included: a French
+// user reads no English system message.
+TEST_F(SilentFileDialogsTest, AFolderThatCannotBeListedIsSaidInTheInterfacesLanguage) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    const Language language("fr_FR");
+    const QString gone = QString::fromStdString(place / "gone");
+    QString said;
+    auto* dialog = new FileChooser(nullptr, FileChooser::Mode::Folder, QStringLiteral("Dossier"), gone);
+    QTimer::singleShot(0, dialog, [&] {
+        loopUntil([&] { return !StatusOf(*dialog).isEmpty() && StatusOf(*dialog) !=
+                                   Localisation::Insert(Localisation::Txt_DisqueAttendu(), {Fncts::DiskNameOf_f(gone)}); }, 5s);
+        said = StatusOf(*dialog);
+        dialog->reject();
+    });
+    FileChooser::Run(dialog);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_FALSE(said.contains(QString::fromLatin1(std::strerror(ENOENT)))) << said.toStdString();
 }
 
 // A path whose links lead onto a stick that does not answer is never said to answer, however it gets
 // there: "..", as the kernel takes it, steps back from where a link led, not from the link.
-TEST_F(SilentFileDialogsTest, APathThroughLinksOntoASilentStickIsNeverSaidToAnswer) {
+TEST(SilentDiskLinksTest, APathThroughLinksOntoASilentStickIsNeverSaidToAnswer) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     testsupport::TempDir place;

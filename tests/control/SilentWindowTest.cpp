@@ -17,13 +17,13 @@
 #include "framework/DesktopTextField.h"
 #include "framework/DragItem.h"
 #include "framework/SaveFileDialog.h"
+#include "framework/FileChooser.h"
 #include "framework/SelectFolderDialog.h"
 #include "system/DiskQuery.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -273,7 +273,7 @@ TEST_F(SilentWindowTest, AFolderChosenOnASilentStickWaitsForItsDisk) {
     EXPECT_FALSE(SaysAwaited(w->StTextDossCible->Text(), disk));
 }
 
-// The toolkit's own folder dialog, opened beside a stick that does not answer, which it lists: the
+// The folder dialog, opened beside a stick that does not answer, which it lists: the
 // window answers and Escape closes the dialog at once; a folder on the stick typed in its field and
 // confirmed is the side's choice, waiting for its disk. The dialogs closed meanwhile are owned by no
 // window (whose end at quitting would wait for their listing), never shown nor modal again, and go
@@ -313,7 +313,7 @@ TEST_F(SilentWindowTest, TheFolderDialogListingASilentStickAnswersAndClosesAndTa
                     QApplication::sendEvent(dialog, &escape);
                     return;
                 }
-                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("path"));
                 if (!field) return;
                 field->setText(QString::fromStdString(chosen));
                 QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -329,10 +329,10 @@ TEST_F(SilentWindowTest, TheFolderDialogListingASilentStickAnswersAndClosesAndTa
         EXPECT_TRUE(w->DossierCible.IsNil());
         EXPECT_TRUE(SaysAwaited(w->StTextDossCible->Text(), disk)) << w->StTextDossCible->Text().toStdString();
         for (int i = 0; i < DesktopApplication::WindowCount(); ++i)
-            EXPECT_TRUE(DesktopApplication::WindowAt(i)->findChildren<QFileDialog*>().isEmpty());
+            EXPECT_TRUE(DesktopApplication::WindowAt(i)->findChildren<FileChooser*>().isEmpty());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (qobject_cast<QFileDialog*>(top)) {
+            if (qobject_cast<FileChooser*>(top)) {
                 EXPECT_FALSE(top->isVisible());
                 EXPECT_FALSE(top->isModal());
                 EXPECT_NE(QApplication::activeWindow(), top);
@@ -345,7 +345,7 @@ TEST_F(SilentWindowTest, TheFolderDialogListingASilentStickAnswersAndClosesAndTa
     EXPECT_TRUE(loopUntil(
         [] {
             const QWidgetList tops = QApplication::topLevelWidgets();
-            return std::none_of(tops.begin(), tops.end(), [](QWidget* t) { return qobject_cast<QFileDialog*>(t); });
+            return std::none_of(tops.begin(), tops.end(), [](QWidget* t) { return qobject_cast<FileChooser*>(t); });
         },
         30s));
     EXPECT_EQ(w->DossierSource.NativePath(), QString::fromStdString(src));

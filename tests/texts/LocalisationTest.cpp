@@ -85,10 +85,10 @@ TEST_F(LocalisationTest, FrenchDefaultsAreByteExact) {
     EXPECT_EQ(Localisation::Txt_Fin(), utf8("\xe2\x80\xa1Termin\xc3\xa9"));
 }
 
-// Buttons, menus, titles, messages, labels, help tags and legend lines: 278 texts.
+// Buttons, menus, titles, messages, labels, help tags and legend lines: 309 texts.
 TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
     const auto& all = Localisation::AllTexts();
-    EXPECT_EQ(all.size(), 278u);
+    EXPECT_EQ(all.size(), 309u);
     QSet<QString> names, keys;
     const std::map<QString, int> insertionPoints = {
         {"Txt_AideNonDispo", 5},   {"Txt_AdejaTextTrash", 2},    {"Txt_AjouTextTrash", 2},
@@ -111,6 +111,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         {"Txt_DossierAutreDisque", 1}, {"Txt_DisquesIllisible", 1}, {"Txt_DisqueMuet", 1},
         {"Txt_DisqueAttendu", 1}, {"Txt_DisqueOccupe", 1},
         {"Txt_VerrouDisques", 1},
+        {"Dlg_Introuvable", 1},    {"Dlg_RemplacerQuestion", 1}, {"Dlg_Illisible", 1},  {"Dlg_PasCree", 1},
+        {"Dlg_ErrAutre", 1},       {"Dlg_NomInvalide", 1},       {"Dlg_PasUnDossier", 1},
     };
     const QSet<QString> withLF = {"Infos_Texte", "SyncMode_HT", "Txt_AideNonDispo", "PopupMenuDelTrash",
                                   "Infos_StTextVersion", "StText_AttFinCopy", "Txt_PrefsIllisible"};
@@ -130,8 +132,8 @@ TEST_F(LocalisationTest, TableHoldsEveryTextOnceWithItsConventions) {
         EXPECT_FALSE(t.frenchDefault.contains(u'\\')) << t.name.toStdString();
         EXPECT_FALSE(t.frenchDefault.contains(QChar(0xA0))) << t.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 278);
-    EXPECT_EQ(keys.size(), 278);
+    EXPECT_EQ(names.size(), 309);
+    EXPECT_EQ(keys.size(), 309);
     EXPECT_EQ(Localisation::AllTexts().front().name, "Btn_Sync");
     EXPECT_EQ(Localisation::AllTexts().back().name, "SymbRename_HT");
 }
@@ -159,7 +161,7 @@ TEST_F(LocalisationTest, EnglishFileTranslatesEveryTextKeepingItsInsertionPoints
         if (!line.isEmpty() && !line.startsWith('#')) ++entryLines;
     }
     EXPECT_EQ(entryLines, english.size());
-    EXPECT_EQ(english.size(), 278);
+    EXPECT_EQ(english.size(), 309);
 
     const QString mark = Localisation::InsertionMark();
     for (const Localisation::Text& t : Localisation::AllTexts()) {

@@ -1,6 +1,6 @@
 // The program as its own main starts it, for the tests that drive it through a real X server by
 // keyboard and mouse. It says on its standard output what they wait for: "ready" once started,
-// each window that becomes active ("active " and its class's type name, "QFileDialog" for the
+// each window that becomes active ("active " and its class's type name, "FileChooser" for the
 // file dialogs), each message it would show ("dialog: " and the text, answered at once), and the
 // side's folder after each folder choice ("source " or "target " and the path). A line "where log"
 // (or "regl", "batch") on its standard input is answered with the screen point of that toggle of
@@ -15,15 +15,15 @@
 #include "core/FolderItem.h"
 #include "core/LocalizedStrings.h"
 #include "framework/DesktopSegmentedButton.h"
+#include "framework/FileChooser.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
+#include <QListWidget>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,8 +49,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
         if (event->type() == QEvent::WindowActivate && w && w->isWindow())
-            Say(std::string("active ") + (qobject_cast<QFileDialog*>(w) ? "QFileDialog" : typeid(*w).name()));
-        // Qt's own messages (a folder dialog's refusal) are told and answered as the program's are.
+            Say(std::string("active ") + (qobject_cast<FileChooser*>(w) ? "FileChooser" : typeid(*w).name()));
+        // Qt's own messages (a replace question) are told and answered as the program's are.
         if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show) {
             Say("dialog: " + box->text().replace(u'\n', u' ').toStdString());
             QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
@@ -74,11 +74,10 @@ void AnswerQueries() {
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             const std::string line = pending.substr(0, end);
             class WinMain& w = *WinMain();
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+            auto* dialog = qobject_cast<FileChooser*>(QApplication::activeModalWidget());
             if (line == "where list") {
-                const auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-                const bool open = field && field->completer() && field->completer()->popup()->isVisible();
+                const auto* field = dialog ? dialog->Field() : nullptr;
+                const bool open = dialog && dialog->Offers()->isVisible();
                 Say(std::string(open ? "list open " : "list closed ") + (field ? field->text().toStdString() : ""));
                 continue;
             }
@@ -86,7 +85,7 @@ void AnswerQueries() {
                               : line == "where regl"   ? w.SegButtAffRegl
                               : line == "where batch"  ? w.SegButtAffBatch
                               : line == "where main"   ? w.Content()
-                              : line == "where choose" ? (buttons ? buttons->button(QDialogButtonBox::Open) : nullptr)
+                              : line == "where choose" ? (dialog ? dialog->findChild<QPushButton*>(QStringLiteral("accept")) : nullptr)
                                                        : nullptr;
             if (!target) continue;
             // The main window's own point is a spot of its background, above its controls.

@@ -36,7 +36,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
+#include "framework/FileChooser.h"
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -118,7 +118,7 @@ void Act(const std::string& line) {
     if (line == "choose") {
         auto* shown = new QTimer(qApp);
         QObject::connect(shown, &QTimer::timeout, [shown] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<FileChooser*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) return;
             Say("folder dialog\n");
             shown->deleteLater();

@@ -794,7 +794,9 @@ void WinLog::FollowSilentDisk() {
     const App& a = app();
     if (SilentDisk.isEmpty() || a.LogSEnCours || a.SyncEnCours) return;
     // The field has moved on to something else meanwhile: it is left as it is.
-    if (EditFieldPath->Text() != Localisation::Insert(Localisation::Txt_DisqueMuet(), {SilentDisk})) {
+    const QString words = SilentBusy ? Localisation::Txt_DisqueOccupe() : Localisation::Txt_DisqueMuet();
+    const QString said = Localisation::Insert(words, {SilentDisk});
+    if (EditFieldPath->Text() != said) {
         SilentDisk.clear();
         return;
     }

@@ -883,7 +883,9 @@ TEST_F(LogSyncStickTest, AStickSilentPastTheDeadlineLeavesTheLinesNotDoneTicked)
             << Field().toStdString();
         // The 5th line's file, placed whole by the worker left waiting once the stick answered, is
         // marked done; not placed, its row stays ticked.
-        ExpectDoneUpTo(onDisk(cib + "/" + Name(4)) ? 5 : 4);
+        const bool placed = onDisk(cib + "/" + Name(4));
+        if (placed) loopUntil([&] { return Cell(rows[4], 0) == kNoBox; }, DiskQuery::Deadline());
+        ExpectDoneUpTo(placed ? 5 : 4);
         EXPECT_EQ(w->NbErrRemplAnc, errors);
         log->CloseWithoutAsking();
         log = FreshLog();

@@ -810,6 +810,8 @@ TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNo
     const QString file = QString::fromStdString(stick.Folder() + "/notes.tmp");
     testsupport::writeFile(file.toStdString(), "notes");
     Choose(0);
+    // A prefix the stick's driver takes: fusefat drops a file whose rename to a name it refuses fails.
+    w->GTextTrash = QStringLiteral("zz_");
     w->CheckBoxTrashIfBegin->SetEnabled(true);
     w->CheckBoxTrashIfBegin->SetValue(true);
     w->CheckBoxIgnorElt->SetEnabled(true);
@@ -877,8 +879,10 @@ TEST_F(SilentWindowTest, AFileDroppedOnAnOptionFromASilentStickSaysItsDiskDoesNo
     ASSERT_EQ(dialogs.size(), 2);
     EXPECT_EQ(dialogs.last(), Silent(disk));
     later.reset();
-    // Once the stick answers, the file is there under one of its names.
-    EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed) || testsupport::onDisk(file.toStdString()); }, 30s));
+    // Once the stick answers, the rename asked for is done, the file whole under its new name alone.
+    EXPECT_TRUE(loopUntil([&] { return testsupport::onDisk(renamed); }, 30s));
+    EXPECT_FALSE(testsupport::onDisk(file.toStdString()));
+    EXPECT_EQ(testsupport::readFile(renamed), "notes");
 }
 
 // A folder of a stick reached from the computer's disk, through a link to it or a bind mount of the

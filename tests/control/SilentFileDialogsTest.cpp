@@ -9,6 +9,7 @@
 #include "common/FatImage.h"
 #include "common/Heartbeat.h"
 #include "common/OwnMountNamespace.h"
+#include "common/Screenshots.h"
 #include "common/StoppedDisk.h"
 #include "core/LocalizedStrings.h"
 #include "framework/DesktopApplication.h"
@@ -423,6 +424,45 @@ TEST_F(SilentFileDialogsTest, ANewFolderOnTheSilentStickSaysItWaitsForTheStick) 
     EXPECT_EQ(said, waiting);
     ASSERT_TRUE(closing.has_value());
     EXPECT_LT(*closing, 200ms);
+}
+
+// Both dialogs in French, with the larger font some desktops use, the stick among the places: the
+// longer words still fit a screen of 1024×600 (folder-dialog-fr-*.png, save-dialog-fr-*.png for a look).
+TEST_F(SilentFileDialogsTest, BothDialogsFitASmallScreenInFrenchWithALargerFont) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!ready) return;
+    class WinLog* log = FreshLog();
+    Choose(0);
+    w->Show();
+    const Language language("fr_FR");
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSize(11);
+    QApplication::setFont(larger);
+    ASSERT_TRUE(QDir(sauve).mkpath(QStringLiteral("Photos de vacances")));
+    testsupport::writeFile(sauve.toStdString() + "/Releve de comptes.pdf", std::string(2048, 'r'));
+    w->DossierCible = FolderItem(sauve);
+    app().FichLog = FolderItem(sauve + QStringLiteral("/log.txt"));
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "folder");
+        bool drawn = false;
+        InDialog(
+            [&] {
+                if (save) log->PushButtEnregF_Pressed();
+                else OpenFolderDialog();
+            },
+            [&](FileChooser& dialog) {
+                auto* entries = dialog.findChild<QTableView*>();
+                ASSERT_NE(entries, nullptr);
+                EXPECT_TRUE(loopUntil([&] { return entries->model() && entries->model()->rowCount() > 0; }, 5s));
+                EXPECT_LE(dialog.frameGeometry().width(), 1024);
+                EXPECT_LE(dialog.frameGeometry().height(), 560);
+                drawn = testsupport::saveLightAndDark(&dialog, save ? QStringLiteral("save-dialog-fr")
+                                                                    : QStringLiteral("folder-dialog-fr"));
+            });
+        EXPECT_TRUE(drawn) << dialogs.join(u'|').toStdString();
+    }
+    QApplication::setFont(before);
 }
 
 // A folder the dialog cannot list is said in the interface's language, its cause included: a French

@@ -99,6 +99,9 @@ public:
     QString DiskAwaited;
     // The single run's opening is served through the mailbox, once the disk awaited has answered.
     bool OpenOnWorker = false;
+    // Each change of the settings or of the configuration shown: a start put off is for the pair
+    // as it was pressed.
+    std::uint64_t NbChangesConfig = 0;
     FolderItem DossCibTrash;
     FolderItem DossSrcTrash;
     std::uint32_t NbErrRemplAnc = 0;

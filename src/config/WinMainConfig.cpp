@@ -120,6 +120,7 @@ void WinMain::ChangeConfig(std::int16_t i) {
     App& a = app();
     // No caller passes another index; such a call changes nothing.
     if (i < -1 || i > CfLastIndex()) return;
+    ++NbChangesConfig;
     Fncts::AinitProg = false;
     if (a.SelLBoxBatch) {
         if (DesktopListBox* list = batchList()) {

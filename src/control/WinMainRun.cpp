@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -226,6 +227,25 @@ void WinMain::ActButtSync() {
     }
 }
 
+namespace {
+
+// What a start put off for a stopped run's worker was pressed for: the settings and configuration
+// as they stood, which every choice of a side, option or configuration changes. A side's folder is
+// not compared: the window shows it waiting while its disk is silent, and a stick found again at
+// another mount point is still the side pressed for.
+struct PutOffStart {
+    bool batch = false;
+    std::uint64_t changes = 0;
+    bool operator==(const PutOffStart&) const = default;
+};
+
+std::optional<PutOffStart>& PutOff() {
+    static std::optional<PutOffStart> putOff;
+    return putOff;
+}
+
+}  // namespace
+
 void WinMain::L_ThreadSync() {
     App& a = app();
     if (a.LogSEnCours) {
@@ -241,16 +261,29 @@ void WinMain::L_ThreadSync() {
     const QString silent = RunControl::StillWaiting();
     if (!silent.isEmpty() && RunControl::StillBusy()) {
         // A stopped run's worker still ends a call on a disk that may well answer: this run begins
-        // once it has, the window live meanwhile; a call out past the deadline is refused below.
-        static bool waits = false;
-        if (!std::exchange(waits, true))
-            QTimer::singleShot(RunControl::kWatchMs, this, [this, batch = DrapBatch] {
-                waits = false;
-                if (app().SyncEnCours || app().LogSEnCours) return;
-                DrapBatch = batch;
+        // once it has, the window live meanwhile, the wheel turning; a call out past the deadline is
+        // refused below. The start is for the pair as it was pressed: a side, a setting or the
+        // configuration changed meanwhile drops it, as the user has not asked to run that.
+        // A batch runs its stored configurations, whatever the window shows meanwhile.
+        const auto pressed = [this](bool batch) { return PutOffStart{batch, batch ? 0 : NbChangesConfig}; };
+        std::optional<PutOffStart>& putOff = PutOff();
+        if (!putOff) {
+            putOff = pressed(DrapBatch);
+            ProgWheelSync->SetVisible(true);
+            QTimer::singleShot(RunControl::kWatchMs, this, [this, pressed] {
+                const std::optional<PutOffStart> asked = std::exchange(PutOff(), std::nullopt);
+                if (!asked || app().SyncEnCours || app().LogSEnCours) return;
+                if (pressed(asked->batch) != *asked) {
+                    ProgWheelSync->SetVisible(false);
+                    Fncts::BeepNbT(1);
+                    return;
+                }
+                DrapBatch = asked->batch;
                 L_ThreadSync();
+                if (!app().SyncEnCours && !PutOff()) ProgWheelSync->SetVisible(false);
                 if (!app().SyncEnCours) DrapBatch = false;
             });
+        }
         return;
     }
     if (!silent.isEmpty() && !DrapBatch) {

@@ -143,7 +143,10 @@ TEST_F(SilentDiskTest, ARunWhoseDiskStopsAnsweringEndsStoppedAndTheDiskComesBack
         EXPECT_FALSE(app().SyncEnCours);
         if (pressStop) {
             EXPECT_TRUE(dialogs.isEmpty());
-            const auto until = std::chrono::steady_clock::now() + DiskQuery::kDeadline;
+            // Refused once the call has been out for the deadline, as the watch's next ticks see it on a
+            // busy machine.
+            const auto until = std::chrono::steady_clock::now() + DiskQuery::kDeadline +
+                               4 * std::chrono::milliseconds(RunControl::kWatchMs) + std::chrono::seconds(10);
             while (dialogs.isEmpty() && std::chrono::steady_clock::now() < until) ASSERT_TRUE(Answers());
             EXPECT_FALSE(app().SyncEnCours);
         }
@@ -1270,4 +1273,66 @@ TEST_F(SilentDiskTest, OnceTheStickAnswersTheRunAfterOneGivenUpStartsWithTheCopy
     EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
     for (int f = 0; f < 10; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
     EXPECT_TRUE(stick.Unplug(true));
+}
+
+// Stop pressed a moment after the stick stopped answering (its call out for less than the deadline),
+// then Synchronise pressed again: that start waits, the window live, for the stopped run's worker.
+// Left alone, it runs onto the stick once the stick answers. But where the user meanwhile points the
+// target at another folder, where a file of their own stands, and never presses Synchronise for it, no
+// run is made into that folder: "source replaces target" would delete the user's file on the strength
+// of a press made for the stick.
+TEST_F(SilentDiskTest, AStartThatWaitsForAStoppedRunsWorkerNeverRunsAPairChosenAfterThePress) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    for (int f = 0; f < 10; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
+    for (const bool otherTarget : {false, true}) {
+        SCOPED_TRACE(otherTarget ? "another target chosen meanwhile" : "the pair left as pressed");
+        testsupport::TempDir place, other;
+        testsupport::FatImage stick(place.path());
+        ASSERT_TRUE(stick.Mounted());
+        testsupport::SilentStick server(place.path());
+        cib = stick.Folder();
+        Choose(2);
+        std::atomic<bool> held{false}, hold{true};
+        std::atomic<int> written{0};
+        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
+            if (++written != 3) return;
+            held = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(server.Stop());
+        hold = false;
+        StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
+        ASSERT_TRUE(app().SyncEnCours);
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(2)));
+        SourceRecord::OnCopyWritten = {};
+        ASSERT_TRUE(RunControl::StillBusy());
+        dialogs.clear();
+        w->ActButtSync();
+        EXPECT_FALSE(app().SyncEnCours);
+
+        const std::string own = other / "own.txt";
+        writeFile(own, "the user's own");
+        if (otherTarget) {
+            w->ActButtCible(FolderItem(QString::fromStdString(other.path())));
+            ASSERT_TRUE(loopUntil([&] { return w->DossierCible.NativePath() == QString::fromStdString(other.path()); },
+                                  std::chrono::seconds(10)));
+        }
+        server.Resume();
+        ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
+        // A start still waiting then begins within a few of the watch's ticks, and ends.
+        const bool began = loopUntil([] { return app().SyncEnCours; }, std::chrono::milliseconds(8 * RunControl::kWatchMs));
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(60)));
+        EXPECT_EQ(readFile(own), "the user's own");
+        EXPECT_EQ(rawNames(other.path()), std::set<std::string>{"own.txt"});
+        if (!otherTarget) {
+            EXPECT_TRUE(began);
+            EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+            for (int f = 0; f < 10; ++f) EXPECT_EQ(readFile(cib + "/f" + std::to_string(f) + ".txt"), Content(f)) << f;
+        }
+        EXPECT_TRUE(stick.Unplug(true));
+    }
 }

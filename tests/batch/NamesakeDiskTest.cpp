@@ -4,11 +4,11 @@
 #include "DiskTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/Language.h"
 #include "common/LoopImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
 #include "common/SilentStick.h"
-#include "core/LocalizedStrings.h"
 #include "system/DiskQuery.h"
 
 #include <QDir>
@@ -33,22 +33,13 @@ QString Words(QString (*text)(const QString&), const QStringList& values) {
     return Localisation::Insert(text(QString()), values);
 }
 
-// The program's texts in a language while the object lives.
-class Language {
-public:
-    explicit Language(const char* locale) {
-        LocalizedStrings::SetDefaultsOnly(false);
-        LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
-        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(locale));
-    }
-    ~Language() {
-        LocalizedStrings::SetUserLocaleOverride(QString());
-        LocalizedStrings::SetResourcesFolderOverride(QString());
-        LocalizedStrings::SetDefaultsOnly(true);
-    }
-    Language(const Language&) = delete;
-    Language& operator=(const Language&) = delete;
-};
+using testsupport::Language;
+
+// Nothing written onto the other stick, and none of its files brought into the source.
+void ExpectNothingCrossed(const testsupport::FatImage& theirs, const std::set<std::string>& before, const std::string& src) {
+    EXPECT_EQ(Tree(theirs.Folder()), before);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+}
 
 // The event loop run for a while, as the user takes that long.
 void LoopFor(std::chrono::milliseconds time) {
@@ -205,9 +196,7 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
         ChoosePair(src, mine.Folder() + "/Backup", 0);
         b->FaireListe();
-        ASSERT_TRUE(RunInWindow());
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-        ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+        ASSERT_NO_FATAL_FAILURE(RunPlacingA(mine.Folder() + "/Backup"));
         const std::set<std::string> theirsBefore = Tree(theirs.Folder());
         const QString theirFolder = QString::fromStdString(theirs.Folder() + "/Backup");
         const QString myFolder = QString::fromStdString(mine.Folder() + "/Backup");
@@ -246,8 +235,7 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
                     dialogs.front().contains(myFolder))
             << dialogs.front().toStdString();
         EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "b");
-        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+        ExpectNothingCrossed(theirs, theirsBefore, src);
         ResetStore(5);
     }
 }
@@ -334,9 +322,7 @@ TEST_F(DiskFixture, AnotherStickMountedWhereTheUsersWasIsNotTakenForIt) {
     testsupport::writeFile(src + "/a.txt", "a");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(media + "/Backup")));
     ChoosePair(src, media + "/Backup", 2);
-    ASSERT_TRUE(RunInWindow());
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-    ASSERT_EQ(testsupport::readFile(media + "/Backup/a.txt"), "a");
+    ASSERT_NO_FATAL_FAILURE(RunPlacingA(media + "/Backup"));
     const DiskQuery::Mount was = DiskQuery::MountHolding(QString::fromStdString(media));
 
     ASSERT_TRUE(mine.Unplug());
@@ -472,9 +458,7 @@ TEST_F(DiskFixture, AStickPulledOutIsNotReplacedByANamesakePluggedInBeforeItLeft
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
         ChoosePair(src, mine.Folder() + "/Backup", 0);
         b->FaireListe();
-        ASSERT_TRUE(RunInWindow());
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-        ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+        ASSERT_NO_FATAL_FAILURE(RunPlacingA(mine.Folder() + "/Backup"));
         if (c.pluggedAfter) {
             ASSERT_TRUE(theirs.Plug());
             w->RevoirDisques();
@@ -493,8 +477,7 @@ TEST_F(DiskFixture, AStickPulledOutIsNotReplacedByANamesakePluggedInBeforeItLeft
         answer = 1;  // Cancel, whatever is asked
         ASSERT_TRUE(RunInWindow());
         answer = 0;
-        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+        ExpectNothingCrossed(theirs, theirsBefore, src);
         ResetStore(5);
     }
 }
@@ -535,8 +518,7 @@ TEST_F(DiskFixture, TheBatchDoesNotTakeANamesakeThatStoodBesideAStickPulledOut) 
     ASSERT_TRUE(mine.Unplug());
     testsupport::writeFile(src + "/b.txt", "b");
     RunBatch();
-    EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+    ExpectNothingCrossed(theirs, theirsBefore, src);
     ResetStore(5);
 }
 
@@ -557,9 +539,7 @@ TEST_F(DiskFixture, ASilentNamesakeBesideTheUsersStickDoesNotHoldItsPair) {
     testsupport::writeFile(src + "/a.txt", "a");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
     ChoosePair(src, mine.Folder() + "/Backup", 0);
-    ASSERT_TRUE(RunInWindow());
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-    ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+    ASSERT_NO_FATAL_FAILURE(RunPlacingA(mine.Folder() + "/Backup"));
 
     testsupport::SilentStick silent(tmp / "shelf");
     ASSERT_TRUE(silent.Stop());

@@ -87,32 +87,23 @@ protected:
         ASSERT_TRUE(disktest::LoopUntil([this] { return w->DrapSyncEnab; }))
             << w->StTextDossSource->Text().toStdString() << " | " << w->StTextDossCible->Text().toStdString();
         w->RadGrpSyncMode->SetSelectedIndex(mode);
-        w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
-        w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
-        w->CfModeSync[1] = mode;
-        w->CfSimul[1] = false;
-        w->CfEffDirectElts[1] = true;
-        w->CfBatch[1] = true;
+        BatchPair(1, src, cib, mode);
     }
 
     // A second pair, kept as the named configuration 2 and marked for the batch after the first.
-    void SecondPair(const std::string& src, const std::string& cib, int mode) {
-        w->CfDossSource[2] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
-        w->CfDossCible[2] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
-        w->CfModeSync[2] = std::int16_t(mode);
-        w->CfSimul[2] = false;
-        w->CfEffDirectElts[2] = true;
-        w->CfBatch[2] = true;
-    }
+    void SecondPair(const std::string& src, const std::string& cib, int mode) { BatchPair(2, src, cib, mode); }
 
     // A third pair, kept as the named configuration 3 and marked for the batch after the second.
-    void ThirdPair(const std::string& src, const std::string& cib, int mode) {
-        w->CfDossSource[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
-        w->CfDossCible[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
-        w->CfModeSync[3] = std::int16_t(mode);
-        w->CfSimul[3] = false;
-        w->CfEffDirectElts[3] = true;
-        w->CfBatch[3] = true;
+    void ThirdPair(const std::string& src, const std::string& cib, int mode) { BatchPair(3, src, cib, mode); }
+
+    // A pair kept as the named configuration k, run for real and marked for the batch.
+    void BatchPair(std::size_t k, const std::string& src, const std::string& cib, int mode) {
+        w->CfDossSource[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
+        w->CfDossCible[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
+        w->CfModeSync[k] = std::int16_t(mode);
+        w->CfSimul[k] = false;
+        w->CfEffDirectElts[k] = true;
+        w->CfBatch[k] = true;
     }
 
     // The preferences saved as a quit saves them; their text.

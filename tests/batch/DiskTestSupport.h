@@ -5,6 +5,8 @@
 
 #include "BatchTestSupport.h"
 
+#include "common/SilentStick.h"
+#include "fileops/SourceRecord.h"
 #include "framework/DesktopRadioGroup.h"
 #include "log/WinLog.h"
 #include "system/DiskQuery.h"
@@ -12,12 +14,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace disktest {
 
@@ -83,22 +87,23 @@ protected:
         ASSERT_TRUE(disktest::LoopUntil([this] { return w->DrapSyncEnab; }))
             << w->StTextDossSource->Text().toStdString() << " | " << w->StTextDossCible->Text().toStdString();
         w->RadGrpSyncMode->SetSelectedIndex(mode);
-        w->CfDossSource[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
-        w->CfDossCible[1] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
-        w->CfModeSync[1] = mode;
-        w->CfSimul[1] = false;
-        w->CfEffDirectElts[1] = true;
-        w->CfBatch[1] = true;
+        BatchPair(1, src, cib, mode);
     }
 
     // A second pair, kept as the named configuration 2 and marked for the batch after the first.
-    void SecondPair(const std::string& src, const std::string& cib, int mode) {
-        w->CfDossSource[2] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
-        w->CfDossCible[2] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
-        w->CfModeSync[2] = std::int16_t(mode);
-        w->CfSimul[2] = false;
-        w->CfEffDirectElts[2] = true;
-        w->CfBatch[2] = true;
+    void SecondPair(const std::string& src, const std::string& cib, int mode) { BatchPair(2, src, cib, mode); }
+
+    // A third pair, kept as the named configuration 3 and marked for the batch after the second.
+    void ThirdPair(const std::string& src, const std::string& cib, int mode) { BatchPair(3, src, cib, mode); }
+
+    // A pair kept as the named configuration k, run for real and marked for the batch.
+    void BatchPair(std::size_t k, const std::string& src, const std::string& cib, int mode) {
+        w->CfDossSource[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src)), true);
+        w->CfDossCible[k] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib)), true);
+        w->CfModeSync[k] = std::int16_t(mode);
+        w->CfSimul[k] = false;
+        w->CfEffDirectElts[k] = true;
+        w->CfBatch[k] = true;
     }
 
     // The preferences saved as a quit saves them; their text.
@@ -133,6 +138,34 @@ protected:
         if (disktest::LoopUntil([] { return !app().SyncEnCours; })) return true;
         StopRun();
         return false;
+    }
+
+    // Batch Sync pressed, and the stick stopped for good (its server) as the 3rd copy from the folder
+    // `from` has been written; the batch's end waited for, its deadline the disks' and a minute more.
+    void BatchUntilTheStickStops(testsupport::SilentStick& server, const std::string& from) {
+        std::atomic<int> written{0};
+        std::atomic<bool> held{false}, hold{true};
+        SourceRecord::OnCopyWritten = [&](const FolderItem& item) {
+            if (!item.NativePath().startsWith(QString::fromStdString(from)) || ++written != 3) return;
+            held = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        dialogs.clear();
+        b->PushButtBatchSync_Pressed();
+        ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(server.Stop());
+        hold = false;
+        const bool ended =
+            testsupport::waitFor([] { return !app().SyncEnCours; }, DiskQuery::Deadline() + std::chrono::seconds(60));
+        SourceRecord::OnCopyWritten = {};
+        ASSERT_TRUE(ended);
+    }
+
+    // Synchronise pressed: the run ends with no question asked, and the source's a.txt is in `folder`.
+    void RunPlacingA(const std::string& folder) {
+        ASSERT_TRUE(RunInWindow());
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+        ASSERT_EQ(testsupport::readFile(folder + "/a.txt"), "a");
     }
 
     // The batch run; the words of its lines of pairs not run.

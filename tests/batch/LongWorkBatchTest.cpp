@@ -6,35 +6,24 @@
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/SilentStick.h"
+#include "common/SlowDisk.h"
 #include "common/StoppedDisk.h"
 #include "control/RunControl.h"
-#include "fileops/SourceRecord.h"
 #include "log/WinLog.h"
-#include "core/RenameNoReplace.h"
-#include "system/DiskQuery.h"
 
 #include <QDir>
 
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 using namespace std::chrono_literals;
 
 TEST_F(DiskFixture, ABatchWhosePairPlacesAFolderForSeveralDeadlinesRunsEveryPair) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
-    struct ShortDeadline {
-        ShortDeadline() { DiskQuery::SetDeadlineForTests(1500ms); }
-        ~ShortDeadline() { DiskQuery::SetDeadlineForTests(0ms); }
-    } shorter;
-    // Each step of a move a few milliseconds longer, as on a slow stick: the placing lasts a few
-    // of the shortened deadlines however fast this machine is.
-    struct SlowSteps {
-        SlowSteps() { SetMoveStepForTests([] { std::this_thread::sleep_for(4ms); }); }
-        ~SlowSteps() { SetMoveStepForTests({}); }
-    } slow;
+    const testsupport::ShortDeadline shorter(1500ms);
+    // The placing lasts a few of the shortened deadlines however fast this machine is.
+    const testsupport::SlowSteps slow;
     testsupport::TempDir tmp;
     testsupport::FatImage stick(tmp.path(), testsupport::kUncachedStick);
     ASSERT_TRUE(stick.Mounted());
@@ -50,12 +39,7 @@ TEST_F(DiskFixture, ABatchWhosePairPlacesAFolderForSeveralDeadlinesRunsEveryPair
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib3)));
     ChoosePair(docs, stick.Folder(), 1);
     SecondPair(src2, cib2, 1);
-    w->CfDossSource[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src3)), true);
-    w->CfDossCible[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib3)), true);
-    w->CfModeSync[3] = 1;
-    w->CfSimul[3] = false;
-    w->CfEffDirectElts[3] = true;
-    w->CfBatch[3] = true;
+    ThirdPair(src3, cib3, 1);
     b->FaireListe();
     App& a = app();
     dialogs.clear();
@@ -81,10 +65,7 @@ TEST_F(DiskFixture, ABatchWhosePairPlacesAFolderForSeveralDeadlinesRunsEveryPair
 TEST_F(DiskFixture, ABatchGoesOnWithThePairsThatNeedNothingOfAStickThatStopsAnswering) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
-    struct ShortDeadline {
-        ShortDeadline() { DiskQuery::SetDeadlineForTests(1500ms); }
-        ~ShortDeadline() { DiskQuery::SetDeadlineForTests(0ms); }
-    } shorter;
+    const testsupport::ShortDeadline shorter(1500ms);
     const std::string name = "GONE" + std::to_string(::getpid());
     const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
     testsupport::TempDir tmp;
@@ -100,31 +81,12 @@ TEST_F(DiskFixture, ABatchGoesOnWithThePairsThatNeedNothingOfAStickThatStopsAnsw
     for (const std::string& folder : {cib, cib2, cib3}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     ChoosePair(docs, cib, 1);
     SecondPair(src2, cib2, 1);
-    w->CfDossSource[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src3)), true);
-    w->CfDossCible[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib3)), true);
-    w->CfModeSync[3] = 1;
-    w->CfSimul[3] = false;
-    w->CfEffDirectElts[3] = true;
-    w->CfBatch[3] = true;
+    ThirdPair(src3, cib3, 1);
     b->FaireListe();
     testsupport::SilentStick server(tmp.path());
     App& a = app();
     // The stick stops for good as the 3rd copy of the first pair has been written.
-    std::atomic<int> written{0};
-    std::atomic<bool> held{false}, hold{true};
-    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-        if (++written != 3) return;
-        held = true;
-        while (hold) std::this_thread::sleep_for(1ms);
-    };
-    dialogs.clear();
-    b->PushButtBatchSync_Pressed();
-    ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }, 60s));
-    ASSERT_TRUE(server.Stop());
-    hold = false;
-    const bool ended = testsupport::waitFor([&] { return !a.SyncEnCours; }, DiskQuery::Deadline() + 60s);
-    SourceRecord::OnCopyWritten = {};
-    ASSERT_TRUE(ended);
+    ASSERT_NO_FATAL_FAILURE(BatchUntilTheStickStops(server, docs));
     int silent = 0;
     for (qsizetype j = 0; j < a.JournCol1.size(); ++j) silent += WinLog::JournalWords(int(j)) == words;
     EXPECT_EQ(silent, 1);

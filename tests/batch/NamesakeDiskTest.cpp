@@ -4,16 +4,17 @@
 #include "DiskTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/Language.h"
 #include "common/LoopImage.h"
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
 #include "common/SilentStick.h"
-#include "core/LocalizedStrings.h"
 #include "system/DiskQuery.h"
 
 #include <QDir>
 
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,22 +34,28 @@ QString Words(QString (*text)(const QString&), const QStringList& values) {
     return Localisation::Insert(text(QString()), values);
 }
 
-// The program's texts in a language while the object lives.
-class Language {
-public:
-    explicit Language(const char* locale) {
-        LocalizedStrings::SetDefaultsOnly(false);
-        LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
-        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(locale));
+using testsupport::Language;
+
+// Nothing written onto the other stick, and none of its files brought into the source.
+void ExpectNothingCrossed(const std::optional<testsupport::FatImage>& theirs, const std::set<std::string>& before, const std::string& src) {
+    EXPECT_EQ(Tree(theirs->Folder()), before);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+}
+
+// Another's stick on the shelf, bearing `theirName`, its own file in its Backup folder and pulled out
+// again where `pulledOut`; then the user's stick, bearing `name`, in the media folder.
+void PlugNamesakes(const testsupport::TempDir& tmp, const std::string& name, const std::string& theirName, bool pulledOut,
+                   std::optional<testsupport::FatImage>& theirs, std::optional<testsupport::FatImage>& mine) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
+    theirs.emplace(tmp / "shelf", "", theirName);
+    ASSERT_TRUE(theirs->Mounted());
+    testsupport::writeFile(theirs->Folder() + "/Backup/other.txt", "theirs");
+    if (pulledOut) {
+        ASSERT_TRUE(theirs->Unplug());
     }
-    ~Language() {
-        LocalizedStrings::SetUserLocaleOverride(QString());
-        LocalizedStrings::SetResourcesFolderOverride(QString());
-        LocalizedStrings::SetDefaultsOnly(true);
-    }
-    Language(const Language&) = delete;
-    Language& operator=(const Language&) = delete;
-};
+    mine.emplace(tmp / "media", "", name);
+    ASSERT_TRUE(mine->Mounted());
+}
 
 // The event loop run for a while, as the user takes that long.
 void LoopFor(std::chrono::milliseconds time) {
@@ -193,26 +200,19 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
         SCOPED_TRACE(seen ? "out until the window says so" : "out for a tenth of a second");
         const std::string name = OwnName("BACK");
         testsupport::TempDir tmp;
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) &&
-                    QDir().mkpath(QString::fromStdString(tmp / "media")));
-        testsupport::FatImage theirs(tmp / "shelf", "", name);
-        ASSERT_TRUE(theirs.Mounted());
-        testsupport::FatImage mine(tmp / "media", "", name);
-        ASSERT_TRUE(mine.Mounted());
+        std::optional<testsupport::FatImage> theirs, mine;
+        ASSERT_NO_FATAL_FAILURE(PlugNamesakes(tmp, name, name, false, theirs, mine));
         const std::string src = tmp / "Docs";
         testsupport::writeFile(src + "/a.txt", "a");
-        testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
-        ChoosePair(src, mine.Folder() + "/Backup", 0);
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine->Folder() + "/Backup")));
+        ChoosePair(src, mine->Folder() + "/Backup", 0);
         b->FaireListe();
-        ASSERT_TRUE(RunInWindow());
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-        ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
-        const std::set<std::string> theirsBefore = Tree(theirs.Folder());
-        const QString theirFolder = QString::fromStdString(theirs.Folder() + "/Backup");
-        const QString myFolder = QString::fromStdString(mine.Folder() + "/Backup");
+        ASSERT_NO_FATAL_FAILURE(RunPlacingA(mine->Folder() + "/Backup"));
+        const std::set<std::string> theirsBefore = Tree(theirs->Folder());
+        const QString theirFolder = QString::fromStdString(theirs->Folder() + "/Backup");
+        const QString myFolder = QString::fromStdString(mine->Folder() + "/Backup");
 
-        ASSERT_TRUE(mine.Unplug());
+        ASSERT_TRUE(mine->Unplug());
         testsupport::writeFile(src + "/b.txt", "b");
         if (seen) {
             const QString alone = Words(Localisation::Txt_DisqueHomonymeSeul, {QString::fromStdString(name)});
@@ -232,8 +232,8 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
         } else {
             LoopFor(std::chrono::milliseconds(100));
         }
-        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-        ASSERT_TRUE(mine.Plug());
+        EXPECT_EQ(Tree(theirs->Folder()), theirsBefore);
+        ASSERT_TRUE(mine->Plug());
         const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
         EXPECT_TRUE(LoopUntil([&] { return w->StTextDossCible->Text().startsWith(twins); }))
             << w->StTextDossCible->Text().toStdString();
@@ -245,9 +245,8 @@ TEST_F(DiskFixture, AStickPulledOutBesideANamesakeIsNeverReplacedByIt) {
         EXPECT_TRUE(dialogs.front().startsWith(twins) && dialogs.front().contains(theirFolder) &&
                     dialogs.front().contains(myFolder))
             << dialogs.front().toStdString();
-        EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "b");
-        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+        EXPECT_EQ(testsupport::readFile(mine->Folder() + "/Backup/b.txt"), "b");
+        ExpectNothingCrossed(theirs, theirsBefore, src);
         ResetStore(5);
     }
 }
@@ -334,9 +333,7 @@ TEST_F(DiskFixture, AnotherStickMountedWhereTheUsersWasIsNotTakenForIt) {
     testsupport::writeFile(src + "/a.txt", "a");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(media + "/Backup")));
     ChoosePair(src, media + "/Backup", 2);
-    ASSERT_TRUE(RunInWindow());
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-    ASSERT_EQ(testsupport::readFile(media + "/Backup/a.txt"), "a");
+    ASSERT_NO_FATAL_FAILURE(RunPlacingA(media + "/Backup"));
     const DiskQuery::Mount was = DiskQuery::MountHolding(QString::fromStdString(media));
 
     ASSERT_TRUE(mine.Unplug());
@@ -457,44 +454,33 @@ TEST_F(DiskFixture, AStickPulledOutIsNotReplacedByANamesakePluggedInBeforeItLeft
         if (c.otherCase)
             for (char& ch : otherName) ch = char(std::tolower(static_cast<unsigned char>(ch)));
         testsupport::TempDir tmp;
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) &&
-                    QDir().mkpath(QString::fromStdString(tmp / "media")));
-        testsupport::FatImage theirs(tmp / "shelf", "", otherName);
-        ASSERT_TRUE(theirs.Mounted());
-        testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
-        if (c.pluggedAfter) {
-            ASSERT_TRUE(theirs.Unplug());
-        }
-        testsupport::FatImage mine(tmp / "media", "", name);
-        ASSERT_TRUE(mine.Mounted());
+        std::optional<testsupport::FatImage> theirs, mine;
+        ASSERT_NO_FATAL_FAILURE(PlugNamesakes(tmp, name, otherName, c.pluggedAfter, theirs, mine));
         const std::string src = tmp / "Docs";
         testsupport::writeFile(src + "/a.txt", "a");
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
-        ChoosePair(src, mine.Folder() + "/Backup", 0);
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine->Folder() + "/Backup")));
+        ChoosePair(src, mine->Folder() + "/Backup", 0);
         b->FaireListe();
-        ASSERT_TRUE(RunInWindow());
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-        ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+        ASSERT_NO_FATAL_FAILURE(RunPlacingA(mine->Folder() + "/Backup"));
         if (c.pluggedAfter) {
-            ASSERT_TRUE(theirs.Plug());
+            ASSERT_TRUE(theirs->Plug());
             w->RevoirDisques();
         }
-        const std::set<std::string> theirsBefore = Tree(theirs.Folder());
-        const QString theirFolder = QString::fromStdString(theirs.Folder() + "/Backup");
+        const std::set<std::string> theirsBefore = Tree(theirs->Folder());
+        const QString theirFolder = QString::fromStdString(theirs->Folder() + "/Backup");
 
-        ASSERT_TRUE(mine.Unplug());
+        ASSERT_TRUE(mine->Unplug());
         testsupport::writeFile(src + "/b.txt", "b");
         w->RevoirDisques();
         // Waiting, the side holds no folder at all.
         EXPECT_TRUE(w->DossierCible.IsNil() || w->DossierCible.NativePath() != theirFolder);
         EXPECT_FALSE(w->StTextDossCible->Text().startsWith(theirFolder)) << w->StTextDossCible->Text().toStdString();
         RunBatch();
-        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
+        EXPECT_EQ(Tree(theirs->Folder()), theirsBefore);
         answer = 1;  // Cancel, whatever is asked
         ASSERT_TRUE(RunInWindow());
         answer = 0;
-        EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+        ExpectNothingCrossed(theirs, theirsBefore, src);
         ResetStore(5);
     }
 }
@@ -507,36 +493,30 @@ TEST_F(DiskFixture, TheBatchDoesNotTakeANamesakeThatStoodBesideAStickPulledOut) 
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string name = OwnName("TIMED");
     testsupport::TempDir tmp;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
-    testsupport::FatImage theirs(tmp / "shelf", "", name);
-    ASSERT_TRUE(theirs.Mounted());
-    testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
-    ASSERT_TRUE(theirs.Unplug());
-    testsupport::FatImage mine(tmp / "media", "", name);
-    ASSERT_TRUE(mine.Mounted());
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
+    std::optional<testsupport::FatImage> theirs, mine;
+    ASSERT_NO_FATAL_FAILURE(PlugNamesakes(tmp, name, name, true, theirs, mine));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine->Folder() + "/Backup")));
     const std::string local = tmp / "Local", src = tmp / "Docs";
     testsupport::writeFile(local + "/l.txt", "l");
     testsupport::writeFile(src + "/a.txt", "a");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "LocalCopy")));
     ChoosePair(local, tmp / "LocalCopy", 2);
-    SecondPair(src, mine.Folder() + "/Backup", 0);
+    SecondPair(src, mine->Folder() + "/Backup", 0);
     b->FaireListe();
     RunBatch();
-    ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+    ASSERT_EQ(testsupport::readFile(mine->Folder() + "/Backup/a.txt"), "a");
 
-    ASSERT_TRUE(theirs.Plug());
-    const std::set<std::string> theirsBefore = Tree(theirs.Folder());
+    ASSERT_TRUE(theirs->Plug());
+    const std::set<std::string> theirsBefore = Tree(theirs->Folder());
     const QString twins = Words(Localisation::Txt_DisquesHomonymes, {QString::fromStdString(name)});
     const QStringList said = RunBatch();
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.front().contains(twins)) << said.front().toStdString();
 
-    ASSERT_TRUE(mine.Unplug());
+    ASSERT_TRUE(mine->Unplug());
     testsupport::writeFile(src + "/b.txt", "b");
     RunBatch();
-    EXPECT_EQ(Tree(theirs.Folder()), theirsBefore);
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(src + "/other.txt")));
+    ExpectNothingCrossed(theirs, theirsBefore, src);
     ResetStore(5);
 }
 
@@ -547,27 +527,21 @@ TEST_F(DiskFixture, ASilentNamesakeBesideTheUsersStickDoesNotHoldItsPair) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string name = OwnName("MUTE");
     testsupport::TempDir tmp;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp / "shelf")) && QDir().mkpath(QString::fromStdString(tmp / "media")));
-    testsupport::FatImage theirs(tmp / "shelf", "", name);
-    ASSERT_TRUE(theirs.Mounted());
-    testsupport::writeFile(theirs.Folder() + "/Backup/other.txt", "theirs");
-    testsupport::FatImage mine(tmp / "media", "", name);
-    ASSERT_TRUE(mine.Mounted());
+    std::optional<testsupport::FatImage> theirs, mine;
+    ASSERT_NO_FATAL_FAILURE(PlugNamesakes(tmp, name, name, false, theirs, mine));
     const std::string src = tmp / "Docs";
     testsupport::writeFile(src + "/a.txt", "a");
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine.Folder() + "/Backup")));
-    ChoosePair(src, mine.Folder() + "/Backup", 0);
-    ASSERT_TRUE(RunInWindow());
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-    ASSERT_EQ(testsupport::readFile(mine.Folder() + "/Backup/a.txt"), "a");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mine->Folder() + "/Backup")));
+    ChoosePair(src, mine->Folder() + "/Backup", 0);
+    ASSERT_NO_FATAL_FAILURE(RunPlacingA(mine->Folder() + "/Backup"));
 
     testsupport::SilentStick silent(tmp / "shelf");
     ASSERT_TRUE(silent.Stop());
     testsupport::writeFile(src + "/b.txt", "b");
     ASSERT_TRUE(RunInWindow());
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
-    EXPECT_EQ(testsupport::readFile(mine.Folder() + "/Backup/b.txt"), "b");
+    EXPECT_EQ(testsupport::readFile(mine->Folder() + "/Backup/b.txt"), "b");
     silent.Resume();
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(theirs.Folder() + "/Backup/b.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(theirs->Folder() + "/Backup/b.txt")));
     ResetStore(5);
 }

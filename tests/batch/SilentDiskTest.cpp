@@ -10,6 +10,7 @@
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
 #include "common/SilentStick.h"
+#include "common/SlowDisk.h"
 #include "common/StoppedDisk.h"
 #include "control/RunControl.h"
 #include "engine/SyncLevel.h"
@@ -334,10 +335,7 @@ TEST_F(DiskFixture, ABatchGivenUpOnOrRefusedForASilentDiskSaysWhyInTheLineOfEach
 TEST_F(DiskFixture, ABatchGoesOnPastAPairGivenUpForASilentDiskWithThePairsThatNeedNothingOfIt) {
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
-    struct ShortDeadline {
-        ShortDeadline() { DiskQuery::SetDeadlineForTests(2s); }
-        ~ShortDeadline() { DiskQuery::SetDeadlineForTests(0ms); }
-    } shorter;
+    const testsupport::ShortDeadline shorter(2s);
     const std::string name = "MUTE" + std::to_string(::getpid());
     const QString words = Localisation::Insert(Localisation::Txt_DisqueMuet(), {QString::fromStdString(name)});
     testsupport::TempDir tmp;
@@ -354,33 +352,14 @@ TEST_F(DiskFixture, ABatchGoesOnPastAPairGivenUpForASilentDiskWithThePairsThatNe
     for (const std::string& folder : {cib, cib2, cib3}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     ChoosePair(src, cib, 1);
     SecondPair(src2, cib2, 1);
-    w->CfDossSource[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(src3)), true);
-    w->CfDossCible[3] = Fncts::AbsPath_f(FolderItem(QString::fromStdString(cib3)), true);
-    w->CfModeSync[3] = 1;
-    w->CfSimul[3] = false;
-    w->CfEffDirectElts[3] = true;
-    w->CfBatch[3] = true;
+    ThirdPair(src3, cib3, 1);
     b->FaireListe();
     testsupport::SilentStick server(tmp.path());
     App& a = app();
 
     // The stick stops as the 3rd copy of the first pair has been written.
-    std::atomic<int> written{0};
-    std::atomic<bool> held{false}, hold{true};
-    SourceRecord::OnCopyWritten = [&](const FolderItem& item) {
-        if (!item.NativePath().startsWith(QString::fromStdString(src)) || ++written != 3) return;
-        held = true;
-        while (hold) std::this_thread::sleep_for(1ms);
-    };
-    dialogs.clear();
     Heartbeat beat;
-    b->PushButtBatchSync_Pressed();
-    ASSERT_TRUE(testsupport::waitFor([&] { return held.load(); }, 60s));
-    ASSERT_TRUE(server.Stop());
-    hold = false;
-    const bool ended = testsupport::waitFor([&] { return !a.SyncEnCours; }, DiskQuery::Deadline() + 60s);
-    SourceRecord::OnCopyWritten = {};
-    ASSERT_TRUE(ended);
+    ASSERT_NO_FATAL_FAILURE(BatchUntilTheStickStops(server, src));
     EXPECT_LT(beat.Longest(), 1000ms);
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
     int silent = 0;

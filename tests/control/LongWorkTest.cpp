@@ -8,11 +8,11 @@
 
 #include "common/FatImage.h"
 #include "common/OwnMountNamespace.h"
+#include "common/SlowDisk.h"
 #include "common/StoppedDisk.h"
 #include "core/RenameNoReplace.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopListBox.h"
-#include "system/DiskQuery.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -59,206 +59,7 @@ int WholeFiles(const std::string& folder) {
     return whole;
 }
 
-struct ShortDeadline {
-    ShortDeadline() { DiskQuery::SetDeadlineForTests(kShortDeadline); }
-    ~ShortDeadline() { DiskQuery::SetDeadlineForTests(std::chrono::milliseconds(0)); }
-};
-
-// Each step of a move a few milliseconds longer, as on a slow stick: a placing of the folder lasts
-// a few of the shortened deadlines however fast this machine is, each step well within one.
-struct SlowSteps {
-    explicit SlowSteps(std::atomic<int>* steps = nullptr) {
-        SetMoveStepForTests([steps] {
-            if (steps) ++*steps;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        });
-    }
-    ~SlowSteps() { SetMoveStepForTests({}); }
-};
-
-}  // namespace
-
-class LongWorkTest : public RunFixture {
-protected:
-    void TearDown() override {
-        SetMoveStepForTests({});
-        RunFixture::TearDown();
-    }
-    static bool SaysSilent(class WinLog* log) {
-        const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
-        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
-            if (log->RowWords(r).startsWith(silent)) return true;
-        return false;
-    }
-};
-
-TEST_F(LongWorkTest, AFolderPlacedItemByItemForSeveralDeadlinesIsCarriedOutInFull) {
-    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!testsupport::InOwnMountNamespace()) return;
-    MakePhotos(src);
-    const ShortDeadline shorter;
-    const SlowSteps slow;
-    for (const int useCopy : {3, 1}) {
-        SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
-        testsupport::TempDir place;
-        testsupport::FatImage stick(place.path());
-        ASSERT_TRUE(stick.Mounted());
-        cib = stick.Folder();
-        Choose(1, useCopy);
-        class WinLog* log = FreshLog();
-        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
-        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
-        EXPECT_FALSE(SaysSilent(log));
-        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
-        EXPECT_EQ(JournalLength(), 0);
-        stick.Unplug();
-    }
-}
-
-// Stop pressed while the folder is being moved into its place: the run ends at once as a stopped
-// run, every file on the stick whole; the next run is not refused, finishes the move, and the one
-// after it has nothing to do.
-TEST_F(LongWorkTest, StopDuringAnItemByItemPlacingEndsTheRunAndTheNextRunFinishesIt) {
-    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!testsupport::InOwnMountNamespace()) return;
-    MakePhotos(src);
-    const ShortDeadline shorter;
-    for (const int useCopy : {3, 1}) {
-        SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
-        testsupport::TempDir place;
-        testsupport::FatImage stick(place.path());
-        ASSERT_TRUE(stick.Mounted());
-        cib = stick.Folder();
-        Choose(1, useCopy);
-        class WinLog* log = FreshLog();
-        std::atomic<int> steps{0};
-        std::optional<SlowSteps> slow(std::in_place, &steps);
-        w->ActButtSync();
-        // Well into the moving of the items, past the record written first.
-        ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
-        ASSERT_TRUE(app().SyncEnCours) << "the run ended before its folder was placed";
-        const auto pressed = std::chrono::steady_clock::now();
-        w->ActButtSync();
-        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
-        EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
-        slow.reset();
-        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-        EXPECT_FALSE(SaysSilent(log));
-        const int placed = WholeFiles(cib);
-        EXPECT_GE(placed, 0);
-        EXPECT_LT(placed, kFolders * kPerFolder);
-
-        dialogs.clear();
-        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
-        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
-        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
-        EXPECT_EQ(JournalLength(), 0);
-        stick.Unplug();
-    }
-}
-
-// "Sync log" of the simulation's one line, the folder's copy: carried out in full, and marked done.
-TEST_F(LongWorkTest, SyncLogOfAFolderPlacedForSeveralDeadlinesMarksItsLineDone) {
-    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!testsupport::InOwnMountNamespace()) return;
-    MakePhotos(src);
-    const ShortDeadline shorter;
-    testsupport::TempDir place;
-    testsupport::FatImage stick(place.path());
-    ASSERT_TRUE(stick.Mounted());
-    cib = stick.Folder();
-    class WinLog* log = FreshLog();
-    const SlowSteps slow;
-    Choose(1, 3, true);
-    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
-    const QString undone = QStringLiteral(" ");
-    int row = -1;
-    for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
-        if (log->ListBoxLog->CellTextAt(r, 0) != undone && log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("Photos")))
-            row = r;
-    ASSERT_GE(row, 0);
-    log->ListBoxLog->SetCellCheckBoxValueAt(row, 0, true);
-    log->TimerCellCheck_Action();
-    dialogs.clear();
-    ASSERT_TRUE(log->PushButtLogSync->Enabled());
-    log->PushButtLogSync->Pressed();
-    ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }, std::chrono::seconds(240)));
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-    EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), undone);
-    EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 2), w->TabSymb.value(1) + w->TabSymb.value(6));
-    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
-    log->CloseWithoutAsking();
-    stick.Unplug();
-}
-
-// "Source replaces target" with the trash on: a folder only the stick holds goes to the stick's own
-// trash item by item (the stick loses what a renamed folder holds). Stop pressed during that move
-// ends the run as a stopped run: the folder is an item the stop interrupted, left to do, never a
-// failure; no file is lost on the way; the next run finishes the move into the trash.
-TEST_F(LongWorkTest, StopDuringAnItemByItemMoveToTheTrashLeavesItToDoAndTheNextRunFinishesIt) {
-    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!testsupport::InOwnMountNamespace()) return;
-    App& a = app();
-    struct TrashOn {
-        std::int16_t del = app().IndDelTrash, away = app().IndAmovTrash;
-        TrashOn() {
-            app().IndDelTrash = 1;
-            app().IndAmovTrash = 3;  // the volume's own trash
-            WinMain()->CheckBoxEffDirectElts->SetValue(false);
-        }
-        ~TrashOn() {
-            app().IndDelTrash = del;
-            app().IndAmovTrash = away;
-            WinMain()->CheckBoxEffDirectElts->SetValue(true);
-        }
-    } trashOn;
-    const ShortDeadline shorter;
-    writeFile(src + "/keep.txt", "keep");
-    testsupport::TempDir place;
-    testsupport::FatImage stick(place.path());
-    ASSERT_TRUE(stick.Mounted());
-    cib = stick.Folder();
-    MakePhotos(cib);
-    const std::string trashed = cib + "/.Trash-" + std::to_string(::getuid()) + "/files";
-    // Every file of the folder whole, wherever it stands: still in place or in the trash.
-    const auto everywhere = [&] {
-        const int here = WholeFiles(cib), there = WholeFiles(trashed);
-        return here < 0 || there < 0 ? -1 : here + there;
-    };
-    Choose(2);
-    class WinLog* log = FreshLog();
-    std::atomic<int> steps{0};
-    std::optional<SlowSteps> slow(std::in_place, &steps);
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
-    ASSERT_TRUE(a.SyncEnCours) << "the run ended before its folder went to the trash";
-    const auto pressed = std::chrono::steady_clock::now();
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
-    slow.reset();
-    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
-    EXPECT_FALSE(SaysSilent(log));
-    EXPECT_EQ(w->NbErrRemplAnc, 0u) << "an item a stop interrupts is left to do, not failed";
-    EXPECT_EQ(everywhere(), kFolders * kPerFolder);
-
-    dialogs.clear();
-    ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
-    EXPECT_EQ(w->NbErrRemplAnc, 0u);
-    EXPECT_FALSE(testsupport::onDisk(cib + "/Photos"));
-    EXPECT_EQ(WholeFiles(trashed), kFolders * kPerFolder);
-    EXPECT_EQ(readFile(cib + "/keep.txt"), "keep");
-    log->CloseWithoutAsking();
-    stick.Unplug();
-}
-
-namespace {
+using testsupport::SlowSteps;
 
 // A stick's FUSE server held back most of the time (stopped, then let go a moment, over and over):
 // every call on the stick takes several times longer, each still answered within milliseconds.
@@ -288,6 +89,208 @@ private:
 
 }  // namespace
 
+class LongWorkTest : public RunFixture {
+protected:
+    void TearDown() override {
+        SetMoveStepForTests({});
+        RunFixture::TearDown();
+    }
+    static bool SaysSilent(class WinLog* log) {
+        const QString silent = Localisation::Txt_DisqueMuet().section(Localisation::InsertionMark(), 0, 0);
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            if (log->RowWords(r).startsWith(silent)) return true;
+        return false;
+    }
+
+    // Synchronise pressed, each step of a move slowed; Stop pressed well into the moving of the
+    // items, past the record written first, and the run's end waited for. How long it took to end.
+    void StopWellIntoTheMove(const char* unmoved, std::chrono::steady_clock::duration& stopping) {
+        std::atomic<int> steps{0};
+        const SlowSteps slow(&steps);
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
+        ASSERT_TRUE(app().SyncEnCours) << unmoved;
+        const auto pressed = std::chrono::steady_clock::now();
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
+        stopping = std::chrono::steady_clock::now() - pressed;
+    }
+
+    // A fresh stick as the pair's target, in a folder of its own: the one before it let go first.
+    void PlugStick(const std::string& options = "") {
+        stick.reset();
+        place.emplace();
+        stick.emplace(place->path(), options);
+        ASSERT_TRUE(stick->Mounted());
+        cib = stick->Folder();
+    }
+
+    // A run to its end that places the folder in full on the stick, never saying the stick does
+    // not answer; the run after it has nothing left to do.
+    void RunPlacingInFull(class WinLog* log) {
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_FALSE(SaysSilent(log));
+        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(120)));
+        EXPECT_EQ(JournalLength(), 0);
+    }
+
+    // The row of the folder's copy that the simulation logged, ticked as the user ticks it (-1: none).
+    static int TickFolderLine(class WinLog* log) {
+        int row = -1;
+        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
+            if (log->ListBoxLog->CellTextAt(r, 0) != kUndone && log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("Photos")))
+                row = r;
+        if (row < 0) return row;
+        log->ListBoxLog->SetCellCheckBoxValueAt(row, 0, true);
+        log->TimerCellCheck_Action();
+        return row;
+    }
+
+    // A run onto the stick, its server slowed in every call: carried out in full, the stick never
+    // said not to answer, and no disk call left waiting.
+    void RunToEndOnSlowServer(pid_t server, class WinLog* log) {
+        {
+            const SlowServer slow(server);
+            ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+        }
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+        EXPECT_FALSE(SaysSilent(log));
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+        EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+    }
+
+    // The mark of a log line done.
+    static inline const QString kUndone = QStringLiteral(" ");
+
+    std::optional<testsupport::TempDir> place;
+    std::optional<testsupport::FatImage> stick;
+};
+
+TEST_F(LongWorkTest, AFolderPlacedItemByItemForSeveralDeadlinesIsCarriedOutInFull) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const testsupport::ShortDeadline shorter(kShortDeadline);
+    const SlowSteps slow;
+    for (const int useCopy : {3, 1}) {
+        SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
+        ASSERT_NO_FATAL_FAILURE(PlugStick());
+        Choose(1, useCopy);
+        class WinLog* log = FreshLog();
+        ASSERT_NO_FATAL_FAILURE(RunPlacingInFull(log));
+        stick->Unplug();
+    }
+}
+
+// Stop pressed while the folder is being moved into its place: the run ends at once as a stopped
+// run, every file on the stick whole; the next run is not refused, finishes the move, and the one
+// after it has nothing to do.
+TEST_F(LongWorkTest, StopDuringAnItemByItemPlacingEndsTheRunAndTheNextRunFinishesIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const testsupport::ShortDeadline shorter(kShortDeadline);
+    for (const int useCopy : {3, 1}) {
+        SCOPED_TRACE(useCopy == 1 ? "the copy command" : "the program's own copy");
+        ASSERT_NO_FATAL_FAILURE(PlugStick());
+        Choose(1, useCopy);
+        class WinLog* log = FreshLog();
+        std::chrono::steady_clock::duration stopping{};
+        ASSERT_NO_FATAL_FAILURE(StopWellIntoTheMove("the run ended before its folder was placed", stopping));
+        EXPECT_LT(stopping, std::chrono::seconds(2));
+        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+        EXPECT_FALSE(SaysSilent(log));
+        const int placed = WholeFiles(cib);
+        EXPECT_GE(placed, 0);
+        EXPECT_LT(placed, kFolders * kPerFolder);
+
+        dialogs.clear();
+        ASSERT_NO_FATAL_FAILURE(RunPlacingInFull(log));
+        stick->Unplug();
+    }
+}
+
+// "Sync log" of the simulation's one line, the folder's copy: carried out in full, and marked done.
+TEST_F(LongWorkTest, SyncLogOfAFolderPlacedForSeveralDeadlinesMarksItsLineDone) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    MakePhotos(src);
+    const testsupport::ShortDeadline shorter(kShortDeadline);
+    ASSERT_NO_FATAL_FAILURE(PlugStick());
+    class WinLog* log = FreshLog();
+    const SlowSteps slow;
+    Choose(1, 3, true);
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
+    const int row = TickFolderLine(log);
+    ASSERT_GE(row, 0);
+    dialogs.clear();
+    ASSERT_TRUE(log->PushButtLogSync->Enabled());
+    log->PushButtLogSync->Pressed();
+    ASSERT_TRUE(loopUntil([] { return !app().LogSEnCours; }, std::chrono::seconds(240)));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), kUndone);
+    EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 2), w->TabSymb.value(1) + w->TabSymb.value(6));
+    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+    log->CloseWithoutAsking();
+    stick->Unplug();
+}
+
+// "Source replaces target" with the trash on: a folder only the stick holds goes to the stick's own
+// trash item by item (the stick loses what a renamed folder holds). Stop pressed during that move
+// ends the run as a stopped run: the folder is an item the stop interrupted, left to do, never a
+// failure; no file is lost on the way; the next run finishes the move into the trash.
+TEST_F(LongWorkTest, StopDuringAnItemByItemMoveToTheTrashLeavesItToDoAndTheNextRunFinishesIt) {
+    if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!testsupport::InOwnMountNamespace()) return;
+    struct TrashOn {
+        std::int16_t del = app().IndDelTrash, away = app().IndAmovTrash;
+        TrashOn() {
+            app().IndDelTrash = 1;
+            app().IndAmovTrash = 3;  // the volume's own trash
+            WinMain()->CheckBoxEffDirectElts->SetValue(false);
+        }
+        ~TrashOn() {
+            app().IndDelTrash = del;
+            app().IndAmovTrash = away;
+            WinMain()->CheckBoxEffDirectElts->SetValue(true);
+        }
+    } trashOn;
+    const testsupport::ShortDeadline shorter(kShortDeadline);
+    writeFile(src + "/keep.txt", "keep");
+    ASSERT_NO_FATAL_FAILURE(PlugStick());
+    MakePhotos(cib);
+    const std::string trashed = cib + "/.Trash-" + std::to_string(::getuid()) + "/files";
+    // Every file of the folder whole, wherever it stands: still in place or in the trash.
+    const auto everywhere = [&] {
+        const int here = WholeFiles(cib), there = WholeFiles(trashed);
+        return here < 0 || there < 0 ? -1 : here + there;
+    };
+    Choose(2);
+    class WinLog* log = FreshLog();
+    std::chrono::steady_clock::duration stopping{};
+    ASSERT_NO_FATAL_FAILURE(StopWellIntoTheMove("the run ended before its folder went to the trash", stopping));
+    EXPECT_LT(stopping, std::chrono::seconds(2));
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
+    EXPECT_FALSE(SaysSilent(log));
+    EXPECT_EQ(w->NbErrRemplAnc, 0u) << "an item a stop interrupts is left to do, not failed";
+    EXPECT_EQ(everywhere(), kFolders * kPerFolder);
+
+    dialogs.clear();
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
+    EXPECT_EQ(w->NbErrRemplAnc, 0u);
+    EXPECT_FALSE(testsupport::onDisk(cib + "/Photos"));
+    EXPECT_EQ(WholeFiles(trashed), kFolders * kPerFolder);
+    EXPECT_EQ(readFile(cib + "/keep.txt"), "keep");
+    log->CloseWithoutAsking();
+    stick->Unplug();
+}
+
 // A placing stopped halfway (its record left), then the next run on a stick that has grown slow:
 // each of its calls answers within milliseconds, the finishing of the move as a whole lasts several
 // of the disks' deadlines (shortened here). The next run finishes it in full and never says the
@@ -296,41 +299,23 @@ TEST_F(LongWorkTest, TheRunAfterAStoppedPlacingFinishesItOnASlowStickForSeveralD
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     MakePhotos(src);
-    const ShortDeadline shorter;
-    testsupport::TempDir place;
-    testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
-    ASSERT_TRUE(stick.Mounted());
-    cib = stick.Folder();
-    const pid_t server = testsupport::FatImage::ServerOf(place.path() + "/fat.img");
+    const testsupport::ShortDeadline shorter(kShortDeadline);
+    ASSERT_NO_FATAL_FAILURE(PlugStick(testsupport::kUncachedStick));
+    const pid_t server = testsupport::FatImage::ServerOf(place->path() + "/fat.img");
     ASSERT_NE(server, 0);
     Choose(1);
     class WinLog* log = FreshLog();
-    {
-        std::atomic<int> steps{0};
-        const SlowSteps slow(&steps);
-        w->ActButtSync();
-        ASSERT_TRUE(loopUntil([&steps] { return steps.load() >= 60 || !app().SyncEnCours; }, std::chrono::seconds(240)));
-        ASSERT_TRUE(app().SyncEnCours) << "the run ended before its folder was placed";
-        w->ActButtSync();
-        ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, std::chrono::seconds(30)));
-    }
+    std::chrono::steady_clock::duration stopping{};
+    ASSERT_NO_FATAL_FAILURE(StopWellIntoTheMove("the run ended before its folder was placed", stopping));
     ASSERT_TRUE(Header().startsWith(Localisation::Txt_Arret())) << Header().toStdString();
     ASSERT_LT(WholeFiles(cib), kFolders * kPerFolder);
     ASSERT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
 
     dialogs.clear();
     log = FreshLog();
-    {
-        const SlowServer slow(server);
-        ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
-    }
-    EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
-    EXPECT_FALSE(SaysSilent(log));
-    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-    EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+    ASSERT_NO_FATAL_FAILURE(RunToEndOnSlowServer(server, log));
     log->CloseWithoutAsking();
-    stick.Unplug();
+    stick->Unplug();
 }
 
 // The folder placed onto a stick that is slow in every call it answers (not only in the steps of a
@@ -341,30 +326,19 @@ TEST_F(LongWorkTest, AFolderPlacedOnAStickSlowInEveryCallIsCarriedOutWithEachCop
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     MakePhotos(src);
-    const ShortDeadline shorter;
+    const testsupport::ShortDeadline shorter(kShortDeadline);
     // The program's own copy, then the in-process copy with a deadline of its own.
     for (const int useCopy : {3, 2}) {
         SCOPED_TRACE("copy method " + std::to_string(useCopy));
-        testsupport::TempDir place;
-        testsupport::FatImage stick(place.path(), testsupport::kUncachedStick);
-        ASSERT_TRUE(stick.Mounted());
-        cib = stick.Folder();
-        const pid_t server = testsupport::FatImage::ServerOf(place.path() + "/fat.img");
+        ASSERT_NO_FATAL_FAILURE(PlugStick(testsupport::kUncachedStick));
+        const pid_t server = testsupport::FatImage::ServerOf(place->path() + "/fat.img");
         ASSERT_NE(server, 0);
         Choose(1, useCopy);
         class WinLog* log = FreshLog();
         dialogs.clear();
-        {
-            const SlowServer slow(server);
-            ASSERT_TRUE(RunToEnd(std::chrono::seconds(240)));
-        }
-        EXPECT_TRUE(Header().startsWith(Localisation::Txt_Fin())) << Header().toStdString();
-        EXPECT_FALSE(SaysSilent(log));
-        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
-        EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(60)));
-        EXPECT_EQ(WholeFiles(cib), kFolders * kPerFolder);
+        ASSERT_NO_FATAL_FAILURE(RunToEndOnSlowServer(server, log));
         log->CloseWithoutAsking();
-        stick.Unplug();
+        stick->Unplug();
     }
 }
 
@@ -375,31 +349,22 @@ TEST_F(LongWorkTest, SyncLogMarksDoneALinePlacedWholeAfterItsWorkerWasGivenUpOn)
     if (const std::string missing = testsupport::FatImage::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (!testsupport::InOwnMountNamespace()) return;
     writeFile(src + "/Photos/a.jpg", "photo a");
-    const ShortDeadline shorter;
-    const QString undone = QStringLiteral(" ");
+    const testsupport::ShortDeadline shorter(kShortDeadline);
     int last = 0;  // the steps of the folder's placing, counted the first time
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "the stick stops after the last step" : "steps counted");
-        testsupport::TempDir place;
-        testsupport::FatImage stick(place.path());
-        ASSERT_TRUE(stick.Mounted());
-        cib = stick.Folder();
+        ASSERT_NO_FATAL_FAILURE(PlugStick());
         class WinLog* log = FreshLog();
         Choose(1, 3, true);
         ASSERT_TRUE(RunToEnd(std::chrono::seconds(60)));
-        int row = -1;
-        for (int r = 0; r < log->ListBoxLog->RowCount(); ++r)
-            if (log->ListBoxLog->CellTextAt(r, 0) != undone && log->ListBoxLog->CellTextAt(r, 4).endsWith(QStringLiteral("Photos")))
-                row = r;
+        const int row = TickFolderLine(log);
         ASSERT_GE(row, 0);
-        log->ListBoxLog->SetCellCheckBoxValueAt(row, 0, true);
-        log->TimerCellCheck_Action();
         std::atomic<int> steps{0};
         std::optional<testsupport::Stopped> stopped;
-        const pid_t server = testsupport::FatImage::ServerOf(place / "fat.img");
+        const pid_t server = testsupport::FatImage::ServerOf(*place / "fat.img");
         SetMoveStepForTests([&] {
             if (++steps == last && silent)
-                stopped.emplace(server, stick.Folder(), place.path(), kShortDeadline + std::chrono::seconds(3));
+                stopped.emplace(server, stick->Folder(), place->path(), kShortDeadline + std::chrono::seconds(3));
         });
         dialogs.clear();
         log->PushButtLogSync->Pressed();
@@ -408,18 +373,18 @@ TEST_F(LongWorkTest, SyncLogMarksDoneALinePlacedWholeAfterItsWorkerWasGivenUpOn)
         if (!silent) {
             last = steps.load();
             ASSERT_GT(last, 0);
-            EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), undone);
+            EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 0), kUndone);
         } else {
             ASSERT_TRUE(stopped && stopped->Holds());
             // Given up on: a box said the stick does not answer.
             EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u'|').toStdString();
             EXPECT_TRUE(loopUntil([] { return RunControl::StillWaiting().isEmpty(); }, std::chrono::seconds(30)));
-            EXPECT_TRUE(loopUntil([&] { return log->ListBoxLog->CellTextAt(row, 0) == undone; }, std::chrono::seconds(5)));
+            EXPECT_TRUE(loopUntil([&] { return log->ListBoxLog->CellTextAt(row, 0) == kUndone; }, std::chrono::seconds(5)));
         }
         EXPECT_EQ(log->ListBoxLog->CellTextAt(row, 2), w->TabSymb.value(1) + w->TabSymb.value(6));
         EXPECT_EQ(readFile(cib + "/Photos/a.jpg"), "photo a");
         stopped.reset();
         log->CloseWithoutAsking();
-        stick.Unplug();
+        stick->Unplug();
     }
 }

@@ -8,10 +8,11 @@
 
 #include "common/FatImage.h"
 #include "common/Heartbeat.h"
+#include "common/Language.h"
 #include "common/OwnMountNamespace.h"
 #include "common/Screenshots.h"
 #include "common/StoppedDisk.h"
-#include "core/LocalizedStrings.h"
+#include "common/TypedKeys.h"
 #include "framework/DesktopApplication.h"
 #include "framework/DesktopButton.h"
 #include "framework/DesktopLabel.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPointer>
 #include <QWindow>
 
@@ -46,34 +46,12 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-// Qt's own entry for synthetic keys (what QTest uses): through ShortcutOverride and the shortcut map.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
-
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The program's language while the object lives.
-class Language {
-public:
-    explicit Language(const char* locale) {
-        LocalizedStrings::SetDefaultsOnly(false);
-        LocalizedStrings::SetResourcesFolderOverride(testsupport::sourceResources());
-        LocalizedStrings::SetUserLocaleOverride(QString::fromLatin1(locale));
-        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-    }
-    ~Language() {
-        QLocale::setDefault(before_);
-        LocalizedStrings::SetUserLocaleOverride(QString());
-        LocalizedStrings::SetResourcesFolderOverride(QString());
-        LocalizedStrings::SetDefaultsOnly(true);
-    }
-
-private:
-    const QLocale before_;
-};
+using testsupport::Language;
 
 // A home folder of the test's own while the object lives.
 class OwnHome {
@@ -92,26 +70,11 @@ QString PathOf(const FolderItem& item) { return item.IsNil() ? QString() : item.
 
 FileChooser* OpenDialog() { return qobject_cast<FileChooser*>(QApplication::activeModalWidget()); }
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
-    // Where the completion list is open, it takes the keys first, as the keyboard's focus does; the
-    // shortcut map sees each key before any widget, as a real key's.
-    QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : target;
-    if (to->window()->windowHandle() &&
-        qt_sendShortcutOverrideEvent(to->window()->windowHandle(), 0, key, mods, text, false, 1))
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(to, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(to, &release);
-}
+using testsupport::Key;
 
 // As a user types: Ctrl+A in the field, the text key by key, then Return.
 void TypeIn(FileChooser& dialog, const QString& text, bool andReturn = true) {
-    Key(dialog.Field(), Qt::Key_A, Qt::ControlModifier);
-    for (const QChar ch : text) {
-        Key(dialog.Field(), 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::processEvents();
-    }
+    testsupport::TypeIn(dialog, text);
     if (andReturn) Key(dialog.Field(), Qt::Key_Return);
 }
 
@@ -134,6 +97,8 @@ protected:
         oldLog = app().FichLog;
         stick.emplace(place.path(), testsupport::kUncachedStick, "CLE");
         ASSERT_TRUE(stick->Mounted());
+        server = testsupport::ServerOf(place / "fat.img");
+        ASSERT_NE(server, 0);
         sauve = QString::fromStdString(stick->Folder() + "/Sauve");
         ASSERT_TRUE(QDir().mkpath(sauve));
         top = QString::fromStdString(stick->Folder());
@@ -172,6 +137,7 @@ protected:
     testsupport::TempDir place;
     const std::string home = place / "home";
     std::optional<testsupport::FatImage> stick;
+    pid_t server = 0;  // the stick's FUSE server
     std::optional<OwnHome> ownHome;
     QString sauve, top;
     FolderItem oldLog;
@@ -185,8 +151,6 @@ protected:
 TEST_F(SilentFileDialogsTest, APathTypedThroughALinkOntoASilentStickWaitsForItAndNeverHoldsTheWindow) {
     if (!missing.empty()) GTEST_SKIP() << missing;
     if (!ready) return;
-    const pid_t server = testsupport::ServerOf(place / "fat.img");
-    ASSERT_NE(server, 0);
     Choose(0);
     w->Show();
     const struct {
@@ -238,8 +202,6 @@ TEST_F(SilentFileDialogsTest, APathTypedThroughALinkOntoASilentStickWaitsForItAn
 TEST_F(SilentFileDialogsTest, EscapeClosesEitherDialogAtOnceWhateverTheSilentStickDoes) {
     if (!missing.empty()) GTEST_SKIP() << missing;
     if (!ready) return;
-    const pid_t server = testsupport::ServerOf(place / "fat.img");
-    ASSERT_NE(server, 0);
     class WinLog* log = FreshLog();
     Choose(0);
     w->Show();
@@ -359,8 +321,6 @@ TEST_F(SilentFileDialogsTest, AFullPathTypedAtOnceOntoAFreshStickIsChosenEveryTi
 TEST_F(SilentFileDialogsTest, ADotDotAfterALinkNotYetReadNeverChoosesAFolderThePathDoesNotReach) {
     if (!missing.empty()) GTEST_SKIP() << missing;
     if (!ready) return;
-    const pid_t server = testsupport::ServerOf(place / "fat.img");
-    ASSERT_NE(server, 0);
     Choose(0);
     w->Show();
     const Language language("en_US");
@@ -387,8 +347,6 @@ TEST_F(SilentFileDialogsTest, ADotDotAfterALinkNotYetReadNeverChoosesAFolderTheP
 TEST_F(SilentFileDialogsTest, ANewFolderOnTheSilentStickSaysItWaitsForTheStick) {
     if (!missing.empty()) GTEST_SKIP() << missing;
     if (!ready) return;
-    const pid_t server = testsupport::ServerOf(place / "fat.img");
-    ASSERT_NE(server, 0);
     testsupport::writeFile(sauve.toStdString() + "/a.txt", "x");
     Choose(0);
     w->Show();

@@ -3,6 +3,7 @@
 // first with hidden items on demand, and the dialogs are drawn for a look in light and dark.
 #include "common/Screenshots.h"
 #include "common/TestSupport.h"
+#include "common/TypedKeys.h"
 #include "framework/DesktopQuitMenuItem.h"
 #include "framework/FileChooser.h"
 
@@ -29,34 +30,12 @@
 
 #include <unistd.h>
 
-// Qt's own entry for synthetic keys (what QTest uses): through ShortcutOverride and the shortcut map.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
-
 namespace {
 
 using namespace std::chrono_literals;
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
-    // Where the completion list is open, it takes the keys first, as the keyboard's focus does; the
-    // shortcut map sees each key before any widget, as a real key's.
-    QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : target;
-    if (to->window()->windowHandle() &&
-        qt_sendShortcutOverrideEvent(to->window()->windowHandle(), 0, key, mods, text, false, 1))
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(to, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(to, &release);
-}
-
-void TypeIn(FileChooser& dialog, const QString& text) {
-    Key(dialog.Field(), Qt::Key_A, Qt::ControlModifier);
-    for (const QChar ch : text) {
-        Key(dialog.Field(), 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::processEvents();
-    }
-}
+using testsupport::Key;
+using testsupport::TypeIn;
 
 // Runs `inside` once the dialog is shown, then gives what it chose ("" for none).
 QString RunDialog(FileChooser* dialog, const std::function<void(FileChooser&)>& inside) {

@@ -326,18 +326,22 @@ TEST_F(SilentFileDialogsTest, ADotDotAfterALinkNotYetReadNeverChoosesAFolderTheP
     const Language language("en_US");
     w->DossierCible = FolderItem(QString::fromStdString(cib));
     WinMainTestAccess::UpdtSyncEnab();
-    {
-        testsupport::Stopped stopped(server, stick->Folder(), place.path(), 60s);
-        ASSERT_TRUE(stopped.Holds());
-        InDialog([&] { OpenFolderDialog(); },
-                 [&](FileChooser& dialog) {
-                     const QPointer<FileChooser> alive(&dialog);
-                     TypeIn(dialog, QStringLiteral("~/lienD/../home/lien/.."));
-                     loopUntil([&] { return !alive || !alive->isVisible(); }, 5s);
-                 },
-                 false);
-        EXPECT_NE(PathOf(w->DossierCible), QString::fromStdString(home)) << "the home folder was chosen";
-    }
+    std::optional<testsupport::Stopped> stopped(std::in_place, server, stick->Folder(), place.path(), 60s);
+    ASSERT_TRUE(stopped->Holds());
+    bool closedByItself = false;
+    // A dialog still open at the end is closed with Escape: the test fails, never hangs.
+    InDialog([&] { OpenFolderDialog(); },
+             [&](FileChooser& dialog) {
+                 const QPointer<FileChooser> alive(&dialog);
+                 TypeIn(dialog, QStringLiteral("~/lienD/../home/lien/.."));
+                 // Unsure where the path ends while the stick is silent: it waits.
+                 loopUntil([&] { return !alive || !alive->isVisible(); }, 5s);
+                 // Once the stick answers, it takes the folder the walk reaches.
+                 stopped.reset();
+                 closedByItself = loopUntil([&] { return !alive || !alive->isVisible(); }, 40s);
+             });
+    EXPECT_TRUE(closedByItself);
+    EXPECT_NE(PathOf(w->DossierCible), QString::fromStdString(home)) << "the home folder was chosen";
     EXPECT_TRUE(loopUntil([&] { return PathOf(w->DossierCible) == top; }, 40s))
         << PathOf(w->DossierCible).toStdString() << " / " << w->StTextDossCible->Text().toStdString();
 }

@@ -123,17 +123,19 @@ QString SureEnd(std::deque<QByteArray> real, const std::deque<QByteArray>& rest,
 
 void List(const QString& folder, const QStringList& mounts, QObject* context, std::function<void(const QString&)> asking,
           std::function<void(const Listing&)> done) {
+    // The answers go to the application, the dialog looked at on the main thread alone: it may be
+    // deleted there at any moment, and this thread must not name it.
     QPointer<QObject> ctx(context);
     const auto work = [folder, mounts, ctx, asking, done] {
         const auto tell = [&](const QString& at) {
             PostToMainThread([ctx, asking, at] {
                 if (ctx && asking) asking(at);
-            }, ctx.data());
+            });
         };
         auto listing = std::make_shared<Listing>(ListNow(folder, mounts, tell));
         PostToMainThread([listing, ctx, done] {
             if (ctx) done(*listing);
-        }, ctx.data());
+        });
     };
     if (!Detached(work)) {
         Listing failed;
@@ -152,7 +154,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
         const auto tell = [&](const QString& at, const QString& likely) {
             PostToMainThread([ctx, asking, at, likely] {
                 if (ctx) asking(at, likely);
-            }, ctx.data());
+            });
         };
         Reached reached;
         std::deque<QByteArray> todo;
@@ -190,7 +192,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
                 reached.path = QDir::cleanPath(at + FromNative(rest()));
                 PostToMainThread([ctx, done, reached] {
                     if (ctx) done(reached);
-                }, ctx.data());
+                });
                 return;
             }
             if (S_ISLNK(st.st_mode)) {
@@ -202,7 +204,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
                     reached.path = QDir::cleanPath(at + FromNative(rest()));
                     PostToMainThread([ctx, done, reached] {
                         if (ctx) done(reached);
-                    }, ctx.data());
+                    });
                     return;
                 }
                 target.truncate(n);
@@ -218,7 +220,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
                 reached.path = QDir::cleanPath(at + FromNative(rest()));
                 PostToMainThread([ctx, done, reached] {
                     if (ctx) done(reached);
-                }, ctx.data());
+                });
                 return;
             }
             reached.folder = S_ISDIR(st.st_mode);
@@ -228,7 +230,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
         if (walked.empty()) reached.folder = true;
         PostToMainThread([ctx, done, reached] {
             if (ctx) done(reached);
-        }, ctx.data());
+        });
     };
     if (!Detached(work)) {
         Reached failed;
@@ -258,7 +260,7 @@ void MakeFolder(const QString& parent, const QString& name, QObject* context,
         }
         PostToMainThread([ctx, done, made, error] {
             if (ctx) done(made, error);
-        }, ctx.data());
+        });
     };
     if (!Detached(work)) PostToMainThread([ctx, done] {
         if (ctx) done(QString(), EAGAIN);

@@ -252,8 +252,11 @@ public:
     std::unordered_map<std::int32_t, JournalNote> LogNote;
     // The disk that left during the run the journal holds, as its lines' words name it ("" none).
     QString DisqueParti;
-    // The disk that stopped answering during that run ("" none).
+    // The disk that stopped answering during that run ("" none): the last one, for the lines still to be written.
     QString DisqueMuet;
+    // Per line of a pair given up on, by journal index: the disk it did not answer for (a batch may
+    // give up on several, each line naming its own).
+    std::unordered_map<std::int32_t, QString> LogDisqueMuet;
 
     // ---- copy and deletion (defined in src/fileops) ----
     // Starts the copy of one item into destFolder (oldName: the item it replaces, "" for a plain

@@ -82,7 +82,7 @@ public:
     static QString RunPair(class WinMain& w);
     static void FailureLine(class WinMain& w, const QString& result, int config);
     // Main thread: the line of a pair not run (configuration `config`, or -1: the window's) for the
-    // disk that does not answer (App::DisqueMuet), counted as a problem.
+    // disk that does not answer (App::DisqueMuet, which the line keeps), counted as a problem.
     // With `busy`, the run was stopped while a call on that disk was out within the deadline: the
     // line says so instead (CopyFailure::DiskBusy).
     static void SilentLine(class WinMain& w, int config, bool busy = false);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,7 +46,8 @@ struct Watch {
     bool stopSeen = false;              // the run is stopping
     Clock::time_point stopAt;           // since then
     int givenUp = 0;                    // runs ended without their worker, in this process
-    QString waitedOn;                   // the disk the last of them waits on
+    // Each of them whose threads may still work, with the disk it waits on, the last given up last.
+    std::vector<std::pair<std::uint64_t, QString>> waitedOn;
     bool busy = false;                  // the last was stopped while its call was within the deadline
     Clock::time_point busySince;        // when that call began
     int endless = 0;                    // ticks seen with the worker ended and its end not handed over
@@ -131,8 +133,9 @@ void RunControl::SilentLine(class WinMain& w, int config, bool busy) {
     FailureLine(w, QStringLiteral("E"), config);
     {
         std::lock_guard lock(a.JournalMutex);
-        a.LogEchecCopie.insert_or_assign(std::int32_t(a.JournCol1.size()) - 1,
-                                         busy ? CopyFailure::DiskBusy : CopyFailure::DiskSilent);
+        const std::int32_t j = std::int32_t(a.JournCol1.size()) - 1;
+        a.LogEchecCopie.insert_or_assign(j, busy ? CopyFailure::DiskBusy : CopyFailure::DiskSilent);
+        a.LogDisqueMuet.insert_or_assign(j, a.DisqueMuet);
     }
     TagJournal(w);
 }
@@ -144,7 +147,11 @@ std::uint64_t& RunControl::CurrentRun() {
 
 QString RunControl::StillWaiting() {
     const Watch& watch = TheWatch();
-    return watch.givenUp > 0 && DiskCalls::Working(RunLife::LastGivenUp()) > 0 ? watch.waitedOn : QString();
+    if (watch.givenUp == 0 || watch.waitedOn.empty() || DiskCalls::Working(RunLife::LastGivenUp()) == 0) return QString();
+    // A batch may have given up on several disks: the one named is one still waited on.
+    for (auto it = watch.waitedOn.rbegin(); it != watch.waitedOn.rend(); ++it)
+        if (DiskCalls::WorkingOf(it->first) > 0) return it->second;
+    return watch.waitedOn.back().second;
 }
 
 bool RunControl::StillBusy() {
@@ -257,7 +264,8 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk, bool busy, int mo
     if (EndPending()) return;
     Watch& watch = TheWatch();
     ++watch.givenUp;
-    watch.waitedOn = disk;
+    std::erase_if(watch.waitedOn, [](const auto& run) { return DiskCalls::WorkingOf(run.first) == 0; });
+    watch.waitedOn.emplace_back(CurrentRun(), disk);
     watch.busy = busy;
     // A request it posted as it woke is answered unserved; it stops at its next step.
     Box& box = Channel();
@@ -271,6 +279,7 @@ void RunControl::GiveUp(class WinMain& w, const QString& disk, bool busy, int mo
     w.ThreadSync->Run = [&w] { w.ThreadSync_Run(); };
     CopyState& copy = TheCopyState();
     if (w.ThreadCopy && w.ThreadCopy->ThreadState() != Thread::ThreadStates::NotRunning) w.ThreadCopy = nullptr;
+    LeaveCopyCommand(w, CurrentRun());
     {
         // A worker waiting for a copy that waits on the disk unwinds at once; the copy stops
         // at its next step, removing what it wrote.

@@ -155,6 +155,13 @@ int Working(std::uint64_t run) {
     return working;
 }
 
+int WorkingOf(std::uint64_t run) {
+    int working = 0;
+    for (Slot* s = g_slots.load(std::memory_order_acquire); s; s = s->next)
+        if (s->taken.load(std::memory_order_acquire) && s->run.load(std::memory_order_acquire) == run) ++working;
+    return run == 0 ? 0 : working;
+}
+
 std::vector<Call> InHand(std::uint64_t run) {
     std::vector<Call> calls;
     if (run == 0) return calls;

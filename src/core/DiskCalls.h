@@ -67,6 +67,8 @@ void Join(std::uint64_t run) noexcept;
 
 // Threads of the runs up to `run` (given up on) that still work: neither ended nor parked.
 int Working(std::uint64_t run);
+// Threads of that very run that still work.
+int WorkingOf(std::uint64_t run);
 
 // A call of a run's thread not returned yet, as the watch reads it.
 struct Call {

@@ -182,8 +182,22 @@ void ShellCopyOnWorker(App& a, class WinMain& w, const FolderItem& source, const
         st.seq = 0;
         st.kind = CopyState::Kind::None;
     };
-    CopyHelper& helper = *st.shellHelper;
-    Shell& shell = *w.ShellCopy;
+    CopyHelper* taken;
+    Shell* takenShell;
+    {
+        // Taken as this run's: should the run be given up on, they stay this worker's.
+        std::lock_guard lock(st.mutex);
+        taken = st.shellHelper.get();
+        takenShell = w.ShellCopy;
+        st.shellRun = RunLife::Mine();
+    }
+    // Given up on before it took them: those are the next run's.
+    if (RunLife::GivenUp()) {
+        over();
+        RunLife::HaltIfGivenUp();
+    }
+    CopyHelper& helper = *taken;
+    Shell& shell = *takenShell;
     a.Cp().RepFitemCp = helper.Start(source.NativePath(), staging, name, noRsrc);
     if (!a.Cp().RepFitemCp.isEmpty()) {
         // Not started (or refused): nothing will complete.

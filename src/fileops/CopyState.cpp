@@ -29,6 +29,14 @@ CopyState& TheCopyState() {
 
 namespace {
 
+Shell* MakeShellCopy(class WinMain& w) {
+    Shell* shell = new Shell(&w);
+    shell->SetExecuteMode(Shell::ExecuteModes::Asynchronous);
+    shell->SetTimeOut(0);
+    shell->Completed = [&w] { w.ShellCopy_Completed(); };
+    return shell;
+}
+
 void CreateMembers(class WinMain& w) {
     if (!w.ThreadCopy) {
         w.ThreadCopy = new Thread;
@@ -36,12 +44,7 @@ void CreateMembers(class WinMain& w) {
         w.ThreadCopy->SetPriority(9);
         w.ThreadCopy->Run = [&w] { w.ThreadCopy_Run(); };
     }
-    if (!w.ShellCopy) {
-        w.ShellCopy = new Shell(&w);
-        w.ShellCopy->SetExecuteMode(Shell::ExecuteModes::Asynchronous);
-        w.ShellCopy->SetTimeOut(0);
-        w.ShellCopy->Completed = [&w] { w.ShellCopy_Completed(); };
-    }
+    if (!w.ShellCopy) w.ShellCopy = MakeShellCopy(w);
     if (!w.TimerFinThShCopy) {
         w.TimerFinThShCopy = new Timer(&w);
         // A completion is served as soon as the event loop runs: no per-copy latency.
@@ -72,6 +75,25 @@ void EnsureCopyMembers(class WinMain& w) {
     made.wait();
 }
 
+void LeaveCopyCommand(class WinMain& w, std::uint64_t run) {
+    CopyState& st = TheCopyState();
+    Shell* const kept = w.ShellCopy;
+    {
+        std::lock_guard lock(st.mutex);
+        if (run == 0 || st.shellRun != run || !kept || !st.shellHelper) return;
+    }
+    // Its end, whenever the disk lets it come, is nobody's.
+    kept->Completed = [] {};
+    kept->setParent(nullptr);
+    Shell* const fresh = MakeShellCopy(w);
+    auto helper = std::make_unique<CopyHelper>(*fresh, st.shellHelper->Program());
+    std::lock_guard lock(st.mutex);
+    (void)st.shellHelper.release();
+    st.shellHelper = std::move(helper);
+    w.ShellCopy = fresh;
+    st.shellRuns.clear();
+    st.shellRun = 0;
+}
 
 QString MakeCopyStaging(int folderFd, const QString& destinationFolder) {
     QString folder = destinationFolder;

@@ -29,11 +29,12 @@ struct CopyState {
     MailboxCore::Ticket ticket = 0;
     std::uint64_t run = 0;         // the run (RunLife) whose worker started the copy thread's copy
     std::deque<std::uint64_t> shellRuns;  // one entry per started shell, ended by its Completed
+    std::uint64_t shellRun = 0;    // the run whose worker last took the copy shell and its helper
 
     // The starting worker's wait: released by the completion, never by anything else.
     MailboxCore wait;
 
-    // Main thread only.
+    // Main thread only (a worker takes it and the window's copy shell under the mutex).
     std::unique_ptr<CopyHelper> shellHelper;  // the copy shell's run
     QPointer<WinAttFinCopy> waitWindow;
     bool waitWindowShown = false;             // TpWinAttFinCopyAff
@@ -60,6 +61,11 @@ CopyState& TheCopyState();
 // the window does not have them yet, and binds their events. Makes them on the main thread
 // (a call from another thread waits for it).
 void EnsureCopyMembers(class WinMain& w);
+
+// Main thread, run `run` given up on: a copy shell and helper its worker took stay its own, never
+// deleted (that worker may still be closing a copy that waits on its disk), their late end touching
+// nothing; the next runs get fresh ones, running the same cp.
+void LeaveCopyCommand(class WinMain& w, std::uint64_t run);
 
 // The copy's temporary folder inside the open destination folder folderFd, whose path is
 // destinationFolder (never listed): its path, for the copy made by another program.

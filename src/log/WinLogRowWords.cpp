@@ -268,7 +268,12 @@ QString WinLog::JournalWords(int j, const QString& language) {
         if (const auto found = a.LogEchecCopie.find(j); found != a.LogEchecCopie.end()) failure = found->second;
         if (const auto found = a.LogDateFutur.find(j); found != a.LogDateFutur.end()) future = found->second;
         if (const auto found = a.LogNote.find(j); found != a.LogNote.end()) note = found->second;
-        diskLeft = failure == CopyFailure::DiskSilent || failure == CopyFailure::DiskBusy ? a.DisqueMuet : a.DisqueParti;
+        if (failure == CopyFailure::DiskSilent || failure == CopyFailure::DiskBusy) {
+            const auto found = a.LogDisqueMuet.find(j);
+            diskLeft = found != a.LogDisqueMuet.end() ? found->second : a.DisqueMuet;
+        } else {
+            diskLeft = a.DisqueParti;
+        }
     }
     const class WinMain* m = WinMain();
     return LineWords(code, symbols, ext, src, arrow, cib, m ? m->TabSymb : QStringList(), language, failure, future,

@@ -161,6 +161,7 @@ void WinMain::InitJournalSync() {
         a.LogNote.clear();
         a.DisqueParti.clear();
         a.DisqueMuet.clear();
+        a.LogDisqueMuet.clear();
     }
     DateSync = DateTime::Now();
     a.JournalDs.clear();

@@ -58,6 +58,8 @@ public:
     // run to clear: a run given up on writes nothing more.
     void Abandon() { inProgress_ = false; }
 
+    // The cp it runs.
+    QString Program() const { return program_; }
     // A copy has been started and not finished yet.
     bool InProgress() const { return inProgress_; }
     QString TemporaryPath() const { return temporaryPath_; }

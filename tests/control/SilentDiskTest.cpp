@@ -7,6 +7,8 @@
 #include "control/RunTestSupport.h"
 
 #include "common/FatImage.h"
+#include "common/FrozenDisk.h"
+#include "common/HeldCopyCommand.h"
 #include "common/Heartbeat.h"
 #include "common/LoopImage.h"
 #include "common/OwnMountNamespace.h"
@@ -680,48 +682,6 @@ bool WaitsOnFrozenDisk() {
     return false;
 }
 
-// A file system frozen (as a snapshot tool freezes it) while the object lives: it answers every
-// look at once and takes no write. Given `most`, it takes writes again after that at the latest: a
-// window that a write holds is then let go, and the test fails on what it waited for instead of
-// hanging.
-class Frozen {
-public:
-    explicit Frozen(const std::string& folder, std::chrono::milliseconds most = std::chrono::milliseconds(0))
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        frozen_ = fd_ >= 0 && ::ioctl(fd_, FIFREEZE, 0) == 0;
-        if (frozen_ && most.count() > 0)
-            watchdog_ = std::thread([this, most] {
-                std::unique_lock lock(mutex_);
-                if (!over_.wait_for(lock, most, [this] { return ended_; })) ::ioctl(fd_, FITHAW, 0);
-            });
-    }
-    ~Frozen() { Thaw(); }
-    Frozen(const Frozen&) = delete;
-    Frozen& operator=(const Frozen&) = delete;
-    bool Holds() const { return frozen_; }
-    void Thaw() {
-        if (watchdog_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                ended_ = true;
-            }
-            over_.notify_all();
-            watchdog_.join();
-        }
-        if (frozen_) ::ioctl(fd_, FITHAW, 0);
-        frozen_ = false;
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-    bool frozen_ = false;
-    std::mutex mutex_;
-    std::condition_variable over_;
-    bool ended_ = false;
-    std::thread watchdog_;
-};
 
 }  // namespace
 
@@ -811,7 +771,7 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseTargetTakesNoWriteWithinTwoSeconds) {
     };
     w->ActButtSync();
     ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
-    std::optional<Frozen> frozen(std::in_place, disk.Folder());
+    std::optional<testsupport::Frozen> frozen(std::in_place, disk.Folder());
     ASSERT_TRUE(frozen->Holds());
     hold = false;
     StaySilent(std::chrono::milliseconds(RunControl::kGraceMs));
@@ -936,51 +896,6 @@ TEST_F(SilentDiskTest, AShareMountedAtAFolderTheRunLeavesAloneNeverStopsIt) {
     }
 }
 
-namespace {
-
-// The copy command of "cp -a" copies, in a folder of the test's: it runs cp, held where the test
-// asks, once: before it copies (a file "hold-before" there) or once it has copied and before it ends
-// ("hold-after"), until the test lets it go (Go). The window's own copy command is put back as the
-// object goes.
-class HeldCopyCommand {
-public:
-    explicit HeldCopyCommand(const std::string& folder) : folder_(folder) {
-        for (const char* fifo : {"/before", "/after"}) ::mkfifo((folder + fifo).c_str(), 0600);
-        const std::string program = folder + "/cp";
-        writeFile(program, "#!/bin/sh\n"
-                           "d='" + folder + "'\n"
-                           "if [ -e \"$d/hold-before\" ]; then rm \"$d/hold-before\"; read go < \"$d/before\"; fi\n"
-                           "/bin/cp \"$@\"; code=$?\n"
-                           "if [ -e \"$d/hold-after\" ]; then rm \"$d/hold-after\"; : > \"$d/copied\"; read go < \"$d/after\"; fi\n"
-                           "exit $code\n");
-        ::chmod(program.c_str(), 0755);
-        EnsureCopyMembers(*WinMain());
-        TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy, QString::fromStdString(program));
-    }
-    ~HeldCopyCommand() { TheCopyState().shellHelper = std::make_unique<CopyHelper>(*WinMain()->ShellCopy); }
-    HeldCopyCommand(const HeldCopyCommand&) = delete;
-    HeldCopyCommand& operator=(const HeldCopyCommand&) = delete;
-
-    void Hold(bool beforeCopying) { writeFile(folder_ + (beforeCopying ? "/hold-before" : "/hold-after"), ""); }
-    // Whether the command has come to its hold: before copying, or with its copy written.
-    bool Held(bool beforeCopying) const {
-        struct stat st;
-        return beforeCopying ? ::stat((folder_ + "/hold-before").c_str(), &st) != 0
-                             : ::stat((folder_ + "/copied").c_str(), &st) == 0;
-    }
-    // Lets the held command go on (it opens its pipe at once, or is about to).
-    void Go(bool beforeCopying) {
-        const int fd = ::open((folder_ + (beforeCopying ? "/before" : "/after")).c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        (void)!::write(fd, "\n", 1);
-        ::close(fd);
-    }
-
-private:
-    std::string folder_;
-};
-
-}  // namespace
 
 // A run that copies with "cp -a" onto a stick whose server stops: as cp begins to copy, or once cp
 // has copied and before its copy is put in place; or from a stick that stops as cp begins to read
@@ -1008,7 +923,7 @@ TEST_F(SilentDiskTest, ARunCopyingWithTheCopyCommandOntoAStickThatStopsAnswering
         cib = c.fromStick ? away + "/" + disk : stick.Folder();
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cib)));
         for (int f = 0; f < 5; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
-        HeldCopyCommand command(commandFolder.path());
+        testsupport::HeldCopyCommand command(commandFolder.path());
         command.Hold(beforeCopying);
         Choose(1, 1);
         class WinLog* log = FreshLog();
@@ -1068,7 +983,7 @@ TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNo
     cib = disk.Folder() + "/C";
     for (int f = 0; f < kCopies; ++f) writeFile(src + "/f" + std::to_string(f) + ".txt", Content(f));
     ASSERT_EQ(::mkdir(cib.c_str(), 0755), 0);
-    std::optional<HeldCopyCommand> command(std::in_place, commandFolder.path());
+    std::optional<testsupport::HeldCopyCommand> command(std::in_place, commandFolder.path());
     command->Hold(true);
     Choose(1, 1);
     class WinLog* log = FreshLog();
@@ -1076,7 +991,7 @@ TEST_F(SilentDiskTest, StopEndsARunCopyingWithTheCopyCommandOntoADiskThatTakesNo
     ASSERT_TRUE(loopUntil([&] { return command->Held(true); }, 60s));
     {
         // Thawed well after the run should have ended, so a window held meanwhile is let go.
-        Frozen frozen(disk.Folder(), Deadline() + 15s);
+        testsupport::Frozen frozen(disk.Folder(), Deadline() + 15s);
         ASSERT_TRUE(frozen.Holds());
         testsupport::Heartbeat beat;
         command->Go(true);
@@ -1158,7 +1073,7 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseRemovalOfALeftoverWaitsOnADiskThatTakesN
     class WinLog* log = FreshLog();
     {
         // Thawed well after the run should have ended, so a test that fails goes on.
-        Frozen frozen(disk.Folder(), Deadline() + 15s);
+        testsupport::Frozen frozen(disk.Folder(), Deadline() + 15s);
         ASSERT_TRUE(frozen.Holds());
         testsupport::Heartbeat beat;
         w->ActButtSync();

@@ -272,7 +272,11 @@ void WinMain::L_ThreadSync() {
             ProgWheelSync->SetVisible(true);
             QTimer::singleShot(RunControl::kWatchMs, this, [this, pressed] {
                 const std::optional<PutOffStart> asked = std::exchange(PutOff(), std::nullopt);
-                if (!asked || app().SyncEnCours || app().LogSEnCours) return;
+                if (!asked || app().SyncEnCours || app().LogSEnCours) {
+                    // The wheel turns for runs alone: "Sync log" shows its progress in its own window.
+                    if (!app().SyncEnCours) ProgWheelSync->SetVisible(false);
+                    return;
+                }
                 if (pressed(asked->batch) != *asked) {
                     ProgWheelSync->SetVisible(false);
                     Fncts::BeepNbT(1);

@@ -40,6 +40,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ctime>
@@ -73,9 +74,30 @@ bool Answers() {
 class SilentDiskTest : public RunFixture {
 protected:
     void TearDown() override {
+        holdCopy = false;  // a worker left held by a test that failed goes on
         SourceRecord::OnCopyWritten = {};
         RunFixture::TearDown();
     }
+    // Starts the run and stops the stick's server while the run's third copy is in hand: the worker
+    // then waits on the silent stick. `meanwhile` acts with the server stopped, before the copy goes on.
+    void RunUntilTheStickStopsAtTheThirdCopy(testsupport::SilentStick& server,
+                                             const std::function<void()>& meanwhile = {}) {
+        copies = 0;
+        heldCopy = false;
+        holdCopy = true;
+        SourceRecord::OnCopyWritten = [this](const FolderItem&) {
+            if (++copies != 3) return;
+            heldCopy = true;
+            while (holdCopy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        w->ActButtSync();
+        ASSERT_TRUE(loopUntil([this] { return heldCopy.load(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(server.Stop());
+        if (meanwhile) meanwhile();
+        holdCopy = false;
+    }
+    std::atomic<int> copies{0};
+    std::atomic<bool> heldCopy{false}, holdCopy{false};
     // Whether a row of the log says that the disk does not answer, naming the pair's folders in its
     // path cells.
     // With `busy`: that the run was stopped while the disk was busy.
@@ -424,17 +446,7 @@ TEST_F(SilentDiskTest, StopEndsARunWhoseWorkerWaitsOnASilentStickWithinTwoSecond
     testsupport::SilentStick server(place.path());
     cib = stick.Folder();
     Choose(1);
-    std::atomic<bool> held{false}, hold{true};
-    std::atomic<int> written{0};
-    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-        if (++written != 3) return;
-        held = true;
-        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(server.Stop());
-    hold = false;
+    ASSERT_NO_FATAL_FAILURE(RunUntilTheStickStopsAtTheThirdCopy(server));
     StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
     ASSERT_TRUE(app().SyncEnCours);
     w->ActButtSync();
@@ -462,17 +474,7 @@ TEST_F(SilentDiskTest, TheRunsAfterOneGivenUpOnAreGuardedAsAnyRun) {
     testsupport::SilentStick server(place.path());
     cib = stick.Folder();
     Choose(1);
-    std::atomic<bool> held{false}, hold{true};
-    std::atomic<int> written{0};
-    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-        if (++written != 3) return;
-        held = true;
-        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(server.Stop());
-    hold = false;
+    ASSERT_NO_FATAL_FAILURE(RunUntilTheStickStopsAtTheThirdCopy(server));
     StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
     if (app().SyncEnCours) w->ActButtSync();
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
@@ -1110,18 +1112,7 @@ TEST_F(SilentDiskTest, AStickEjectedWhileTheRunWaitsOnItIsTheDiskItsLinesName) {
     cib = stick.Folder();
     Choose(1);
     class WinLog* log = FreshLog();
-    std::atomic<bool> held{false}, hold{true};
-    std::atomic<int> written{0};
-    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-        if (++written != 3) return;
-        held = true;
-        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([&] { return held.load(); }, 60s));
-    ASSERT_TRUE(server.Stop());
-    ASSERT_TRUE(stick.Unplug(true));
-    hold = false;
+    ASSERT_NO_FATAL_FAILURE(RunUntilTheStickStopsAtTheThirdCopy(server, [&] { ASSERT_TRUE(stick.Unplug(true)); }));
     StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
     if (app().SyncEnCours) w->ActButtSync();
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
@@ -1164,17 +1155,7 @@ TEST_F(SilentDiskTest, OnceTheStickAnswersTheRunAfterOneGivenUpStartsWithTheCopy
     testsupport::SilentStick server(place.path());
     cib = stick.Folder();
     Choose(1);
-    std::atomic<bool> held{false}, hold{true};
-    std::atomic<int> written{0};
-    SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-        if (++written != 3) return;
-        held = true;
-        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    w->ActButtSync();
-    ASSERT_TRUE(loopUntil([&] { return held.load(); }, 60s));
-    ASSERT_TRUE(server.Stop());
-    hold = false;
+    ASSERT_NO_FATAL_FAILURE(RunUntilTheStickStopsAtTheThirdCopy(server));
     StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
     if (app().SyncEnCours) w->ActButtSync();
     ASSERT_TRUE(loopUntil([] { return !app().SyncEnCours; }, Deadline()));
@@ -1208,17 +1189,7 @@ TEST_F(SilentDiskTest, AStartThatWaitsForAStoppedRunsWorkerNeverRunsAPairChosenA
         testsupport::SilentStick server(place.path());
         cib = stick.Folder();
         Choose(2);
-        std::atomic<bool> held{false}, hold{true};
-        std::atomic<int> written{0};
-        SourceRecord::OnCopyWritten = [&](const FolderItem&) {
-            if (++written != 3) return;
-            held = true;
-            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        w->ActButtSync();
-        ASSERT_TRUE(loopUntil([&] { return held.load(); }, std::chrono::seconds(60)));
-        ASSERT_TRUE(server.Stop());
-        hold = false;
+        ASSERT_NO_FATAL_FAILURE(RunUntilTheStickStopsAtTheThirdCopy(server));
         StaySilent(std::chrono::milliseconds(2 * RunControl::kGraceMs));
         ASSERT_TRUE(app().SyncEnCours);
         w->ActButtSync();

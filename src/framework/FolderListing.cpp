@@ -119,31 +119,33 @@ QString SureEnd(std::deque<QByteArray> real, const std::deque<QByteArray>& rest,
     return Joined(real);
 }
 
+// Hands `answer` to the main thread, where it runs only while the dialog that asked is there. It is
+// posted to the application, never to the dialog: the main thread may delete the dialog at any
+// moment, and no other thread may name it.
+template <class Answer>
+void AnswerTo(const QPointer<QObject>& ctx, Answer answer) {
+    PostToMainThread([ctx, answer = std::move(answer)] {
+        if (ctx) answer();
+    });
+}
+
 }  // namespace
 
 void List(const QString& folder, const QStringList& mounts, QObject* context, std::function<void(const QString&)> asking,
           std::function<void(const Listing&)> done) {
-    // The answers go to the application, the dialog looked at on the main thread alone: it may be
-    // deleted there at any moment, and this thread must not name it.
     QPointer<QObject> ctx(context);
     const auto work = [folder, mounts, ctx, asking, done] {
         const auto tell = [&](const QString& at) {
-            PostToMainThread([ctx, asking, at] {
-                if (ctx && asking) asking(at);
-            });
+            if (asking) AnswerTo(ctx, [asking, at] { asking(at); });
         };
         auto listing = std::make_shared<Listing>(ListNow(folder, mounts, tell));
-        PostToMainThread([listing, ctx, done] {
-            if (ctx) done(*listing);
-        });
+        AnswerTo(ctx, [listing, done] { done(*listing); });
     };
     if (!Detached(work)) {
         Listing failed;
         failed.folder = folder;
         failed.error = EAGAIN;
-        PostToMainThread([failed, ctx, done] {
-            if (ctx) done(failed);
-        }, context);
+        AnswerTo(ctx, [failed, done] { done(failed); });
     }
 }
 
@@ -152,9 +154,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
     QPointer<QObject> ctx(context);
     const auto work = [path, mounts, ctx, asking, done] {
         const auto tell = [&](const QString& at, const QString& likely) {
-            PostToMainThread([ctx, asking, at, likely] {
-                if (ctx) asking(at, likely);
-            });
+            AnswerTo(ctx, [asking, at, likely] { asking(at, likely); });
         };
         Reached reached;
         std::deque<QByteArray> todo;
@@ -190,9 +190,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
                 for (const QByteArray& more : todo) last = last && (more.isEmpty() || more == ".");
                 reached.parentFound = last && reached.error == ENOENT;
                 reached.path = QDir::cleanPath(at + FromNative(rest()));
-                PostToMainThread([ctx, done, reached] {
-                    if (ctx) done(reached);
-                });
+                AnswerTo(ctx, [done, reached] { done(reached); });
                 return;
             }
             if (S_ISLNK(st.st_mode)) {
@@ -202,9 +200,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
                 if (n <= 0 || n >= target.size() || ++links > 40) {
                     reached.error = n <= 0 ? errno : ELOOP;
                     reached.path = QDir::cleanPath(at + FromNative(rest()));
-                    PostToMainThread([ctx, done, reached] {
-                        if (ctx) done(reached);
-                    });
+                    AnswerTo(ctx, [done, reached] { done(reached); });
                     return;
                 }
                 target.truncate(n);
@@ -218,9 +214,7 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
             if (more && !S_ISDIR(st.st_mode)) {
                 reached.error = ENOTDIR;
                 reached.path = QDir::cleanPath(at + FromNative(rest()));
-                PostToMainThread([ctx, done, reached] {
-                    if (ctx) done(reached);
-                });
+                AnswerTo(ctx, [done, reached] { done(reached); });
                 return;
             }
             reached.folder = S_ISDIR(st.st_mode);
@@ -228,17 +222,13 @@ void Resolve(const QString& path, const std::vector<Mount>& mounts, QObject* con
         reached.path = Joined(walked);
         reached.exists = true;
         if (walked.empty()) reached.folder = true;
-        PostToMainThread([ctx, done, reached] {
-            if (ctx) done(reached);
-        });
+        AnswerTo(ctx, [done, reached] { done(reached); });
     };
     if (!Detached(work)) {
         Reached failed;
         failed.path = path;
         failed.error = EAGAIN;
-        PostToMainThread([ctx, done, failed] {
-            if (ctx) done(failed);
-        }, context);
+        AnswerTo(ctx, [done, failed] { done(failed); });
     }
 }
 
@@ -258,13 +248,9 @@ void MakeFolder(const QString& parent, const QString& name, QObject* context,
             error = errno;
             if (error != EEXIST) break;
         }
-        PostToMainThread([ctx, done, made, error] {
-            if (ctx) done(made, error);
-        });
+        AnswerTo(ctx, [done, made, error] { done(made, error); });
     };
-    if (!Detached(work)) PostToMainThread([ctx, done] {
-        if (ctx) done(QString(), EAGAIN);
-    }, context);
+    if (!Detached(work)) AnswerTo(ctx, [done] { done(QString(), EAGAIN); });
 }
 
 QString Absolute(const QString& typed, const QString& folder) {

@@ -156,10 +156,11 @@ int Working(std::uint64_t run) {
 }
 
 int WorkingOf(std::uint64_t run) {
+    if (run == 0) return 0;
     int working = 0;
     for (Slot* s = g_slots.load(std::memory_order_acquire); s; s = s->next)
         if (s->taken.load(std::memory_order_acquire) && s->run.load(std::memory_order_acquire) == run) ++working;
-    return run == 0 ? 0 : working;
+    return working;
 }
 
 std::vector<Call> InHand(std::uint64_t run) {

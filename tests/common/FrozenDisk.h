@@ -5,11 +5,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "common/Watchdog.h"
+
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace testsupport {
 
@@ -22,25 +21,14 @@ public:
     explicit Frozen(const std::string& folder, std::chrono::milliseconds most = std::chrono::milliseconds(0))
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         frozen_ = fd_ >= 0 && ::ioctl(fd_, FIFREEZE, 0) == 0;
-        if (frozen_ && most.count() > 0)
-            watchdog_ = std::thread([this, most] {
-                std::unique_lock lock(mutex_);
-                if (!over_.wait_for(lock, most, [this] { return ended_; })) ::ioctl(fd_, FITHAW, 0);
-            });
+        if (frozen_ && most.count() > 0) watchdog_.Start(most, [fd = fd_] { ::ioctl(fd, FITHAW, 0); });
     }
     ~Frozen() { Thaw(); }
     Frozen(const Frozen&) = delete;
     Frozen& operator=(const Frozen&) = delete;
     bool Holds() const { return frozen_; }
     void Thaw() {
-        if (watchdog_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                ended_ = true;
-            }
-            over_.notify_all();
-            watchdog_.join();
-        }
+        watchdog_.End();
         if (frozen_) ::ioctl(fd_, FITHAW, 0);
         frozen_ = false;
         if (fd_ >= 0) ::close(fd_);
@@ -50,10 +38,7 @@ public:
 private:
     int fd_;
     bool frozen_ = false;
-    std::mutex mutex_;
-    std::condition_variable over_;
-    bool ended_ = false;
-    std::thread watchdog_;
+    Watchdog watchdog_;
 };
 
 }  // namespace testsupport

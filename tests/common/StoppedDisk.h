@@ -5,6 +5,7 @@
 
 #include "common/FatImage.h"
 #include "common/TestSupport.h"
+#include "common/Watchdog.h"
 
 #include <QDir>
 #include <QString>
@@ -18,9 +19,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -113,11 +112,7 @@ public:
                 }
             }
         }
-        watchdog_ = std::thread([this, most] {
-            std::unique_lock lock(mutex_);
-            over_.wait_for(lock, most, [this] { return ended_; });
-            ::kill(server_, SIGCONT);
-        });
+        watchdog_.Start(most, [server] { ::kill(server, SIGCONT); });
     }
     ~Stopped() { Resume(); }
     Stopped(const Stopped&) = delete;
@@ -125,23 +120,16 @@ public:
 
     bool Holds() const { return stopped_; }
     void Resume() {
-        if (!watchdog_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-        }
-        over_.notify_all();
-        watchdog_.join();
+        if (!watchdog_.Running()) return;
+        watchdog_.End();
+        ::kill(server_, SIGCONT);
         gStopped = 0;
     }
 
 private:
     pid_t server_;
     bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable over_;
-    bool ended_ = false;
-    std::thread watchdog_;
+    Watchdog watchdog_;
 };
 
 // Another disk mounted elsewhere while the object lives: the mount table changes.
